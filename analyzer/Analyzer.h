@@ -1,0 +1,66 @@
+// The revealed-preference engine: one user's choices in, the violation count, Afriat's efficiency
+// index E, the E+V index, the estimate of V, a details account and reachability answers out.
+#pragma once
+
+#include "analyzer/RelationGraph.h"
+#include "core/Selection.h"
+
+#include <string>
+#include <vector>
+
+namespace varnexa {
+
+using AnalyzerMode = int;
+inline constexpr AnalyzerMode MODE_SARP = 0;
+inline constexpr AnalyzerMode MODE_GARP = 1;
+inline constexpr AnalyzerMode MODE_WARP = 2;
+
+// Pure computation: never throws, never opens a window; its two fixed error texts go through
+// f_report_error. One object serves any number of runs, one thread at a time.
+class Analyzer
+{
+public:
+    std::vector<Selection> vSelections;
+    int iMode = MODE_SARP;
+    double dTolerance = 0.0; // square of the confidence distance
+    RelationGraph graph;
+    int iViolations = 0;
+    std::vector<RelationCell> vEdges; // every related cell, ascending by cost (f_cost_less), stably
+    double dE = -1.0;
+    std::vector<int> vReachables;
+    bool bCalcEV = true;
+
+    // Builds the relation of vSel, runs the test of the mode and, when bCalcE, computes E.
+    // Results: iViolations; dE (1 without violations, -1 when not requested); graph.dEV (1 without
+    // cycles or with bCalcEV false, -1 under WARP); graph.sDetails. An empty list is valid.
+    void f_analyze(const std::vector<Selection>& vSel, AnalyzerMode iAnalyzerMode, double dConfidence, bool bCalcE,
+                   bool bCalcEVIndex);
+
+    // The greedy estimate of V for the last f_analyze; changes only graph.bPairMode.
+    int f_get_estimated_v();
+
+    // The details account written by the test of the last f_analyze ("\r\n" line ends, 1-based).
+    std::string f_get_details() const;
+
+    // Builds the relation without testing it (for reachability queries).
+    void f_prepare(const std::vector<Selection>& vSel, AnalyzerMode iAnalyzerMode, double dConfidence);
+
+    // Swaps cell(i, j) with cell(j, i), so that queries walk to the revealed-worse choices.
+    void f_transpose();
+
+    // The choices reachable from iSelIdx along related cells, in depth-first preorder with
+    // neighbours in ascending index; never the start itself. An index out of range is reported
+    // and gives an empty list.
+    std::vector<int> f_get_reachables_to_sel(int iSelIdx);
+
+    // Dense n-by-n relation and the sorted vEdges. O(n^2 log n).
+    void f_build_relation();
+
+    // Afriat's critical cost efficiency index (Afriat 1972): the cost of the last relation that
+    // has to go, costliest first, before the test of the mode passes. Consumes that many entries
+    // from the back of vEdges. Removing relations never adds a violation, so the number of
+    // removals is found by bisection over the sorted list: O(log(edges) * edges).
+    double f_calc_e();
+};
+
+} // namespace varnexa

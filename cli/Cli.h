@@ -1,0 +1,27 @@
+// varnexa-cli as a library: the whole tool is one function over arguments and streams, so tests
+// run it in-process.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace varnexa {
+
+struct CliStreams
+{
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool bProgress = false; // draw a progress bar on err (when it is a terminal)
+};
+
+// args[0] is the program name. Returns the exit code: 0 done, 1 unreadable input or syntax
+// error, 2 usage error.
+int f_run_cli(const std::vector<std::string>& args, CliStreams streams);
+
+// A file name for a user's details text: bytes other than letters, digits, '-' and '_' become
+// %XX, so distinct ids give distinct names and no id can leave the folder.
+std::string f_details_file_name(const std::string& userId);
+
+} // namespace varnexa

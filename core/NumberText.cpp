@@ -1,0 +1,146 @@
+#include "core/NumberText.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+#include <system_error>
+
+namespace varnexa {
+
+namespace {
+
+bool f_is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool f_is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string f_format_non_finite(double d)
+{
+    if (std::isnan(d)) {
+        return std::signbit(d) ? "-nan" : "nan";
+    }
+    return d < 0 ? "-inf" : "inf";
+}
+
+std::string f_format_general(double d, int iPrecision)
+{
+    if (!std::isfinite(d)) {
+        return f_format_non_finite(d);
+    }
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, iPrecision);
+    (void)ec; // 64 bytes hold any double at precision 15
+    return std::string(buf, ptr);
+}
+
+// strtod in the C locale, whatever the process locale is; the text is already known to be a
+// plain decimal number, so strtod's hex and inf/nan forms never come into play.
+double f_strtod_c(const char* p, const char* q)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    char small[128];
+    std::string big;
+    const auto len = static_cast<size_t>(q - p);
+    const char* text = nullptr;
+    if (len < sizeof small) {
+        std::copy(p, q, small);
+        small[len] = '\0';
+        text = small;
+    } else {
+        big.assign(p, q);
+        text = big.c_str();
+    }
+    return strtod_l(text, nullptr, cLocale);
+}
+
+} // namespace
+
+std::string f_format_g(double d)
+{
+    return f_format_general(d, 6);
+}
+
+std::string f_format_g15(double d)
+{
+    return f_format_general(d, 15);
+}
+
+std::string f_format_int(long long i)
+{
+    char buf[24];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, i);
+    (void)ec;
+    return std::string(buf, ptr);
+}
+
+std::string f_format_shortest(double d)
+{
+    if (!std::isfinite(d)) {
+        return f_format_non_finite(d);
+    }
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    (void)ec;
+    return std::string(buf, ptr);
+}
+
+const char* f_scan_decimal(const char* p, const char* end, double& dValue)
+{
+    const char* q = p;
+    if (q < end && (*q == '+' || *q == '-')) {
+        ++q;
+    }
+    int iDigits = 0;
+    while (q < end && f_is_digit(*q)) {
+        ++q;
+        ++iDigits;
+    }
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && f_is_digit(*q)) {
+            ++q;
+            ++iDigits;
+        }
+    }
+    if (iDigits == 0) {
+        return p;
+    }
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* r = q + 1;
+        if (r < end && (*r == '+' || *r == '-')) {
+            ++r;
+        }
+        if (r < end && f_is_digit(*r)) {
+            while (r < end && f_is_digit(*r)) {
+                ++r;
+            }
+            q = r;
+        }
+    }
+    dValue = f_strtod_c(p, q);
+    return q;
+}
+
+std::optional<double> f_read_lf(std::string_view sText)
+{
+    const char* p = sText.data();
+    const char* end = p + sText.size();
+    while (p < end && f_is_space(*p)) {
+        ++p;
+    }
+    double d = 0.0;
+    if (f_scan_decimal(p, end, d) == p) {
+        return std::nullopt;
+    }
+    return d;
+}
+
+} // namespace varnexa

@@ -1,0 +1,45 @@
+// The results file: the rows of the results list as comma-separated text, and its safe writer.
+#pragma once
+
+#include "core/AnalyzeRun.h"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace varnexa {
+
+// Header "User ID,E,E+V,Estimated V,Violations,Data size", then one line per row; "\r\n" after
+// every line, no byte-order mark. A user id holding a comma, a double quote or a line break is
+// quoted with its quotes doubled (RFC 4180); every other cell stands as it is.
+std::string f_results_text(const std::vector<ResultRow>& vRows);
+
+// The file operations the writer needs, POSIX-style (-1 and errno on failure), so tests can
+// inject failures.
+class FileOps
+{
+public:
+    virtual ~FileOps() = default;
+    virtual int f_open_new(const std::string& sPath); // creates, fails when it exists
+    virtual ssize_t f_write(int fd, const char* p, size_t n);
+    virtual int f_close(int fd);
+    virtual int f_rename(const std::string& sFrom, const std::string& sTo);
+    virtual int f_unlink(const std::string& sPath);
+};
+
+struct SaveOutcome
+{
+    bool bOk = false;
+    std::string sMessage; // for the message box when !bOk
+};
+
+// Writes sText to a new file beside sPath and renames it over sPath, so that a failed save never
+// destroys an existing file. Failure texts name the file's full path.
+SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops);
+SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText);
+
+// The message for an errno of a failed save of sFullPath.
+std::string f_save_error_message(int iErrno, const std::string& sFullPath);
+
+} // namespace varnexa

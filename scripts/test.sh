@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: once optimised with warnings as errors,
+# once under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded tests under
+# ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/ensure-locale.sh de_DE.UTF-8
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== optimised build"
+scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DVARNEXA_WERROR=ON
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_WERROR=ON "-DVARNEXA_SANITIZE=address;undefined"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer (threaded tests)"
+scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_WERROR=ON -DVARNEXA_SANITIZE=thread
+# TSan needs the address layout it was built for; newer kernels randomise more than it expects.
+tsan_run=()
+if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
+    tsan_run=(setarch "$(uname -m)" -R)
+fi
+TSAN_OPTIONS=halt_on_error=1 "${tsan_run[@]}" ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
+    -R 'AnalyzeRun|Cli|TestMainDlg'

@@ -1,0 +1,395 @@
+#include "analyzer/Analyzer.h"
+#include "core/ErrorReport.h"
+#include "Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <pthread.h>
+#include <tuple>
+
+namespace varnexa {
+namespace {
+
+using testing::f_user;
+using testing::f_visible;
+
+struct Edge
+{
+    int i;
+    int j;
+    double cost;
+};
+
+// An analyzer whose relation is given cell by cell, then tested and measured as f_analyze does
+// after its build: the test of the mode, the violation count and E.
+Analyzer f_analyzer_with(int n, const std::vector<Edge>& vCells, AnalyzerMode iMode, bool bCalcEV = true)
+{
+    Analyzer a;
+    a.iMode = iMode;
+    a.bCalcEV = bCalcEV;
+    a.vSelections.resize(static_cast<size_t>(n));
+    a.graph.bCalcEV = bCalcEV;
+    a.graph.vRows.assign(static_cast<size_t>(n), std::vector<RelationCell>(static_cast<size_t>(n)));
+    a.graph.vNodes.assign(static_cast<size_t>(n), GraphNode{});
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            a.graph.vRows[static_cast<size_t>(i)][static_cast<size_t>(j)] = {false, 0.0, i, j};
+        }
+    }
+    for (const Edge& e : vCells) {
+        RelationCell& cell = a.graph.vRows[static_cast<size_t>(e.i)][static_cast<size_t>(e.j)];
+        cell.bRelated = true;
+        cell.dValue = e.cost;
+    }
+    for (const auto& row : a.graph.vRows) {
+        for (const RelationCell& cell : row) {
+            if (cell.bRelated) {
+                a.vEdges.push_back(cell);
+            }
+        }
+    }
+    std::stable_sort(a.vEdges.begin(), a.vEdges.end(),
+                     [](const RelationCell& x, const RelationCell& y) { return f_cost_less(x.dValue, y.dValue); });
+    if (iMode == MODE_WARP) {
+        a.graph.f_test_warp();
+    } else {
+        a.graph.f_test_cycles();
+    }
+    a.iViolations = a.graph.iViolations;
+    a.dE = a.f_calc_e();
+    return a;
+}
+
+std::string f_table(const std::vector<std::string>& vIndices)
+{
+    std::string s = "Selection \tE+V Index\r\n";
+    for (size_t k = 0; k < vIndices.size(); ++k) {
+        s += std::to_string(k + 1) + "       \t" + vIndices[k] + "\r\n";
+    }
+    return s;
+}
+
+const std::string kPair = "1 30 70 100 100\n1 48 30 60 150\n";
+
+TEST(AnalyzerRelation, PairExampleIsRelatedBothWaysInEveryMode)
+{
+    for (AnalyzerMode iMode : {MODE_SARP, MODE_GARP, MODE_WARP}) {
+        SCOPED_TRACE(iMode);
+        Analyzer a;
+        a.f_analyze(f_user(kPair), iMode, 0.0, false, false);
+        const auto& rows = a.graph.vRows;
+        ASSERT_TRUE(rows[0][1].bRelated);
+        ASSERT_TRUE(rows[1][0].bRelated);
+        EXPECT_DOUBLE_EQ(rows[0][1].dValue, 29.0 / 30.0);
+        EXPECT_DOUBLE_EQ(rows[1][0].dValue, 0.78);
+        EXPECT_FALSE(rows[0][0].bRelated);
+        EXPECT_EQ(a.vEdges.size(), 2U);
+    }
+}
+
+TEST(AnalyzerRelation, CellsFollowModeConfidenceAndLimits)
+{
+    struct Case
+    {
+        const char* name;
+        std::string rows;
+        AnalyzerMode mode;
+        double confidence;
+        bool related01;
+        bool related10;
+    };
+    const std::vector<Case> cases = {
+        {"BundleOnLineWeak", "1 40 40 80 80\n1 10 10 50 200\n", MODE_SARP, 0, true, true},
+        {"BundleOnLineWarp", "1 40 40 80 80\n1 10 10 50 200\n", MODE_WARP, 0, true, true},
+        {"BundleOnLineStrict", "1 40 40 80 80\n1 10 10 50 200\n", MODE_GARP, 0, false, true},
+        {"IdenticalBundles", "1 20 20 40 40\n1 20 20 100 100\n", MODE_SARP, 0, false, false},
+        {"WithinConfidence", "1 20 20 100 100\n1 23 20 100 100\n", MODE_SARP, 5, false, false},
+        {"BeyondConfidence", "1 20 20 100 100\n1 26 20 100 100\n", MODE_SARP, 5, true, true},
+        {"ZeroMaxPassColumn", "1 0 0 100 100\n1 0 0 10 0\n", MODE_SARP, 0, false, false},
+        {"ZeroMaxPassRow", "1 1 1 10 0\n1 0 0 100 100\n", MODE_SARP, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Analyzer a;
+        a.f_analyze(f_user(c.rows), c.mode, c.confidence, false, false);
+        EXPECT_EQ(a.graph.vRows[0][1].bRelated, c.related01);
+        EXPECT_EQ(a.graph.vRows[1][0].bRelated, c.related10);
+    }
+}
+
+TEST(AnalyzerRelation, EdgesAreSortedCopiesOfTheirCellsWithNanFirst)
+{
+    // Budget 2 has maxHold 0: bundle 0 (hold 0) there costs 0/0.
+    Analyzer a;
+    a.f_analyze(f_user("1 0 10 10 20\n1 5 5 10 10\n1 0 1 0 50\n1 3 2 20 20\n"), MODE_SARP, 0.0, false, false);
+    ASSERT_FALSE(a.vEdges.empty());
+    EXPECT_TRUE(std::isnan(a.vEdges.front().dValue));
+    for (size_t k = 0; k < a.vEdges.size(); ++k) {
+        const RelationCell& e = a.vEdges[k];
+        const RelationCell& cell = a.graph.vRows[static_cast<size_t>(e.iRow)][static_cast<size_t>(e.iCol)];
+        EXPECT_TRUE(cell.bRelated);
+        EXPECT_TRUE(cell.dValue == e.dValue || (std::isnan(cell.dValue) && std::isnan(e.dValue)));
+        if (k > 0) {
+            EXPECT_FALSE(f_cost_less(e.dValue, a.vEdges[k - 1].dValue));
+        }
+    }
+}
+
+TEST(AnalyzerResults, EmptyAndSingleChoice)
+{
+    struct Case
+    {
+        const char* name;
+        std::string rows;
+        AnalyzerMode mode;
+        double ev;
+        std::string details;
+    };
+    const std::vector<Case> cases = {
+        {"EmptySarp", "", MODE_SARP, 1.0, "Selection \tE+V Index\r\n"},
+        {"EmptyGarp", "", MODE_GARP, 1.0, "Selection \tE+V Index\r\n"},
+        {"EmptyWarp", "", MODE_WARP, -1.0, ""},
+        {"SingleSarp", "1 5 5 10 10\n", MODE_SARP, 1.0, "Selection \tE+V Index\r\n1       \t1\r\n"},
+        {"SingleWarp", "1 5 5 10 10\n", MODE_WARP, -1.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Analyzer a;
+        a.f_analyze(f_user(c.rows), c.mode, 0.0, true, true);
+        EXPECT_EQ(a.iViolations, 0);
+        EXPECT_EQ(a.dE, 1.0);
+        EXPECT_EQ(a.graph.dEV, c.ev);
+        EXPECT_EQ(a.f_get_estimated_v(), 0);
+        EXPECT_EQ(a.f_get_details(), c.details);
+    }
+}
+
+TEST(AnalyzerResults, PairExampleInEveryMode)
+{
+    const std::string sSarp = "Strongly  connected component 1:\r\n(1,2) (2,1) \r\n" + f_table({"0.78", "0.966667"});
+    const std::vector<std::tuple<AnalyzerMode, double, std::string>> cases = {
+        {MODE_SARP, 0.78, sSarp},
+        {MODE_GARP, 0.78, sSarp},
+        {MODE_WARP, -1.0, "Violation 1,2: (1,2) (2,1)\r\n"},
+    };
+    for (const auto& [iMode, dEV, sDetails] : cases) {
+        SCOPED_TRACE(iMode);
+        Analyzer a;
+        a.f_analyze(f_user(kPair), iMode, 0.0, true, true);
+        EXPECT_EQ(a.iViolations, 2);
+        EXPECT_DOUBLE_EQ(a.dE, 29.0 / 30.0);
+        EXPECT_EQ(a.graph.dEV, dEV);
+        EXPECT_EQ(f_visible(a.f_get_details()), f_visible(sDetails));
+        EXPECT_EQ(a.f_get_estimated_v(), 1);
+        EXPECT_EQ(a.f_get_estimated_v(), 1) << "asking twice gives the same estimate";
+        EXPECT_EQ(f_visible(a.f_get_details()), f_visible(sDetails)) << "the estimate leaves the details";
+    }
+}
+
+TEST(AnalyzerResults, SwitchesLeaveTheirSentinels)
+{
+    Analyzer a;
+    a.f_analyze(f_user(kPair), MODE_SARP, 0.0, false, false);
+    EXPECT_EQ(a.dE, -1.0);
+    EXPECT_EQ(a.graph.dEV, 1.0);
+    EXPECT_EQ(a.iViolations, 2);
+    EXPECT_EQ(f_visible(a.f_get_details()),
+              f_visible("Strongly  connected component 1:\r\n(1,2) (2,1) \r\n" + f_table({"1", "1"})));
+}
+
+TEST(AnalyzerResults, ReusedObjectEqualsFreshOnes)
+{
+    const std::string sOther = "1 10 90 100 100\n1 60 10 70 120\n1 20 20 30 30\n";
+    Analyzer reused;
+    reused.f_analyze(f_user(kPair), MODE_SARP, 0.0, true, true);
+    reused.f_get_estimated_v();
+    reused.f_analyze(f_user(sOther), MODE_GARP, 0.0, true, true);
+    Analyzer fresh;
+    fresh.f_analyze(f_user(sOther), MODE_GARP, 0.0, true, true);
+    EXPECT_EQ(reused.iViolations, fresh.iViolations);
+    EXPECT_EQ(reused.dE, fresh.dE);
+    EXPECT_EQ(reused.graph.dEV, fresh.graph.dEV);
+    EXPECT_EQ(reused.f_get_details(), fresh.f_get_details());
+    EXPECT_EQ(reused.f_get_estimated_v(), fresh.f_get_estimated_v());
+}
+
+struct GraphCase
+{
+    const char* name;
+    int n;
+    std::vector<Edge> cells;
+    AnalyzerMode mode;
+    int violations;
+    double e;
+    double ev;
+    int estimate;
+    std::string details;
+};
+
+void PrintTo(const GraphCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AnalyzerGraph : public ::testing::TestWithParam<GraphCase>
+{
+};
+
+TEST_P(AnalyzerGraph, CountsIndicesAndTexts)
+{
+    const GraphCase& c = GetParam();
+    Analyzer a = f_analyzer_with(c.n, c.cells, c.mode);
+    EXPECT_EQ(a.iViolations, c.violations);
+    EXPECT_DOUBLE_EQ(a.dE, c.e);
+    EXPECT_DOUBLE_EQ(a.graph.dEV, c.ev);
+    EXPECT_EQ(f_visible(a.f_get_details()), f_visible(c.details));
+    EXPECT_EQ(a.f_get_estimated_v(), c.estimate);
+}
+
+const std::vector<Edge> kCycle = {{0, 1, 0.9}, {1, 2, 0.85}, {2, 0, 0.97}};
+const std::vector<Edge> kTwoPairs = {{0, 1, 0.9}, {1, 0, 0.8}, {2, 3, 0.95}, {3, 2, 0.7}};
+const std::vector<Edge> kStar = {{0, 1, 0.5}, {1, 0, 0.5}, {0, 2, 0.5}, {2, 0, 0.5}, {0, 3, 0.5}, {3, 0, 0.5}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalyzerGraph,
+    ::testing::Values(
+        GraphCase{"CycleWarp", 3, kCycle, MODE_WARP, 0, 1.0, -1.0, 0, ""},
+        GraphCase{"CycleSarp", 3, kCycle, MODE_SARP, 3, 0.97, 0.85, 1,
+                  "Strongly  connected component 1:\r\n(1,2) (2,3) (3,1) \r\n" + f_table({"0.97", "0.9", "0.85"})},
+        GraphCase{"CycleGarp", 3, kCycle, MODE_GARP, 3, 0.97, 0.85, 1,
+                  "Strongly  connected component 1:\r\n(1,2) (2,3) (3,1) \r\n" + f_table({"0.97", "0.9", "0.85"})},
+        GraphCase{"PairAmongFourWarp", 4, {{0, 1, 0.9}, {1, 0, 0.8}}, MODE_WARP, 2, 0.9, -1.0, 1,
+                  "Violation 1,2: (1,2) (2,1)\r\n"},
+        GraphCase{"PairAmongFourSarp", 4, {{0, 1, 0.9}, {1, 0, 0.8}}, MODE_SARP, 2, 0.9, 0.8, 1,
+                  "Strongly  connected component 1:\r\n(1,2) (2,1) \r\n" + f_table({"0.8", "0.9", "1", "1"})},
+        GraphCase{"TwoPairsWarp", 4, kTwoPairs, MODE_WARP, 4, 0.9, -1.0, 2,
+                  "Violation 1,2: (1,2) (2,1)\r\nViolation 3,4: (3,4) (4,3)\r\n"},
+        GraphCase{"TwoPairsSarp", 4, kTwoPairs, MODE_SARP, 4, 0.9, 0.7, 2,
+                  "Strongly  connected component 1:\r\n(1,2) (2,1) \r\nStrongly  connected component 2:\r\n(3,4) "
+                  "(4,3) \r\n"
+                      + f_table({"0.8", "0.9", "0.7", "0.95"})},
+        GraphCase{"ChainSarp", 3, {{0, 1, 0.5}, {1, 2, 0.5}}, MODE_SARP, 0, 1.0, 1.0, 0, f_table({"1", "1", "1"})},
+        GraphCase{"TwoInNeighboursSarp", 3, {{0, 1, 0.9}, {1, 0, 0.6}, {2, 0, 0.7}, {0, 2, 0.8}}, MODE_SARP, 4, 0.8,
+                  0.6, 1,
+                  "Strongly  connected component 1:\r\n(1,2) (1,3) (2,1) (3,1) \r\n" + f_table({"0.6", "0.9", "0.8"})},
+        GraphCase{"StarSarp", 4, kStar, MODE_SARP, 6, 0.5, 0.5, 1,
+                  "Strongly  connected component 1:\r\n(1,2) (1,3) (1,4) (2,1) (3,1) (4,1) \r\n"
+                      + f_table({"0.5", "0.5", "0.5", "0.5"})},
+        GraphCase{"StarWarp", 4, kStar, MODE_WARP, 6, 0.5, -1.0, 1,
+                  "Violation 1,2: (1,2) (2,1)\r\nViolation 3,4: (1,3) (3,1)\r\nViolation 5,6: (1,4) (4,1)\r\n"}),
+    [](const ::testing::TestParamInfo<GraphCase>& p) { return p.param.name; });
+
+TEST(AnalyzerGraphEV, SwitchedOffKeepsEveryIndexAtOne)
+{
+    Analyzer a = f_analyzer_with(3, kCycle, MODE_SARP, false);
+    EXPECT_EQ(a.iViolations, 3);
+    EXPECT_EQ(a.graph.dEV, 1.0);
+    EXPECT_EQ(f_visible(a.f_get_details()),
+              f_visible("Strongly  connected component 1:\r\n(1,2) (2,3) (3,1) \r\n" + f_table({"1", "1", "1"})));
+}
+
+TEST(AnalyzerGraphEV, NanCostsPrintAndNeverLowerTheIndex)
+{
+    const double nan = -std::numeric_limits<double>::quiet_NaN();
+    Analyzer a = f_analyzer_with(2, {{0, 1, nan}, {1, 0, 0.5}}, MODE_SARP);
+    EXPECT_EQ(a.graph.dEV, 0.5);
+    EXPECT_EQ(a.dE, 0.5) << "the NaN cost sorts first, so it is removed last";
+    EXPECT_EQ(f_visible(a.f_get_details()),
+              f_visible("Strongly  connected component 1:\r\n(1,2) (2,1) \r\n" + f_table({"0.5", "-nan"})));
+}
+
+TEST(AnalyzerGraph, LongCycleRunsOnASmallThreadStack)
+{
+    // A cycle through every choice; a recursive search would need one frame per choice.
+    const int n = 2000;
+    std::vector<Edge> vCells;
+    for (int i = 0; i < n; ++i) {
+        vCells.push_back({i, (i + 1) % n, 0.5 + 0.4 * i / n});
+    }
+    struct Job
+    {
+        const std::vector<Edge>* pCells;
+        int iViolations = 0;
+        int iEstimate = 0;
+    } job{&vCells};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto f_body = [](void* p) -> void* {
+        auto* j = static_cast<Job*>(p);
+        Analyzer a = f_analyzer_with(static_cast<int>(j->pCells->size()), *j->pCells, MODE_SARP);
+        j->iViolations = a.iViolations;
+        j->iEstimate = a.f_get_estimated_v();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, f_body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(job.iViolations, n);
+    EXPECT_EQ(job.iEstimate, 1);
+}
+
+class AnalyzerReach : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = f_set_error_hook([this](std::string_view s) { vErrors.emplace_back(s); });
+    }
+    void TearDown() override { f_set_error_hook(std::move(previous)); }
+
+    ErrorHook previous;
+    std::vector<std::string> vErrors;
+};
+
+TEST_F(AnalyzerReach, WalksForwardAndAfterTransposeBackward)
+{
+    Analyzer a = f_analyzer_with(3, {{0, 1, 0.5}, {1, 2, 0.5}}, MODE_SARP);
+    EXPECT_EQ(a.f_get_reachables_to_sel(0), (std::vector<int>{1, 2}));
+    EXPECT_EQ(a.f_get_reachables_to_sel(2), std::vector<int>{});
+    a.f_transpose();
+    EXPECT_EQ(a.f_get_reachables_to_sel(2), (std::vector<int>{1, 0}));
+    EXPECT_EQ(a.f_get_reachables_to_sel(0), std::vector<int>{});
+    a.f_transpose();
+    EXPECT_EQ(a.f_get_reachables_to_sel(0), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(vErrors.empty());
+}
+
+TEST_F(AnalyzerReach, CycleNeverListsTheStart)
+{
+    Analyzer a = f_analyzer_with(3, kCycle, MODE_SARP);
+    EXPECT_EQ(a.f_get_reachables_to_sel(0), (std::vector<int>{1, 2}));
+}
+
+TEST_F(AnalyzerReach, OutOfRangeIsReportedAndEmpty)
+{
+    Analyzer a = f_analyzer_with(3, kCycle, MODE_SARP);
+    EXPECT_EQ(a.f_get_reachables_to_sel(3), std::vector<int>{});
+    EXPECT_EQ(a.f_get_reachables_to_sel(-1), std::vector<int>{});
+    Analyzer empty;
+    EXPECT_EQ(empty.f_get_reachables_to_sel(0), std::vector<int>{});
+    const std::string sMessage = "Analyzer::f_get_reachables_to_sel Error\r\nInvalid iSelIdx";
+    EXPECT_EQ(vErrors, (std::vector<std::string>{sMessage, sMessage, sMessage}));
+}
+
+TEST_F(AnalyzerReach, AddedPointIsReachedOnlyAfterTranspose)
+{
+    // Choices 0 and 1, and the point (10, 10) with limits -1 as the last selection. The point is
+    // affordable at both budgets but within confidence 3 of choice 1's bundle (12, 10).
+    std::vector<Selection> v = f_user("1 50 50 100 100\n1 12 10 60 60\n");
+    v.push_back({10, 10, -1, -1});
+    Analyzer a;
+    a.f_prepare(v, MODE_SARP, 3.0);
+    EXPECT_EQ(a.f_get_reachables_to_sel(0), std::vector<int>{});
+    EXPECT_EQ(a.f_get_reachables_to_sel(1), (std::vector<int>{0}));
+    EXPECT_EQ(a.f_get_reachables_to_sel(2), (std::vector<int>{0}));
+    a.f_transpose();
+    EXPECT_EQ(a.f_get_reachables_to_sel(0), (std::vector<int>{1, 2}));
+}
+
+} // namespace
+} // namespace varnexa

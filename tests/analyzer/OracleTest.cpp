@@ -1,0 +1,75 @@
+// The engine against the literal procedures on many seeded random users: every result and every
+// details text must agree exactly.
+#include "analyzer/Analyzer.h"
+#include "LiteralAnalyzer.h"
+#include "Printers.h"
+#include "RandomUsers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace varnexa {
+namespace {
+
+using testing::UserKind;
+
+bool f_same(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b));
+}
+
+TEST(AnalyzerOracle, AgreesWithLiteralProceduresOnRandomUsers)
+{
+    int iUsers = 0;
+    for (int kind = 0; kind < testing::kUserKinds; ++kind) {
+        for (unsigned seed = 1; seed <= 140; ++seed) {
+            std::mt19937_64 rng(seed * 7919ULL + static_cast<unsigned>(kind));
+            const size_t n = std::uniform_int_distribution<size_t>(0, 14)(rng);
+            const auto vSel = testing::f_random_user(rng, n, static_cast<UserKind>(kind));
+            for (AnalyzerMode iMode : {MODE_SARP, MODE_GARP, MODE_WARP}) {
+                for (double dConfidence : {0.0, 2.5}) {
+                    ++iUsers;
+                    SCOPED_TRACE(::testing::Message() << "kind " << kind << " seed " << seed << " mode " << iMode
+                                                      << " confidence " << dConfidence << "\n"
+                                                      << testing::f_user_text(vSel));
+                    const literal::Result want = literal::f_analyze(vSel, iMode, dConfidence, true, true);
+                    Analyzer a;
+                    a.f_analyze(vSel, iMode, dConfidence, true, true);
+                    ASSERT_EQ(a.iViolations, want.iViolations);
+                    ASSERT_TRUE(f_same(a.dE, want.dE)) << a.dE << " vs " << want.dE;
+                    ASSERT_TRUE(f_same(a.graph.dEV, want.dEV)) << a.graph.dEV << " vs " << want.dEV;
+                    ASSERT_EQ(a.vEdges.size(), want.iEdgesLeft);
+                    ASSERT_EQ(a.f_get_details(), want.sDetails);
+                    ASSERT_EQ(a.f_get_estimated_v(), want.iEstimate);
+                }
+            }
+        }
+    }
+    EXPECT_GT(iUsers, 5000);
+}
+
+TEST(AnalyzerOracle, AgreesOnLargerTangledUsers)
+{
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937_64 rng(seed);
+        const auto kind = static_cast<UserKind>(seed % testing::kUserKinds);
+        const auto vSel = testing::f_random_user(rng, 30, kind);
+        for (AnalyzerMode iMode : {MODE_SARP, MODE_GARP, MODE_WARP}) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << " mode " << iMode << "\n"
+                                              << testing::f_user_text(vSel));
+            const literal::Result want = literal::f_analyze(vSel, iMode, 0.0, true, true);
+            Analyzer a;
+            a.f_analyze(vSel, iMode, 0.0, true, true);
+            ASSERT_EQ(a.iViolations, want.iViolations);
+            ASSERT_TRUE(f_same(a.dE, want.dE));
+            ASSERT_TRUE(f_same(a.graph.dEV, want.dEV));
+            ASSERT_EQ(a.f_get_details(), want.sDetails);
+            ASSERT_EQ(a.f_get_estimated_v(), want.iEstimate);
+        }
+    }
+}
+
+} // namespace
+} // namespace varnexa

@@ -1,0 +1,114 @@
+#include "core/AnalyzeRun.h"
+#include "core/MatrixScanner.h"
+#include "core/ResultsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace varnexa {
+namespace {
+
+class RecordingSink : public AnalyzeSink
+{
+public:
+    std::vector<std::string> vEvents;
+    std::vector<ResultRow> vRows;
+    std::string sLastDetails;
+
+    void f_run_started() override { vEvents.push_back("started"); }
+    void f_user_started(const std::string& s) override { vEvents.push_back(s); }
+    void f_user_done(const UserResult& result, const std::string& s) override
+    {
+        vRows.push_back(result.row);
+        sLastDetails = result.sDetails;
+        vEvents.push_back(s);
+    }
+    void f_run_done(const std::string& s) override { vEvents.push_back(s); }
+};
+
+UserTable f_table(std::string_view sText)
+{
+    UserTable table;
+    f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) { table.f_append(id, sel); });
+    return table;
+}
+
+TEST(AnalyzeRun, ReportsUsersInKeyOrderWithStatusTexts)
+{
+    const UserTable table = f_table("2 30 70 100 100\n10 5 5 10 10\n2 48 30 60 150\n");
+    Analyzer analyzer;
+    RecordingSink sink;
+    AnalyzeRun(table, MODE_SARP, 0.0, analyzer, sink, {});
+    EXPECT_EQ(sink.vEvents, (std::vector<std::string>{"started", "Now Analyzing 10", "Analyzed 1 from 2",
+                                                      "Now Analyzing 2", "Analyzed 2 from 2", "Analysis done"}));
+    EXPECT_EQ(sink.vRows, (std::vector<ResultRow>{{"10", "1", "1", "<=0", "0", "1"},
+                                                  {"2", "0.966667", "0.78", "<=1", "2", "2"}}));
+    EXPECT_EQ(sink.sLastDetails, analyzer.f_get_details()) << "the run's analyzer holds the last user's account";
+}
+
+TEST(AnalyzeRun, EmptyTableAndEmptyUser)
+{
+    UserTable table;
+    Analyzer analyzer;
+    RecordingSink sink;
+    AnalyzeRun(table, MODE_WARP, 0.0, analyzer, sink, {});
+    EXPECT_EQ(sink.vEvents, (std::vector<std::string>{"started", "Analysis done"}));
+
+    const UserResult sarp = f_examine_user(analyzer, "9", {}, MODE_SARP, 0.0);
+    EXPECT_EQ(sarp.row, (ResultRow{"9", "1", "1", "<=0", "0", "0"}));
+    const UserResult warp = f_examine_user(analyzer, "9", {}, MODE_WARP, 0.0);
+    EXPECT_EQ(warp.row, (ResultRow{"9", "1", "-1", "<=0", "0", "0"}));
+}
+
+TEST(AnalyzeRun, StopRequestEndsBetweenUsersWithoutDone)
+{
+    const UserTable table = f_table("1 1 1 2 2\n2 1 1 2 2\n3 1 1 2 2\n");
+    std::stop_source source;
+    class StoppingSink : public RecordingSink
+    {
+    public:
+        std::stop_source* pSource = nullptr;
+        void f_user_done(const UserResult& result, const std::string& s) override
+        {
+            RecordingSink::f_user_done(result, s);
+            pSource->request_stop();
+        }
+    } sink;
+    sink.pSource = &source;
+    Analyzer analyzer;
+    for (unsigned iJobs : {1U, 3U}) {
+        sink.vEvents.clear();
+        source = std::stop_source{};
+        AnalyzeRun(table, MODE_SARP, 0.0, analyzer, sink, source.get_token(), iJobs);
+        EXPECT_EQ(sink.vEvents, (std::vector<std::string>{"started", "Now Analyzing 1", "Analyzed 1 from 3"}));
+    }
+}
+
+std::string f_read_file(const std::string& sPath)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AnalyzeRunData, ParallelRunEqualsSerialRunOnRealData)
+{
+    const std::string sText = f_read_file(VARNEXA_DATA_DIR "/risk.txt");
+    if (sText.empty()) {
+        GTEST_SKIP() << "the budget data is not beside the project";
+    }
+    const UserTable table = f_table(sText);
+    ASSERT_EQ(table.f_user_count(), 276U);
+    for (AnalyzerMode iMode : {MODE_SARP, MODE_GARP, MODE_WARP}) {
+        Analyzer analyzer;
+        RecordingSink serial, parallel;
+        AnalyzeRun(table, iMode, 0.0, analyzer, serial, {}, 1);
+        AnalyzeRun(table, iMode, 0.0, analyzer, parallel, {}, 4);
+        EXPECT_EQ(serial.vEvents, parallel.vEvents);
+        EXPECT_EQ(f_results_text(serial.vRows), f_results_text(parallel.vRows));
+    }
+}
+
+} // namespace
+} // namespace varnexa

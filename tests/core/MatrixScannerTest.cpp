@@ -1,0 +1,147 @@
+#include "core/MatrixScanner.h"
+#include "Printers.h"
+
+#include <gtest/gtest.h>
+
+namespace varnexa {
+namespace {
+
+struct Row
+{
+    std::string userId;
+    Selection sel;
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.userId << " ";
+    varnexa::PrintTo(row.sel, os);
+}
+
+struct Scan
+{
+    std::vector<Row> rows;
+    ScanOutcome outcome;
+};
+
+Scan f_scan(std::string_view sText)
+{
+    Scan scan;
+    scan.outcome = f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) { scan.rows.push_back({id, sel}); });
+    return scan;
+}
+
+struct Case
+{
+    const char* name;
+    std::string text;
+    std::vector<Row> rows;
+    int errorLine; // 0: no error
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScannerCases : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(ScannerCases, DeliversRowsAndErrors)
+{
+    const Case& c = GetParam();
+    const Scan scan = f_scan(c.text);
+    EXPECT_EQ(scan.rows, c.rows);
+    EXPECT_EQ(scan.outcome.bSyntaxError, c.errorLine != 0);
+    if (c.errorLine != 0) {
+        EXPECT_EQ(scan.outcome.iLine, c.errorLine);
+    }
+}
+
+const Row kR1{"1", {10, 20, 30, 40}};
+const Row kR2{"2", {5, 5, 10, 10}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, ScannerCases,
+    ::testing::Values(
+        Case{"CrLfNoFinalBreak", "1 10 20 30 40\r\n2 5 5 10 10", {kR1, kR2}, 0},
+        Case{"CrLfFinalBreak", "1 10 20 30 40\r\n2 5 5 10 10\r\n", {kR1, kR2}, 0},
+        Case{"SpreadsheetTabs", "1\t10\t20\t30\t40\r\n2\t5\t5\t10\t10\r\n", {kR1, kR2}, 0},
+        Case{"BlankLinesAnywhere", "\n  \n1 10 20 30 40\n\t\n\n2 5 5 10 10\n \n", {kR1, kR2}, 0},
+        Case{"FourNumbersThenLineFeed", "1 10 20 30 40\n2 5 5 10\n3 1 1 1 1\n", {kR1}, 2},
+        Case{"SixNumbers", "1 10 20 30 40\n2 5 5 10 10 7\n", {kR1, kR2}, 2},
+        Case{"UnfinishedLastRowDropped", "1 10 20 30 40\n2 5 5", {kR1}, 0},
+        Case{"TrailingBlanksAfterLastRow", "1 10 20 30 40 \t\r", {kR1}, 0},
+        Case{"CarriageReturnsOnlyAreOneLine", "1 10 20 30 40\r2 5 5 10 10\r", {kR1}, 1},
+        Case{"CommaSeparates", "1,10,20,30,40\n", {kR1}, 0},
+        Case{"CommaSplitsDecimals", "1,5 10 20 30\n", {{"1", {5, 10, 20, 30}}}, 0},
+        Case{"MinusBelongsToItsNumber", "1 -5 20 30 40\n", {{"1", {-5, 20, 30, 40}}}, 0},
+        Case{"LoneSignsSeparate", "1 - 10 + 20 30 40\n", {kR1}, 0},
+        Case{"ExponentIsPartOfTheNumber", "1 2e3 20 30 40\n", {{"1", {2000, 20, 30, 40}}}, 0},
+        Case{"ExponentWithSign", "1 2.5E-1 20 30 40\n", {{"1", {0.25, 20, 30, 40}}}, 0},
+        Case{"DottedRunIsOneNumber", "1 1.2.3 20 30 40\n", {{"1", {1.2, 20, 30, 40}}}, 0},
+        Case{"LonePointIsZero", "1 . .5 30 40\n", {{"1", {0, 0.5, 30, 40}}}, 0},
+        Case{"HexIsDecimal", "0x10 1 2 3\n", {{"0", {10, 1, 2, 3}}}, 0},
+        Case{"LettersAndHighBytesSeparate", "id1 h10 \xC3\xA9 20 x30 y40\n", {kR1}, 0},
+        Case{"UserIdsKeepTheirDigits", "1234567 1 2 3 4\n1234568 1 2 3 4\n1.50 1 2 3 4\n",
+             {{"1234567", {1, 2, 3, 4}}, {"1234568", {1, 2, 3, 4}}, {"1.5", {1, 2, 3, 4}}}, 0},
+        Case{"EmptyText", "", {}, 0},
+        Case{"NoNumbers", "hello, world\nfoo\n", {}, 0},
+        Case{"TooLargeForADouble", "1 1e999 2 3 4\n", {{"1", {std::numeric_limits<double>::infinity(), 2, 3, 4}}},
+             0}),
+    [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
+
+TEST(Scanner, UserIdTexts)
+{
+    const std::vector<std::pair<double, std::string>> cases = {
+        {7, "7"},          {102, "102"},           {1.5, "1.5"},         {123456, "123456"},
+        {1234567, "1234567"}, {1000000, "1e+06"}, {-5, "-5"},           {0.1, "0.1"},
+        {12345678901234567890.0, "12345678901234567168"},
+    };
+    for (const auto& [d, text] : cases) {
+        EXPECT_EQ(f_user_id_text(d), text);
+    }
+}
+
+TEST(Scanner, SyntaxErrorMessage)
+{
+    EXPECT_EQ(f_syntax_error_message(3),
+              "Syntax error in line 3\n"
+              "Copy to the clipboard a matrix of numeric values (space or tab delimited).\n"
+              "5 Columns and any number of rows\n"
+              "Each row represents a valid selection in a given set\n"
+              "Column 1 - user id\n"
+              "Column 2 - hold (selection)\n"
+              "Column 3 - pass (selection)\n"
+              "Column 4 - max hold (set limit)\n"
+              "Column 5 - max pass (set limit)");
+}
+
+TEST(Scanner, DataRowTexts)
+{
+    EXPECT_EQ(f_data_row_texts(0, "17", {29.0 / 30.0, 0.5, 100, 1e-5}),
+              (std::array<std::string, 6>{"1", "17", "0.966667", "0.5", "100", "1e-05"}));
+}
+
+TEST(Scanner, BinaryBytesAndAMillionRowsNeitherCrashNorHang)
+{
+    std::string sNoise;
+    for (int i = 0; i < 100000; ++i) {
+        sNoise += static_cast<char>((i * 7919) % 256);
+    }
+    (void)f_scan(sNoise);
+
+    std::string sBig;
+    for (int i = 0; i < 1000000; ++i) {
+        sBig += "3 1 2 3 4\n";
+    }
+    size_t iRows = 0;
+    const ScanOutcome outcome = f_scan_matrix(sBig, [&](const std::string&, const Selection&) { ++iRows; });
+    EXPECT_FALSE(outcome.bSyntaxError);
+    EXPECT_EQ(iRows, 1000000U);
+}
+
+} // namespace
+} // namespace varnexa

@@ -1,0 +1,39 @@
+#include "Printers.h"
+
+#include "core/MatrixScanner.h"
+#include "core/NumberText.h"
+
+namespace varnexa {
+
+void PrintTo(const Selection& sel, std::ostream* os)
+{
+    *os << "{hold " << f_format_shortest(sel.hold) << ", pass " << f_format_shortest(sel.pass) << ", maxHold "
+        << f_format_shortest(sel.maxHold) << ", maxPass " << f_format_shortest(sel.maxPass) << "}";
+}
+
+namespace testing {
+
+std::vector<Selection> f_user(const std::string& sPasted)
+{
+    std::vector<Selection> v;
+    f_scan_matrix(sPasted, [&v](const std::string&, const Selection& sel) { v.push_back(sel); });
+    return v;
+}
+
+std::string f_visible(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace testing
+} // namespace varnexa

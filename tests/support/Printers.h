@@ -1,0 +1,23 @@
+// Readable failure output for the engine's values, and small helpers shared by the tests.
+#pragma once
+
+#include "core/Selection.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace varnexa {
+
+void PrintTo(const Selection& sel, std::ostream* os);
+
+namespace testing {
+
+// Rows of a pasted text as one user's list (the id column is read and ignored).
+std::vector<Selection> f_user(const std::string& sPasted);
+
+// A readable rendering of a text with "\r\n" line ends, for diffs in failure messages.
+std::string f_visible(const std::string& s);
+
+} // namespace testing
+} // namespace varnexa

@@ -1,0 +1,29 @@
+// Seeded random users for property tests and benchmarks, in several flavours that provoke the
+// engine's corner cases.
+#pragma once
+
+#include "core/Selection.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace varnexa::testing {
+
+enum class UserKind
+{
+    OnLine,    // random budgets, choices anywhere on the line: many violations
+    Corners,   // choices at the ends of their lines
+    Grid,      // budgets and choices on a coarse grid: exact ties, bundles on other lines, twins
+    Repeated,  // few distinct budgets, repeated
+    ZeroLimits, // some limits 0 (0/0 costs, empty columns)
+    Inside,    // choices strictly inside their budgets
+};
+inline constexpr int kUserKinds = 6;
+
+std::vector<Selection> f_random_user(std::mt19937_64& rng, size_t n, UserKind kind);
+
+// The user as pasted text (id 1), exact to the last bit, for failure messages.
+std::string f_user_text(const std::vector<Selection>& vSel);
+
+} // namespace varnexa::testing
