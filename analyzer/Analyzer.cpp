@@ -3,61 +3,104 @@
 #include "core/ErrorReport.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace varnexa {
 
 namespace {
 
-// Whether the first iCount entries of vEdges (as edges from iRow to iCol) contain a cycle, found
-// by Kahn's peeling; the relation has no edge from a node to itself.
-bool f_has_cycle(const std::vector<RelationCell>& vEdges, size_t iCount, size_t n)
+// Cycle and mutual-pair checks on a prefix of a list of relations, with buffers kept across the
+// checks of one bisection.
+class PrefixChecker
 {
-    std::vector<size_t> vStart(n + 1, 0);
-    std::vector<int> vIn(n, 0);
-    for (size_t e = 0; e < iCount; ++e) {
-        ++vStart[static_cast<size_t>(vEdges[e].iRow) + 1];
-        ++vIn[static_cast<size_t>(vEdges[e].iCol)];
+public:
+    PrefixChecker(const std::vector<RelationCell>& vRelations, const std::vector<std::pair<uint64_t, uint32_t>>& vOrder,
+                  size_t iNodes)
+        : vEdges(vRelations)
+        , vPick(vOrder)
+        , n(iNodes)
+    {
     }
-    for (size_t v = 0; v < n; ++v) {
-        vStart[v + 1] += vStart[v];
-    }
-    std::vector<int> vSucc(iCount);
-    std::vector<size_t> vFill(vStart.begin(), vStart.end() - 1);
-    for (size_t e = 0; e < iCount; ++e) {
-        vSucc[vFill[static_cast<size_t>(vEdges[e].iRow)]++] = vEdges[e].iCol;
-    }
-    std::vector<int> vQueue;
-    vQueue.reserve(n);
-    for (size_t v = 0; v < n; ++v) {
-        if (vIn[v] == 0) {
-            vQueue.push_back(static_cast<int>(v));
+
+    // Whether the first iCount picked relations contain a cycle (Kahn's peeling; the relation has
+    // no edge from a node to itself).
+    bool f_has_cycle(size_t iCount)
+    {
+        vStart.assign(n + 1, 0);
+        vIn.assign(n, 0);
+        for (size_t k = 0; k < iCount; ++k) {
+            const RelationCell& e = vEdges[vPick[k].second];
+            ++vStart[static_cast<size_t>(e.iRow) + 1];
+            ++vIn[static_cast<size_t>(e.iCol)];
         }
-    }
-    for (size_t head = 0; head < vQueue.size(); ++head) {
-        const auto v = static_cast<size_t>(vQueue[head]);
-        for (size_t k = vStart[v]; k < vStart[v + 1]; ++k) {
-            if (--vIn[static_cast<size_t>(vSucc[k])] == 0) {
-                vQueue.push_back(vSucc[k]);
+        for (size_t v = 0; v < n; ++v) {
+            vStart[v + 1] += vStart[v];
+        }
+        vSucc.resize(iCount);
+        vFill.assign(vStart.begin(), vStart.end() - 1);
+        for (size_t k = 0; k < iCount; ++k) {
+            const RelationCell& e = vEdges[vPick[k].second];
+            vSucc[vFill[static_cast<size_t>(e.iRow)]++] = e.iCol;
+        }
+        vQueue.clear();
+        for (size_t v = 0; v < n; ++v) {
+            if (vIn[v] == 0) {
+                vQueue.push_back(static_cast<int>(v));
             }
         }
-    }
-    return vQueue.size() < n;
-}
-
-// Whether the first iCount entries of vEdges contain both directions of some pair.
-bool f_has_mutual_pair(const std::vector<RelationCell>& vEdges, size_t iCount, size_t n)
-{
-    std::vector<char> vPresent(n * n, 0);
-    for (size_t e = 0; e < iCount; ++e) {
-        vPresent[static_cast<size_t>(vEdges[e].iRow) * n + static_cast<size_t>(vEdges[e].iCol)] = 1;
-    }
-    for (size_t e = 0; e < iCount; ++e) {
-        if (vPresent[static_cast<size_t>(vEdges[e].iCol) * n + static_cast<size_t>(vEdges[e].iRow)]) {
-            return true;
+        for (size_t head = 0; head < vQueue.size(); ++head) {
+            const auto v = static_cast<size_t>(vQueue[head]);
+            for (size_t k = vStart[v]; k < vStart[v + 1]; ++k) {
+                if (--vIn[static_cast<size_t>(vSucc[k])] == 0) {
+                    vQueue.push_back(vSucc[k]);
+                }
+            }
         }
+        return vQueue.size() < n;
     }
-    return false;
+
+    // Whether the first iCount picked relations contain both directions of some pair.
+    bool f_has_mutual_pair(size_t iCount)
+    {
+        vPresent.assign(n * n, 0);
+        for (size_t k = 0; k < iCount; ++k) {
+            const RelationCell& e = vEdges[vPick[k].second];
+            vPresent[static_cast<size_t>(e.iRow) * n + static_cast<size_t>(e.iCol)] = 1;
+        }
+        for (size_t k = 0; k < iCount; ++k) {
+            const RelationCell& e = vEdges[vPick[k].second];
+            if (vPresent[static_cast<size_t>(e.iCol) * n + static_cast<size_t>(e.iRow)]) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const std::vector<RelationCell>& vEdges;
+    const std::vector<std::pair<uint64_t, uint32_t>>& vPick;
+    size_t n;
+    std::vector<size_t> vStart, vFill;
+    std::vector<int> vIn, vSucc, vQueue;
+    std::vector<char> vPresent;
+};
+
+// A key whose unsigned order is f_cost_less's order: NaN first, then the numbers ascending, with
+// -0 and 0 equal as they compare.
+uint64_t f_cost_key(double d)
+{
+    if (std::isnan(d)) {
+        return 0;
+    }
+    if (d == 0.0) {
+        d = 0.0;
+    }
+    const auto bits = std::bit_cast<uint64_t>(d);
+    return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63); // never 0, which NaN holds
 }
 
 } // namespace
@@ -101,40 +144,44 @@ void Analyzer::f_build_relation()
 {
     graph.bCalcEV = bCalcEV;
     const size_t n = vSelections.size();
-    graph.vRows.assign(n, std::vector<RelationCell>(n));
+    graph.vRows.resize(n); // rows keep their memory from the last user
     graph.vNodes.assign(n, GraphNode{});
     vEdges.clear();
+    // The slope of budget line j, maxHold / maxPass, is the same division for every bundle.
+    std::vector<double> vSlope(n);
+    for (size_t j = 0; j < n; ++j) {
+        vSlope[j] = vSelections[j].maxHold / vSelections[j].maxPass;
+    }
+    const bool bStrict = iMode == MODE_GARP;
+    std::vector<size_t> vHits(n);
     for (size_t i = 0; i < n; ++i) {
         const Selection& si = vSelections[i];
         std::vector<RelationCell>& row = graph.vRows[i];
+        row.resize(n);
+        // First decide every cell of the row without branching on the outcome, then give the
+        // related ones their costs: the two divisions per relation then pipeline instead of
+        // waiting behind mispredicted branches.
+        size_t iHits = 0;
         for (size_t j = 0; j < n; ++j) {
-            RelationCell& cell = row[j];
-            cell.iRow = static_cast<int>(i);
-            cell.iCol = static_cast<int>(j);
-            if (j == i) {
-                continue;
-            }
             const Selection& sj = vSelections[j];
-            if (sj.maxPass == 0.0) {
-                continue;
-            }
             const double dh = si.hold - sj.hold;
             const double dp = si.pass - sj.pass;
-            if (dh * dh + dp * dp <= dTolerance) {
-                continue;
-            }
             // The hold level of budget line j at bundle i's pass level, in exactly this order of
             // operations (the build forbids contraction into fused multiply-adds).
-            const double K = sj.maxHold - (sj.maxHold / sj.maxPass) * si.pass;
-            cell.bRelated = iMode == MODE_GARP ? si.hold < K : si.hold <= K;
-            if (cell.bRelated) {
-                cell.dValue = si.pass / sj.maxPass + si.hold / sj.maxHold;
-                vEdges.push_back(cell);
-            }
+            const double K = sj.maxHold - vSlope[j] * si.pass;
+            const bool bAffordable = bStrict ? si.hold < K : si.hold <= K;
+            const bool bRelated = (j != i) & (sj.maxPass != 0.0) & !(dh * dh + dp * dp <= dTolerance) & bAffordable;
+            row[j] = {bRelated, 0.0, static_cast<int>(i), static_cast<int>(j)};
+            vHits[iHits] = j;
+            iHits += bRelated;
+        }
+        for (size_t k = 0; k < iHits; ++k) {
+            const size_t j = vHits[k];
+            const Selection& sj = vSelections[j];
+            row[j].dValue = si.pass / sj.maxPass + si.hold / sj.maxHold;
+            vEdges.push_back(row[j]);
         }
     }
-    std::stable_sort(vEdges.begin(), vEdges.end(),
-                     [](const RelationCell& a, const RelationCell& b) { return f_cost_less(a.dValue, b.dValue); });
 }
 
 double Analyzer::f_calc_e()
@@ -142,23 +189,46 @@ double Analyzer::f_calc_e()
     if (iViolations == 0) {
         return 1.0;
     }
-    // Removing the t costliest relations leaves the first m - t; find the least t that passes.
+    // The literal procedure removes relations costliest first (ties: the later in row-major order
+    // first) until the test passes. Equivalently, in that order ascending, E is the cost of the
+    // relation that completes the first violation, and exactly the relations before it are kept.
+    // Only relations that are violations in the full relation (inside a component; in a mutual
+    // pair under WARP) can complete one, so only those are ordered, and bisection finds the
+    // shortest violating prefix among them: O(V log V + log V * (n + V)) for V violations.
     const size_t n = vSelections.size();
-    const size_t m = vEdges.size();
-    auto f_violated = [&](size_t iKept) {
-        return iMode == MODE_WARP ? f_has_mutual_pair(vEdges, iKept, n) : f_has_cycle(vEdges, iKept, n);
-    };
-    size_t lo = 1, hi = m; // violated with all m kept; passes with none kept
-    while (lo < hi) {
-        const size_t t = lo + (hi - lo) / 2;
-        if (f_violated(m - t)) {
-            lo = t + 1;
-        } else {
-            hi = t;
+    const bool bWarp = iMode == MODE_WARP;
+    std::vector<std::pair<uint64_t, uint32_t>> vPick; // (cost key, row-major rank): unique, so sorting is stable
+    vPick.reserve(static_cast<size_t>(iViolations));
+    for (size_t e = 0; e < vEdges.size(); ++e) {
+        const RelationCell& c = vEdges[e];
+        const int iRoot = bWarp ? -1 : graph.vSccNodes[static_cast<size_t>(c.iRow)].iRoot;
+        const bool bViolation = bWarp ? graph.f_related(c.iCol, c.iRow)
+                                      : (iRoot != -1 && iRoot == graph.vSccNodes[static_cast<size_t>(c.iCol)].iRoot);
+        if (bViolation) {
+            vPick.emplace_back(f_cost_key(c.dValue), static_cast<uint32_t>(e));
         }
     }
-    const double E = vEdges[m - hi].dValue;
-    vEdges.resize(m - hi);
+    std::sort(vPick.begin(), vPick.end());
+
+    PrefixChecker checker(vEdges, vPick, n);
+    size_t lo = 1, hi = vPick.size(); // all of them violate; none does not
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (bWarp ? checker.f_has_mutual_pair(mid) : checker.f_has_cycle(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    const auto last = vPick[hi - 1];
+    const double E = vEdges[last.second].dValue;
+    size_t iKept = 0;
+    for (size_t e = 0; e < vEdges.size(); ++e) {
+        if (std::pair(f_cost_key(vEdges[e].dValue), static_cast<uint32_t>(e)) < last) {
+            vEdges[iKept++] = vEdges[e];
+        }
+    }
+    vEdges.resize(iKept);
     return E;
 }
 

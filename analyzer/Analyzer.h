@@ -25,7 +25,10 @@ public:
     double dTolerance = 0.0; // square of the confidence distance
     RelationGraph graph;
     int iViolations = 0;
-    std::vector<RelationCell> vEdges; // every related cell, ascending by cost (f_cost_less), stably
+    // Every related cell, in row-major order; after E only those that the costliest-first
+    // removals keep. The costliest-first order (f_cost_less, ties in row-major order) is worked
+    // out where E needs it, and only for the relations that can matter.
+    std::vector<RelationCell> vEdges;
     double dE = -1.0;
     std::vector<int> vReachables;
     bool bCalcEV = true;
@@ -53,13 +56,13 @@ public:
     // and gives an empty list.
     std::vector<int> f_get_reachables_to_sel(int iSelIdx);
 
-    // Dense n-by-n relation and the sorted vEdges. O(n^2 log n).
+    // Dense n-by-n relation and vEdges. O(n^2).
     void f_build_relation();
 
     // Afriat's critical cost efficiency index (Afriat 1972): the cost of the last relation that
-    // has to go, costliest first, before the test of the mode passes. Consumes that many entries
-    // from the back of vEdges. Removing relations never adds a violation, so the number of
-    // removals is found by bisection over the sorted list: O(log(edges) * edges).
+    // has to go, costliest first, before the test of the mode passes; 1 without violations.
+    // Removes the relations that go from vEdges. Removing relations never adds a violation, so
+    // the number of removals is found by bisection.
     double f_calc_e();
 };
 

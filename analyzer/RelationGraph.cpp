@@ -4,7 +4,7 @@
 #include "core/NumberText.h"
 
 #include <algorithm>
-#include <map>
+#include <bit>
 #include <utility>
 
 namespace varnexa {
@@ -30,10 +30,41 @@ void RelationGraph::f_test_warp()
         vNodes[static_cast<size_t>(a)].dEVIndex = -1.0;
         for (int b = a; b < n; ++b) {
             if (f_related(a, b) && f_related(b, a)) {
-                sDetails += "Violation " + f_format_int(iViolations + 1) + "," + f_format_int(iViolations + 2) + ": ("
-                    + f_format_int(a + 1) + "," + f_format_int(b + 1) + ") (" + f_format_int(b + 1) + ","
-                    + f_format_int(a + 1) + ")\r\n";
+                sDetails += "Violation ";
+                f_append_int(sDetails, iViolations + 1);
+                sDetails += ',';
+                f_append_int(sDetails, iViolations + 2);
+                sDetails += ": (";
+                f_append_int(sDetails, a + 1);
+                sDetails += ',';
+                f_append_int(sDetails, b + 1);
+                sDetails += ") (";
+                f_append_int(sDetails, b + 1);
+                sDetails += ',';
+                f_append_int(sDetails, a + 1);
+                sDetails += ")\r\n";
                 iViolations += 2;
+            }
+        }
+    }
+}
+
+void RelationGraph::f_take_bits()
+{
+    const size_t n = vRows.size();
+    iWords = (n + 63) / 64;
+    vRowBits.assign(n * iWords, 0);
+    vColBits.assign(n * iWords, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const auto& row = vRows[i];
+        uint64_t* pRow = vRowBits.data() + i * iWords;
+        for (size_t j = 0; j < n; ++j) {
+            pRow[j / 64] |= static_cast<uint64_t>(row[j].bRelated) << (j % 64);
+        }
+        for (size_t w = 0; w < iWords; ++w) {
+            for (uint64_t bits = pRow[w]; bits; bits &= bits - 1) {
+                const size_t j = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                vColBits[j * iWords + i / 64] |= uint64_t{1} << (i % 64);
             }
         }
     }
@@ -41,34 +72,55 @@ void RelationGraph::f_test_warp()
 
 void RelationGraph::f_search(std::vector<GraphNode>& vGraph, int iStart, bool bReverse)
 {
-    // Depth-first search with an explicit stack of (node, next column to look at), so that no
-    // depth of data can overflow a worker thread's stack.
-    const int n = static_cast<int>(vRows.size());
-    std::vector<std::pair<int, int>> vStack;
-    auto f_enter = [&](int v) {
-        GraphNode& node = vGraph[static_cast<size_t>(v)];
-        node.iState = 1;
-        node.iDiscovery = ++iClock;
-        vStack.emplace_back(v, 0);
-    };
-    f_enter(iStart);
-    while (!vStack.empty()) {
-        auto& [v, j] = vStack.back();
-        bool bDescended = false;
-        while (j < n) {
-            const int next = j++;
-            const bool bEdge = bReverse ? f_related(next, v) : f_related(v, next);
-            if (bEdge && vGraph[static_cast<size_t>(next)].iState == 0) {
-                vGraph[static_cast<size_t>(next)].iParent = v;
-                f_enter(next); // invalidates v and j
-                bDescended = true;
-                break;
+    // Depth-first search with an explicit stack of (node, next index to look at), so that no
+    // depth of data can overflow a worker thread's stack. Neighbours are taken in ascending index
+    // as a scan of the row (forward) or column (backward) would take them; a neighbour already
+    // visited when the scan reaches it is passed over, so searching the bits of "related and not
+    // yet visited" from the scan position finds the same next neighbour.
+    const size_t n = vRows.size();
+    if (vRowBits.size() != n * ((n + 63) / 64) || vVisited.size() != (n + 63) / 64) {
+        // Called on its own rather than from f_test_cycles: take the relation and the visits now.
+        f_take_bits();
+        vVisited.assign(iWords, 0);
+        for (size_t v = 0; v < n; ++v) {
+            if (vGraph[v].iState != 0) {
+                vVisited[v / 64] |= uint64_t{1} << (v % 64);
             }
         }
-        if (bDescended) {
+    }
+    const std::vector<uint64_t>& vBits = bReverse ? vColBits : vRowBits;
+    std::vector<std::pair<size_t, size_t>> vStack;
+    auto f_enter = [&](size_t v) {
+        GraphNode& node = vGraph[v];
+        node.iState = 1;
+        node.iDiscovery = ++iClock;
+        vVisited[v / 64] |= uint64_t{1} << (v % 64);
+        vStack.emplace_back(v, 0);
+    };
+    auto f_next = [&](size_t v, size_t j) -> size_t {
+        const uint64_t* pRow = vBits.data() + v * iWords;
+        for (size_t w = j / 64; w < iWords; ++w) {
+            uint64_t bits = pRow[w] & ~vVisited[w];
+            if (w == j / 64) {
+                bits &= ~uint64_t{0} << (j % 64);
+            }
+            if (bits) {
+                return w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            }
+        }
+        return n;
+    };
+    f_enter(static_cast<size_t>(iStart));
+    while (!vStack.empty()) {
+        auto& [v, j] = vStack.back();
+        const size_t next = f_next(v, j);
+        if (next < n) {
+            j = next + 1;
+            vGraph[next].iParent = static_cast<int>(v);
+            f_enter(next); // invalidates v and j
             continue;
         }
-        GraphNode& node = vGraph[static_cast<size_t>(v)];
+        GraphNode& node = vGraph[v];
         node.iState = 2;
         node.iFinish = ++iClock;
         vStack.pop_back();
@@ -140,12 +192,18 @@ void RelationGraph::f_report_components()
             f_calc_ev(setMembers);
         }
         ++c;
-        sDetails += "Strongly  connected component " + f_format_int(c) + ":\r\n";
+        sDetails += "Strongly  connected component ";
+        f_append_int(sDetails, c);
+        sDetails += ":\r\n";
         for (int a : setMembers) {
             for (int b : setMembers) {
                 if (f_related(a, b)) {
                     ++iViolations;
-                    sDetails += "(" + f_format_int(a + 1) + "," + f_format_int(b + 1) + ") ";
+                    sDetails += '(';
+                    f_append_int(sDetails, a + 1);
+                    sDetails += ',';
+                    f_append_int(sDetails, b + 1);
+                    sDetails += ") ";
                 }
             }
         }
@@ -153,7 +211,10 @@ void RelationGraph::f_report_components()
     }
     sDetails += "Selection \tE+V Index\r\n";
     for (size_t k = 0; k < vNodes.size(); ++k) {
-        sDetails += f_format_int(static_cast<long long>(k) + 1) + "       \t" + f_format_g(vNodes[k].dEVIndex) + "\r\n";
+        f_append_int(sDetails, static_cast<long long>(k) + 1);
+        sDetails += "       \t";
+        f_append_g(sDetails, vNodes[k].dEVIndex);
+        sDetails += "\r\n";
     }
 }
 
@@ -166,6 +227,8 @@ void RelationGraph::f_test_cycles()
         node.f_reset();
     }
     const size_t n = vNodes.size();
+    f_take_bits();
+    vVisited.assign(iWords, 0);
     for (size_t i = 0; i < n; ++i) {
         if (vNodes[i].iState == 0) {
             f_dfs_forward(static_cast<int>(i));
@@ -181,6 +244,7 @@ void RelationGraph::f_test_cycles()
         vSccNodes[k].f_reset();
     }
     std::sort(vFinish.begin(), vFinish.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    vVisited.assign(iWords, 0);
     for (const auto& [k, finish] : vFinish) {
         if (vSccNodes[static_cast<size_t>(k)].iState == 0) {
             f_dfs_backward(k);
@@ -218,15 +282,12 @@ void RelationGraph::f_calc_ev(const std::set<int>& setComponent)
 
 int RelationGraph::f_count_removals(const std::set<int>& setGroup)
 {
-    std::map<int, int> mapLocal;
-    for (int v : setGroup) {
-        mapLocal.emplace(v, static_cast<int>(mapLocal.size()));
-    }
-    std::vector<AdjNode> vAdj(setGroup.size());
-    for (const auto& [x, lx] : mapLocal) {
-        for (const auto& [y, ly] : mapLocal) {
-            if (f_related(x, y)) {
-                vAdj[static_cast<size_t>(lx)].vSucc.push_back(ly);
+    const std::vector<int> vMembers(setGroup.begin(), setGroup.end()); // local index -> selection
+    std::vector<AdjNode> vAdj(vMembers.size());
+    for (size_t lx = 0; lx < vMembers.size(); ++lx) {
+        for (size_t ly = 0; ly < vMembers.size(); ++ly) {
+            if (f_related(vMembers[lx], vMembers[ly])) {
+                vAdj[lx].vSucc.push_back(static_cast<int>(ly));
             }
         }
     }

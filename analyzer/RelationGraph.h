@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,6 +87,14 @@ public:
     }
 
 private:
+    // The relation as bit rows (forward) and bit columns (backward), taken from vRows at the
+    // start of each component test, so the searches find the next neighbour a word at a time.
+    std::vector<uint64_t> vRowBits;
+    std::vector<uint64_t> vColBits;
+    std::vector<uint64_t> vVisited;
+    size_t iWords = 0;
+
+    void f_take_bits();
     void f_search(std::vector<GraphNode>& vGraph, int iStart, bool bReverse);
 };
 

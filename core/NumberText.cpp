@@ -75,10 +75,29 @@ std::string f_format_g15(double d)
 
 std::string f_format_int(long long i)
 {
+    std::string s;
+    f_append_int(s, i);
+    return s;
+}
+
+void f_append_int(std::string& s, long long i)
+{
     char buf[24];
     auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, i);
     (void)ec;
-    return std::string(buf, ptr);
+    s.append(buf, ptr);
+}
+
+void f_append_g(std::string& s, double d)
+{
+    if (!std::isfinite(d)) {
+        s += f_format_non_finite(d);
+        return;
+    }
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 6);
+    (void)ec;
+    s.append(buf, ptr);
 }
 
 std::string f_format_shortest(double d)

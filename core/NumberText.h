@@ -18,6 +18,10 @@ std::string f_format_g15(double d);
 // printf "%d".
 std::string f_format_int(long long i);
 
+// Append forms of f_format_int and f_format_g, for texts built piece by piece.
+void f_append_int(std::string& s, long long i);
+void f_append_g(std::string& s, double d);
+
 // Reads the decimal number that starts exactly at p: an optional sign, digits with at most one
 // point (at least one digit), and an optional exponent (e or E, optional sign, digits; an "e"
 // without digits is not part of the number). Decimal only: "0x10" reads as 0 and stops at the x.

@@ -51,8 +51,6 @@ Analyzer f_analyzer_with(int n, const std::vector<Edge>& vCells, AnalyzerMode iM
             }
         }
     }
-    std::stable_sort(a.vEdges.begin(), a.vEdges.end(),
-                     [](const RelationCell& x, const RelationCell& y) { return f_cost_less(x.dValue, y.dValue); });
     if (iMode == MODE_WARP) {
         a.graph.f_test_warp();
     } else {
@@ -120,22 +118,27 @@ TEST(AnalyzerRelation, CellsFollowModeConfidenceAndLimits)
     }
 }
 
-TEST(AnalyzerRelation, EdgesAreSortedCopiesOfTheirCellsWithNanFirst)
+TEST(AnalyzerRelation, EdgesAreCopiesOfTheRelatedCellsInRowMajorOrder)
 {
     // Budget 2 has maxHold 0: bundle 0 (hold 0) there costs 0/0.
     Analyzer a;
     a.f_analyze(f_user("1 0 10 10 20\n1 5 5 10 10\n1 0 1 0 50\n1 3 2 20 20\n"), MODE_SARP, 0.0, false, false);
-    ASSERT_FALSE(a.vEdges.empty());
-    EXPECT_TRUE(std::isnan(a.vEdges.front().dValue));
-    for (size_t k = 0; k < a.vEdges.size(); ++k) {
-        const RelationCell& e = a.vEdges[k];
-        const RelationCell& cell = a.graph.vRows[static_cast<size_t>(e.iRow)][static_cast<size_t>(e.iCol)];
-        EXPECT_TRUE(cell.bRelated);
-        EXPECT_TRUE(cell.dValue == e.dValue || (std::isnan(cell.dValue) && std::isnan(e.dValue)));
-        if (k > 0) {
-            EXPECT_FALSE(f_cost_less(e.dValue, a.vEdges[k - 1].dValue));
+    std::vector<std::pair<int, int>> vWant;
+    for (const auto& row : a.graph.vRows) {
+        for (const RelationCell& cell : row) {
+            if (cell.bRelated) {
+                vWant.emplace_back(cell.iRow, cell.iCol);
+            }
         }
     }
+    std::vector<std::pair<int, int>> vGot;
+    for (const RelationCell& e : a.vEdges) {
+        vGot.emplace_back(e.iRow, e.iCol);
+        const RelationCell& cell = a.graph.vRows[static_cast<size_t>(e.iRow)][static_cast<size_t>(e.iCol)];
+        EXPECT_TRUE(cell.dValue == e.dValue || (std::isnan(cell.dValue) && std::isnan(e.dValue)));
+    }
+    EXPECT_EQ(vGot, vWant);
+    EXPECT_TRUE(std::isnan(a.graph.vRows[0][2].dValue));
 }
 
 TEST(AnalyzerResults, EmptyAndSingleChoice)
