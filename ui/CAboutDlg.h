@@ -1,0 +1,15 @@
+// The About box: the icon, the program's name and version, and OK.
+#pragma once
+
+#include <QDialog>
+
+namespace varnexa::ui {
+
+class CAboutDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* pParent = nullptr);
+};
+
+} // namespace varnexa::ui

@@ -1,0 +1,47 @@
+// The field exchange of a dialog: its member fields moved to their controls and back in the
+// order of the dialog's field table, stopping at the first failed read with the framework's text
+// and the focus on the failing control.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QWidget;
+
+namespace varnexa::ui {
+
+// A modal message box with an OK button and a fixed text, owned by pParent.
+void f_message_box(QWidget* pParent, const QString& sText);
+
+class CFieldExchange
+{
+public:
+    explicit CFieldExchange(QWidget* pDialog);
+
+    void f_text(QPlainTextEdit* pEdit, QString* pValue);
+    void f_radio(std::vector<QRadioButton*> vButtons, int* pIndex);
+    // Read like scanf "%lf" (0.5abc reads as 0.5); written with "%.*g" and 15 digits.
+    void f_double(QLineEdit* pEdit, double* pValue);
+    void f_check(QCheckBox* pBox, bool* pValue);
+
+    // bSave: controls to fields (false and a message at the first field that cannot be read);
+    // otherwise fields to controls.
+    bool f_update_data(bool bSave);
+
+private:
+    struct Binding
+    {
+        std::function<bool()> fnRead;
+        std::function<void()> fnWrite;
+    };
+    QWidget* pDialog;
+    std::vector<Binding> vBindings;
+};
+
+} // namespace varnexa::ui

@@ -1,0 +1,30 @@
+#include "ui/CMainApp.h"
+
+#include "ui/CMainDlg.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace varnexa::ui {
+
+void CMainApp::f_init_application()
+{
+    QApplication::setApplicationName(QStringLiteral("Varnexa"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Varnexa"));
+    QApplication::setApplicationVersion(QStringLiteral("1.18"));
+    QApplication::setDesktopFileName(QStringLiteral("varnexa"));
+    QIcon icon;
+    for (int iSize : {16, 32, 48, 256}) {
+        icon.addFile(QStringLiteral(":/res/varnexa-%1.png").arg(iSize), QSize(iSize, iSize));
+    }
+    QApplication::setWindowIcon(icon);
+}
+
+int CMainApp::f_run()
+{
+    CMainDlg dlg(platform);
+    dlg.exec();
+    return 0;
+}
+
+} // namespace varnexa::ui

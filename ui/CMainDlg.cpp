@@ -1,0 +1,429 @@
+#include "ui/CMainDlg.h"
+
+#include "core/MatrixScanner.h"
+#include "core/NumberText.h"
+#include "core/ResultsFile.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CDetailsDlg.h"
+#include "ui/CDialogUnits.h"
+#include "ui/CPlatform.h"
+#include "ui/CReportModel.h"
+#include "ui/ResourceIds.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <new>
+
+namespace varnexa::ui {
+
+namespace {
+
+const char* const kSaveFilter =
+    "Comma Separated Values (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+
+// The wait cursor for the life of a scope.
+class CWaitCursor
+{
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { f_restore(); }
+    void f_restore()
+    {
+        if (bOn) {
+            QApplication::restoreOverrideCursor();
+            bOn = false;
+        }
+    }
+
+private:
+    bool bOn = true;
+};
+
+} // namespace
+
+// Carries the run's progress from the worker to the window, in order, as posted notifications.
+class CMainDlg::DialogSink : public AnalyzeSink
+{
+public:
+    explicit DialogSink(CMainDlg& dialog)
+        : dlg(dialog)
+    {
+    }
+
+    void f_run_started() override
+    {
+        dlg.worker.f_post([d = &dlg] {
+            d->detailsText.clear();
+            if (d->pDetails) {
+                d->pDetails->hide();
+            }
+            d->vResultRows.clear();
+            d->pResultsModel->f_set_row_count(0);
+        });
+    }
+
+    void f_user_started(const std::string& sNowAnalyzing) override
+    {
+        dlg.worker.f_post([d = &dlg, s = QString::fromStdString(sNowAnalyzing)] { d->pNowAnalyzing->setText(s); });
+    }
+
+    void f_user_done(const UserResult& result, const std::string& sAnalyzed) override
+    {
+        dlg.worker.f_post([d = &dlg, result, s = QString::fromStdString(sAnalyzed)] {
+            d->detailsText = result.sDetails;
+            d->vResultRows.push_back(result.row);
+            d->pResultsModel->f_set_row_count(d->vResultRows.size());
+            d->pAnalyzed->setText(s);
+        });
+    }
+
+    void f_run_done(const std::string& sDone) override
+    {
+        dlg.worker.f_post([d = &dlg, s = QString::fromStdString(sDone)] {
+            d->pAnalyzed->setText(s);
+            d->pNowAnalyzing->clear();
+        });
+    }
+
+private:
+    CMainDlg& dlg;
+};
+
+CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
+    : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowMinimizeButtonHint)
+    , platform(plat)
+    , fields(this)
+    , worker(this)
+{
+    setObjectName(QStringLiteral("IDD_MAIN"));
+    setWindowTitle(QStringLiteral("Varnexa"));
+    setWindowIcon(QApplication::windowIcon());
+    f_create_controls();
+
+    fields.f_radio(vModeButtons, &iModeIndex);
+    fields.f_double(pConfidence, &dConfidence);
+    fields.f_check(pAllV, &bAllV);
+    fields.f_update_data(false);
+
+    timer.setObjectName(QStringLiteral("IDT_ANALYZE_PROGRESS"));
+    timer.setInterval(500);
+    connect(&timer, &QTimer::timeout, this, &CMainDlg::OnAnalyzeTimer);
+    pDataList->setFocus();
+}
+
+CMainDlg::~CMainDlg()
+{
+    worker.f_stop_and_wait();
+}
+
+void CMainDlg::f_create_controls()
+{
+    auto* pMenuBar = new QMenuBar(this);
+    QMenu* pHelp = pMenuBar->addMenu(QStringLiteral("&Help"));
+    QAction* pAbout = pHelp->addAction(QStringLiteral("&About Varnexa..."));
+    pAbout->setObjectName(QStringLiteral("IDM_ABOUTBOX"));
+    pAbout->setShortcut(QKeySequence::HelpContents);
+    pAbout->setShortcutContext(Qt::WindowShortcut);
+    addAction(pAbout);
+    connect(pAbout, &QAction::triggered, this, &CMainDlg::OnAbout);
+    const int iTop = pMenuBar->sizeHint().height();
+
+    CDialogLayout layout(font());
+    auto f_place = [&](QWidget* w, int x, int y, int cx, int cy) { layout.f_add(w, x, y, cx, cy); };
+    auto f_place_text = [&](QWidget* w, int x, int y, int cx, int cy) { layout.f_add(w, x, y, cx, cy, true); };
+    auto f_button = [&](const char* sName, const QString& sText, int x, int y, int cx, int cy) {
+        auto* p = new QPushButton(sText, this);
+        p->setObjectName(QString::fromLatin1(sName));
+        p->setAutoDefault(false);
+        f_place_text(p, x, y, cx, cy);
+        return p;
+    };
+
+    // Controls in tab order.
+    pDataModel = new CReportModel({{QStringLiteral("No"), 30},
+                                   {QStringLiteral("User"), 30},
+                                   {QStringLiteral("Hold"), 50},
+                                   {QStringLiteral("Pass"), 50},
+                                   {QStringLiteral("Hold Max"), 60},
+                                   {QStringLiteral("Pass Max"), 60}},
+                                  [this](size_t row, int col) {
+                                      const DataRow& r = vDataRows[row];
+                                      return f_data_row_texts(static_cast<long long>(row), r.userId, r.sel)
+                                          [static_cast<size_t>(col)];
+                                  },
+                                  this);
+    pDataList = f_make_report_view(this, pDataModel, false);
+    pDataList->setObjectName(QStringLiteral("IDC_DATA_LIST"));
+    pDataList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pDataList, &QWidget::customContextMenuRequested, this, &CMainDlg::OnDataListMenu);
+    f_place(pDataList, 7, 7, 201, 193);
+
+    auto* pModeGroup = new QGroupBox(QStringLiteral("Mode"), this);
+    f_place(pModeGroup, 217, 7, 82, 71);
+    auto* pRadios = new QButtonGroup(this);
+    const std::pair<const char*, const char*> modes[] = {{"IDC_WARP", "WARP"}, {"IDC_SARP", "SARP"}, {"IDC_GARP", "GARP"}};
+    const int modeGeometry[3][4] = {{235, 17, 38, 10}, {235, 28, 35, 10}, {235, 40, 36, 10}};
+    for (int k = 0; k < 3; ++k) {
+        auto* p = new QRadioButton(QString::fromLatin1(modes[k].second), this);
+        p->setObjectName(QString::fromLatin1(modes[k].first));
+        pRadios->addButton(p, k);
+        f_place_text(p, modeGeometry[k][0], modeGeometry[k][1], modeGeometry[k][2], modeGeometry[k][3]);
+        vModeButtons.push_back(p);
+    }
+
+    pAnalyze = f_button("IDC_ANALYZE", QStringLiteral("Analyze"), 217, 80, 82, 30);
+    pAnalyze->setDefault(true);
+    connect(pAnalyze, &QPushButton::clicked, this, &CMainDlg::OnAnalyze);
+
+    pPaste = f_button("IDC_PASTE", QStringLiteral("Paste"), 217, 235, 82, 14);
+    pPaste->hide();
+    connect(pPaste, &QPushButton::clicked, this, &CMainDlg::OnPaste);
+
+    pPasteText = new QPlainTextEdit(this);
+    pPasteText->setObjectName(QStringLiteral("IDC_PASTE_TEXT"));
+    f_place(pPasteText, 271, 231, 28, 18);
+    pPasteText->hide();
+
+    QPushButton* pClose = f_button("IDCANCEL", QStringLiteral("Close"), 249, 343, 50, 14);
+    connect(pClose, &QPushButton::clicked, this, &CMainDlg::reject);
+
+    pImport = f_button("IDC_IMPORT_EXCEL", QStringLiteral("Import Excel..."), 217, 219, 82, 14);
+    pImport->setEnabled(false);
+
+    pConfidence = new QLineEdit(this);
+    pConfidence->setObjectName(QStringLiteral("IDC_CONFIDENCE"));
+    f_place(pConfidence, 260, 56, 37, 14);
+    auto* pConfidenceLabel = new QLabel(QStringLiteral("Confidence:"), this);
+    f_place_text(pConfidenceLabel, 219, 58, 39, 8);
+
+    pProgress = new QProgressBar(this);
+    pProgress->setObjectName(QStringLiteral("IDC_PROGRESS"));
+    pProgress->setRange(0, 1000);
+    pProgress->setValue(0);
+    pProgress->setTextVisible(false);
+    f_place(pProgress, 218, 168, 81, 14);
+
+    pAnalyzed = new QLineEdit(this);
+    pAnalyzed->setObjectName(QStringLiteral("IDC_ANALYZED"));
+    pAnalyzed->setReadOnly(true);
+    f_place(pAnalyzed, 218, 183, 81, 14);
+
+    pAllV = new QCheckBox(QStringLiteral("All V combinations"), this);
+    pAllV->setObjectName(QStringLiteral("IDC_ALL_V"));
+    f_place_text(pAllV, 218, 124, 73, 10);
+
+    pRecover = f_button("IDC_RECOVER", QStringLiteral("Recover..."), 217, 201, 82, 14);
+    pRecover->setEnabled(false);
+    pRandomStats = f_button("IDC_RANDOM_STATS", QStringLiteral("Random Stats..."), 217, 255, 82, 14);
+    pRandomStats->setEnabled(false);
+
+    pResultsModel = new CReportModel({{QStringLiteral("User"), 40},
+                                      {QStringLiteral("E"), 40},
+                                      {QStringLiteral("E+V"), 40},
+                                      {QStringLiteral("Est V"), 40},
+                                      {QStringLiteral("Violations"), 50},
+                                      {QStringLiteral("Data size"), 50}},
+                                     [this](size_t row, int col) { return vResultRows[row][static_cast<size_t>(col)]; },
+                                     this);
+    pResultsList = f_make_report_view(this, pResultsModel, true);
+    pResultsList->setObjectName(QStringLiteral("IDC_RESULTS_LIST"));
+    pResultsList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pResultsList, &QWidget::customContextMenuRequested, this, &CMainDlg::OnResultsListMenu);
+    f_place(pResultsList, 7, 217, 201, 140);
+    auto* pResultsLabel = new QLabel(QStringLiteral("Results:"), this);
+    f_place_text(pResultsLabel, 7, 207, 26, 8);
+
+    pSave = f_button("IDC_SAVE_RESULTS", QStringLiteral("Save Results"), 218, 298, 82, 14);
+    connect(pSave, &QPushButton::clicked, this, &CMainDlg::OnSaveResults);
+
+    pNowAnalyzing = new QLineEdit(this);
+    pNowAnalyzing->setObjectName(QStringLiteral("IDC_NOW_ANALYZING"));
+    pNowAnalyzing->setReadOnly(true);
+    f_place(pNowAnalyzing, 219, 145, 81, 14);
+
+    const CDialogUnits units = layout.f_apply(iTop);
+    const QSize client = units.f_size(307, 364);
+    pMenuBar->setGeometry(0, 0, client.width(), iTop);
+    setFixedSize(client.width(), client.height() + iTop);
+    for (QTableView* pView : {pDataList, pResultsList}) {
+        auto* pModel = static_cast<CReportModel*>(pView->model());
+        for (size_t c = 0; c < pModel->f_columns().size(); ++c) {
+            pView->setColumnWidth(static_cast<int>(c), units.f_column_width(pModel->f_columns()[c].iWidth));
+        }
+    }
+
+    pModeGroup->lower();
+    QWidget* vOrder[] = {pDataList,  vModeButtons[0], vModeButtons[1], vModeButtons[2], pAnalyze,
+                         pClose,     pImport,         pConfidence,     pAllV,           pRecover,
+                         pRandomStats, pResultsList,  pSave};
+    for (size_t k = 0; k + 1 < std::size(vOrder); ++k) {
+        setTabOrder(vOrder[k], vOrder[k + 1]);
+    }
+}
+
+void CMainDlg::f_set_run_state(bool bRun)
+{
+    bRunning = bRun;
+    // The worker reads the table: nothing may load into it until the run has ended.
+    pPaste->setEnabled(!bRun);
+    if (pPasteAction) {
+        pPasteAction->setEnabled(!bRun);
+    }
+}
+
+void CMainDlg::ClearLoadedData()
+{
+    detailsText.clear();
+    if (pDetails) {
+        pDetails->hide();
+    }
+    vDataRows.clear();
+    pDataModel->f_set_row_count(0);
+    table.f_clear();
+}
+
+void CMainDlg::OnDataListMenu(const QPoint& pos)
+{
+    if (!pDataMenu) {
+        pDataMenu = new QMenu(this);
+        pDataMenu->setObjectName(QStringLiteral("DataListMenu"));
+        pPasteAction = pDataMenu->addAction(QStringLiteral("paste"));
+        pPasteAction->setEnabled(!bRunning);
+        connect(pPasteAction, &QAction::triggered, this, &CMainDlg::OnPaste);
+    }
+    pDataMenu->popup(pDataList->viewport()->mapToGlobal(pos));
+}
+
+void CMainDlg::OnResultsListMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ResultsListMenu"));
+    QAction* pDetailsAction = menu.addAction(QStringLiteral("Details..."));
+    connect(pDetailsAction, &QAction::triggered, this, &CMainDlg::OnDetails);
+    menu.exec(pResultsList->viewport()->mapToGlobal(pos));
+}
+
+void CMainDlg::OnDetails()
+{
+    if (!pDetails) {
+        pDetails = std::make_unique<CDetailsDlg>(this);
+    }
+    pDetails->f_set_text(detailsText);
+    pDetails->show();
+    pDetails->raise();
+    pDetails->activateWindow();
+}
+
+void CMainDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainDlg::OnPaste()
+{
+    if (bRunning) {
+        return;
+    }
+    const std::string sText = QGuiApplication::clipboard()->text().toStdString();
+    fields.f_update_data(true); // a bad Confidence is reported; the import goes on
+    ClearLoadedData();
+
+    CWaitCursor wait;
+    const ScanOutcome outcome = f_scan_matrix(sText, [this](const std::string& userId, const Selection& sel) {
+        table.f_append(userId, sel);
+        vDataRows.push_back({userId, sel});
+        if (vDataRows.size() % 65536 == 0) {
+            pDataModel->f_set_row_count(vDataRows.size());
+        }
+    });
+    pDataModel->f_set_row_count(vDataRows.size());
+    wait.f_restore();
+    if (outcome.bSyntaxError) {
+        f_message_box(this, QString::fromStdString(f_syntax_error_message(outcome.iLine)));
+    }
+}
+
+void CMainDlg::OnAnalyze()
+{
+    if (bRunning) {
+        f_message_box(this, QStringLiteral("Still calculating V.  Cannot start analysis"));
+        return;
+    }
+    pAnalyzed->clear();
+    fields.f_update_data(true); // on failure the previous confidence stays
+    f_set_run_state(true);
+    timer.start();
+    const AnalyzerMode iMode = f_mode_from_radio(iModeIndex);
+    const double dConf = dConfidence;
+    worker.f_start([this, iMode, dConf](std::stop_token stop) {
+        DialogSink sink(*this);
+        AnalyzeRun(table, iMode, dConf, analyzer, sink, stop);
+        if (!stop.stop_requested()) {
+            worker.f_send([this] { OnAnalyzeDone(); }, stop); // WM_ANALYZE_DONE
+        }
+    });
+}
+
+void CMainDlg::OnAnalyzeTimer()
+{
+    const int iNext = pProgress->value() + 10;
+    pProgress->setValue(iNext > pProgress->maximum() ? pProgress->minimum() : iNext);
+}
+
+void CMainDlg::OnAnalyzeDone()
+{
+    detailsText = analyzer.f_get_details();
+    timer.stop();
+    pProgress->setValue(0);
+    f_set_run_state(false);
+    fields.f_update_data(false);
+    emit analyzeDone();
+}
+
+void CMainDlg::OnSaveResults()
+{
+    const QString sPath = platform.f_file_name(this, {true, QString::fromLatin1(kSaveFilter), QStringLiteral("csv"), {}});
+    if (sPath.isEmpty()) {
+        return;
+    }
+    QString sMessage;
+    try {
+        const SaveOutcome outcome = f_save_text_file(sPath.toStdString(), f_results_text(vResultRows));
+        if (!outcome.bOk) {
+            sMessage = QString::fromStdString(outcome.sMessage);
+        }
+    } catch (const std::bad_alloc&) {
+        sMessage = QStringLiteral("Out of memory.");
+    } catch (...) {
+        sMessage = QStringLiteral("Error occured while saving data file");
+    }
+    if (!sMessage.isEmpty()) {
+        f_message_box(this, sMessage);
+    }
+}
+
+void CMainDlg::reject()
+{
+    // A run still going stops after its current user; wait for it before the window goes.
+    worker.f_stop_and_wait();
+    timer.stop();
+    QDialog::reject();
+}
+
+} // namespace varnexa::ui

@@ -1,0 +1,122 @@
+// The main window: the data list and the results list, the mode and confidence, and the buttons
+// that load, analyse and save. It owns the loaded data, the analyzer of the Analyze run and the
+// Details window.
+#pragma once
+
+#include "analyzer/Analyzer.h"
+#include "core/AnalyzeRun.h"
+#include "core/UserTable.h"
+#include "ui/CFieldExchange.h"
+#include "ui/CWorker.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace varnexa::ui {
+
+class CDetailsDlg;
+class CPlatform;
+class CReportModel;
+
+class CMainDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CMainDlg(CPlatform& platform, QWidget* pParent = nullptr);
+    ~CMainDlg() override;
+
+    // Empties the details text (hiding the Details window), the data list and the table; the
+    // results list, the status fields and the settings stay.
+    void ClearLoadedData();
+
+    const UserTable& f_table() const { return table; }
+    const std::string& f_details_text() const { return detailsText; }
+    bool f_running() const { return bRunning; }
+    QMenu* f_data_menu() const { return pDataMenu; }
+    CDetailsDlg* f_details_dialog() const { return pDetails.get(); }
+
+signals:
+    // After the end of a run has been handled (WM_ANALYZE_DONE).
+    void analyzeDone();
+
+public slots:
+    void OnPaste();
+    void OnAnalyze();
+    void OnSaveResults();
+    void OnAbout();
+    void OnDetails();
+
+protected:
+    void reject() override; // Close, Escape and the close box
+
+private:
+    struct DataRow
+    {
+        std::string userId;
+        Selection sel;
+    };
+    class DialogSink;
+
+    void f_create_controls();
+    void f_set_run_state(bool bRun);
+    void OnAnalyzeTimer();
+    void OnAnalyzeDone();
+    void OnDataListMenu(const QPoint& pos);
+    void OnResultsListMenu(const QPoint& pos);
+
+    CPlatform& platform;
+
+    // Fields exchanged with the controls, in the order of the field table.
+    int iModeIndex = 1; // 0 WARP, 1 SARP, 2 GARP
+    double dConfidence = 0.0;
+    bool bAllV = true;
+    CFieldExchange fields;
+
+    UserTable table;     // read by the worker during a run; loading is disabled until it ends
+    Analyzer analyzer;   // used only by the worker during a run
+    bool bRunning = false;
+    std::string detailsText;
+    std::vector<DataRow> vDataRows;
+    std::vector<ResultRow> vResultRows;
+    std::unique_ptr<CDetailsDlg> pDetails;
+
+    QTableView* pDataList = nullptr;
+    QTableView* pResultsList = nullptr;
+    CReportModel* pDataModel = nullptr;
+    CReportModel* pResultsModel = nullptr;
+    QPlainTextEdit* pPasteText = nullptr;
+    std::vector<QRadioButton*> vModeButtons;
+    QLineEdit* pConfidence = nullptr;
+    QCheckBox* pAllV = nullptr;
+    QPushButton* pAnalyze = nullptr;
+    QPushButton* pPaste = nullptr;
+    QPushButton* pImport = nullptr;
+    QPushButton* pRecover = nullptr;
+    QPushButton* pRandomStats = nullptr;
+    QPushButton* pSave = nullptr;
+    QProgressBar* pProgress = nullptr;
+    QLineEdit* pAnalyzed = nullptr;
+    QLineEdit* pNowAnalyzing = nullptr;
+    QMenu* pDataMenu = nullptr; // created at the first right click, kept for the program's life
+    QAction* pPasteAction = nullptr;
+    QTimer timer;
+
+    // Last member: destroyed first, so the worker has ended before anything it uses goes.
+    CWorker worker;
+};
+
+} // namespace varnexa::ui

@@ -1,0 +1,33 @@
+// The platform pieces a dialog asks for that tests replace: file names from file dialogs.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace varnexa::ui {
+
+struct FileDialogRequest
+{
+    bool bSave = false;
+    QString sFilter;      // Windows-style: "Text (*.txt)|*.txt|All Files (*.*)|*.*||"
+    QString sDefaultExt;  // added when a name without an extension is typed
+    QString sInitialName;
+};
+
+// Qt's name filters for a Windows-style filter string ("*.*" becomes "*").
+QStringList f_qt_name_filters(const QString& sFilter);
+
+// sName with ".ext" added when its file part has no extension.
+QString f_with_default_ext(const QString& sName, const QString& sExt);
+
+class CPlatform
+{
+public:
+    virtual ~CPlatform() = default;
+    // The chosen file's full path, or empty when the user cancelled. A save dialog asks before
+    // an existing file is replaced; an open dialog accepts only existing files.
+    virtual QString f_file_name(QWidget* pParent, const FileDialogRequest& request);
+};
+
+} // namespace varnexa::ui

@@ -1,0 +1,106 @@
+#include "ui/CReportModel.h"
+
+#include <QHeaderView>
+
+namespace varnexa::ui {
+
+CReportModel::CReportModel(std::vector<ReportColumn> vCols, CellFn fn, QObject* pParent)
+    : QAbstractTableModel(pParent)
+    , vColumns(std::move(vCols))
+    , fnCell(std::move(fn))
+{
+}
+
+int CReportModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(iRows);
+}
+
+int CReportModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(vColumns.size());
+}
+
+QVariant CReportModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return f_cell_text(index.row(), index.column());
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::AlignCenter);
+    }
+    return {};
+}
+
+QVariant CReportModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(vColumns.size())) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return vColumns[static_cast<size_t>(section)].sHeading;
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::AlignCenter);
+    }
+    return {};
+}
+
+void CReportModel::f_set_row_count(size_t iNewRows)
+{
+    if (iNewRows == iRows) {
+        return;
+    }
+    if (iNewRows < iRows) {
+        beginResetModel();
+        iRows = iNewRows;
+        endResetModel();
+        return;
+    }
+    beginInsertRows({}, static_cast<int>(iRows), static_cast<int>(iNewRows) - 1);
+    iRows = iNewRows;
+    endInsertRows();
+}
+
+QString CReportModel::f_cell_text(int row, int column) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= iRows || column < 0 || column >= static_cast<int>(vColumns.size())) {
+        return {};
+    }
+    return QString::fromStdString(fnCell(static_cast<size_t>(row), column));
+}
+
+QTableView* f_make_report_view(QWidget* pParent, CReportModel* pModel, bool bAlwaysShowSelection)
+{
+    auto* pView = new QTableView(pParent);
+    pView->setModel(pModel);
+    pView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pView->setShowGrid(false);
+    pView->setWordWrap(false);
+    pView->verticalHeader()->hide();
+    pView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    pView->verticalHeader()->setDefaultSectionSize(pView->fontMetrics().height() + 4);
+    pView->horizontalHeader()->setHighlightSections(false);
+    pView->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    pView->horizontalHeader()->setStretchLastSection(false);
+    const auto& vColumns = pModel->f_columns();
+    for (size_t c = 0; c < vColumns.size(); ++c) {
+        pView->setColumnWidth(static_cast<int>(c), vColumns[c].iWidth);
+    }
+    if (!bAlwaysShowSelection) {
+        // A report list without "selection always shown" greys its selection out of focus.
+        QPalette palette = pView->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Window));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Inactive, QPalette::Text));
+        pView->setPalette(palette);
+    }
+    return pView;
+}
+
+} // namespace varnexa::ui

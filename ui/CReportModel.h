@@ -1,0 +1,51 @@
+// A report-mode list: a thin table model over rows of texts, with fixed column headings, pixel
+// widths and centred cells. Rows are appended in batches, so a million rows cost little until
+// they are drawn.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnexa::ui {
+
+struct ReportColumn
+{
+    QString sHeading;
+    int iWidth;
+};
+
+class CReportModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // fnCell(row, column) gives a cell's text; the model only knows the row count.
+    using CellFn = std::function<std::string(size_t, int)>;
+
+    CReportModel(std::vector<ReportColumn> vColumns, CellFn fnCell, QObject* pParent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The rows behind the model grew to iRows (or were emptied, with 0).
+    void f_set_row_count(size_t iRows);
+    QString f_cell_text(int row, int column) const;
+
+    const std::vector<ReportColumn>& f_columns() const { return vColumns; }
+
+private:
+    std::vector<ReportColumn> vColumns;
+    CellFn fnCell;
+    size_t iRows = 0;
+};
+
+// A list view set up as a report: one header, given column widths, full-row selection of
+// several rows, uniform row heights.
+QTableView* f_make_report_view(QWidget* pParent, CReportModel* pModel, bool bAlwaysShowSelection);
+
+} // namespace varnexa::ui
