@@ -1,0 +1,354 @@
+// The main window driven through its real widgets under the offscreen platform.
+#include "core/ResultsFile.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CDetailsDlg.h"
+#include "ui/CMainApp.h"
+#include "ui/CMainDlg.h"
+#include "ui/CPlatform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <functional>
+#include <random>
+
+using namespace varnexa;
+using namespace varnexa::ui;
+
+namespace {
+
+class CFakePlatform : public CPlatform
+{
+public:
+    QString sNextName;
+    QString f_file_name(QWidget*, const FileDialogRequest& request) override
+    {
+        lastRequest = request;
+        return f_with_default_ext(sNextName, request.sDefaultExt);
+    }
+    FileDialogRequest lastRequest;
+};
+
+// Answers the next modal message box: records its text and presses OK.
+class CModalAnswer
+{
+public:
+    CModalAnswer()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                vTexts << pBox->text();
+                pBox->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start();
+    }
+    QStringList vTexts;
+
+private:
+    QTimer timer;
+};
+
+QString f_cell(QTableView* pView, int row, int col)
+{
+    return pView->model()->index(row, col).data().toString();
+}
+
+std::string f_read(const QString& sPath)
+{
+    QFile file(sPath);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().toStdString();
+}
+
+// A user with many choices on random budget lines: seconds of work in a sanitizer build.
+QString f_slow_users(int iUsers, int iChoices)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    QString s;
+    for (int id = 1; id <= iUsers; ++id) {
+        for (int k = 0; k < iChoices; ++k) {
+            const double h = 20 + 80 * u(rng), p = 20 + 80 * u(rng), t = u(rng);
+            s += QStringLiteral("%1 %2 %3 %4 %5\n").arg(id).arg(h * (1 - t), 0, 'g', 17).arg(p * t, 0, 'g', 17).arg(h, 0, 'g', 17).arg(p, 0, 'g', 17);
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+class TestMainDlg : public QObject
+{
+    Q_OBJECT
+
+private:
+    CFakePlatform platform;
+    std::unique_ptr<CMainDlg> pDlg;
+
+    template <class T>
+    T* f_find(const char* sName)
+    {
+        T* p = pDlg->findChild<T*>(QString::fromLatin1(sName));
+        if (!p) {
+            qFatal("no control %s", sName);
+        }
+        return p;
+    }
+
+    void f_click(const char* sName)
+    {
+        auto* p = f_find<QPushButton>(sName);
+        QVERIFY2(p->isEnabled(), sName);
+        QTest::mouseClick(p, Qt::LeftButton);
+    }
+
+    // Right click on the data list, then "paste" in its popup menu.
+    void f_paste(const QString& sText)
+    {
+        QApplication::clipboard()->setText(sText);
+        auto* pList = f_find<QTableView>("IDC_DATA_LIST");
+        const QPoint pos(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pList->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(pList->viewport(), &event);
+        auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(pMenu);
+        QCOMPARE(pMenu, pDlg->f_data_menu());
+        QCOMPARE(pMenu->actions().size(), 1);
+        QCOMPARE(pMenu->actions().first()->text(), QStringLiteral("paste"));
+        pMenu->setActiveAction(pMenu->actions().first());
+        QTest::keyClick(pMenu, Qt::Key_Return);
+    }
+
+    void f_analyze_and_wait()
+    {
+        QSignalSpy done(pDlg.get(), &CMainDlg::analyzeDone);
+        f_click("IDC_ANALYZE");
+        QVERIFY(done.wait(120000));
+    }
+
+private slots:
+    void initTestCase() { CMainApp::f_init_application(); }
+
+    void init()
+    {
+        pDlg = std::make_unique<CMainDlg>(platform);
+        pDlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pDlg.get()));
+    }
+
+    void cleanup()
+    {
+        while (QWidget* pModal = QApplication::activeModalWidget()) {
+            pModal->close();
+        }
+        pDlg.reset();
+    }
+
+    void startsWithTheTemplatesValues()
+    {
+        QCOMPARE(pDlg->windowTitle(), QStringLiteral("Varnexa"));
+        QVERIFY(f_find<QWidget>("IDC_SARP")->property("checked").toBool());
+        QCOMPARE(f_find<QLineEdit>("IDC_CONFIDENCE")->text(), QStringLiteral("0"));
+        QVERIFY(f_find<QWidget>("IDC_ALL_V")->property("checked").toBool());
+        QVERIFY(!f_find<QPushButton>("IDC_RECOVER")->isEnabled());
+        QVERIFY(!f_find<QPushButton>("IDC_RANDOM_STATS")->isEnabled());
+        QVERIFY(!f_find<QPushButton>("IDC_PASTE")->isVisible());
+        auto* pResults = f_find<QTableView>("IDC_RESULTS_LIST");
+        QStringList vHeadings;
+        for (int c = 0; c < pResults->model()->columnCount(); ++c) {
+            vHeadings << pResults->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(vHeadings, (QStringList{"User", "E", "E+V", "Est V", "Violations", "Data size"}));
+    }
+
+    void pasteAnalyzeAndSave()
+    {
+        f_paste(QStringLiteral("2\t30\t70\t100\t100\r\n10\t5\t5\t10\t10\r\n2\t48\t30\t60\t150\r\n"));
+        auto* pData = f_find<QTableView>("IDC_DATA_LIST");
+        QCOMPARE(pData->model()->rowCount(), 3);
+        QCOMPARE(f_cell(pData, 2, 0), QStringLiteral("3"));
+        QCOMPARE(f_cell(pData, 2, 1), QStringLiteral("2"));
+        QCOMPARE(f_cell(pData, 2, 5), QStringLiteral("150"));
+
+        QStringList vStatus;
+        auto* pAnalyzed = f_find<QLineEdit>("IDC_ANALYZED");
+        auto* pNow = f_find<QLineEdit>("IDC_NOW_ANALYZING");
+        connect(pAnalyzed, &QLineEdit::textChanged, this, [&](const QString& s) { vStatus << "1015:" + s; });
+        connect(pNow, &QLineEdit::textChanged, this, [&](const QString& s) { vStatus << "1016:" + s; });
+        f_analyze_and_wait();
+        QCOMPARE(vStatus, (QStringList{"1016:Now Analyzing 10", "1015:Analyzed 1 from 2", "1016:Now Analyzing 2",
+                                       "1015:Analyzed 2 from 2", "1015:Analysis done", "1016:"}));
+        auto* pResults = f_find<QTableView>("IDC_RESULTS_LIST");
+        QCOMPARE(pResults->model()->rowCount(), 2);
+        const QStringList vRow{f_cell(pResults, 1, 0), f_cell(pResults, 1, 1), f_cell(pResults, 1, 2),
+                               f_cell(pResults, 1, 3), f_cell(pResults, 1, 4), f_cell(pResults, 1, 5)};
+        QCOMPARE(vRow, (QStringList{"2", "0.966667", "0.78", "<=1", "2", "2"}));
+        QVERIFY(!pDlg->f_running());
+        QCOMPARE(QString::fromStdString(pDlg->f_details_text()),
+                 QStringLiteral("Strongly  connected component 1:\r\n(1,2) (2,1) \r\nSelection \tE+V Index\r\n1       "
+                                "\t0.78\r\n2       \t0.966667\r\n"));
+
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("results"));
+        f_click("IDC_SAVE_RESULTS");
+        QCOMPARE(platform.lastRequest.sFilter,
+                 QStringLiteral("Comma Separated Values (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"));
+        QCOMPARE(f_read(dir.filePath(QStringLiteral("results.csv"))),
+                 std::string("User ID,E,E+V,Estimated V,Violations,Data size\r\n10,1,1,<=0,0,1\r\n"
+                             "2,0.966667,0.78,<=1,2,2\r\n"));
+
+        // A new paste keeps the old results and empties the details.
+        f_paste(QStringLiteral("7 1 1 2 2\n"));
+        QCOMPARE(pResults->model()->rowCount(), 2);
+        QCOMPARE(pDlg->f_details_text(), std::string());
+    }
+
+    void syntaxErrorKeepsRowsBeforeIt()
+    {
+        CModalAnswer answer;
+        f_paste(QStringLiteral("1 10 20 30 40\n2 5 5 10\n3 1 1 1 1\n"));
+        QTRY_COMPARE(answer.vTexts.size(), 1);
+        QCOMPARE(answer.vTexts.first(), QString::fromStdString(
+                                            "Syntax error in line 2\nCopy to the clipboard a matrix of numeric values "
+                                            "(space or tab delimited).\n5 Columns and any number of rows\nEach row "
+                                            "represents a valid selection in a given set\nColumn 1 - user id\nColumn 2 - "
+                                            "hold (selection)\nColumn 3 - pass (selection)\nColumn 4 - max hold (set "
+                                            "limit)\nColumn 5 - max pass (set limit)"));
+        QCOMPARE(f_find<QTableView>("IDC_DATA_LIST")->model()->rowCount(), 1);
+        QCOMPARE(pDlg->f_table().f_user_count(), size_t{1});
+    }
+
+    void secondAnalyzeIsRefusedAndLoadingWaits()
+    {
+        f_paste(f_slow_users(1, 400));
+        CModalAnswer answer;
+        QSignalSpy done(pDlg.get(), &CMainDlg::analyzeDone);
+        f_click("IDC_ANALYZE");
+        QVERIFY(pDlg->f_running());
+        QVERIFY2(!pDlg->f_data_menu()->actions().first()->isEnabled(), "no paste into the table being read");
+        QTest::mouseClick(f_find<QPushButton>("IDC_ANALYZE"), Qt::LeftButton);
+        QVERIFY(done.wait(120000));
+        QCOMPARE(answer.vTexts, QStringList{"Still calculating V.  Cannot start analysis"});
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(f_find<QTableView>("IDC_RESULTS_LIST")->model()->rowCount(), 1);
+        QVERIFY(pDlg->f_data_menu()->actions().first()->isEnabled());
+    }
+
+    void badConfidenceRunsWithThePreviousOne()
+    {
+        f_paste(QStringLiteral("1 20 20 100 100\n1 23 20 100 100\n"));
+        auto* pConfidence = f_find<QLineEdit>("IDC_CONFIDENCE");
+        pConfidence->clear();
+        QTest::keyClicks(pConfidence, QStringLiteral("5"));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>("IDC_RESULTS_LIST");
+        QCOMPARE(f_cell(pResults, 0, 4), QStringLiteral("0")); // within 5 of each other: no relation
+
+        pConfidence->clear();
+        QTest::keyClicks(pConfidence, QStringLiteral("abc"));
+        CModalAnswer answer;
+        f_analyze_and_wait();
+        QCOMPARE(answer.vTexts, QStringList{"Please enter a number."});
+        QCOMPARE(f_cell(pResults, 0, 4), QStringLiteral("0"));
+        QCOMPARE(pConfidence->text(), QStringLiteral("5")); // the end of a run writes the fields back
+
+        pConfidence->clear();
+        QTest::keyClicks(pConfidence, QStringLiteral("0.5abc"));
+        f_analyze_and_wait();
+        QCOMPARE(pConfidence->text(), QStringLiteral("0.5"));
+        QCOMPARE(f_cell(pResults, 0, 4), QStringLiteral("2"));
+    }
+
+    void germanDesktopReadsAndWritesPoints()
+    {
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+            QSKIP("the de_DE.UTF-8 locale is not installed");
+        }
+        f_paste(QStringLiteral("1 30 70 100 100\n1 48 30 60 150\n"));
+        auto* pConfidence = f_find<QLineEdit>("IDC_CONFIDENCE");
+        pConfidence->clear();
+        QTest::keyClicks(pConfidence, QStringLiteral("0.5"));
+        f_analyze_and_wait();
+        QCOMPARE(pConfidence->text(), QStringLiteral("0.5"));
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("de.csv"));
+        f_click("IDC_SAVE_RESULTS");
+        std::setlocale(LC_ALL, "C");
+        QCOMPARE(f_read(platform.sNextName),
+                 std::string("User ID,E,E+V,Estimated V,Violations,Data size\r\n1,0.966667,0.78,<=1,2,2\r\n"));
+    }
+
+    void detailsWindowShowsTheLastUser()
+    {
+        f_paste(QStringLiteral("1 5 5 10 10\n2 30 70 100 100\n2 48 30 60 150\n"));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>("IDC_RESULTS_LIST");
+        QTimer::singleShot(0, this, [] {
+            auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(pMenu);
+            QCOMPARE(pMenu->actions().first()->text(), QStringLiteral("Details..."));
+            pMenu->setActiveAction(pMenu->actions().first());
+            QTest::keyClick(pMenu, Qt::Key_Return);
+        });
+        const QPoint pos(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pResults->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(pResults->viewport(), &event);
+        CDetailsDlg* pDetails = pDlg->f_details_dialog();
+        QVERIFY(pDetails && pDetails->isVisible());
+        QCOMPARE(pDetails->windowTitle(), QStringLiteral("Details"));
+        QCOMPARE(pDetails->f_shown_text(),
+                 QStringLiteral("Strongly  connected component 1:\n(1,2) (2,1) \nSelection \tE+V Index\n1       \t0.78\n2 "
+                                "      \t0.966667\n"));
+        pDetails->resize(500, 300);
+        auto* pText = pDetails->findChild<QWidget*>(QStringLiteral("IDC_DETAILS_TEXT"));
+        QTRY_COMPARE(pText->geometry(), QRect(0, 0, pDetails->width(), pDetails->height()));
+
+        f_paste(QStringLiteral("3 1 1 2 2\n"));
+        QVERIFY2(!pDetails->isVisible(), "loading data hides the Details window");
+    }
+
+    void aboutBoxFromTheHelpKey()
+    {
+        QString sVersion;
+        QTimer::singleShot(0, this, [&] {
+            auto* pAbout = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            QVERIFY(pAbout);
+            QCOMPARE(pAbout->windowTitle(), QStringLiteral("About Varnexa"));
+            sVersion = pAbout->findChild<QLabel*>(QStringLiteral("IDC_VERSION"))->text();
+            pAbout->findChild<QPushButton*>(QStringLiteral("IDOK"))->click();
+        });
+        QTest::keyClick(pDlg.get(), Qt::Key_F1);
+        QCOMPARE(sVersion, QStringLiteral("Varnexa Version 1.18"));
+    }
+
+    void closingDuringARunEndsCleanly()
+    {
+        f_paste(f_slow_users(20, 300));
+        f_click("IDC_ANALYZE");
+        QVERIFY(pDlg->f_running());
+        QTest::qWait(50);
+        f_click("IDCANCEL");
+        QVERIFY(!pDlg->isVisible());
+        pDlg.reset(); // the worker has ended; nothing it posted may reach the destroyed window
+        QTest::qWait(50);
+    }
+};
+
+QTEST_MAIN(TestMainDlg)
+#include "TestMainDlg.moc"
