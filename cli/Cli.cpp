@@ -4,6 +4,7 @@
 #include "core/ErrorReport.h"
 #include "core/MatrixScanner.h"
 #include "core/ResultsFile.h"
+#include "core/WorkbookReader.h"
 
 #include <CLI/CLI.hpp>
 
@@ -107,10 +108,46 @@ private:
     size_t iUsers;
 };
 
+// Imports a workbook file into the table; false (after a message on err) when it fails.
+bool f_import_workbook(const std::string& sName, UserTable& table, std::ostream& err)
+{
+    class Sink : public ImportSink
+    {
+    public:
+        explicit Sink(std::ostream& e)
+            : err(e)
+        {
+        }
+        void f_row(long long, const std::string&, const Selection&) override {}
+        void f_status(const std::string&) override {}
+        void f_message(const std::string& sText) override { err << "varnexa-cli: " << sText << "\n"; }
+
+    private:
+        std::ostream& err;
+    } sink(err);
+    FileCellSource source;
+    return WorkbookImport(source, sName, table, sink);
+}
+
 int f_analyze(const Options& options, CliStreams& streams)
 {
     UserTable table;
     for (const std::string& sName : options.vFiles) {
+        if (sName != "-") {
+            WorkbookFormat format = WorkbookFormat::None;
+            try {
+                format = f_detect_workbook(sName);
+            } catch (const WorkbookError& e) {
+                streams.err << "varnexa-cli: cannot read " << sName << ": " << e.what() << "\n";
+                return 1;
+            }
+            if (format != WorkbookFormat::None) {
+                if (!f_import_workbook(sName, table, streams.err)) {
+                    return 1;
+                }
+                continue;
+            }
+        }
         std::string sText, sWhy;
         if (!f_read_input(sName, streams.in, sText, sWhy)) {
             streams.err << "varnexa-cli: cannot read " << sName << ": " << sWhy << "\n";

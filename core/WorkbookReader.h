@@ -1,0 +1,50 @@
+// Reads workbooks without a spreadsheet application: .xlsx, .xlsm and .ods through liborcus,
+// legacy .xls through FreeXL, the format found from the file's content.
+#pragma once
+
+#include "core/WorkbookImport.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varnexa {
+
+enum class WorkbookFormat
+{
+    None, // not a workbook
+    Xlsx, // Office Open XML (.xlsx, .xlsm)
+    Ods,  // OpenDocument spreadsheet
+    Xls,  // legacy binary workbook (OLE2 compound file)
+};
+
+// The workbook format of the file's content; throws WorkbookError when the file cannot be read
+// or is a zip archive whose parts unpack beyond the reader's bounds.
+WorkbookFormat f_detect_workbook(const std::string& sPath);
+
+// A cell's text as a spreadsheet application's formula bar shows it: a number with up to 15
+// significant digits in the general form (7, 12.5, 0.001, 1E-05).
+std::string f_general_number_text(double d);
+
+// A CellSource over a workbook file. Opening reads columns A to E of the sheet the workbook
+// opens on (its active sheet; the first sheet of an .xls file, whose active tab FreeXL does not
+// report) and nothing else, so memory follows those five columns only.
+class FileCellSource : public CellSource
+{
+public:
+    bool f_start() override { return true; }
+    void f_open_workbook(const std::string& sPath) override;
+    std::string f_cell_text(char cColumn, int iRow) override;
+    void f_close_workbook() override { mapRows.clear(); }
+    void f_end() override { mapRows.clear(); }
+
+    // Rows by 0-based index, each with the texts of columns A to E.
+    using RowMap = std::map<int, std::array<std::string, 5>>;
+
+private:
+    RowMap mapRows;
+};
+
+} // namespace varnexa
