@@ -3,6 +3,7 @@
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
+#include "core/WorkbookReader.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDetailsDlg.h"
 #include "ui/CDialogUnits.h"
@@ -31,6 +32,9 @@
 namespace varnexa::ui {
 
 namespace {
+
+const char* const kWorkbookFilter = "Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data Files "
+                                    "(*.xlc;*.xls;*.xlsx)|*.xlc; *.xls; *.xlsx|All Files (*.*)|*.*||";
 
 const char* const kSaveFilter =
     "Comma Separated Values (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
@@ -203,7 +207,7 @@ void CMainDlg::f_create_controls()
     connect(pClose, &QPushButton::clicked, this, &CMainDlg::reject);
 
     pImport = f_button("IDC_IMPORT_EXCEL", QStringLiteral("Import Excel..."), 217, 219, 82, 14);
-    pImport->setEnabled(false);
+    connect(pImport, &QPushButton::clicked, this, &CMainDlg::OnImportExcel);
 
     pConfidence = new QLineEdit(this);
     pConfidence->setObjectName(QStringLiteral("IDC_CONFIDENCE"));
@@ -281,6 +285,7 @@ void CMainDlg::f_set_run_state(bool bRun)
     bRunning = bRun;
     // The worker reads the table: nothing may load into it until the run has ended.
     pPaste->setEnabled(!bRun);
+    pImport->setEnabled(!bRun);
     if (pPasteAction) {
         pPasteAction->setEnabled(!bRun);
     }
@@ -357,6 +362,51 @@ void CMainDlg::OnPaste()
     if (outcome.bSyntaxError) {
         f_message_box(this, QString::fromStdString(f_syntax_error_message(outcome.iLine)));
     }
+}
+
+void CMainDlg::OnImportExcel()
+{
+    if (bRunning) {
+        return;
+    }
+    const QString sPath = platform.f_file_name(this, {false, QString::fromLatin1(kWorkbookFilter), QStringLiteral("xls"),
+                                                      sLastWorkbook});
+    if (sPath.isEmpty()) {
+        return;
+    }
+    fields.f_update_data(true);
+    ClearLoadedData();
+    sLastWorkbook = sPath;
+
+    class Sink : public ImportSink
+    {
+    public:
+        explicit Sink(CMainDlg& dialog)
+            : dlg(dialog)
+        {
+        }
+        CWaitCursor wait;
+        void f_row(long long, const std::string& userId, const Selection& sel) override
+        {
+            dlg.vDataRows.push_back({userId, sel});
+            if (dlg.vDataRows.size() % 65536 == 0) {
+                dlg.pDataModel->f_set_row_count(dlg.vDataRows.size());
+            }
+        }
+        void f_status(const std::string& sText) override { dlg.pAnalyzed->setText(QString::fromStdString(sText)); }
+        void f_message(const std::string& sText) override
+        {
+            dlg.pDataModel->f_set_row_count(dlg.vDataRows.size());
+            wait.f_restore();
+            f_message_box(&dlg, QString::fromStdString(sText));
+        }
+
+    private:
+        CMainDlg& dlg;
+    } sink(*this);
+    FileCellSource source;
+    WorkbookImport(source, sPath.toStdString(), table, sink);
+    pDataModel->f_set_row_count(vDataRows.size());
 }
 
 void CMainDlg::OnAnalyze()

@@ -55,6 +55,7 @@ signals:
 
 public slots:
     void OnPaste();
+    void OnImportExcel();
     void OnAnalyze();
     void OnSaveResults();
     void OnAbout();
@@ -90,6 +91,7 @@ private:
     Analyzer analyzer;   // used only by the worker during a run
     bool bRunning = false;
     std::string detailsText;
+    QString sLastWorkbook; // offered as the initial name of the next import
     std::vector<DataRow> vDataRows;
     std::vector<ResultRow> vResultRows;
     std::unique_ptr<CDetailsDlg> pDetails;

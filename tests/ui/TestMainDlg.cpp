@@ -242,6 +242,7 @@ private slots:
         f_click("IDC_ANALYZE");
         QVERIFY(pDlg->f_running());
         QVERIFY2(!pDlg->f_data_menu()->actions().first()->isEnabled(), "no paste into the table being read");
+        QVERIFY2(!f_find<QPushButton>("IDC_IMPORT_EXCEL")->isEnabled(), "no import into the table being read");
         QTest::mouseClick(f_find<QPushButton>("IDC_ANALYZE"), Qt::LeftButton);
         QVERIFY(done.wait(120000));
         QCOMPARE(answer.vTexts, QStringList{"Still calculating V.  Cannot start analysis"});
@@ -335,6 +336,63 @@ private slots:
         });
         QTest::keyClick(pDlg.get(), Qt::Key_F1);
         QCOMPARE(sVersion, QStringLiteral("Varnexa Version 1.18"));
+    }
+
+    void importedWorkbooksAnalyseLikePastedRows()
+    {
+        const QString sDir = QStringLiteral(VARNEXA_WORKBOOKS);
+        if (!QFile::exists(sDir + QStringLiteral("/dictator.xlsx"))) {
+            QSKIP("the workbook fixtures were not made");
+        }
+        QFile data(QStringLiteral(VARNEXA_DATA_DIR "/dictator.txt"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QStringList vLines = QString::fromUtf8(data.readAll()).split(QLatin1Char('\n'));
+        vLines = vLines.mid(0, 1000);
+        f_paste(vLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        f_analyze_and_wait();
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("pasted.csv"));
+        f_click("IDC_SAVE_RESULTS");
+        const std::string sPasted = f_read(platform.sNextName);
+        QVERIFY(sPasted.size() > 500);
+
+        auto* pAnalyzed = f_find<QLineEdit>("IDC_ANALYZED");
+        QString sPrevious;
+        for (const char* sFormat : {"xlsx", "ods", "xls"}) {
+            const QString sBook = sDir + QStringLiteral("/dictator.") + QLatin1String(sFormat);
+            platform.sNextName = sBook;
+            f_click("IDC_IMPORT_EXCEL");
+            QCOMPARE(platform.lastRequest.sFilter,
+                     QStringLiteral("Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data Files (*.xlc;*.xls;*.xlsx)|*.xlc; "
+                                    "*.xls; *.xlsx|All Files (*.*)|*.*||"));
+            QCOMPARE(platform.lastRequest.sDefaultExt, QStringLiteral("xls"));
+            QVERIFY(!platform.lastRequest.bSave);
+            QCOMPARE(platform.lastRequest.sInitialName, sPrevious); // the last workbook's path
+            sPrevious = sBook;
+            QCOMPARE(pAnalyzed->text(), QStringLiteral("Inport done"));
+            QCOMPARE(f_find<QTableView>("IDC_DATA_LIST")->model()->rowCount(), 1000);
+            f_analyze_and_wait();
+            platform.sNextName = dir.filePath(QStringLiteral("imported.csv"));
+            f_click("IDC_SAVE_RESULTS");
+            QCOMPARE(f_read(platform.sNextName), sPasted);
+        }
+    }
+
+    void damagedWorkbookSaysSoAndKeepsNothing()
+    {
+        const QString sBook = QStringLiteral(VARNEXA_WORKBOOKS "/truncated.xlsx");
+        if (!QFile::exists(sBook)) {
+            QSKIP("the workbook fixtures were not made");
+        }
+        f_paste(QStringLiteral("1 1 1 2 2\n"));
+        CModalAnswer answer;
+        platform.sNextName = sBook;
+        f_click("IDC_IMPORT_EXCEL");
+        QTRY_COMPARE(answer.vTexts.size(), 1);
+        QVERIFY2(answer.vTexts.first().startsWith(QStringLiteral("Could not read ") + sBook + QLatin1Char('\n')),
+                 qPrintable(answer.vTexts.first()));
+        QCOMPARE(f_find<QTableView>("IDC_DATA_LIST")->model()->rowCount(), 0);
+        QCOMPARE(pDlg->f_table().f_user_count(), size_t{0});
     }
 
     void closingDuringARunEndsCleanly()

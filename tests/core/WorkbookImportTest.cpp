@@ -1,0 +1,272 @@
+#include "core/MatrixScanner.h"
+#include "core/WorkbookImport.h"
+#include "core/WorkbookReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace varnexa {
+namespace {
+
+// Cells of columns A to E by row, from a grid of texts; a missing or empty entry is an empty cell.
+class GridSource : public CellSource
+{
+public:
+    explicit GridSource(std::vector<std::vector<std::string>> vGrid)
+        : vRows(std::move(vGrid))
+    {
+    }
+    bool bStarts = true;
+    int iFailAtRow = 0; // raise a read error at this row
+    bool bOtherError = false;
+    std::vector<std::string> vCalls;
+
+    bool f_start() override { return bStarts; }
+    void f_open_workbook(const std::string& sPath) override { vCalls.push_back("open " + sPath); }
+    std::string f_cell_text(char cColumn, int iRow) override
+    {
+        if (iRow == iFailAtRow) {
+            if (bOtherError) {
+                throw std::logic_error("unexpected");
+            }
+            throw WorkbookError("the file is damaged");
+        }
+        const auto r = static_cast<size_t>(iRow - 1);
+        const auto c = static_cast<size_t>(cColumn - 'A');
+        return r < vRows.size() && c < vRows[r].size() ? vRows[r][c] : std::string();
+    }
+    void f_close_workbook() override { vCalls.push_back("close"); }
+    void f_end() override { vCalls.push_back("end"); }
+
+private:
+    std::vector<std::vector<std::string>> vRows;
+};
+
+class RecordingSink : public ImportSink
+{
+public:
+    std::vector<std::array<std::string, 6>> vList;
+    std::vector<std::string> vStatus;
+    std::vector<std::string> vMessages;
+    void f_row(long long iCount, const std::string& userId, const Selection& sel) override
+    {
+        vList.push_back(f_data_row_texts(iCount - 1, userId, sel));
+    }
+    void f_status(const std::string& s) override { vStatus.push_back(s); }
+    void f_message(const std::string& s) override { vMessages.push_back(s); }
+};
+
+TEST(WorkbookImport, RowsUntilTheFirstEmptyCell)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<std::string>> grid;
+        std::vector<std::array<std::string, 6>> list;
+    };
+    const std::vector<Case> cases = {
+        {"A1Empty", {{"", "1", "2", "3", "4"}, {"7", "1", "2", "3", "4"}}, {}},
+        {"HeaderRow",
+         {{"User", "Hold", "Pass", "Hold Max", "Pass Max"}, {"7", "30", "70", "100", "100"}},
+         {{"1", "User", "0", "0", "0", "0"}, {"2", "7", "30", "70", "100", "100"}}},
+        {"EmptyCellEndsTheImport",
+         {{"1", "10", "20", "30", "40"}, {"2", "5", "", "10", "10"}, {"3", "1", "1", "1", "1"}},
+         {{"1", "1", "10", "20", "30", "40"}}},
+        {"CellTexts",
+         {{"u", "12.5", "-3", "2E-05", "1.2.3"}, {"v", " 5", "abc", "12abc", "."}, {"=A1", "=B1*2", "+4", "1e3", "x"}},
+         {{"1", "u", "12.5", "-3", "2e-05", "1.2"}, {"2", "v", "5", "0", "12", "0"}, {"3", "=A1", "0", "4", "1000", "0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridSource source(c.grid);
+        UserTable table;
+        RecordingSink sink;
+        EXPECT_TRUE(WorkbookImport(source, "/data/book.xlsx", table, sink));
+        EXPECT_EQ(sink.vList, c.list);
+        EXPECT_EQ(sink.vStatus, std::vector<std::string>{"Inport done"});
+        EXPECT_TRUE(sink.vMessages.empty());
+        EXPECT_EQ(source.vCalls, (std::vector<std::string>{"open /data/book.xlsx", "close", "end"}));
+    }
+}
+
+TEST(WorkbookImport, ScatteredUserKeepsSheetOrder)
+{
+    GridSource source({{"1", "1", "1", "1", "1"}, {"2", "2", "2", "2", "2"}, {"1", "3", "3", "3", "3"}});
+    UserTable table;
+    RecordingSink sink;
+    WorkbookImport(source, "b.xlsx", table, sink);
+    ASSERT_NE(table.f_find("1"), nullptr);
+    EXPECT_EQ(*table.f_find("1"), (std::vector<Selection>{{1, 1, 1, 1}, {3, 3, 3, 3}}));
+    EXPECT_EQ(sink.vList[2][0], "3");
+}
+
+TEST(WorkbookImport, LoadedEveryHundredRows)
+{
+    for (const auto& [iRows, vWant] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {99, {"Inport done"}}, {250, {"Loaded 100", "Loaded 200", "Inport done"}}}) {
+        std::vector<std::vector<std::string>> grid(static_cast<size_t>(iRows), {"1", "1", "2", "3", "4"});
+        GridSource source(grid);
+        UserTable table;
+        RecordingSink sink;
+        WorkbookImport(source, "b.xlsx", table, sink);
+        EXPECT_EQ(sink.vStatus, vWant);
+        EXPECT_EQ(table.f_find("1")->size(), static_cast<size_t>(iRows));
+    }
+}
+
+TEST(WorkbookImport, FailuresSayWhatHappenedAndKeepTheRowsRead)
+{
+    const std::vector<std::vector<std::string>> grid(5, {"1", "1", "2", "3", "4"});
+    {
+        GridSource source(grid);
+        source.bStarts = false;
+        UserTable table;
+        RecordingSink sink;
+        EXPECT_FALSE(WorkbookImport(source, "b.xls", table, sink));
+        EXPECT_EQ(sink.vMessages, std::vector<std::string>{"Failed to invoke Excel\nPlease use the copy paste method instead"});
+        EXPECT_EQ(table.f_user_count(), 0U);
+    }
+    {
+        GridSource source(grid);
+        source.iFailAtRow = 3;
+        UserTable table;
+        RecordingSink sink;
+        EXPECT_FALSE(WorkbookImport(source, "/d/b.xls", table, sink));
+        EXPECT_EQ(sink.vMessages, std::vector<std::string>{"Could not read /d/b.xls\nthe file is damaged"});
+        EXPECT_EQ(table.f_find("1")->size(), 2U);
+        EXPECT_TRUE(sink.vStatus.empty());
+        EXPECT_EQ(source.vCalls.back(), "end");
+    }
+    {
+        GridSource source(grid);
+        source.iFailAtRow = 2;
+        source.bOtherError = true;
+        UserTable table;
+        RecordingSink sink;
+        EXPECT_FALSE(WorkbookImport(source, "b.xls", table, sink));
+        EXPECT_EQ(sink.vMessages, std::vector<std::string>{"Unknown error while importing"});
+        EXPECT_EQ(table.f_find("1")->size(), 1U);
+    }
+}
+
+TEST(WorkbookCellText, GeneralNumbers)
+{
+    const std::vector<std::pair<double, std::string>> cases = {
+        {7, "7"}, {12.5, "12.5"}, {0.001, "0.001"}, {1e-05, "1E-05"}, {1e20, "1E+20"}, {71.9, "71.9"},
+        {123456789012345.0, "123456789012345"}, {0.1 + 0.2, "0.3"},
+    };
+    for (const auto& [d, text] : cases) {
+        EXPECT_EQ(f_general_number_text(d), text);
+    }
+}
+
+// Workbooks made by scripts/make-workbooks.py before these tests run.
+class WorkbookFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = VARNEXA_WORKBOOKS;
+        if (!std::filesystem::exists(dir + "/header.xlsx")) {
+            GTEST_SKIP() << "the workbook fixtures were not made (ctest runs scripts/make-workbooks.py first)";
+        }
+    }
+
+    struct Import
+    {
+        bool bOk;
+        UserTable table;
+        RecordingSink sink;
+    };
+    Import f_import(const std::string& sName)
+    {
+        Import result;
+        FileCellSource source;
+        result.bOk = WorkbookImport(source, dir + "/" + sName, result.table, result.sink);
+        return result;
+    }
+
+    std::string dir;
+};
+
+TEST_F(WorkbookFiles, EveryFormatImportsLikePastingTheSameRows)
+{
+    std::ifstream in(VARNEXA_DATA_DIR "/dictator.txt", std::ios::binary);
+    std::string sText, sLine;
+    for (int k = 0; k < 1000 && std::getline(in, sLine); ++k) {
+        sText += sLine + "\n";
+    }
+    if (sText.empty()) {
+        GTEST_SKIP() << "the budget data is not beside the project";
+    }
+    std::vector<std::array<std::string, 6>> vPasted;
+    f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) {
+        vPasted.push_back(f_data_row_texts(static_cast<long long>(vPasted.size()), id, sel));
+    });
+    for (const char* sName : {"dictator.xlsx", "dictator.ods", "dictator.xls"}) {
+        SCOPED_TRACE(sName);
+        Import import = f_import(sName);
+        EXPECT_TRUE(import.bOk);
+        EXPECT_EQ(import.sink.vList, vPasted);
+        EXPECT_EQ(import.sink.vStatus.back(), "Inport done");
+        EXPECT_EQ(import.sink.vStatus.size(), 11U);
+    }
+}
+
+TEST_F(WorkbookFiles, CellTextsOfEachFormat)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::array<std::string, 6>> list;
+    };
+    const std::vector<Case> cases = {
+        {"header.xlsx", {{"1", "User", "0", "0", "0", "0"}, {"2", "7", "30", "70", "100", "100"}}},
+        {"a1-empty.xlsx", {}},
+        {"gap.xlsx", {{"1", "1", "10", "20", "30", "40"}}},
+        {"active.xlsx", {{"1", "2", "2", "2", "2", "2"}, {"2", "3", "3", "3", "3", "3"}}},
+        {"wide.xlsx", {{"1", "1", "2", "3", "4", "5"}}},
+        {"texts.xlsx",
+         {{"1", "u", "12.5", "-3", "2e-05", "1.2"}, {"2", "v", "5", "0", "7", "1e-05"}, {"3", "=1+1", "0", "0", "12.5", "1e+20"}}},
+        {"texts.ods", {{"1", "u", "12.5", "-3", "2e-05", "1.5"}}},
+        {"texts.xls", {{"1", "u", "12.5", "-3", "2e-05", "1.5"}, {"2", "=x", "1", "2", "3", "4"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Import import = f_import(c.name);
+        EXPECT_TRUE(import.bOk) << (import.sink.vMessages.empty() ? "" : import.sink.vMessages[0]);
+        EXPECT_EQ(import.sink.vList, c.list);
+    }
+}
+
+TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"truncated.xlsx", "the file is damaged"},
+        {"not-a-workbook.xlsx", "the file is not a workbook"},
+        {"not-a-workbook.xls", "the file is damaged"},
+        {"bomb.xlsx", "packed too densely"},
+        {"huge-declared.xlsx", "unpacks to more than 512 MB"},
+        {"no-such-file.xlsx", "No such file or directory"},
+    };
+    for (const auto& [sName, sReason] : cases) {
+        SCOPED_TRACE(sName);
+        Import import = f_import(sName);
+        EXPECT_FALSE(import.bOk);
+        ASSERT_EQ(import.sink.vMessages.size(), 1U);
+        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + dir + "/" + sName + "\n", 0), 0U)
+            << import.sink.vMessages[0];
+        EXPECT_NE(import.sink.vMessages[0].find(sReason), std::string::npos) << import.sink.vMessages[0];
+        EXPECT_EQ(import.table.f_user_count(), 0U);
+    }
+    // Deep nesting in a sheet neither crashes nor loads anything.
+    Import nested = f_import("nested.xlsx");
+    EXPECT_EQ(nested.table.f_user_count(), 0U);
+}
+
+} // namespace
+} // namespace varnexa
