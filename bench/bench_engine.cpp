@@ -58,6 +58,21 @@ void BM_TreatmentFile(benchmark::State& state)
 }
 BENCHMARK(BM_TreatmentFile)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
+// The relation alone (the dense matrix and its relations) for every user of the dictator file:
+// the share of the build in the whole.
+void BM_RelationOnly(benchmark::State& state)
+{
+    const UserTable& table = f_table(0);
+    Analyzer analyzer;
+    for (auto _ : state) {
+        for (const auto& [id, vSel] : table.f_users()) {
+            analyzer.f_prepare(vSel, MODE_SARP, 0.0);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(table.f_user_count()));
+}
+BENCHMARK(BM_RelationOnly)->Unit(benchmark::kMillisecond);
+
 // One random user whose choices lie anywhere on random budget lines: a single component with
 // very many violations, fully analysed.
 void BM_RandomUser(benchmark::State& state)
@@ -124,18 +139,3 @@ BENCHMARK(BM_RunJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(bench
 } // namespace varnexa
 
 BENCHMARK_MAIN();
-namespace varnexa {
-namespace {
-void BM_BuildOnly(benchmark::State& state)
-{
-    const UserTable& table = f_table(0);
-    Analyzer analyzer;
-    for (auto _ : state) {
-        for (const auto& [id, vSel] : table.f_users()) {
-            analyzer.f_prepare(vSel, MODE_SARP, 0.0);
-        }
-    }
-}
-BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMillisecond);
-}
-}
