@@ -4,13 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DVARNEXA_TESTS=OFF
-if [ -x build/release/ui/varnexa ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-    exec build/release/ui/varnexa "$@"
+scripts/build.sh build/app -DCMAKE_BUILD_TYPE=Release -DVARNEXA_TESTS=OFF
+if [ -x build/app/ui/varnexa ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+    exec build/app/ui/varnexa "$@"
 fi
-if [ -x build/release/ui/varnexa ]; then
+if [ -x build/app/ui/varnexa ]; then
     echo "No display found: the desktop window needs one (set DISPLAY, or run under xvfb-run)." >&2
 fi
 echo "Running the command-line tool on examples/three-users.txt:" >&2
-echo "  build/release/cli/varnexa-cli analyze examples/three-users.txt" >&2
-exec build/release/cli/varnexa-cli analyze examples/three-users.txt
+echo "  build/app/cli/varnexa-cli analyze examples/three-users.txt" >&2
+exec build/app/cli/varnexa-cli analyze examples/three-users.txt

@@ -10,16 +10,16 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== optimised build"
-scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DVARNEXA_WERROR=ON
+scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DVARNEXA_TESTS=ON -DVARNEXA_WERROR=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_WERROR=ON "-DVARNEXA_SANITIZE=address;undefined"
+scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_TESTS=ON -DVARNEXA_WERROR=ON "-DVARNEXA_SANITIZE=address;undefined"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer (threaded tests)"
-scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_WERROR=ON -DVARNEXA_SANITIZE=thread
+scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_TESTS=ON -DVARNEXA_WERROR=ON -DVARNEXA_SANITIZE=thread
 # TSan needs the address layout it was built for; newer kernels randomise more than it expects.
 tsan_run=()
 if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
