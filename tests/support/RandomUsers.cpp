@@ -52,7 +52,7 @@ std::vector<Selection> f_random_user(std::mt19937_64& rng, size_t n, UserKind ki
             break;
         }
         case UserKind::ZeroLimits: {
-            double h = 10.0 * f_int(rng, 0, 6), p = 10.0 * f_int(rng, 0, 6);
+            double h = 10.0 * f_int(rng, -1, 6), p = 10.0 * f_int(rng, -1, 6);
             const double t = f_int(rng, 0, 2) / 2.0;
             v.push_back({h * (1.0 - t), p * t, h, p});
             break;

@@ -16,7 +16,7 @@ enum class UserKind
     Corners,   // choices at the ends of their lines
     Grid,      // budgets and choices on a coarse grid: exact ties, bundles on other lines, twins
     Repeated,  // few distinct budgets, repeated
-    ZeroLimits, // some limits 0 (0/0 costs, empty columns)
+    ZeroLimits, // some limits 0 or negative (0/0 costs, empty columns, reversed lines)
     Inside,    // choices strictly inside their budgets
 };
 inline constexpr int kUserKinds = 6;
