@@ -66,6 +66,60 @@ void CFieldExchange::f_double(QLineEdit* pEdit, double* pValue)
                          [=] { pEdit->setText(QString::fromStdString(f_format_g15(*pValue))); }});
 }
 
+void CFieldExchange::f_double_range(QLineEdit* pEdit, double* pValue, double dMin, double dMax)
+{
+    vBindings.push_back({[=, this] {
+                             const auto value = f_read_lf(pEdit->text().toStdString());
+                             QString sMessage;
+                             if (!value) {
+                                 sMessage = QStringLiteral("Please enter a number.");
+                             } else if (*value < dMin || *value > dMax) {
+                                 sMessage = QStringLiteral("Please enter a number between %1 and %2.")
+                                                .arg(QString::fromStdString(f_format_g15(dMin)),
+                                                     QString::fromStdString(f_format_g15(dMax)));
+                             }
+                             if (!sMessage.isEmpty()) {
+                                 f_message_box(pDialog, sMessage);
+                                 pEdit->setFocus();
+                                 pEdit->selectAll();
+                                 return false;
+                             }
+                             *pValue = *value;
+                             return true;
+                         },
+                         [=] { pEdit->setText(QString::fromStdString(f_format_g15(*pValue))); }});
+}
+
+void CFieldExchange::f_unsigned_range(QLineEdit* pEdit, unsigned* pValue, unsigned iMin, unsigned iMax)
+{
+    vBindings.push_back({[=, this] {
+                             const std::string sText = pEdit->text().toStdString();
+                             size_t k = sText.find_first_not_of(" \t");
+                             unsigned long long value = 0;
+                             bool bDigits = false;
+                             for (; k < sText.size() && sText[k] >= '0' && sText[k] <= '9'; ++k) {
+                                 bDigits = true;
+                                 value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(sText[k] - '0'),
+                                                                      1ULL << 40);
+                             }
+                             QString sMessage;
+                             if (!bDigits) {
+                                 sMessage = QStringLiteral("Please enter a positive integer.");
+                             } else if (value < iMin || value > iMax) {
+                                 sMessage = QStringLiteral("Please enter an integer between %1 and %2.").arg(iMin).arg(iMax);
+                             }
+                             if (!sMessage.isEmpty()) {
+                                 f_message_box(pDialog, sMessage);
+                                 pEdit->setFocus();
+                                 pEdit->selectAll();
+                                 return false;
+                             }
+                             *pValue = static_cast<unsigned>(value);
+                             return true;
+                         },
+                         [=] { pEdit->setText(QString::number(*pValue)); }});
+}
+
 void CFieldExchange::f_check(QCheckBox* pBox, bool* pValue)
 {
     vBindings.push_back({[=] {
