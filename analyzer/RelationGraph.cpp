@@ -49,6 +49,24 @@ void RelationGraph::f_test_warp()
     }
 }
 
+namespace {
+
+// Transposes a 64 x 64 bit block in place (row r's bit c becomes row c's bit r), in six rounds
+// of swapping ever smaller sub-blocks.
+void f_transpose_block(uint64_t* a)
+{
+    uint64_t m = 0x00000000FFFFFFFFULL;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
+    }
+}
+
+} // namespace
+
 void RelationGraph::f_take_bits()
 {
     const size_t n = vRows.size();
@@ -61,10 +79,21 @@ void RelationGraph::f_take_bits()
         for (size_t j = 0; j < n; ++j) {
             pRow[j / 64] |= static_cast<uint64_t>(row[j].bRelated) << (j % 64);
         }
-        for (size_t w = 0; w < iWords; ++w) {
-            for (uint64_t bits = pRow[w]; bits; bits &= bits - 1) {
-                const size_t j = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                vColBits[j * iWords + i / 64] |= uint64_t{1} << (i % 64);
+    }
+    // The columns are the rows of the transposed bit matrix, taken 64 by 64 rows at a time.
+    uint64_t block[64];
+    for (size_t bi = 0; bi < iWords; ++bi) {
+        for (size_t bj = 0; bj < iWords; ++bj) {
+            for (size_t r = 0; r < 64; ++r) {
+                const size_t i = bi * 64 + r;
+                block[r] = i < n ? vRowBits[i * iWords + bj] : 0;
+            }
+            f_transpose_block(block);
+            for (size_t r = 0; r < 64; ++r) {
+                const size_t j = bj * 64 + r;
+                if (j < n) {
+                    vColBits[j * iWords + bi] = block[r];
+                }
             }
         }
     }
