@@ -103,6 +103,31 @@ uint64_t f_cost_key(double d)
     return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63); // never 0, which NaN holds
 }
 
+// Decides the cells of row i: out[j] is all ones when bundle (h, p) is related to budget j.
+// The same IEEE operations in the same order as one cell at a time (contraction is off), so
+// the vectorised copy that runs where the processor has AVX2 decides exactly the same cells.
+__attribute__((target_clones("avx2", "default"))) void f_decide_row(const double* pHold, const double* pPass,
+                                                                     const double* pMaxHold, const double* pSlope,
+                                                                     const int64_t* pUsable, int64_t* pOut, size_t n,
+                                                                     double h, double p, double dTol, bool bStrict)
+{
+    // K is the hold level of budget line j at bundle i's pass level, in exactly this order of
+    // operations.
+    if (bStrict) {
+        for (size_t j = 0; j < n; ++j) {
+            const double dh = h - pHold[j], dp = p - pPass[j];
+            const double K = pMaxHold[j] - pSlope[j] * p;
+            pOut[j] = pUsable[j] & -static_cast<int64_t>(!(dh * dh + dp * dp <= dTol)) & -static_cast<int64_t>(h < K);
+        }
+    } else {
+        for (size_t j = 0; j < n; ++j) {
+            const double dh = h - pHold[j], dp = p - pPass[j];
+            const double K = pMaxHold[j] - pSlope[j] * p;
+            pOut[j] = pUsable[j] & -static_cast<int64_t>(!(dh * dh + dp * dp <= dTol)) & -static_cast<int64_t>(h <= K);
+        }
+    }
+}
+
 } // namespace
 
 void Analyzer::f_analyze(const std::vector<Selection>& vSel, AnalyzerMode iAnalyzerMode, double dConfidence,
@@ -147,39 +172,41 @@ void Analyzer::f_build_relation()
     graph.vRows.resize(n); // rows keep their memory from the last user
     graph.vNodes.assign(n, GraphNode{});
     vEdges.clear();
-    // The slope of budget line j, maxHold / maxPass, is the same division for every bundle.
-    std::vector<double> vSlope(n);
+    // The columns' values side by side, so that deciding a row is one loop the compiler can
+    // vectorise (f_decide_row). The slope of budget line j, maxHold / maxPass, is the same division for every
+    // bundle.
+    vHold.resize(n);
+    vPass.resize(n);
+    vMaxHold.resize(n);
+    vSlope.resize(n);
+    vUsable.resize(n);
+    vRelatedRow.resize(n);
     for (size_t j = 0; j < n; ++j) {
-        vSlope[j] = vSelections[j].maxHold / vSelections[j].maxPass;
+        const Selection& sj = vSelections[j];
+        vHold[j] = sj.hold;
+        vPass[j] = sj.pass;
+        vMaxHold[j] = sj.maxHold;
+        vSlope[j] = sj.maxHold / sj.maxPass;
+        vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
     }
     const bool bStrict = iMode == MODE_GARP;
-    std::vector<size_t> vHits(n);
     for (size_t i = 0; i < n; ++i) {
-        const Selection& si = vSelections[i];
+        const double h = vHold[i];
+        const double p = vPass[i];
+        int64_t* pRelated = vRelatedRow.data();
+        f_decide_row(vHold.data(), vPass.data(), vMaxHold.data(), vSlope.data(), vUsable.data(), pRelated, n, h, p,
+                     dTolerance, bStrict);
+        pRelated[i] = 0; // no choice is related to itself
         std::vector<RelationCell>& row = graph.vRows[i];
         row.resize(n);
-        // First decide every cell of the row without branching on the outcome, then give the
-        // related ones their costs: the two divisions per relation then pipeline instead of
-        // waiting behind mispredicted branches.
-        size_t iHits = 0;
         for (size_t j = 0; j < n; ++j) {
-            const Selection& sj = vSelections[j];
-            const double dh = si.hold - sj.hold;
-            const double dp = si.pass - sj.pass;
-            // The hold level of budget line j at bundle i's pass level, in exactly this order of
-            // operations (the build forbids contraction into fused multiply-adds).
-            const double K = sj.maxHold - vSlope[j] * si.pass;
-            const bool bAffordable = bStrict ? si.hold < K : si.hold <= K;
-            const bool bRelated = (j != i) & (sj.maxPass != 0.0) & !(dh * dh + dp * dp <= dTolerance) & bAffordable;
-            row[j] = {bRelated, 0.0, static_cast<int>(i), static_cast<int>(j)};
-            vHits[iHits] = j;
-            iHits += bRelated;
+            row[j] = {pRelated[j] != 0, 0.0, static_cast<int>(i), static_cast<int>(j)};
         }
-        for (size_t k = 0; k < iHits; ++k) {
-            const size_t j = vHits[k];
-            const Selection& sj = vSelections[j];
-            row[j].dValue = si.pass / sj.maxPass + si.hold / sj.maxHold;
-            vEdges.push_back(row[j]);
+        for (size_t j = 0; j < n; ++j) {
+            if (pRelated[j]) {
+                row[j].dValue = p / vSelections[j].maxPass + h / vMaxHold[j];
+                vEdges.push_back(row[j]);
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "analyzer/RelationGraph.h"
 #include "core/Selection.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ public:
     // Removes the relations that go from vEdges. Removing relations never adds a violation, so
     // the number of removals is found by bisection.
     double f_calc_e();
+
+private:
+    // Scratch of f_build_relation, kept between users so a run allocates once.
+    std::vector<double> vHold, vPass, vMaxHold, vSlope;
+    std::vector<int64_t> vUsable, vRelatedRow; // masks: all ones or zero
 };
 
 } // namespace varnexa

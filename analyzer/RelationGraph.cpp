@@ -76,8 +76,13 @@ void RelationGraph::f_take_bits()
     for (size_t i = 0; i < n; ++i) {
         const auto& row = vRows[i];
         uint64_t* pRow = vRowBits.data() + i * iWords;
-        for (size_t j = 0; j < n; ++j) {
-            pRow[j / 64] |= static_cast<uint64_t>(row[j].bRelated) << (j % 64);
+        for (size_t w = 0; w < iWords; ++w) {
+            uint64_t word = 0;
+            const size_t iEnd = std::min(n, (w + 1) * 64);
+            for (size_t j = w * 64; j < iEnd; ++j) {
+                word |= static_cast<uint64_t>(row[j].bRelated) << (j % 64);
+            }
+            pRow[w] = word;
         }
     }
     // The columns are the rows of the transposed bit matrix, taken 64 by 64 rows at a time.

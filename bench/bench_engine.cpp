@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
@@ -56,7 +57,13 @@ void BM_TreatmentFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(table.f_user_count()));
     state.SetLabel(std::string(kFiles[state.range(0)]) + " " + (iMode == MODE_SARP ? "SARP" : iMode == MODE_GARP ? "GARP" : "WARP"));
 }
-BENCHMARK(BM_TreatmentFile)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+// The fastest of several repetitions as well, since a shared machine's other load only adds time.
+BENCHMARK(BM_TreatmentFile)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
 
 // The relation alone (the dense matrix and its relations) for every user of the dictator file:
 // the share of the build in the whole.

@@ -65,7 +65,9 @@ double f_strtod_c(const char* p, const char* q)
 
 std::string f_format_g(double d)
 {
-    return f_format_general(d, 6);
+    std::string s;
+    f_append_g(s, d);
+    return s;
 }
 
 std::string f_format_g15(double d)
@@ -92,6 +94,16 @@ void f_append_g(std::string& s, double d)
 {
     if (!std::isfinite(d)) {
         s += f_format_non_finite(d);
+        return;
+    }
+    // Whole numbers below a million print as integers, the common case (most E+V indices are 1),
+    // without the general conversion's cost.
+    if (d == std::trunc(d) && std::fabs(d) < 1e6) {
+        if (d == 0.0 && std::signbit(d)) {
+            s += "-0";
+        } else {
+            f_append_int(s, static_cast<long long>(d));
+        }
         return;
     }
     char buf[64];
