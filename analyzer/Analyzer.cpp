@@ -3,7 +3,6 @@
 #include "core/ErrorReport.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -173,8 +172,8 @@ void Analyzer::f_build_relation()
     graph.vNodes.assign(n, GraphNode{});
     vEdges.clear();
     // The columns' values side by side, so that deciding a row is one loop the compiler can
-    // vectorise (f_decide_row). The slope of budget line j, maxHold / maxPass, is the same division for every
-    // bundle.
+    // vectorise (f_decide_row). The slope of budget line j, maxHold / maxPass, is the same
+    // division for every bundle.
     vHold.resize(n);
     vPass.resize(n);
     vMaxHold.resize(n);

@@ -92,24 +92,13 @@ void f_append_int(std::string& s, long long i)
 
 void f_append_g(std::string& s, double d)
 {
-    if (!std::isfinite(d)) {
-        s += f_format_non_finite(d);
-        return;
-    }
     // Whole numbers below a million print as integers, the common case (most E+V indices are 1),
     // without the general conversion's cost.
-    if (d == std::trunc(d) && std::fabs(d) < 1e6) {
-        if (d == 0.0 && std::signbit(d)) {
-            s += "-0";
-        } else {
-            f_append_int(s, static_cast<long long>(d));
-        }
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e6 && !(d == 0.0 && std::signbit(d))) {
+        f_append_int(s, static_cast<long long>(d));
         return;
     }
-    char buf[64];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 6);
-    (void)ec;
-    s.append(buf, ptr);
+    s += f_format_general(d, 6);
 }
 
 std::string f_format_shortest(double d)
