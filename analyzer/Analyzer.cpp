@@ -8,6 +8,14 @@
 #include <cstdint>
 #include <utility>
 
+// ThreadSanitizer cannot run the load-time choice between the clones (it resolves before the
+// sanitizer's runtime is up), so its builds keep the one portable copy.
+#if defined(VARNEXA_NO_CLONES)
+#define VARNEXA_VECTOR_CLONES
+#else
+#define VARNEXA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace varnexa {
 
 namespace {
@@ -105,7 +113,7 @@ uint64_t f_cost_key(double d)
 // Decides the cells of row i: out[j] is all ones when bundle (h, p) is related to budget j.
 // The same IEEE operations in the same order as one cell at a time (contraction is off), so
 // the vectorised copy that runs where the processor has AVX2 decides exactly the same cells.
-__attribute__((target_clones("avx2", "default"))) void f_decide_row(const double* pHold, const double* pPass,
+VARNEXA_VECTOR_CLONES void f_decide_row(const double* pHold, const double* pPass,
                                                                      const double* pMaxHold, const double* pSlope,
                                                                      const int64_t* pUsable, int64_t* pOut, size_t n,
                                                                      double h, double p, double dTol, bool bStrict)
