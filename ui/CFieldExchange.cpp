@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include <limits>
+
 namespace varnexa::ui {
 
 void f_message_box(QWidget* pParent, const QString& sText)
@@ -52,37 +54,28 @@ void CFieldExchange::f_radio(std::vector<QRadioButton*> vButtons, int* pIndex)
 
 void CFieldExchange::f_double(QLineEdit* pEdit, double* pValue)
 {
-    vBindings.push_back({[=, this] {
-                             const auto value = f_read_lf(pEdit->text().toStdString());
-                             if (!value) {
-                                 f_message_box(pDialog, QStringLiteral("Please enter a number."));
-                                 pEdit->setFocus();
-                                 pEdit->selectAll();
-                                 return false;
-                             }
-                             *pValue = *value;
-                             return true;
-                         },
-                         [=] { pEdit->setText(QString::fromStdString(f_format_g15(*pValue))); }});
+    f_double_range(pEdit, pValue, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+}
+
+bool CFieldExchange::f_reject(QLineEdit* pEdit, const QString& sMessage) const
+{
+    f_message_box(pDialog, sMessage);
+    pEdit->setFocus();
+    pEdit->selectAll();
+    return false;
 }
 
 void CFieldExchange::f_double_range(QLineEdit* pEdit, double* pValue, double dMin, double dMax)
 {
     vBindings.push_back({[=, this] {
                              const auto value = f_read_lf(pEdit->text().toStdString());
-                             QString sMessage;
                              if (!value) {
-                                 sMessage = QStringLiteral("Please enter a number.");
-                             } else if (*value < dMin || *value > dMax) {
-                                 sMessage = QStringLiteral("Please enter a number between %1 and %2.")
-                                                .arg(QString::fromStdString(f_format_g15(dMin)),
-                                                     QString::fromStdString(f_format_g15(dMax)));
+                                 return f_reject(pEdit, QStringLiteral("Please enter a number."));
                              }
-                             if (!sMessage.isEmpty()) {
-                                 f_message_box(pDialog, sMessage);
-                                 pEdit->setFocus();
-                                 pEdit->selectAll();
-                                 return false;
+                             if (*value < dMin || *value > dMax) {
+                                 return f_reject(pEdit, QStringLiteral("Please enter a number between %1 and %2.")
+                                                            .arg(QString::fromStdString(f_format_g15(dMin)),
+                                                                 QString::fromStdString(f_format_g15(dMax))));
                              }
                              *pValue = *value;
                              return true;
@@ -102,17 +95,12 @@ void CFieldExchange::f_unsigned_range(QLineEdit* pEdit, unsigned* pValue, unsign
                                  value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(sText[k] - '0'),
                                                                       1ULL << 40);
                              }
-                             QString sMessage;
                              if (!bDigits) {
-                                 sMessage = QStringLiteral("Please enter a positive integer.");
-                             } else if (value < iMin || value > iMax) {
-                                 sMessage = QStringLiteral("Please enter an integer between %1 and %2.").arg(iMin).arg(iMax);
+                                 return f_reject(pEdit, QStringLiteral("Please enter a positive integer."));
                              }
-                             if (!sMessage.isEmpty()) {
-                                 f_message_box(pDialog, sMessage);
-                                 pEdit->setFocus();
-                                 pEdit->selectAll();
-                                 return false;
+                             if (value < iMin || value > iMax) {
+                                 return f_reject(
+                                     pEdit, QStringLiteral("Please enter an integer between %1 and %2.").arg(iMin).arg(iMax));
                              }
                              *pValue = static_cast<unsigned>(value);
                              return true;

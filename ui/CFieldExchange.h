@@ -47,6 +47,9 @@ private:
         std::function<bool()> fnRead;
         std::function<void()> fnWrite;
     };
+    // Shows sMessage, puts the focus on pEdit and reports the failed read.
+    bool f_reject(QLineEdit* pEdit, const QString& sMessage) const;
+
     QWidget* pDialog;
     std::vector<Binding> vBindings;
 };
