@@ -9,6 +9,34 @@
 
 namespace varnexa {
 
+namespace {
+
+// "(%d,%d)"
+void f_append_pair(std::string& s, int a, int b)
+{
+    s += '(';
+    f_append_int(s, a);
+    s += ',';
+    f_append_int(s, b);
+    s += ')';
+}
+
+// Transposes a 64 x 64 bit block in place (row r's bit c becomes row c's bit r), in six rounds
+// of swapping ever smaller sub-blocks.
+void f_transpose_block(uint64_t* a)
+{
+    uint64_t m = 0x00000000FFFFFFFFULL;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
+    }
+}
+
+} // namespace
+
 void GraphNode::f_reset()
 {
     iState = 0;
@@ -34,38 +62,17 @@ void RelationGraph::f_test_warp()
                 f_append_int(sDetails, iViolations + 1);
                 sDetails += ',';
                 f_append_int(sDetails, iViolations + 2);
-                sDetails += ": (";
-                f_append_int(sDetails, a + 1);
-                sDetails += ',';
-                f_append_int(sDetails, b + 1);
-                sDetails += ") (";
-                f_append_int(sDetails, b + 1);
-                sDetails += ',';
-                f_append_int(sDetails, a + 1);
-                sDetails += ")\r\n";
+                sDetails += ": ";
+                f_append_pair(sDetails, a + 1, b + 1);
+                sDetails += ' ';
+                f_append_pair(sDetails, b + 1, a + 1);
+                sDetails += "\r\n";
                 iViolations += 2;
             }
         }
     }
 }
 
-namespace {
-
-// Transposes a 64 x 64 bit block in place (row r's bit c becomes row c's bit r), in six rounds
-// of swapping ever smaller sub-blocks.
-void f_transpose_block(uint64_t* a)
-{
-    uint64_t m = 0x00000000FFFFFFFFULL;
-    for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
-        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
-        }
-    }
-}
-
-} // namespace
 
 void RelationGraph::f_take_bits()
 {
@@ -233,11 +240,8 @@ void RelationGraph::f_report_components()
             for (int b : setMembers) {
                 if (f_related(a, b)) {
                     ++iViolations;
-                    sDetails += '(';
-                    f_append_int(sDetails, a + 1);
-                    sDetails += ',';
-                    f_append_int(sDetails, b + 1);
-                    sDetails += ") ";
+                    f_append_pair(sDetails, a + 1, b + 1);
+                    sDetails += ' ';
                 }
             }
         }
