@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <functional>
 #include <optional>
 
@@ -137,10 +136,6 @@ void f_check_bounds(const std::vector<ZipPart>& vParts)
         throw WorkbookError("the workbook unpacks to more than 1 GB");
     }
 }
-
-// Collects the texts of columns A to E of every sheet as orcus delivers the cells, and which
-// sheet is the active one.
-class SheetCollector;
 
 class SharedStrings : public ss::iface::import_shared_strings
 {
@@ -306,6 +301,8 @@ private:
     Formula formula;
 };
 
+// Collects the texts of columns A to E of every sheet as orcus delivers the cells, and which
+// sheet is the active one.
 class Factory : public ss::iface::import_factory
 {
 public:

@@ -264,12 +264,8 @@ void CMainDlg::f_create_controls()
     const QSize client = units.f_size(307, 364);
     pMenuBar->setGeometry(0, 0, client.width(), iTop);
     setFixedSize(client.width(), client.height() + iTop);
-    for (QTableView* pView : {pDataList, pResultsList}) {
-        auto* pModel = static_cast<CReportModel*>(pView->model());
-        for (size_t c = 0; c < pModel->f_columns().size(); ++c) {
-            pView->setColumnWidth(static_cast<int>(c), units.f_column_width(pModel->f_columns()[c].iWidth));
-        }
-    }
+    f_set_column_widths(pDataList, units);
+    f_set_column_widths(pResultsList, units);
 
     pModeGroup->lower();
     QWidget* vOrder[] = {pDataList,  vModeButtons[0], vModeButtons[1], vModeButtons[2], pAnalyze,

@@ -1,5 +1,7 @@
 #include "ui/CReportModel.h"
 
+#include "ui/CDialogUnits.h"
+
 #include <QHeaderView>
 
 namespace varnexa::ui {
@@ -88,10 +90,6 @@ QTableView* f_make_report_view(QWidget* pParent, CReportModel* pModel, bool bAlw
     pView->horizontalHeader()->setHighlightSections(false);
     pView->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     pView->horizontalHeader()->setStretchLastSection(false);
-    const auto& vColumns = pModel->f_columns();
-    for (size_t c = 0; c < vColumns.size(); ++c) {
-        pView->setColumnWidth(static_cast<int>(c), vColumns[c].iWidth);
-    }
     if (!bAlwaysShowSelection) {
         // A report list without "selection always shown" greys its selection out of focus.
         QPalette palette = pView->palette();
@@ -101,6 +99,14 @@ QTableView* f_make_report_view(QWidget* pParent, CReportModel* pModel, bool bAlw
         pView->setPalette(palette);
     }
     return pView;
+}
+
+void f_set_column_widths(QTableView* pView, const CDialogUnits& units)
+{
+    const auto& vColumns = static_cast<const CReportModel*>(pView->model())->f_columns();
+    for (size_t c = 0; c < vColumns.size(); ++c) {
+        pView->setColumnWidth(static_cast<int>(c), units.f_column_width(vColumns[c].iWidth));
+    }
 }
 
 } // namespace varnexa::ui

@@ -12,6 +12,8 @@
 
 namespace varnexa::ui {
 
+class CDialogUnits;
+
 struct ReportColumn
 {
     QString sHeading;
@@ -44,8 +46,11 @@ private:
     size_t iRows = 0;
 };
 
-// A list view set up as a report: one header, given column widths, full-row selection of
-// several rows, uniform row heights.
+// A list view set up as a report: one header, full-row selection of several rows, uniform row
+// heights. Its column widths follow the dialog's units (f_set_column_widths) once it is laid out.
 QTableView* f_make_report_view(QWidget* pParent, CReportModel* pModel, bool bAlwaysShowSelection);
+
+// The model's column widths, given in the templates' pixels, at the dialog's units.
+void f_set_column_widths(QTableView* pView, const CDialogUnits& units);
 
 } // namespace varnexa::ui

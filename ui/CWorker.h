@@ -24,7 +24,6 @@ public:
     CWorker& operator=(const CWorker&) = delete;
 
     void f_start(std::function<void(std::stop_token)> fnJob);
-    bool f_joinable() const { return thread.joinable(); }
 
     // From the worker thread.
     void f_post(std::function<void()> fn);
