@@ -1,0 +1,141 @@
+// The window-free model of the Recover view: one user's choices, a test bundle with the areas
+// revealed preferred and revealed worse than it, and hypothetical budget sets whose pieces are
+// rated consistent or not with the user's choices. No Qt here.
+#pragma once
+
+#include "analyzer/Analyzer.h"
+#include "core/Selection.h"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace varnexa {
+
+// A point in value coordinates: first = x = the pass amount, second = y = the hold amount. The
+// plotted square is 0 <= x <= 100, 0 <= y <= 100.
+using ValuePoint = std::pair<double, double>;
+
+enum class RegionKind : int
+{
+    Preferred = 0,
+    Worse = 1,
+};
+
+// One closed polygon; it closes from the last corner back to the first.
+struct Region
+{
+    std::vector<ValuePoint> points; // corners in drawing order
+    RegionKind kind = RegionKind::Preferred;
+
+    friend bool operator==(const Region&, const Region&) = default;
+};
+
+// One vertex of a hypothetical budget line.
+struct LinePoint
+{
+    double x = 0.0;          // pass
+    double y = 0.0;          // hold
+    bool consistent = false; // rating of the piece from this vertex to the next; unused on the last
+
+    friend bool operator==(const LinePoint&, const LinePoint&) = default;
+};
+
+struct HypotheticalSet
+{
+    double maxHold = 0.0; // as entered
+    double maxPass = 0.0; // as entered
+    std::vector<LinePoint> vertices; // ascending by x
+
+    friend bool operator==(const HypotheticalSet&, const HypotheticalSet&) = default;
+};
+
+// Holds a read-only reference to the user's choices: the caller keeps the vector alive and
+// unchanged for the model's whole life. One object serves one thread at a time (f_add_set may use
+// worker threads of its own inside the call).
+class RecoveryModel
+{
+public:
+    RecoveryModel(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence);
+    // The model keeps a reference, so a temporary list would dangle.
+    RecoveryModel(std::vector<Selection>&& vSel, AnalyzerMode iMode, double dConfidence) = delete;
+
+    // Makes (x, y) the test bundle and recomputes every region: regions[0] the Preferred area,
+    // regions[1] the test bundle's own Worse area, then one Worse budget triangle per choice
+    // revealed worse than the test bundle, in ascending choice index. A point outside the square
+    // (0 and 100 are inside) returns false and changes nothing. Builds one relation over n + 1
+    // selections: O(n^2).
+    bool f_recover_at(double x, double y);
+
+    // No test bundle ((-1, -1)) and no regions; the hypothetical sets stay.
+    void f_clear_recovery();
+
+    // (-1, -1) when there is no test bundle; any x < 0 means none.
+    ValuePoint f_get_test_point() const;
+
+    const std::vector<Region>& f_get_regions() const;
+
+    // The index of the choice nearest to (x, y) (the lowest index among equally near ones), or -1
+    // when the point lies outside the square, there is no choice, or the nearest is more than 10
+    // units away.
+    int f_find_nearest_sel(double x, double y) const;
+
+    // The violation count of the user's own choices, against which the pieces of every later set
+    // are rated. Taken once, before the first f_add_set; 0 until then.
+    void f_compute_baseline();
+    int f_get_baseline_violations() const;
+
+    // Appends the set with limits dMaxHold, dMaxPass (nothing when either is 0): its budget line
+    // cut at every crossing with a choice's budget line strictly inside the square, each piece
+    // rated by whether its midpoint as an extra choice keeps the violation count at or below the
+    // baseline. One analysis per piece, up to n + 1 of them, spread over the cores.
+    void f_add_set(double dMaxHold, double dMaxPass);
+
+    // Removes the first set whose limits equal both values exactly; the last set moves into the
+    // gap. Nothing happens when none matches.
+    void f_delete_set(double dMaxHold, double dMaxPass);
+
+    // Removes the set at iPos of the list, the last set moving into the gap as in f_delete_set.
+    // Returns false (and changes nothing) when iPos is not below the number of sets. Deleting
+    // several positions in one go: delete them in descending order, so earlier positions still
+    // name the same sets.
+    bool f_delete_set_at(size_t iPos);
+
+    void f_delete_all_sets();
+
+    // (maxHold, maxPass) of every set, in list order.
+    std::vector<std::pair<double, double>> f_get_set_limits() const;
+
+    const std::vector<HypotheticalSet>& f_get_sets() const;
+
+    const std::vector<Selection>& f_get_selections() const;
+    AnalyzerMode f_get_mode() const;
+    double f_get_confidence() const;
+
+    // Threads used by f_add_set: 0 (the default) picks the number of cores and rates small sets
+    // serially, where starting threads costs more than it saves; any other value uses exactly that
+    // many threads (1: serial). The ratings never depend on it.
+    void f_set_thread_count(unsigned iThreads);
+
+private:
+    const std::vector<Selection>& vSelections;
+    AnalyzerMode iMode;
+    double dConfidence;
+    ValuePoint testPoint{-1.0, -1.0};
+    std::vector<Region> vRegions;
+    std::vector<HypotheticalSet> vSets;
+    int baselineViolations = 0;
+    unsigned iThreadCount = 0;
+};
+
+// The plot's fixed mapping between value coordinates and client pixels: 5 pixels per unit on both
+// axes, value (0, 0) at the plot rectangle's left (iLeft) and bottom (iBottom) edges. To pixels,
+// iLeft + 5x + dOffset (iBottom - 5y + dOffset) is computed in double arithmetic and truncated
+// toward zero; values beyond the range of int are clamped to it (a value that is not a number gives
+// INT_MIN), so far-away corners (a set with limits 1e300) stay defined.
+int f_value_to_column(int iLeft, double x, double dOffset = 0.0);
+int f_value_to_row(int iBottom, double y, double dOffset = 0.0);
+double f_column_to_value(int iLeft, int iColumn); // (iColumn - iLeft) * 0.2
+double f_row_to_value(int iBottom, int iRow);     // (iBottom - iRow) * 0.2
+
+} // namespace varnexa
