@@ -2,6 +2,7 @@
 // index E, the E+V index, the estimate of V, a details account and reachability answers out.
 #pragma once
 
+#include "analyzer/AnalyzerMode.h"
 #include "analyzer/RelationGraph.h"
 #include "core/Selection.h"
 
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace varnexa {
-
-using AnalyzerMode = int;
-inline constexpr AnalyzerMode MODE_SARP = 0;
-inline constexpr AnalyzerMode MODE_GARP = 1;
-inline constexpr AnalyzerMode MODE_WARP = 2;
 
 // Pure computation: never throws, never opens a window; its two fixed error texts go through
 // f_report_error. One object serves any number of runs, one thread at a time.

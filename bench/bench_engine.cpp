@@ -1,7 +1,7 @@
 // Speed of the engine on the real budget data and on random users with many violations, and
 // against the literal procedures that the tests use as an oracle.
 #include "analyzer/Analyzer.h"
-#include "core/AnalyzeRun.h"
+#include "run/AnalyzeRun.h"
 #include "core/MatrixScanner.h"
 #include "LiteralAnalyzer.h"
 #include "RandomUsers.h"

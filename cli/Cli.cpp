@@ -1,10 +1,10 @@
 #include "cli/Cli.h"
 
-#include "core/AnalyzeRun.h"
+#include "run/AnalyzeRun.h"
 #include "core/ErrorReport.h"
 #include "core/MatrixScanner.h"
 #include "core/ResultsFile.h"
-#include "core/WorkbookReader.h"
+#include "workbook/WorkbookReader.h"
 
 #include <CLI/CLI.hpp>
 
@@ -108,8 +108,9 @@ private:
     size_t iUsers;
 };
 
-// Imports a workbook file into the table; false (after a message on err) when it fails.
-bool f_import_workbook(const std::string& sName, UserTable& table, std::ostream& err)
+// Imports a workbook file into the table through source, which has found its format already;
+// false (after a message on err) when it fails.
+bool f_import_workbook(FileCellSource& source, const std::string& sName, UserTable& table, std::ostream& err)
 {
     class Sink : public ImportSink
     {
@@ -125,7 +126,6 @@ bool f_import_workbook(const std::string& sName, UserTable& table, std::ostream&
     private:
         std::ostream& err;
     } sink(err);
-    FileCellSource source;
     return WorkbookImport(source, sName, table, sink);
 }
 
@@ -134,15 +134,16 @@ int f_analyze(const Options& options, CliStreams& streams)
     UserTable table;
     for (const std::string& sName : options.vFiles) {
         if (sName != "-") {
+            FileCellSource source;
             WorkbookFormat format = WorkbookFormat::None;
             try {
-                format = f_detect_workbook(sName);
+                format = source.f_detect(sName);
             } catch (const WorkbookError& e) {
                 streams.err << "varnexa-cli: cannot read " << sName << ": " << e.what() << "\n";
                 return 1;
             }
             if (format != WorkbookFormat::None) {
-                if (!f_import_workbook(sName, table, streams.err)) {
+                if (!f_import_workbook(source, sName, table, streams.err)) {
                     return 1;
                 }
                 continue;

@@ -1,5 +1,7 @@
 #include "core/ResultsFile.h"
 
+#include "core/NumberText.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -44,12 +46,24 @@ std::string f_full_path(const std::string& sPath)
 
 } // namespace
 
+ResultRow f_result_row(const std::string& userId, const UserMeasures& measures)
+{
+    ResultRow row;
+    row[COL_USER] = userId;
+    row[COL_E] = f_format_g(measures.dE);
+    row[COL_EV] = f_format_g(measures.dEV);
+    row[COL_EST_V] = "<=" + f_format_int(measures.iEstimatedV);
+    row[COL_VIOLATIONS] = f_format_int(measures.iViolations);
+    row[COL_DATA_SIZE] = f_format_int(measures.iDataSize);
+    return row;
+}
+
 std::string f_results_text(const std::vector<ResultRow>& vRows)
 {
     std::string s = "User ID,E,E+V,Estimated V,Violations,Data size\r\n";
     for (const ResultRow& row : vRows) {
-        s += f_csv_cell(row[0]);
-        for (size_t c = 1; c < row.size(); ++c) {
+        s += f_csv_cell(row[COL_USER]);
+        for (size_t c = COL_USER + 1; c < row.size(); ++c) {
             s += ',';
             s += row[c];
         }

@@ -1,7 +1,9 @@
 // The results file: the rows of the results list as comma-separated text, and its safe writer.
 #pragma once
 
-#include "core/AnalyzeRun.h"
+#include "core/UserMeasures.h"
+
+#include <array>
 
 #include <string>
 #include <string_view>
@@ -9,6 +11,18 @@
 #include <vector>
 
 namespace varnexa {
+
+// The texts of one results row, in the results list's column order.
+using ResultRow = std::array<std::string, 6>;
+inline constexpr size_t COL_USER = 0;        // "User"
+inline constexpr size_t COL_E = 1;           // "E"
+inline constexpr size_t COL_EV = 2;          // "E+V"
+inline constexpr size_t COL_EST_V = 3;       // "Est V"
+inline constexpr size_t COL_VIOLATIONS = 4;  // "Violations"
+inline constexpr size_t COL_DATA_SIZE = 5;   // "Data size"
+
+// The row texts of one user's measures: E and E+V as "%g", the estimate as "<=%d", counts as "%d".
+ResultRow f_result_row(const std::string& userId, const UserMeasures& measures);
 
 // Header "User ID,E,E+V,Estimated V,Violations,Data size", then one line per row; "\r\n" after
 // every line, no byte-order mark. A user id holding a comma, a double quote or a line break is

@@ -26,4 +26,4 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
     tsan_run=(setarch "$(uname -m)" -R)
 fi
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" "${tsan_run[@]}" ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
-    -R 'AnalyzeRun|Cli|TestMainDlg'
+    -L threaded

@@ -1,4 +1,4 @@
-#include "core/AnalyzeRun.h"
+#include "run/AnalyzeRun.h"
 
 #include "core/NumberText.h"
 
@@ -11,30 +11,28 @@
 
 namespace varnexa {
 
-AnalyzerMode f_mode_from_radio(int iRadio)
+UserMeasures f_examine_measures(Analyzer& analyzer, const std::vector<Selection>& vSel, AnalyzerMode iMode,
+                                double dConfidence, std::string* pDetails)
 {
-    switch (iRadio) {
-    case 0:
-        return MODE_WARP;
-    case 2:
-        return MODE_GARP;
-    default:
-        return MODE_SARP;
+    analyzer.f_analyze(vSel, iMode, dConfidence, true, true);
+    UserMeasures measures;
+    measures.iDataSize = static_cast<long long>(vSel.size());
+    if (pDetails) {
+        *pDetails = analyzer.f_get_details();
     }
+    measures.iViolations = analyzer.iViolations;
+    measures.dE = analyzer.dE;
+    measures.dEV = analyzer.graph.dEV;
+    measures.iEstimatedV = analyzer.f_get_estimated_v();
+    return measures;
 }
 
 UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const std::vector<Selection>& vSel,
                           AnalyzerMode iMode, double dConfidence)
 {
-    analyzer.f_analyze(vSel, iMode, dConfidence, true, true);
     UserResult result;
-    const std::string sDataSize = f_format_int(static_cast<long long>(vSel.size()));
-    result.sDetails = analyzer.f_get_details();
-    const std::string sViolations = f_format_int(analyzer.iViolations);
-    const std::string sE = f_format_g(analyzer.dE);
-    const std::string sEV = f_format_g(analyzer.graph.dEV);
-    const std::string sEstV = "<=" + f_format_int(analyzer.f_get_estimated_v());
-    result.row = {userId, sE, sEV, sEstV, sViolations, sDataSize};
+    result.measures = f_examine_measures(analyzer, vSel, iMode, dConfidence, &result.sDetails);
+    result.row = f_result_row(userId, result.measures);
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "core/MatrixScanner.h"
-#include "core/WorkbookImport.h"
-#include "core/WorkbookReader.h"
+#include "workbook/WorkbookImport.h"
+#include "workbook/WorkbookReader.h"
 
 #include <gtest/gtest.h>
 

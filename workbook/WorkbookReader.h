@@ -2,7 +2,7 @@
 // legacy .xls through FreeXL, the format found from the file's content.
 #pragma once
 
-#include "core/WorkbookImport.h"
+#include "workbook/WorkbookImport.h"
 
 #include <array>
 #include <map>
@@ -35,16 +35,26 @@ class FileCellSource : public CellSource
 {
 public:
     bool f_start() override { return true; }
+    // The format of sPath's content, found once: opening the same path again reuses it, so a
+    // caller that asks first (to read other files as text) costs no second look at the file.
+    // Throws WorkbookError as f_detect_workbook does.
+    WorkbookFormat f_detect(const std::string& sPath);
     void f_open_workbook(const std::string& sPath) override;
     std::string f_cell_text(char cColumn, int iRow) override;
     void f_close_workbook() override { mapRows.clear(); }
-    void f_end() override { mapRows.clear(); }
+    void f_end() override
+    {
+        mapRows.clear();
+        sDetectedPath.clear();
+    }
 
     // Rows by 0-based index, each with the texts of columns A to E.
     using RowMap = std::map<int, std::array<std::string, 5>>;
 
 private:
     RowMap mapRows;
+    std::string sDetectedPath;
+    WorkbookFormat detected = WorkbookFormat::None;
 };
 
 } // namespace varnexa

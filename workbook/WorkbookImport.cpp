@@ -1,4 +1,4 @@
-#include "core/WorkbookImport.h"
+#include "workbook/WorkbookImport.h"
 
 #include "core/NumberText.h"
 

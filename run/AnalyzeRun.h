@@ -3,28 +3,28 @@
 #pragma once
 
 #include "analyzer/Analyzer.h"
+#include "core/ResultsFile.h"
+#include "core/UserMeasures.h"
 #include "core/UserTable.h"
 
-#include <array>
 #include <stop_token>
 #include <string>
 
 namespace varnexa {
 
-// "User", "E", "E+V", "Est V", "Violations", "Data size".
-using ResultRow = std::array<std::string, 6>;
-
 struct UserResult
 {
-    ResultRow row;
+    UserMeasures measures;
+    ResultRow row; // the texts of measures
     std::string sDetails;
 };
 
-// The mode of the dialog's radio index: 0 WARP, 1 SARP, 2 GARP.
-AnalyzerMode f_mode_from_radio(int iRadio);
+// One user examined in the order the results need: f_analyze with E and E+V on, the details
+// (into *pDetails, when given), then the estimate of V (which reuses the test's components).
+UserMeasures f_examine_measures(Analyzer& analyzer, const std::vector<Selection>& vSel, AnalyzerMode iMode,
+                                double dConfidence, std::string* pDetails);
 
-// One user examined in the order the results need: f_analyze with E and E+V on, the details,
-// then the estimate of V (which reuses the test's components).
+// f_examine_measures with the details and the row texts.
 UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const std::vector<Selection>& vSel,
                           AnalyzerMode iMode, double dConfidence);
 

@@ -1,4 +1,4 @@
-#include "core/AnalyzeRun.h"
+#include "run/AnalyzeRun.h"
 #include "core/MatrixScanner.h"
 #include "core/ResultsFile.h"
 

@@ -1,0 +1,57 @@
+// What the format readers share: their entry points, the row limit and the small rules they
+// all follow. Internal to workbook/.
+#pragma once
+
+#include "workbook/WorkbookReader.h"
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnexa::reader {
+
+constexpr int kMaxRows = 1 << 20; // the most rows a worksheet can have
+
+FileCellSource::RowMap f_read_xlsx(const std::string& sPath);
+FileCellSource::RowMap f_read_ods(const std::string& sPath);
+FileCellSource::RowMap f_read_xls(const std::string& sPath);
+
+// A whole decimal number of an XML attribute or element (a row number, an index), or nullopt
+// when the text is not one or does not fit.
+template <typename Int>
+std::optional<Int> f_xml_int(std::string_view s)
+{
+    Int i{};
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
+    if (ec != std::errc() || p != s.data() + s.size() || s.empty()) {
+        return std::nullopt;
+    }
+    return i;
+}
+
+// The texts of shared formulas by their index: a shared formula's text stands at its first cell
+// only, and later cells of the group reuse it.
+class SharedFormulas
+{
+public:
+    // Records sText for the group when it is given, else fills it in from the group.
+    template <typename Key>
+    void f_resolve(const Key& key, std::string& sText)
+    {
+        std::string sKey = f_key(key);
+        if (!sText.empty()) {
+            mapTexts[std::move(sKey)] = sText;
+        } else if (auto it = mapTexts.find(sKey); it != mapTexts.end()) {
+            sText = it->second;
+        }
+    }
+
+private:
+    static std::string f_key(const std::string& s) { return s; }
+    static std::string f_key(long long i) { return std::to_string(i); }
+    std::map<std::string, std::string> mapTexts;
+};
+
+} // namespace varnexa::reader

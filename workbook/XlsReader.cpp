@@ -1,0 +1,98 @@
+// The .xls reader: FreeXL over the legacy binary workbook's first sheet.
+#include "workbook/ReaderParts.h"
+
+#include "core/NumberText.h"
+
+#include <freexl.h>
+
+#include <algorithm>
+#include <array>
+
+namespace varnexa::reader {
+
+namespace {
+
+const char* f_freexl_reason(int iCode)
+{
+    switch (iCode) {
+    case FREEXL_FILE_NOT_FOUND:
+        return "the file was not found";
+    case FREEXL_INSUFFICIENT_MEMORY:
+        return "there is not enough memory to read it";
+    case FREEXL_INVALID_CFBF_HEADER:
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+        return "the file is not a legacy workbook (it may be encrypted, or another kind of document)";
+    case FREEXL_CRAFTED_FILE:
+        return "the file is severely damaged";
+    default:
+        return "the file is damaged";
+    }
+}
+
+} // namespace
+
+FileCellSource::RowMap f_read_xls(const std::string& sPath)
+{
+    const void* handle = nullptr;
+    int rc = freexl_open(sPath.c_str(), &handle);
+    if (rc != FREEXL_OK) {
+        if (handle) {
+            freexl_close(handle);
+        }
+        throw WorkbookError(f_freexl_reason(rc));
+    }
+    struct Closer
+    {
+        const void* h;
+        ~Closer() { freexl_close(h); }
+    } closer{handle};
+    unsigned int iInfo = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &iInfo) == FREEXL_OK && iInfo == FREEXL_BIFF_OBFUSCATED) {
+        throw WorkbookError("the workbook is protected by a password");
+    }
+    if ((rc = freexl_select_active_worksheet(handle, 0)) != FREEXL_OK) {
+        throw WorkbookError(f_freexl_reason(rc));
+    }
+    unsigned int iRows = 0;
+    unsigned short iCols = 0;
+    if ((rc = freexl_worksheet_dimensions(handle, &iRows, &iCols)) != FREEXL_OK) {
+        throw WorkbookError(f_freexl_reason(rc));
+    }
+    FileCellSource::RowMap rows;
+    const unsigned short iUsed = std::min<unsigned short>(iCols, 5);
+    for (unsigned int r = 0; r < iRows && r < static_cast<unsigned>(kMaxRows); ++r) {
+        std::array<std::string, 5> texts;
+        bool bAny = false;
+        for (unsigned short c = 0; c < iUsed; ++c) {
+            FreeXL_CellValue value{};
+            if ((rc = freexl_get_cell_value(handle, r, c, &value)) != FREEXL_OK) {
+                throw WorkbookError(f_freexl_reason(rc));
+            }
+            switch (value.type) {
+            case FREEXL_CELL_INT:
+                texts[c] = f_format_int(value.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                texts[c] = f_general_number_text(value.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                texts[c] = value.value.text_value ? value.value.text_value : "";
+                break;
+            default:
+                break;
+            }
+            bAny = bAny || !texts[c].empty();
+        }
+        if (bAny) {
+            rows[static_cast<int>(r)] = std::move(texts);
+        }
+    }
+    return rows;
+}
+
+} // namespace varnexa::reader
