@@ -1,0 +1,121 @@
+// The random chooser: simulated users whose budget sets are drawn at random and whose choices
+// follow a noisy constant-elasticity (CES) utility model, from a generator whose output is the
+// same with every compiler and standard library.
+#pragma once
+
+#include "core/Selection.h"
+
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace varnexa {
+
+// A power or exponential of the choice weights that overflowed or underflowed. what() is one of
+// "math error: pow overflow", "math error: pow underflow", "math error: exp overflow",
+// "math error: exp underflow".
+class MathError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The run's pseudo-random generator: std::mt19937_64, whose output sequence for a seed is fixed
+// by the C++ standard. Integer ranges are mapped here, not by <random>'s distributions, whose
+// output differs between standard libraries. A draw is exactly one 64-bit output r:
+// - a draw uniform over 0 to iMax is floor(r * (iMax + 1) / 2^64), the high half of the 128-bit
+//   product (each value has probability (iMax + 1)^-1 within (iMax + 1) / 2^64, below 1e-14 for
+//   the ranges used);
+// - a plain draw is r itself (the exchange looks at its lowest bit, the choice at r mod 32767).
+class RandomGenerator
+{
+public:
+    explicit RandomGenerator(uint64_t iSeed)
+        : engine(iSeed)
+    {
+    }
+
+    uint64_t f_draw() { return engine(); }
+
+    // The value over 0 to iMax that the output r stands for (see above).
+    static uint64_t f_map_range(uint64_t r, uint64_t iMax);
+
+private:
+    std::mt19937_64 engine;
+};
+
+// The four draws of one selection, in the order they are made: first limit, second limit,
+// exchange, choice. Kept as raw outputs so that a round's draws can be taken in sequence and the
+// selections evaluated elsewhere with the same result.
+struct SelectionDraws
+{
+    uint64_t iFirstLimit = 0;
+    uint64_t iSecondLimit = 0;
+    uint64_t iExchange = 0;
+    uint64_t iChoice = 0;
+};
+
+// The chooser of one run: lambda (factor of the utility in the choice weight), rho (CES exponent,
+// above 0) and alpha (CES weight of the good with the smaller limit, strictly between 0 and 1).
+// The grid of a budget line is x = 0, 0.2, 0.4, ... made by adding 0.2 to a running double while
+// it is below hi (the larger limit); 250 points at hi = 50. A point's weight is
+// exp(lambda * U * (1/rho)) with U = (alpha * y^rho + (1 - alpha) * x^rho)^(1/rho) and
+// y = lo - x * lo/hi. Weights, Z and the cumulative list come from one pass over the grid; each
+// value equals the one that separate passes give.
+class RandomChooser
+{
+public:
+    double dLambda = 0.5;
+    double dRho = 0.5;
+    double dAlpha = 0.5;
+
+    RandomChooser(double dLambdaValue, double dRhoValue, double dAlphaValue)
+        : dLambda(dLambdaValue)
+        , dRho(dRhoValue)
+        , dAlpha(dAlphaValue)
+    {
+    }
+
+    // Empties vList, reserves room for iN records and appends iN selections, each filled right
+    // after it is appended. Draws 4 * iN values. Throws MathError (vList is then incomplete).
+    void f_make_random_user(RandomGenerator& generator, unsigned iN, std::vector<Selection>& vList);
+
+    // One record: a random budget set and a random choice on it; draws exactly four values.
+    void f_make_random_selection(RandomGenerator& generator, Selection& sel);
+
+    // The four draws of one selection, without evaluating anything.
+    static SelectionDraws f_draw_selection(RandomGenerator& generator);
+
+    // The record that the draws stand for; throws MathError as f_make_random_selection does.
+    void f_fill_selection(const SelectionDraws& draws, Selection& sel);
+
+    // Z, the sum of the weights over the grid in grid order; 0 when hi is not above 0.
+    double f_choice_weight_sum(double dMaxHold, double dMaxPass) const;
+
+    // vCdf (emptied first) gets the cumulative probability of each grid point, c += weight * (1/Z),
+    // in grid order; stays empty when hi is not above 0.
+    void f_choice_cdf(double dMaxHold, double dMaxPass, double dZ, std::vector<double>& vCdf) const;
+
+    // The weight of the grid point x on a line with the smaller limit lo and ratio lo/hi.
+    double f_choice_weight(double x, double dLo, double dRatio) const;
+
+    // The grid's length K for the larger limit hi (0 when hi is not above 0).
+    static unsigned f_grid_size(double dHi);
+
+private:
+    // Z and the cumulative list of one line in one pass over the grid.
+    void f_choice_cdf_and_sum(double dHi, double dLo, double dRatio, std::vector<double>& vCdf);
+
+    std::vector<double> vWeights; // scratch, kept between selections
+    std::vector<double> vCdfScratch;
+};
+
+// pow and exp that raise MathError on overflow (a finite base and exponent whose result is too
+// large for a double) and on underflow (a nonzero true result below the smallest normal double;
+// a power of exactly 0 is no underflow). Other failures (a negative base) give what the double
+// arithmetic gives.
+double f_checked_pow(double dBase, double dExponent);
+double f_checked_exp(double dArgument);
+
+} // namespace varnexa

@@ -1,0 +1,371 @@
+#include "randomstats/RandomStatsRun.h"
+
+#include "randomstats/RandomChooser.h"
+#include "randomstats/ValueHistogram.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <thread>
+
+namespace varnexa {
+
+std::string f_check_params(const RandomStatsParams& params)
+{
+    if (!(params.alpha > 0.0 && params.alpha < 1.0)) {
+        return "Alpha range must be (0,1)";
+    }
+    if (!(params.rho > 0.0)) {
+        return "Rho must be greater than 0";
+    }
+    return {};
+}
+
+RandomStatsTexts RandomStatsReport::f_copy() const
+{
+    std::lock_guard lock(mutex);
+    return texts;
+}
+
+void RandomStatsReport::f_clear_results()
+{
+    std::lock_guard lock(mutex);
+    texts.averageE.clear();
+    texts.averageEV.clear();
+    texts.histogramE.clear();
+    texts.histogramEV.clear();
+}
+
+int64_t SteadyStatsClock::f_now_seconds() const
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+
+// What one round's evaluation gives: E and E+V, or the MathError's text.
+struct RoundResult
+{
+    double dE = 0.0;
+    double dEV = 0.0;
+    std::string sMathError;
+};
+
+// The simulated user of one round's draws, examined as the round prescribes. Reusing chooser
+// and analyzer between rounds keeps their scratch; results are those of fresh objects.
+RoundResult f_evaluate_round(const RandomStatsParams& params, const std::vector<SelectionDraws>& vDraws,
+                             RandomChooser& chooser, Analyzer& analyzer, std::vector<Selection>& vUser)
+{
+    RoundResult result;
+    vUser.clear();
+    vUser.reserve(vDraws.size());
+    try {
+        for (const SelectionDraws& draws : vDraws) {
+            vUser.emplace_back();
+            chooser.f_fill_selection(draws, vUser.back());
+        }
+    } catch (const MathError& error) {
+        result.sMathError = error.what();
+        return result;
+    }
+    analyzer.f_analyze(vUser, params.mode, params.confidence, true, params.calcEV);
+    result.dE = analyzer.dE;
+    result.dEV = analyzer.graph.dEV;
+    return result;
+}
+
+void f_take_draws(RandomGenerator& generator, unsigned iN, std::vector<SelectionDraws>& vDraws)
+{
+    vDraws.resize(iN);
+    for (SelectionDraws& draws : vDraws) {
+        draws = RandomChooser::f_draw_selection(generator);
+    }
+}
+
+// The run's state and the work of one round once its E and E+V are known, in round order.
+class RoundApplier
+{
+public:
+    RoundApplier(const RandomStatsParams& runParams, RandomStatsReport& runReport, RandomStatsSink& runSink,
+                 const RandomStatsClock& runClock)
+        : params(runParams)
+        , report(runReport)
+        , sink(runSink)
+        , clock(runClock)
+        , histE(runParams.resolution)
+        , histEV(runParams.resolution)
+    {
+        vAverages.reserve(1000);
+        iStartTime = clock.f_now_seconds();
+    }
+
+    // Applies round iRounds + 1; true when the run is done after it.
+    bool f_apply(double e, double ev)
+    {
+        ++iRounds;
+        const uint64_t n = iRounds;
+        dSumE += e;
+        histE.f_count(e);
+        if (e == 1.0) {
+            ++iPassCount;
+        }
+        const double inv = 1.0 / static_cast<double>(n);
+        const double avg = inv * dSumE;
+        vAverages.push_back(avg);
+        dAverageE = avg;
+        bool bDone = false;
+        if (params.rounds > 0) {
+            bDone = n >= params.rounds;
+        } else if (vAverages.size() > params.lastRounds) {
+            bDone = std::fabs(vAverages[n - params.lastRounds] - avg) <= params.eDelta;
+        }
+        RandomStatsTexts fresh;
+        fresh.averageE = f_average_text(avg);
+        if (params.calcEV) {
+            dSumEV += ev;
+            histEV.f_count(ev);
+            dAverageEV = inv * dSumEV;
+            fresh.averageEV = f_average_text(dAverageEV);
+        }
+        fresh.elapsed = f_elapsed_text(clock.f_now_seconds() - iStartTime);
+        fresh.histogramE = histE.f_text(n);
+        if (params.calcEV) {
+            fresh.histogramEV = histEV.f_text(n);
+        }
+        // Texts are built before the lock is taken, so a reader waits only for the moves.
+        report.f_update([&](RandomStatsTexts& texts) {
+            texts.averageE = std::move(fresh.averageE);
+            texts.elapsed = std::move(fresh.elapsed);
+            texts.histogramE = std::move(fresh.histogramE);
+            if (params.calcEV) {
+                texts.averageEV = std::move(fresh.averageEV);
+                texts.histogramEV = std::move(fresh.histogramEV);
+            }
+        });
+        return bDone;
+    }
+
+    RandomStatsOutcome f_outcome() const
+    {
+        RandomStatsOutcome outcome;
+        outcome.iRounds = iRounds;
+        outcome.dAverageE = dAverageE;
+        outcome.dAverageEV = dAverageEV;
+        outcome.iPassCount = iPassCount;
+        outcome.vHistogramE = histE.f_counters();
+        outcome.vHistogramEV = histEV.f_counters();
+        return outcome;
+    }
+
+private:
+    const RandomStatsParams& params;
+    RandomStatsReport& report;
+    RandomStatsSink& sink;
+    const RandomStatsClock& clock;
+    uint64_t iRounds = 0;
+    double dSumE = 0.0;
+    double dSumEV = 0.0;
+    double dAverageE = 0.0;
+    double dAverageEV = 0.0;
+    uint64_t iPassCount = 0;
+    ValueHistogram histE;
+    ValueHistogram histEV;
+    std::vector<double> vAverages;
+    int64_t iStartTime = 0;
+};
+
+// The end of a round as the sink sees it; false when the run ends here.
+bool f_finish_round(RoundApplier& applier, const RoundResult& result, RandomStatsSink& sink,
+                    const std::stop_token& stop, RandomStatsOutcome& outcome)
+{
+    if (!result.sMathError.empty()) {
+        outcome = applier.f_outcome();
+        outcome.sMathError = result.sMathError;
+        if (!stop.stop_requested()) {
+            sink.f_run_ended();
+            sink.f_math_error(result.sMathError);
+        } else {
+            outcome.bStopped = true;
+        }
+        return false;
+    }
+    const bool bDone = applier.f_apply(result.dE, result.dEV);
+    if (stop.stop_requested()) {
+        outcome = applier.f_outcome();
+        outcome.bStopped = true;
+        return false;
+    }
+    sink.f_round_done();
+    if (bDone) {
+        outcome = applier.f_outcome();
+        sink.f_run_ended();
+        return false;
+    }
+    return true;
+}
+
+RandomStatsOutcome f_run_serial(const RandomStatsParams& params, RoundApplier& applier, RandomStatsSink& sink,
+                                const std::stop_token& stop)
+{
+    RandomGenerator generator(params.seed);
+    RandomChooser chooser(params.lambda, params.rho, params.alpha);
+    Analyzer analyzer;
+    std::vector<SelectionDraws> vDraws;
+    std::vector<Selection> vUser;
+    RandomStatsOutcome outcome;
+    for (;;) {
+        if (stop.stop_requested()) {
+            outcome = applier.f_outcome();
+            outcome.bStopped = true;
+            return outcome;
+        }
+        f_take_draws(generator, params.selections, vDraws);
+        const RoundResult result = f_evaluate_round(params, vDraws, chooser, analyzer, vUser);
+        if (!f_finish_round(applier, result, sink, stop, outcome)) {
+            return outcome;
+        }
+    }
+}
+
+// Rounds drawn in sequence on this thread, evaluated ahead on the workers, applied in order.
+// Round j uses slot j % size: it is drawn only after round j - size has been applied.
+class RoundPipeline
+{
+public:
+    RoundPipeline(const RandomStatsParams& runParams, unsigned iJobs)
+        : params(runParams)
+        , generator(runParams.seed)
+        , vSlots(static_cast<size_t>(iJobs) * 4)
+    {
+        for (unsigned t = 0; t < iJobs; ++t) {
+            vWorkers.emplace_back([this] { f_work(); });
+        }
+    }
+
+    ~RoundPipeline()
+    {
+        {
+            std::lock_guard lock(mutex);
+            bQuit = true;
+        }
+        workReady.notify_all();
+        vWorkers.clear(); // joins
+    }
+
+    RoundPipeline(const RoundPipeline&) = delete;
+    RoundPipeline& operator=(const RoundPipeline&) = delete;
+
+    // Draws rounds until iAhead rounds past iApplied are out (never past params.rounds).
+    void f_draw_ahead(uint64_t iApplied)
+    {
+        const uint64_t iLimit = iApplied + vSlots.size();
+        while (iDrawn < iLimit && (params.rounds == 0 || iDrawn < params.rounds)) {
+            const uint64_t j = iDrawn + 1;
+            Slot& slot = vSlots[j % vSlots.size()];
+            f_take_draws(generator, params.selections, slot.vDraws); // no worker sees slot j yet
+            std::lock_guard lock(mutex);
+            slot.bDone = false;
+            iDrawn = j;
+            workReady.notify_one();
+        }
+    }
+
+    // Waits for round j's result; nullopt-like false when stopped first.
+    bool f_wait(uint64_t j, const std::stop_token& stop, RoundResult& result)
+    {
+        Slot& slot = vSlots[j % vSlots.size()];
+        std::unique_lock lock(mutex);
+        if (!roundDone.wait(lock, stop, [&] { return slot.bDone; })) {
+            return false;
+        }
+        result = std::move(slot.result);
+        return true;
+    }
+
+private:
+    struct Slot
+    {
+        std::vector<SelectionDraws> vDraws;
+        RoundResult result;
+        bool bDone = false;
+    };
+
+    void f_work()
+    {
+        RandomChooser chooser(params.lambda, params.rho, params.alpha);
+        Analyzer analyzer;
+        std::vector<Selection> vUser;
+        for (;;) {
+            uint64_t j = 0;
+            {
+                std::unique_lock lock(mutex);
+                workReady.wait(lock, [&] { return bQuit || iTaken < iDrawn; });
+                if (bQuit) {
+                    return;
+                }
+                j = ++iTaken;
+            }
+            Slot& slot = vSlots[j % vSlots.size()];
+            RoundResult result = f_evaluate_round(params, slot.vDraws, chooser, analyzer, vUser);
+            {
+                std::lock_guard lock(mutex);
+                slot.result = std::move(result);
+                slot.bDone = true;
+            }
+            roundDone.notify_all();
+        }
+    }
+
+    const RandomStatsParams& params;
+    RandomGenerator generator; // drawn from by the run's thread only
+    std::mutex mutex;          // guards iDrawn, iTaken, bQuit, and every slot's result and bDone
+    std::condition_variable workReady;
+    std::condition_variable_any roundDone;
+    uint64_t iDrawn = 0; // rounds whose draws are in their slot
+    uint64_t iTaken = 0; // rounds a worker has taken
+    bool bQuit = false;
+    std::vector<Slot> vSlots;
+    std::vector<std::jthread> vWorkers; // last: joined before the rest goes
+};
+
+RandomStatsOutcome f_run_parallel(const RandomStatsParams& params, RoundApplier& applier, RandomStatsSink& sink,
+                                  const std::stop_token& stop, unsigned iJobs)
+{
+    RoundPipeline pipeline(params, iJobs);
+    RandomStatsOutcome outcome;
+    for (uint64_t n = 1;; ++n) {
+        if (stop.stop_requested()) {
+            outcome = applier.f_outcome();
+            outcome.bStopped = true;
+            return outcome;
+        }
+        pipeline.f_draw_ahead(n - 1);
+        RoundResult result;
+        if (!pipeline.f_wait(n, stop, result)) {
+            outcome = applier.f_outcome();
+            outcome.bStopped = true;
+            return outcome;
+        }
+        if (!f_finish_round(applier, result, sink, stop, outcome)) {
+            return outcome;
+        }
+    }
+}
+
+} // namespace
+
+RandomStatsOutcome RandomStatsRun(const RandomStatsParams& params, RandomStatsReport& report, RandomStatsSink& sink,
+                                  std::stop_token stop, unsigned iJobs, const RandomStatsClock* pClock)
+{
+    const SteadyStatsClock steady;
+    const RandomStatsClock& clock = pClock != nullptr ? *pClock : steady;
+    RoundApplier applier(params, report, sink, clock);
+    if (iJobs <= 1) {
+        return f_run_serial(params, applier, sink, stop);
+    }
+    return f_run_parallel(params, applier, sink, stop, iJobs);
+}
+
+} // namespace varnexa
