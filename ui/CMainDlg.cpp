@@ -3,7 +3,7 @@
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
-#include "core/WorkbookReader.h"
+#include "workbook/WorkbookReader.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDetailsDlg.h"
 #include "ui/CDialogUnits.h"

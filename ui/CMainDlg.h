@@ -4,7 +4,7 @@
 #pragma once
 
 #include "analyzer/Analyzer.h"
-#include "core/AnalyzeRun.h"
+#include "run/AnalyzeRun.h"
 #include "core/UserTable.h"
 #include "ui/CFieldExchange.h"
 #include "ui/CWorker.h"
