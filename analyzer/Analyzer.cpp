@@ -1,5 +1,7 @@
 #include "analyzer/Analyzer.h"
 
+#include "analyzer/GraphQuestions.h"
+
 #include "core/ErrorReport.h"
 
 #include <algorithm>
@@ -33,41 +35,16 @@ public:
     {
     }
 
-    // Whether the first iCount picked relations contain a cycle (Kahn's peeling; the relation has
-    // no edge from a node to itself).
+    // Whether the first iCount picked relations contain a cycle.
     bool f_has_cycle(size_t iCount)
     {
-        vStart.assign(n + 1, 0);
-        vIn.assign(n, 0);
-        for (size_t k = 0; k < iCount; ++k) {
-            const RelationCell& e = vEdges[vPick[k].second];
-            ++vStart[static_cast<size_t>(e.iRow) + 1];
-            ++vIn[static_cast<size_t>(e.iCol)];
-        }
-        for (size_t v = 0; v < n; ++v) {
-            vStart[v + 1] += vStart[v];
-        }
-        vSucc.resize(iCount);
-        vFill.assign(vStart.begin(), vStart.end() - 1);
-        for (size_t k = 0; k < iCount; ++k) {
-            const RelationCell& e = vEdges[vPick[k].second];
-            vSucc[vFill[static_cast<size_t>(e.iRow)]++] = e.iCol;
-        }
-        vQueue.clear();
-        for (size_t v = 0; v < n; ++v) {
-            if (vIn[v] == 0) {
-                vQueue.push_back(static_cast<int>(v));
+        graph.f_build(n, [&](auto&& emit) {
+            for (size_t k = 0; k < iCount; ++k) {
+                const RelationCell& e = vEdges[vPick[k].second];
+                emit(static_cast<size_t>(e.iRow), static_cast<size_t>(e.iCol));
             }
-        }
-        for (size_t head = 0; head < vQueue.size(); ++head) {
-            const auto v = static_cast<size_t>(vQueue[head]);
-            for (size_t k = vStart[v]; k < vStart[v + 1]; ++k) {
-                if (--vIn[static_cast<size_t>(vSucc[k])] == 0) {
-                    vQueue.push_back(vSucc[k]);
-                }
-            }
-        }
-        return vQueue.size() < n;
+        });
+        return graph.f_has_cycle();
     }
 
     // Whether the first iCount picked relations contain both directions of some pair.
@@ -78,37 +55,16 @@ public:
             const RelationCell& e = vEdges[vPick[k].second];
             vPresent[static_cast<size_t>(e.iRow) * n + static_cast<size_t>(e.iCol)] = 1;
         }
-        for (size_t k = 0; k < iCount; ++k) {
-            const RelationCell& e = vEdges[vPick[k].second];
-            if (vPresent[static_cast<size_t>(e.iCol) * n + static_cast<size_t>(e.iRow)]) {
-                return true;
-            }
-        }
-        return false;
+        return varnexa::f_has_mutual_pair(n, [&](size_t a, size_t b) { return vPresent[a * n + b] != 0; });
     }
 
 private:
     const std::vector<RelationCell>& vEdges;
     const std::vector<std::pair<uint64_t, uint32_t>>& vPick;
     size_t n;
-    std::vector<size_t> vStart, vFill;
-    std::vector<int> vIn, vSucc, vQueue;
+    CompactDigraph graph;
     std::vector<char> vPresent;
 };
-
-// A key whose unsigned order is f_cost_less's order: NaN first, then the numbers ascending, with
-// -0 and 0 equal as they compare.
-uint64_t f_cost_key(double d)
-{
-    if (std::isnan(d)) {
-        return 0;
-    }
-    if (d == 0.0) {
-        d = 0.0;
-    }
-    const auto bits = std::bit_cast<uint64_t>(d);
-    return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63); // never 0, which NaN holds
-}
 
 // Decides the cells of row i: out[j] is all ones when bundle (h, p) is related to budget j.
 // The same IEEE operations in the same order as one cell at a time (contraction is off), so
@@ -245,15 +201,10 @@ double Analyzer::f_calc_e()
     std::sort(vPick.begin(), vPick.end());
 
     PrefixChecker checker(vEdges, vPick, n);
-    size_t lo = 1, hi = vPick.size(); // all of them violate; none does not
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (bWarp ? checker.f_has_mutual_pair(mid) : checker.f_has_cycle(mid)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
+    // All of them violate; none does not.
+    const size_t hi = f_first_holding(1, vPick.size(), [&](size_t k) {
+        return bWarp ? checker.f_has_mutual_pair(k) : checker.f_has_cycle(k);
+    });
     const auto last = vPick[hi - 1];
     const double E = vEdges[last.second].dValue;
     size_t iKept = 0;
@@ -289,28 +240,26 @@ std::vector<int> Analyzer::f_get_reachables_to_sel(int iSelIdx)
     for (GraphNode& node : vNodes) {
         node.f_reset();
     }
-    std::vector<std::pair<size_t, size_t>> vStack; // (node, next column)
-    vNodes[static_cast<size_t>(iSelIdx)].iState = 1;
-    vStack.emplace_back(static_cast<size_t>(iSelIdx), 0);
-    while (!vStack.empty()) {
-        auto& [v, j] = vStack.back();
-        const auto& row = graph.vRows[v];
-        bool bDescended = false;
-        while (j < n) {
-            const size_t next = j++;
-            if (row[next].bRelated && vNodes[next].iState == 0) {
-                vReachables.push_back(static_cast<int>(next));
-                vNodes[next].iState = 1;
-                vStack.emplace_back(next, 0); // invalidates v and j
-                bDescended = true;
-                break;
+    const auto iStart = static_cast<size_t>(iSelIdx);
+    f_depth_first(
+        iStart,
+        [&](size_t v, size_t) {
+            vNodes[v].iState = 1;
+            if (v != iStart) {
+                vReachables.push_back(static_cast<int>(v));
             }
-        }
-        if (!bDescended) {
-            vNodes[v].iState = 2;
-            vStack.pop_back();
-        }
-    }
+        },
+        [&](size_t v, size_t& j) {
+            const auto& row = graph.vRows[v];
+            while (j < n) {
+                const size_t next = j++;
+                if (row[next].bRelated && vNodes[next].iState == 0) {
+                    return next;
+                }
+            }
+            return kNoNode;
+        },
+        [&](size_t v) { vNodes[v].iState = 2; });
     return vReachables;
 }
 

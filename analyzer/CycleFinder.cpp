@@ -1,5 +1,6 @@
 #include "analyzer/CycleFinder.h"
 
+#include "analyzer/GraphQuestions.h"
 #include "core/ErrorReport.h"
 
 #include <algorithm>
@@ -16,51 +17,34 @@ bool f_valid(int s, size_t m)
 }
 
 // Whether the graph, minus the outgoing edges of the nodes marked in vDropped, has a cycle of two
-// or more nodes. Kahn's peeling: a graph without such a cycle peels to nothing once self-edges
-// are ignored.
+// or more nodes (edges from a node to itself are no cycle here).
 bool f_has_cycle_without(const std::vector<AdjNode>& vAdj, const std::vector<char>& vDropped)
 {
     const size_t m = vAdj.size();
-    std::vector<int> vIn(m, 0);
-    for (size_t v = 0; v < m; ++v) {
-        if (vDropped[v]) {
-            continue;
-        }
-        for (int s : vAdj[v].vSucc) {
-            if (f_valid(s, m) && static_cast<size_t>(s) != v) {
-                ++vIn[static_cast<size_t>(s)];
+    CompactDigraph graph;
+    graph.f_build(m, [&](auto&& emit) {
+        for (size_t v = 0; v < m; ++v) {
+            if (vDropped[v]) {
+                continue;
+            }
+            for (int s : vAdj[v].vSucc) {
+                if (f_valid(s, m)) {
+                    emit(v, static_cast<size_t>(s));
+                }
             }
         }
-    }
-    std::vector<int> vQueue;
-    vQueue.reserve(m);
-    for (size_t v = 0; v < m; ++v) {
-        if (vIn[v] == 0) {
-            vQueue.push_back(static_cast<int>(v));
-        }
-    }
-    for (size_t head = 0; head < vQueue.size(); ++head) {
-        const auto v = static_cast<size_t>(vQueue[head]);
-        if (vDropped[v]) {
-            continue;
-        }
-        for (int s : vAdj[v].vSucc) {
-            if (f_valid(s, m) && static_cast<size_t>(s) != v && --vIn[static_cast<size_t>(s)] == 0) {
-                vQueue.push_back(s);
-            }
-        }
-    }
-    return vQueue.size() < m;
+    });
+    return graph.f_has_cycle();
 }
 
-// Whether two nodes, neither of them dropped, have edges to each other (a node with an edge to
-// itself counts, as in f_has_mutual_pair).
-bool f_has_pair_without(const std::vector<AdjNode>& vAdj, const std::vector<char>& vDropped)
+// The graph as a dense m-by-m matrix, without the outgoing edges of the nodes marked in vDropped
+// (none when it is empty).
+std::vector<char> f_dense(const std::vector<AdjNode>& vAdj, const std::vector<char>& vDropped)
 {
     const size_t m = vAdj.size();
     std::vector<char> vEdge(m * m, 0);
     for (size_t v = 0; v < m; ++v) {
-        if (vDropped[v]) {
+        if (!vDropped.empty() && vDropped[v]) {
             continue;
         }
         for (int s : vAdj[v].vSucc) {
@@ -69,14 +53,16 @@ bool f_has_pair_without(const std::vector<AdjNode>& vAdj, const std::vector<char
             }
         }
     }
-    for (size_t v = 0; v < m; ++v) {
-        for (size_t s = v; s < m; ++s) {
-            if (vEdge[v * m + s] && vEdge[s * m + v]) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return vEdge;
+}
+
+// Whether two nodes, neither of them dropped, have edges to each other (a node with an edge to
+// itself counts, as in f_has_mutual_pair).
+bool f_has_pair_without(const std::vector<AdjNode>& vAdj, const std::vector<char>& vDropped)
+{
+    const size_t m = vAdj.size();
+    const std::vector<char> vEdge = f_dense(vAdj, vDropped);
+    return f_has_mutual_pair(m, [&](size_t a, size_t b) { return vEdge[a * m + b] != 0; });
 }
 
 } // namespace
@@ -98,31 +84,32 @@ CycleFinder::CycleFinder(std::vector<AdjNode>& vAdj, bool bPair)
 
 void CycleFinder::f_search(std::vector<AdjNode>& vGraph, int iStart)
 {
-    // Depth-first search with an explicit stack of (node, next successor position).
-    std::vector<std::pair<int, size_t>> vStack;
-    auto f_enter = [&](int v) {
-        AdjNode& node = vGraph[static_cast<size_t>(v)];
-        node.iState = 1;
-        node.iDiscovery = ++iClock;
-        vStack.emplace_back(v, 0);
-    };
-    f_enter(iStart);
     const size_t m = vGraph.size();
-    while (!vStack.empty()) {
-        auto& [v, next] = vStack.back();
-        AdjNode& node = vGraph[static_cast<size_t>(v)];
-        if (next < node.vSucc.size()) {
-            const int s = node.vSucc[next++];
-            if (f_valid(s, m) && vGraph[static_cast<size_t>(s)].iState == 0) {
-                vGraph[static_cast<size_t>(s)].iParent = v;
-                f_enter(s);
+    f_depth_first(
+        static_cast<size_t>(iStart),
+        [&](size_t v, size_t parent) {
+            AdjNode& node = vGraph[v];
+            node.iState = 1;
+            node.iDiscovery = ++iClock;
+            if (parent != kNoNode) {
+                node.iParent = static_cast<int>(parent);
             }
-            continue;
-        }
-        node.iState = 2;
-        node.iFinish = ++iClock;
-        vStack.pop_back();
-    }
+        },
+        [&](size_t v, size_t& next) {
+            const std::vector<int>& vSucc = vGraph[v].vSucc;
+            while (next < vSucc.size()) {
+                const int s = vSucc[next++];
+                if (f_valid(s, m) && vGraph[static_cast<size_t>(s)].iState == 0) {
+                    return static_cast<size_t>(s);
+                }
+            }
+            return kNoNode;
+        },
+        [&](size_t v) {
+            AdjNode& node = vGraph[v];
+            node.iState = 2;
+            node.iFinish = ++iClock;
+        });
 }
 
 void CycleFinder::f_two_pass_search()
@@ -165,20 +152,7 @@ void CycleFinder::f_two_pass_search()
 
 bool CycleFinder::f_has_mutual_pair() const
 {
-    const std::vector<AdjNode>& vAdj = *pAdj;
-    const size_t m = vAdj.size();
-    for (size_t i = 0; i < m; ++i) {
-        for (int k : vAdj[i].vSucc) {
-            if (!f_valid(k, m)) {
-                continue;
-            }
-            const auto& vBack = vAdj[static_cast<size_t>(k)].vSucc;
-            if (std::find(vBack.begin(), vBack.end(), static_cast<int>(i)) != vBack.end()) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return f_has_pair_without(*pAdj, {});
 }
 
 bool CycleFinder::f_has_cycle()
@@ -285,15 +259,8 @@ int CycleFinder::f_greedy_removals()
         }
         return bPairMode ? f_has_pair_without(vAdj, vDropped) : f_has_cycle_without(vAdj, vDropped);
     };
-    size_t lo = 1, hi = vRemoved.size(); // a cycle exists before the first step, none after the last
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (f_cycle_after(mid)) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
+    // A cycle exists before the first step, none after the last.
+    const size_t hi = f_first_holding(1, vRemoved.size(), [&](size_t t) { return !f_cycle_after(t); });
     return static_cast<int>(hi);
 }
 

@@ -53,26 +53,26 @@ void RelationGraph::f_test_warp()
     dEV = -1.0;
     iViolations = 0;
     sDetails.clear();
-    const int n = static_cast<int>(vRows.size());
-    for (int a = 0; a < n; ++a) {
-        vNodes[static_cast<size_t>(a)].dEVIndex = -1.0;
-        for (int b = a; b < n; ++b) {
-            if (f_related(a, b) && f_related(b, a)) {
-                sDetails += "Violation ";
-                f_append_int(sDetails, iViolations + 1);
-                sDetails += ',';
-                f_append_int(sDetails, iViolations + 2);
-                sDetails += ": ";
-                f_append_pair(sDetails, a + 1, b + 1);
-                sDetails += ' ';
-                f_append_pair(sDetails, b + 1, a + 1);
-                sDetails += "\r\n";
-                iViolations += 2;
-            }
-        }
+    const size_t n = vRows.size();
+    for (GraphNode& node : vNodes) {
+        node.dEVIndex = -1.0;
     }
+    f_for_each_mutual_pair(n, [&](size_t a, size_t b) { return f_related(static_cast<int>(a), static_cast<int>(b)); },
+                           [&](size_t a, size_t b) {
+                               const int ia = static_cast<int>(a), ib = static_cast<int>(b);
+                               sDetails += "Violation ";
+                               f_append_int(sDetails, iViolations + 1);
+                               sDetails += ',';
+                               f_append_int(sDetails, iViolations + 2);
+                               sDetails += ": ";
+                               f_append_pair(sDetails, ia + 1, ib + 1);
+                               sDetails += ' ';
+                               f_append_pair(sDetails, ib + 1, ia + 1);
+                               sDetails += "\r\n";
+                               iViolations += 2;
+                               return true;
+                           });
 }
-
 
 void RelationGraph::f_take_bits()
 {
@@ -113,59 +113,44 @@ void RelationGraph::f_take_bits()
 
 void RelationGraph::f_search(std::vector<GraphNode>& vGraph, int iStart, bool bReverse)
 {
-    // Depth-first search with an explicit stack of (node, next index to look at), so that no
-    // depth of data can overflow a worker thread's stack. Neighbours are taken in ascending index
-    // as a scan of the row (forward) or column (backward) would take them; a neighbour already
-    // visited when the scan reaches it is passed over, so searching the bits of "related and not
-    // yet visited" from the scan position finds the same next neighbour.
+    // Neighbours are taken in ascending index as a scan of the row (forward) or column (backward)
+    // would take them; a neighbour already visited when the scan reaches it is passed over, so
+    // searching the bits of "related and not yet visited" from the scan position finds the same
+    // next neighbour. The bits are those f_test_cycles took.
     const size_t n = vRows.size();
-    if (vRowBits.size() != n * ((n + 63) / 64) || vVisited.size() != (n + 63) / 64) {
-        // Called on its own rather than from f_test_cycles: take the relation and the visits now.
-        f_take_bits();
-        vVisited.assign(iWords, 0);
-        for (size_t v = 0; v < n; ++v) {
-            if (vGraph[v].iState != 0) {
-                vVisited[v / 64] |= uint64_t{1} << (v % 64);
-            }
-        }
-    }
     const std::vector<uint64_t>& vBits = bReverse ? vColBits : vRowBits;
-    std::vector<std::pair<size_t, size_t>> vStack;
-    auto f_enter = [&](size_t v) {
-        GraphNode& node = vGraph[v];
-        node.iState = 1;
-        node.iDiscovery = ++iClock;
-        vVisited[v / 64] |= uint64_t{1} << (v % 64);
-        vStack.emplace_back(v, 0);
-    };
-    auto f_next = [&](size_t v, size_t j) -> size_t {
-        const uint64_t* pRow = vBits.data() + v * iWords;
-        for (size_t w = j / 64; w < iWords; ++w) {
-            uint64_t bits = pRow[w] & ~vVisited[w];
-            if (w == j / 64) {
-                bits &= ~uint64_t{0} << (j % 64);
+    f_depth_first(
+        static_cast<size_t>(iStart),
+        [&](size_t v, size_t parent) {
+            GraphNode& node = vGraph[v];
+            node.iState = 1;
+            node.iDiscovery = ++iClock;
+            if (parent != kNoNode) {
+                node.iParent = static_cast<int>(parent);
             }
-            if (bits) {
-                return w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            vVisited[v / 64] |= uint64_t{1} << (v % 64);
+        },
+        [&](size_t v, size_t& j) {
+            const uint64_t* pRow = vBits.data() + v * iWords;
+            for (size_t w = j / 64; w < iWords; ++w) {
+                uint64_t bits = pRow[w] & ~vVisited[w];
+                if (w == j / 64) {
+                    bits &= ~uint64_t{0} << (j % 64);
+                }
+                if (bits) {
+                    const size_t next = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                    j = next + 1;
+                    return next;
+                }
             }
-        }
-        return n;
-    };
-    f_enter(static_cast<size_t>(iStart));
-    while (!vStack.empty()) {
-        auto& [v, j] = vStack.back();
-        const size_t next = f_next(v, j);
-        if (next < n) {
-            j = next + 1;
-            vGraph[next].iParent = static_cast<int>(v);
-            f_enter(next); // invalidates v and j
-            continue;
-        }
-        GraphNode& node = vGraph[v];
-        node.iState = 2;
-        node.iFinish = ++iClock;
-        vStack.pop_back();
-    }
+            j = n;
+            return kNoNode;
+        },
+        [&](size_t v) {
+            GraphNode& node = vGraph[v];
+            node.iState = 2;
+            node.iFinish = ++iClock;
+        });
 }
 
 void RelationGraph::f_dfs_forward(int iStart)
@@ -340,14 +325,13 @@ int RelationGraph::f_estimate_v(bool bPair)
     const int n = static_cast<int>(vRows.size());
     if (bPair) {
         std::set<int> setPaired;
-        for (int a = 0; a < n; ++a) {
-            for (int b = a; b < n; ++b) {
-                if (f_related(a, b) && f_related(b, a)) {
-                    setPaired.insert(a);
-                    setPaired.insert(b);
-                }
-            }
-        }
+        f_for_each_mutual_pair(static_cast<size_t>(n),
+                               [&](size_t a, size_t b) { return f_related(static_cast<int>(a), static_cast<int>(b)); },
+                               [&](size_t a, size_t b) {
+                                   setPaired.insert(static_cast<int>(a));
+                                   setPaired.insert(static_cast<int>(b));
+                                   return true;
+                               });
         return f_count_removals(setPaired);
     }
     for (size_t k = 0; k < vSccNodes.size(); ++k) {

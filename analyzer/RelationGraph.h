@@ -2,7 +2,8 @@
 // consistency tests, the E+V indices and the estimate of V that work on it.
 #pragma once
 
-#include <cmath>
+#include "analyzer/GraphQuestions.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -32,16 +33,6 @@ struct GraphNode
 
     void f_reset();
 };
-
-// The order of costs everywhere: ascending, with costs that are not numbers (0/0 from a budget
-// whose maxHold is 0) before every number. A strict weak order, so sorting with it is defined.
-inline bool f_cost_less(double a, double b)
-{
-    if (std::isnan(a)) {
-        return !std::isnan(b);
-    }
-    return !std::isnan(b) && a < b;
-}
 
 class RelationGraph
 {

@@ -1,0 +1,168 @@
+// The graph questions the engine asks in several places, each answered by one function here.
+// Graphs come in whatever form the caller holds (a dense relation, bit rows, adjacency lists,
+// a prefix of an edge list); each function takes the few accessors it needs.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace varnexa {
+
+// The order of costs everywhere: ascending, with costs that are not numbers (0/0 from a budget
+// whose maxHold is 0) before every number. A strict weak order, so sorting with it is defined.
+inline bool f_cost_less(double a, double b)
+{
+    if (std::isnan(a)) {
+        return !std::isnan(b);
+    }
+    return !std::isnan(b) && a < b;
+}
+
+// A key whose unsigned order is f_cost_less's order: NaN first, then the numbers ascending, with
+// -0 and 0 equal as they compare. Sorting keys instead of doubles is the fast form of the order.
+inline uint64_t f_cost_key(double d)
+{
+    if (std::isnan(d)) {
+        return 0;
+    }
+    if (d == 0.0) {
+        d = 0.0;
+    }
+    const auto bits = std::bit_cast<uint64_t>(d);
+    return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63); // never 0, which NaN holds
+}
+
+// Calls fnVisit(a, b) for every mutual pair a <= b (fnRelated(a, b) and fnRelated(b, a)) of
+// nodes 0 to n - 1, in row-major order; a node related to itself is a pair with itself.
+// fnVisit returns false to stop early. Returns whether it stopped early. O(n^2).
+template <typename Related, typename Visit>
+bool f_for_each_mutual_pair(size_t n, Related&& fnRelated, Visit&& fnVisit)
+{
+    for (size_t a = 0; a < n; ++a) {
+        for (size_t b = a; b < n; ++b) {
+            if (fnRelated(a, b) && fnRelated(b, a) && !fnVisit(a, b)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether nodes 0 to n - 1 hold a mutual pair (see f_for_each_mutual_pair). O(n^2).
+template <typename Related>
+bool f_has_mutual_pair(size_t n, Related&& fnRelated)
+{
+    return f_for_each_mutual_pair(n, fnRelated, [](size_t, size_t) { return false; });
+}
+
+// A digraph over nodes 0 to n - 1 in compressed rows: the successors of v are
+// vSucc[vStart[v]] to vSucc[vStart[v + 1] - 1]. Kept between questions so that repeated builds
+// (one per bisection step) reuse their memory.
+struct CompactDigraph
+{
+    std::vector<size_t> vStart;
+    std::vector<int> vSucc;
+    std::vector<size_t> vFill;
+    std::vector<int> vIn;
+    std::vector<int> vQueue;
+
+    // Builds the graph from fnEdges(emit), which calls emit(from, to) once per edge. Edges from a
+    // node to itself are left out. O(n + edges), two passes over the edges.
+    template <typename Edges>
+    void f_build(size_t n, Edges&& fnEdges)
+    {
+        vStart.assign(n + 1, 0);
+        fnEdges([&](size_t from, size_t to) {
+            if (from != to) {
+                ++vStart[from + 1];
+            }
+        });
+        for (size_t v = 0; v < n; ++v) {
+            vStart[v + 1] += vStart[v];
+        }
+        vSucc.resize(vStart[n]);
+        vFill.assign(vStart.begin(), vStart.end() - 1);
+        fnEdges([&](size_t from, size_t to) {
+            if (from != to) {
+                vSucc[vFill[from]++] = static_cast<int>(to);
+            }
+        });
+    }
+
+    size_t f_size() const { return vStart.empty() ? 0 : vStart.size() - 1; }
+
+    // Whether the graph has a cycle, by Kahn's peeling: a graph without one peels to nothing.
+    // O(n + edges).
+    bool f_has_cycle()
+    {
+        const size_t n = f_size();
+        vIn.assign(n, 0);
+        for (int s : vSucc) {
+            ++vIn[static_cast<size_t>(s)];
+        }
+        vQueue.clear();
+        for (size_t v = 0; v < n; ++v) {
+            if (vIn[v] == 0) {
+                vQueue.push_back(static_cast<int>(v));
+            }
+        }
+        for (size_t head = 0; head < vQueue.size(); ++head) {
+            const auto v = static_cast<size_t>(vQueue[head]);
+            for (size_t k = vStart[v]; k < vStart[v + 1]; ++k) {
+                if (--vIn[static_cast<size_t>(vSucc[k])] == 0) {
+                    vQueue.push_back(vSucc[k]);
+                }
+            }
+        }
+        return vQueue.size() < n;
+    }
+};
+
+inline constexpr size_t kNoNode = static_cast<size_t>(-1);
+
+// Iterative depth-first search from iStart, so that no depth of data can overflow a worker
+// thread's small stack. fnEnter(v, parent) marks v visited (parent is kNoNode at the start);
+// fnNext(v, cursor) returns the next unvisited successor of v at or after cursor and moves cursor
+// past it, or kNoNode when none is left; fnFinish(v) is called when v's successors are done.
+// Cursors start at 0; what they count (a column, a list position) is the caller's.
+// O(nodes reached + the work of fnNext).
+template <typename Enter, typename Next, typename Finish>
+void f_depth_first(size_t iStart, Enter&& fnEnter, Next&& fnNext, Finish&& fnFinish)
+{
+    std::vector<std::pair<size_t, size_t>> vStack; // (node, cursor)
+    fnEnter(iStart, kNoNode);
+    vStack.emplace_back(iStart, 0);
+    while (!vStack.empty()) {
+        const size_t v = vStack.back().first;
+        const size_t next = fnNext(v, vStack.back().second);
+        if (next != kNoNode) {
+            fnEnter(next, v);
+            vStack.emplace_back(next, 0);
+            continue;
+        }
+        fnFinish(v);
+        vStack.pop_back();
+    }
+}
+
+// The smallest k in [lo, hi] for which fnHolds(k) is true, where fnHolds is false up to some
+// point and true from there on and fnHolds(hi) is known to be true. O(log(hi - lo)) calls.
+template <typename Holds>
+size_t f_first_holding(size_t lo, size_t hi, Holds&& fnHolds)
+{
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (fnHolds(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return hi;
+}
+
+} // namespace varnexa
