@@ -55,7 +55,7 @@ void BM_TreatmentFile(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(table.f_user_count()));
-    state.SetLabel(std::string(kFiles[state.range(0)]) + " " + (iMode == MODE_SARP ? "SARP" : iMode == MODE_GARP ? "GARP" : "WARP"));
+    state.SetLabel(std::string(kFiles[state.range(0)]) + " " + std::string(f_mode_name(iMode)));
 }
 // The fastest of several repetitions as well, since a shared machine's other load only adds time.
 BENCHMARK(BM_TreatmentFile)

@@ -170,7 +170,7 @@ int f_analyze(const Options& options, CliStreams& streams)
         }
     }
 
-    const AnalyzerMode iMode = options.sMode == "warp" ? MODE_WARP : options.sMode == "garp" ? MODE_GARP : MODE_SARP;
+    const AnalyzerMode iMode = f_mode_from_name(options.sMode).value_or(MODE_SARP);
     const unsigned iJobs = options.iJobs ? options.iJobs : std::max(1U, std::thread::hardware_concurrency());
     Analyzer analyzer;
     CliSink sink(options, streams, table.f_user_count());
@@ -220,9 +220,9 @@ int f_run_cli(const std::vector<std::string>& args, CliStreams streams)
     CLI::App* analyze = app.add_subcommand(
         "analyze", "Test every user's choices and print the results file (User ID,E,E+V,Estimated V,...).");
     analyze->add_option("--mode", options.sMode, "Axiom to test")
-        ->check(CLI::IsMember({"sarp", "garp", "warp"}, CLI::ignore_case))
-        ->transform(CLI::IsMember({"sarp", "garp", "warp"}, CLI::ignore_case))
-        ->default_str("sarp");
+        ->check(CLI::IsMember(std::vector<std::string>(kModeNames.begin(), kModeNames.end()), CLI::ignore_case))
+        ->transform(CLI::IsMember(std::vector<std::string>(kModeNames.begin(), kModeNames.end()), CLI::ignore_case))
+        ->default_str(std::string(f_mode_name(MODE_SARP)));
     analyze->add_option("--confidence", options.dConfidence, "Distance within which two bundles are the same choice")
         ->default_str("0");
     analyze->add_option("--output,-o", options.sOutput, "Write the results file here instead of standard output");
@@ -251,9 +251,6 @@ int f_run_cli(const std::vector<std::string>& args, CliStreams streams)
         }
         streams.err << app.get_name() << ": " << e.what() << "\n" << "Run with --help for more information.\n";
         return 2;
-    }
-    for (char& c : options.sMode) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return f_analyze(options, streams);
 }

@@ -12,13 +12,13 @@ CDetailsDlg::CDetailsDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                            | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("IDD_DETAILS"));
+    setObjectName(VARNEXA_OBJECT_NAME(IDD_DETAILS));
     setWindowTitle(QStringLiteral("Details"));
     setSizeGripEnabled(true);
     const CDialogUnits units(font());
     resize(units.f_size(388, 305));
     pText = new QPlainTextEdit(this);
-    pText->setObjectName(QStringLiteral("IDC_DETAILS_TEXT"));
+    pText->setObjectName(VARNEXA_OBJECT_NAME(IDC_DETAILS_TEXT));
     pText->setReadOnly(true);
     pText->setLineWrapMode(QPlainTextEdit::NoWrap);
     pText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

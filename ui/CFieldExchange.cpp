@@ -25,15 +25,6 @@ CFieldExchange::CFieldExchange(QWidget* pDlg)
 {
 }
 
-void CFieldExchange::f_text(QPlainTextEdit* pEdit, QString* pValue)
-{
-    vBindings.push_back({[=] {
-                             *pValue = pEdit->toPlainText();
-                             return true;
-                         },
-                         [=] { pEdit->setPlainText(*pValue); }});
-}
-
 void CFieldExchange::f_radio(std::vector<QRadioButton*> vButtons, int* pIndex)
 {
     vBindings.push_back({[=] {

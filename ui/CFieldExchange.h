@@ -10,7 +10,6 @@
 
 class QCheckBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 class QWidget;
 
@@ -24,7 +23,6 @@ class CFieldExchange
 public:
     explicit CFieldExchange(QWidget* pDialog);
 
-    void f_text(QPlainTextEdit* pEdit, QString* pValue);
     void f_radio(std::vector<QRadioButton*> vButtons, int* pIndex);
     // Read like scanf "%lf" (0.5abc reads as 0.5); written with "%.*g" and 15 digits.
     void f_double(QLineEdit* pEdit, double* pValue);

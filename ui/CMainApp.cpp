@@ -1,5 +1,7 @@
 #include "ui/CMainApp.h"
 
+#include "core/Version.h"
+
 #include "ui/CMainDlg.h"
 
 #include <QApplication>
@@ -11,7 +13,7 @@ void CMainApp::f_init_application()
 {
     QApplication::setApplicationName(QStringLiteral("Varnexa"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varnexa"));
-    QApplication::setApplicationVersion(QStringLiteral("1.18"));
+    QApplication::setApplicationVersion(QStringLiteral(VARNEXA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("varnexa"));
     QIcon icon;
     for (int iSize : {16, 32, 48, 256}) {

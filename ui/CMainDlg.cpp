@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -114,7 +113,7 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
     , fields(this)
     , worker(this)
 {
-    setObjectName(QStringLiteral("IDD_MAIN"));
+    setObjectName(VARNEXA_OBJECT_NAME(IDD_MAIN));
     setWindowTitle(QStringLiteral("Varnexa"));
     setWindowIcon(QApplication::windowIcon());
     f_create_controls();
@@ -124,9 +123,9 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
     fields.f_check(pAllV, &bAllV);
     fields.f_update_data(false);
 
-    timer.setObjectName(QStringLiteral("IDT_ANALYZE_PROGRESS"));
+    timer.setObjectName(VARNEXA_OBJECT_NAME(IDT_ANALYZE_PROGRESS));
     timer.setInterval(500);
-    connect(&timer, &QTimer::timeout, this, &CMainDlg::OnAnalyzeTimer);
+    connect(&timer, &QTimer::timeout, this, &CMainDlg::f_on_analyze_timer);
     pDataList->setFocus();
 }
 
@@ -140,19 +139,19 @@ void CMainDlg::f_create_controls()
     auto* pMenuBar = new QMenuBar(this);
     QMenu* pHelp = pMenuBar->addMenu(QStringLiteral("&Help"));
     QAction* pAbout = pHelp->addAction(QStringLiteral("&About Varnexa..."));
-    pAbout->setObjectName(QStringLiteral("IDM_ABOUTBOX"));
+    pAbout->setObjectName(VARNEXA_OBJECT_NAME(IDM_ABOUTBOX));
     pAbout->setShortcut(QKeySequence::HelpContents);
     pAbout->setShortcutContext(Qt::WindowShortcut);
     addAction(pAbout);
-    connect(pAbout, &QAction::triggered, this, &CMainDlg::OnAbout);
+    connect(pAbout, &QAction::triggered, this, &CMainDlg::f_on_about);
     const int iTop = pMenuBar->sizeHint().height();
 
     CDialogLayout layout(font());
     auto f_place = [&](QWidget* w, int x, int y, int cx, int cy) { layout.f_add(w, x, y, cx, cy); };
     auto f_place_text = [&](QWidget* w, int x, int y, int cx, int cy) { layout.f_add(w, x, y, cx, cy, true); };
-    auto f_button = [&](const char* sName, const QString& sText, int x, int y, int cx, int cy) {
+    auto f_button = [&](const QString& sName, const QString& sText, int x, int y, int cx, int cy) {
         auto* p = new QPushButton(sText, this);
-        p->setObjectName(QString::fromLatin1(sName));
+        p->setObjectName(sName);
         p->setAutoDefault(false);
         f_place_text(p, x, y, cx, cy);
         return p;
@@ -172,68 +171,66 @@ void CMainDlg::f_create_controls()
                                   },
                                   this);
     pDataList = f_make_report_view(this, pDataModel, false);
-    pDataList->setObjectName(QStringLiteral("IDC_DATA_LIST"));
+    pDataList->setObjectName(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
     pDataList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(pDataList, &QWidget::customContextMenuRequested, this, &CMainDlg::OnDataListMenu);
+    connect(pDataList, &QWidget::customContextMenuRequested, this, &CMainDlg::f_on_data_list_menu);
     f_place(pDataList, 7, 7, 201, 193);
 
     auto* pModeGroup = new QGroupBox(QStringLiteral("Mode"), this);
     f_place(pModeGroup, 217, 7, 82, 71);
     auto* pRadios = new QButtonGroup(this);
-    const std::pair<const char*, const char*> modes[] = {{"IDC_WARP", "WARP"}, {"IDC_SARP", "SARP"}, {"IDC_GARP", "GARP"}};
+    const std::pair<QString, const char*> modes[] = {{VARNEXA_OBJECT_NAME(IDC_WARP), "WARP"},
+                                                     {VARNEXA_OBJECT_NAME(IDC_SARP), "SARP"},
+                                                     {VARNEXA_OBJECT_NAME(IDC_GARP), "GARP"}};
     const int modeGeometry[3][4] = {{235, 17, 38, 10}, {235, 28, 35, 10}, {235, 40, 36, 10}};
     for (int k = 0; k < 3; ++k) {
         auto* p = new QRadioButton(QString::fromLatin1(modes[k].second), this);
-        p->setObjectName(QString::fromLatin1(modes[k].first));
+        p->setObjectName(modes[k].first);
         pRadios->addButton(p, k);
         f_place_text(p, modeGeometry[k][0], modeGeometry[k][1], modeGeometry[k][2], modeGeometry[k][3]);
         vModeButtons.push_back(p);
     }
 
-    pAnalyze = f_button("IDC_ANALYZE", QStringLiteral("Analyze"), 217, 80, 82, 30);
+    pAnalyze = f_button(VARNEXA_OBJECT_NAME(IDC_ANALYZE), QStringLiteral("Analyze"), 217, 80, 82, 30);
     pAnalyze->setDefault(true);
-    connect(pAnalyze, &QPushButton::clicked, this, &CMainDlg::OnAnalyze);
+    connect(pAnalyze, &QPushButton::clicked, this, &CMainDlg::f_on_analyze);
 
-    pPaste = f_button("IDC_PASTE", QStringLiteral("Paste"), 217, 235, 82, 14);
+    pPaste = f_button(VARNEXA_OBJECT_NAME(IDC_PASTE), QStringLiteral("Paste"), 217, 235, 82, 14);
     pPaste->hide();
-    connect(pPaste, &QPushButton::clicked, this, &CMainDlg::OnPaste);
+    connect(pPaste, &QPushButton::clicked, this, &CMainDlg::f_on_paste);
 
-    pPasteText = new QPlainTextEdit(this);
-    pPasteText->setObjectName(QStringLiteral("IDC_PASTE_TEXT"));
-    f_place(pPasteText, 271, 231, 28, 18);
-    pPasteText->hide();
 
-    QPushButton* pClose = f_button("IDCANCEL", QStringLiteral("Close"), 249, 343, 50, 14);
+    QPushButton* pClose = f_button(VARNEXA_OBJECT_NAME(IDCANCEL), QStringLiteral("Close"), 249, 343, 50, 14);
     connect(pClose, &QPushButton::clicked, this, &CMainDlg::reject);
 
-    pImport = f_button("IDC_IMPORT_EXCEL", QStringLiteral("Import Excel..."), 217, 219, 82, 14);
-    connect(pImport, &QPushButton::clicked, this, &CMainDlg::OnImportExcel);
+    pImport = f_button(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL), QStringLiteral("Import Excel..."), 217, 219, 82, 14);
+    connect(pImport, &QPushButton::clicked, this, &CMainDlg::f_on_import_excel);
 
     pConfidence = new QLineEdit(this);
-    pConfidence->setObjectName(QStringLiteral("IDC_CONFIDENCE"));
+    pConfidence->setObjectName(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE));
     f_place(pConfidence, 260, 56, 37, 14);
     auto* pConfidenceLabel = new QLabel(QStringLiteral("Confidence:"), this);
     f_place_text(pConfidenceLabel, 219, 58, 39, 8);
 
     pProgress = new QProgressBar(this);
-    pProgress->setObjectName(QStringLiteral("IDC_PROGRESS"));
+    pProgress->setObjectName(VARNEXA_OBJECT_NAME(IDC_PROGRESS));
     pProgress->setRange(0, 1000);
     pProgress->setValue(0);
     pProgress->setTextVisible(false);
     f_place(pProgress, 218, 168, 81, 14);
 
     pAnalyzed = new QLineEdit(this);
-    pAnalyzed->setObjectName(QStringLiteral("IDC_ANALYZED"));
+    pAnalyzed->setObjectName(VARNEXA_OBJECT_NAME(IDC_ANALYZED));
     pAnalyzed->setReadOnly(true);
     f_place(pAnalyzed, 218, 183, 81, 14);
 
     pAllV = new QCheckBox(QStringLiteral("All V combinations"), this);
-    pAllV->setObjectName(QStringLiteral("IDC_ALL_V"));
+    pAllV->setObjectName(VARNEXA_OBJECT_NAME(IDC_ALL_V));
     f_place_text(pAllV, 218, 124, 73, 10);
 
-    pRecover = f_button("IDC_RECOVER", QStringLiteral("Recover..."), 217, 201, 82, 14);
+    pRecover = f_button(VARNEXA_OBJECT_NAME(IDC_RECOVER), QStringLiteral("Recover..."), 217, 201, 82, 14);
     pRecover->setEnabled(false);
-    pRandomStats = f_button("IDC_RANDOM_STATS", QStringLiteral("Random Stats..."), 217, 255, 82, 14);
+    pRandomStats = f_button(VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS), QStringLiteral("Random Stats..."), 217, 255, 82, 14);
     pRandomStats->setEnabled(false);
 
     pResultsModel = new CReportModel({{QStringLiteral("User"), 40},
@@ -245,18 +242,18 @@ void CMainDlg::f_create_controls()
                                      [this](size_t row, int col) { return vResultRows[row][static_cast<size_t>(col)]; },
                                      this);
     pResultsList = f_make_report_view(this, pResultsModel, true);
-    pResultsList->setObjectName(QStringLiteral("IDC_RESULTS_LIST"));
+    pResultsList->setObjectName(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
     pResultsList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(pResultsList, &QWidget::customContextMenuRequested, this, &CMainDlg::OnResultsListMenu);
+    connect(pResultsList, &QWidget::customContextMenuRequested, this, &CMainDlg::f_on_results_list_menu);
     f_place(pResultsList, 7, 217, 201, 140);
     auto* pResultsLabel = new QLabel(QStringLiteral("Results:"), this);
     f_place_text(pResultsLabel, 7, 207, 26, 8);
 
-    pSave = f_button("IDC_SAVE_RESULTS", QStringLiteral("Save Results"), 218, 298, 82, 14);
-    connect(pSave, &QPushButton::clicked, this, &CMainDlg::OnSaveResults);
+    pSave = f_button(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS), QStringLiteral("Save Results"), 218, 298, 82, 14);
+    connect(pSave, &QPushButton::clicked, this, &CMainDlg::f_on_save_results);
 
     pNowAnalyzing = new QLineEdit(this);
-    pNowAnalyzing->setObjectName(QStringLiteral("IDC_NOW_ANALYZING"));
+    pNowAnalyzing->setObjectName(VARNEXA_OBJECT_NAME(IDC_NOW_ANALYZING));
     pNowAnalyzing->setReadOnly(true);
     f_place(pNowAnalyzing, 219, 145, 81, 14);
 
@@ -298,28 +295,28 @@ void CMainDlg::ClearLoadedData()
     table.f_clear();
 }
 
-void CMainDlg::OnDataListMenu(const QPoint& pos)
+void CMainDlg::f_on_data_list_menu(const QPoint& pos)
 {
     if (!pDataMenu) {
         pDataMenu = new QMenu(this);
         pDataMenu->setObjectName(QStringLiteral("DataListMenu"));
         pPasteAction = pDataMenu->addAction(QStringLiteral("paste"));
         pPasteAction->setEnabled(!bRunning);
-        connect(pPasteAction, &QAction::triggered, this, &CMainDlg::OnPaste);
+        connect(pPasteAction, &QAction::triggered, this, &CMainDlg::f_on_paste);
     }
     pDataMenu->popup(pDataList->viewport()->mapToGlobal(pos));
 }
 
-void CMainDlg::OnResultsListMenu(const QPoint& pos)
+void CMainDlg::f_on_results_list_menu(const QPoint& pos)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("ResultsListMenu"));
     QAction* pDetailsAction = menu.addAction(QStringLiteral("Details..."));
-    connect(pDetailsAction, &QAction::triggered, this, &CMainDlg::OnDetails);
+    connect(pDetailsAction, &QAction::triggered, this, &CMainDlg::f_on_details);
     menu.exec(pResultsList->viewport()->mapToGlobal(pos));
 }
 
-void CMainDlg::OnDetails()
+void CMainDlg::f_on_details()
 {
     if (!pDetails) {
         pDetails = std::make_unique<CDetailsDlg>(this);
@@ -330,13 +327,13 @@ void CMainDlg::OnDetails()
     pDetails->activateWindow();
 }
 
-void CMainDlg::OnAbout()
+void CMainDlg::f_on_about()
 {
     CAboutDlg about(this);
     about.exec();
 }
 
-void CMainDlg::OnPaste()
+void CMainDlg::f_on_paste()
 {
     if (bRunning) {
         return;
@@ -360,7 +357,7 @@ void CMainDlg::OnPaste()
     }
 }
 
-void CMainDlg::OnImportExcel()
+void CMainDlg::f_on_import_excel()
 {
     if (bRunning) {
         return;
@@ -405,7 +402,7 @@ void CMainDlg::OnImportExcel()
     pDataModel->f_set_row_count(vDataRows.size());
 }
 
-void CMainDlg::OnAnalyze()
+void CMainDlg::f_on_analyze()
 {
     if (bRunning) {
         f_message_box(this, QStringLiteral("Still calculating V.  Cannot start analysis"));
@@ -421,18 +418,18 @@ void CMainDlg::OnAnalyze()
         DialogSink sink(*this);
         AnalyzeRun(table, iMode, dConf, analyzer, sink, stop);
         if (!stop.stop_requested()) {
-            worker.f_send([this] { OnAnalyzeDone(); }, stop); // WM_ANALYZE_DONE
+            worker.f_send([this] { f_on_analyze_done(); }, stop); // WM_ANALYZE_DONE
         }
     });
 }
 
-void CMainDlg::OnAnalyzeTimer()
+void CMainDlg::f_on_analyze_timer()
 {
     const int iNext = pProgress->value() + 10;
     pProgress->setValue(iNext > pProgress->maximum() ? pProgress->minimum() : iNext);
 }
 
-void CMainDlg::OnAnalyzeDone()
+void CMainDlg::f_on_analyze_done()
 {
     detailsText = analyzer.f_get_details();
     timer.stop();
@@ -442,7 +439,7 @@ void CMainDlg::OnAnalyzeDone()
     emit analyzeDone();
 }
 
-void CMainDlg::OnSaveResults()
+void CMainDlg::f_on_save_results()
 {
     const QString sPath = platform.f_file_name(this, {true, QString::fromLatin1(kSaveFilter), QStringLiteral("csv"), {}});
     if (sPath.isEmpty()) {

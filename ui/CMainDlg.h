@@ -20,7 +20,6 @@ class QAction;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -54,12 +53,12 @@ signals:
     void analyzeDone();
 
 public slots:
-    void OnPaste();
-    void OnImportExcel();
-    void OnAnalyze();
-    void OnSaveResults();
-    void OnAbout();
-    void OnDetails();
+    void f_on_paste();
+    void f_on_import_excel();
+    void f_on_analyze();
+    void f_on_save_results();
+    void f_on_about();
+    void f_on_details();
 
 protected:
     void reject() override; // Close, Escape and the close box
@@ -74,10 +73,10 @@ private:
 
     void f_create_controls();
     void f_set_run_state(bool bRun);
-    void OnAnalyzeTimer();
-    void OnAnalyzeDone();
-    void OnDataListMenu(const QPoint& pos);
-    void OnResultsListMenu(const QPoint& pos);
+    void f_on_analyze_timer();
+    void f_on_analyze_done();
+    void f_on_data_list_menu(const QPoint& pos);
+    void f_on_results_list_menu(const QPoint& pos);
 
     CPlatform& platform;
 
@@ -100,7 +99,6 @@ private:
     QTableView* pResultsList = nullptr;
     CReportModel* pDataModel = nullptr;
     CReportModel* pResultsModel = nullptr;
-    QPlainTextEdit* pPasteText = nullptr;
     std::vector<QRadioButton*> vModeButtons;
     QLineEdit* pConfidence = nullptr;
     QCheckBox* pAllV = nullptr;

@@ -2,6 +2,12 @@
 // objectName equal to its id name.
 #pragma once
 
+#include <QString>
+
+// The object name of a control: its id's name, checked at compile time to be a declared id, so
+// the window and its tests cannot spell it two ways.
+#define VARNEXA_OBJECT_NAME(id) (static_cast<void>(::varnexa::ui::id), QStringLiteral(#id))
+
 namespace varnexa::ui {
 
 inline constexpr int IDOK = 1;
@@ -14,7 +20,6 @@ inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDD_DETAILS = 129;
 inline constexpr int IDM_ABOUTBOX = 16;
 
-inline constexpr int IDC_PASTE_TEXT = 1000;
 inline constexpr int IDC_ANALYZE = 1001;
 inline constexpr int IDC_DATA_LIST = 1004;
 inline constexpr int IDC_PASTE = 1005;
@@ -32,6 +37,7 @@ inline constexpr int IDC_RECOVER = 1018;
 inline constexpr int IDC_RESULTS_LIST = 1020;
 inline constexpr int IDC_RANDOM_STATS = 1028;
 inline constexpr int IDC_DETAILS_TEXT = 1000;
+inline constexpr int IDC_VERSION = 1002;
 
 inline constexpr int IDT_ANALYZE_PROGRESS = 21000;
 inline constexpr int WM_ANALYZE_DONE = 21001;

@@ -1,9 +1,11 @@
 // The main window driven through its real widgets under the offscreen platform.
 #include "core/ResultsFile.h"
+#include "core/Version.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDetailsDlg.h"
 #include "ui/CMainApp.h"
 #include "ui/CMainDlg.h"
+#include "ui/ResourceIds.h"
 #include "ui/CPlatform.h"
 
 #include <QApplication>
@@ -102,19 +104,19 @@ private:
     std::unique_ptr<CMainDlg> pDlg;
 
     template <class T>
-    T* f_find(const char* sName)
+    T* f_find(const QString& sName)
     {
-        T* p = pDlg->findChild<T*>(QString::fromLatin1(sName));
+        T* p = pDlg->findChild<T*>(sName);
         if (!p) {
-            qFatal("no control %s", sName);
+            qFatal("no control %s", qPrintable(sName));
         }
         return p;
     }
 
-    void f_click(const char* sName)
+    void f_click(const QString& sName)
     {
         auto* p = f_find<QPushButton>(sName);
-        QVERIFY2(p->isEnabled(), sName);
+        QVERIFY2(p->isEnabled(), qPrintable(sName));
         QTest::mouseClick(p, Qt::LeftButton);
     }
 
@@ -122,7 +124,7 @@ private:
     void f_paste(const QString& sText)
     {
         QApplication::clipboard()->setText(sText);
-        auto* pList = f_find<QTableView>("IDC_DATA_LIST");
+        auto* pList = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
         const QPoint pos(10, 10);
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pList->viewport()->mapToGlobal(pos));
         QApplication::sendEvent(pList->viewport(), &event);
@@ -138,7 +140,7 @@ private:
     void f_analyze_and_wait()
     {
         QSignalSpy done(pDlg.get(), &CMainDlg::analyzeDone);
-        f_click("IDC_ANALYZE");
+        f_click(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
         QVERIFY(done.wait(120000));
     }
 
@@ -163,13 +165,13 @@ private slots:
     void startsWithTheTemplatesValues()
     {
         QCOMPARE(pDlg->windowTitle(), QStringLiteral("Varnexa"));
-        QVERIFY(f_find<QWidget>("IDC_SARP")->property("checked").toBool());
-        QCOMPARE(f_find<QLineEdit>("IDC_CONFIDENCE")->text(), QStringLiteral("0"));
-        QVERIFY(f_find<QWidget>("IDC_ALL_V")->property("checked").toBool());
-        QVERIFY(!f_find<QPushButton>("IDC_RECOVER")->isEnabled());
-        QVERIFY(!f_find<QPushButton>("IDC_RANDOM_STATS")->isEnabled());
-        QVERIFY(!f_find<QPushButton>("IDC_PASTE")->isVisible());
-        auto* pResults = f_find<QTableView>("IDC_RESULTS_LIST");
+        QVERIFY(f_find<QWidget>(VARNEXA_OBJECT_NAME(IDC_SARP))->property("checked").toBool());
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE))->text(), QStringLiteral("0"));
+        QVERIFY(f_find<QWidget>(VARNEXA_OBJECT_NAME(IDC_ALL_V))->property("checked").toBool());
+        QVERIFY(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_RECOVER))->isEnabled());
+        QVERIFY(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS))->isEnabled());
+        QVERIFY(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_PASTE))->isVisible());
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         QStringList vHeadings;
         for (int c = 0; c < pResults->model()->columnCount(); ++c) {
             vHeadings << pResults->model()->headerData(c, Qt::Horizontal).toString();
@@ -180,21 +182,21 @@ private slots:
     void pasteAnalyzeAndSave()
     {
         f_paste(QStringLiteral("2\t30\t70\t100\t100\r\n10\t5\t5\t10\t10\r\n2\t48\t30\t60\t150\r\n"));
-        auto* pData = f_find<QTableView>("IDC_DATA_LIST");
+        auto* pData = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
         QCOMPARE(pData->model()->rowCount(), 3);
         QCOMPARE(f_cell(pData, 2, 0), QStringLiteral("3"));
         QCOMPARE(f_cell(pData, 2, 1), QStringLiteral("2"));
         QCOMPARE(f_cell(pData, 2, 5), QStringLiteral("150"));
 
         QStringList vStatus;
-        auto* pAnalyzed = f_find<QLineEdit>("IDC_ANALYZED");
-        auto* pNow = f_find<QLineEdit>("IDC_NOW_ANALYZING");
+        auto* pAnalyzed = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED));
+        auto* pNow = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_NOW_ANALYZING));
         connect(pAnalyzed, &QLineEdit::textChanged, this, [&](const QString& s) { vStatus << "1015:" + s; });
         connect(pNow, &QLineEdit::textChanged, this, [&](const QString& s) { vStatus << "1016:" + s; });
         f_analyze_and_wait();
         QCOMPARE(vStatus, (QStringList{"1016:Now Analyzing 10", "1015:Analyzed 1 from 2", "1016:Now Analyzing 2",
                                        "1015:Analyzed 2 from 2", "1015:Analysis done", "1016:"}));
-        auto* pResults = f_find<QTableView>("IDC_RESULTS_LIST");
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         QCOMPARE(pResults->model()->rowCount(), 2);
         const QStringList vRow{f_cell(pResults, 1, 0), f_cell(pResults, 1, 1), f_cell(pResults, 1, 2),
                                f_cell(pResults, 1, 3), f_cell(pResults, 1, 4), f_cell(pResults, 1, 5)};
@@ -206,7 +208,7 @@ private slots:
 
         QTemporaryDir dir;
         platform.sNextName = dir.filePath(QStringLiteral("results"));
-        f_click("IDC_SAVE_RESULTS");
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
         QCOMPARE(platform.lastRequest.sFilter,
                  QStringLiteral("Comma Separated Values (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"));
         QCOMPARE(f_read(dir.filePath(QStringLiteral("results.csv"))),
@@ -230,7 +232,7 @@ private slots:
                                             "represents a valid selection in a given set\nColumn 1 - user id\nColumn 2 - "
                                             "hold (selection)\nColumn 3 - pass (selection)\nColumn 4 - max hold (set "
                                             "limit)\nColumn 5 - max pass (set limit)"));
-        QCOMPARE(f_find<QTableView>("IDC_DATA_LIST")->model()->rowCount(), 1);
+        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST))->model()->rowCount(), 1);
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{1});
     }
 
@@ -239,26 +241,26 @@ private slots:
         f_paste(f_slow_users(1, 400));
         CModalAnswer answer;
         QSignalSpy done(pDlg.get(), &CMainDlg::analyzeDone);
-        f_click("IDC_ANALYZE");
+        f_click(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
         QVERIFY(pDlg->f_running());
         QVERIFY2(!pDlg->f_data_menu()->actions().first()->isEnabled(), "no paste into the table being read");
-        QVERIFY2(!f_find<QPushButton>("IDC_IMPORT_EXCEL")->isEnabled(), "no import into the table being read");
-        QTest::mouseClick(f_find<QPushButton>("IDC_ANALYZE"), Qt::LeftButton);
+        QVERIFY2(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL))->isEnabled(), "no import into the table being read");
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_ANALYZE)), Qt::LeftButton);
         QVERIFY(done.wait(120000));
         QCOMPARE(answer.vTexts, QStringList{"Still calculating V.  Cannot start analysis"});
         QCOMPARE(done.count(), 1);
-        QCOMPARE(f_find<QTableView>("IDC_RESULTS_LIST")->model()->rowCount(), 1);
+        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), 1);
         QVERIFY(pDlg->f_data_menu()->actions().first()->isEnabled());
     }
 
     void badConfidenceRunsWithThePreviousOne()
     {
         f_paste(QStringLiteral("1 20 20 100 100\n1 23 20 100 100\n"));
-        auto* pConfidence = f_find<QLineEdit>("IDC_CONFIDENCE");
+        auto* pConfidence = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE));
         pConfidence->clear();
         QTest::keyClicks(pConfidence, QStringLiteral("5"));
         f_analyze_and_wait();
-        auto* pResults = f_find<QTableView>("IDC_RESULTS_LIST");
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         QCOMPARE(f_cell(pResults, 0, 4), QStringLiteral("0")); // within 5 of each other: no relation
 
         pConfidence->clear();
@@ -282,14 +284,14 @@ private slots:
             QSKIP("the de_DE.UTF-8 locale is not installed");
         }
         f_paste(QStringLiteral("1 30 70 100 100\n1 48 30 60 150\n"));
-        auto* pConfidence = f_find<QLineEdit>("IDC_CONFIDENCE");
+        auto* pConfidence = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE));
         pConfidence->clear();
         QTest::keyClicks(pConfidence, QStringLiteral("0.5"));
         f_analyze_and_wait();
         QCOMPARE(pConfidence->text(), QStringLiteral("0.5"));
         QTemporaryDir dir;
         platform.sNextName = dir.filePath(QStringLiteral("de.csv"));
-        f_click("IDC_SAVE_RESULTS");
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
         std::setlocale(LC_ALL, "C");
         QCOMPARE(f_read(platform.sNextName),
                  std::string("User ID,E,E+V,Estimated V,Violations,Data size\r\n1,0.966667,0.78,<=1,2,2\r\n"));
@@ -299,7 +301,7 @@ private slots:
     {
         f_paste(QStringLiteral("1 5 5 10 10\n2 30 70 100 100\n2 48 30 60 150\n"));
         f_analyze_and_wait();
-        auto* pResults = f_find<QTableView>("IDC_RESULTS_LIST");
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         QTimer::singleShot(0, this, [] {
             auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY(pMenu);
@@ -317,7 +319,7 @@ private slots:
                  QStringLiteral("Strongly  connected component 1:\n(1,2) (2,1) \nSelection \tE+V Index\n1       \t0.78\n2 "
                                 "      \t0.966667\n"));
         pDetails->resize(500, 300);
-        auto* pText = pDetails->findChild<QWidget*>(QStringLiteral("IDC_DETAILS_TEXT"));
+        auto* pText = pDetails->findChild<QWidget*>(VARNEXA_OBJECT_NAME(IDC_DETAILS_TEXT));
         QTRY_COMPARE(pText->geometry(), QRect(0, 0, pDetails->width(), pDetails->height()));
 
         f_paste(QStringLiteral("3 1 1 2 2\n"));
@@ -331,11 +333,11 @@ private slots:
             auto* pAbout = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
             QVERIFY(pAbout);
             QCOMPARE(pAbout->windowTitle(), QStringLiteral("About Varnexa"));
-            sVersion = pAbout->findChild<QLabel*>(QStringLiteral("IDC_VERSION"))->text();
-            pAbout->findChild<QPushButton*>(QStringLiteral("IDOK"))->click();
+            sVersion = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_VERSION))->text();
+            pAbout->findChild<QPushButton*>(VARNEXA_OBJECT_NAME(IDOK))->click();
         });
         QTest::keyClick(pDlg.get(), Qt::Key_F1);
-        QCOMPARE(sVersion, QStringLiteral("Varnexa Version 1.18"));
+        QCOMPARE(sVersion, QStringLiteral("Varnexa Version " VARNEXA_VERSION));
     }
 
     void importedWorkbooksAnalyseLikePastedRows()
@@ -352,16 +354,16 @@ private slots:
         f_analyze_and_wait();
         QTemporaryDir dir;
         platform.sNextName = dir.filePath(QStringLiteral("pasted.csv"));
-        f_click("IDC_SAVE_RESULTS");
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
         const std::string sPasted = f_read(platform.sNextName);
         QVERIFY(sPasted.size() > 500);
 
-        auto* pAnalyzed = f_find<QLineEdit>("IDC_ANALYZED");
+        auto* pAnalyzed = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED));
         QString sPrevious;
         for (const char* sFormat : {"xlsx", "ods", "xls"}) {
             const QString sBook = sDir + QStringLiteral("/dictator.") + QLatin1String(sFormat);
             platform.sNextName = sBook;
-            f_click("IDC_IMPORT_EXCEL");
+            f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
             QCOMPARE(platform.lastRequest.sFilter,
                      QStringLiteral("Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data Files (*.xlc;*.xls;*.xlsx)|*.xlc; "
                                     "*.xls; *.xlsx|All Files (*.*)|*.*||"));
@@ -370,10 +372,10 @@ private slots:
             QCOMPARE(platform.lastRequest.sInitialName, sPrevious); // the last workbook's path
             sPrevious = sBook;
             QCOMPARE(pAnalyzed->text(), QStringLiteral("Inport done"));
-            QCOMPARE(f_find<QTableView>("IDC_DATA_LIST")->model()->rowCount(), 1000);
+            QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST))->model()->rowCount(), 1000);
             f_analyze_and_wait();
             platform.sNextName = dir.filePath(QStringLiteral("imported.csv"));
-            f_click("IDC_SAVE_RESULTS");
+            f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
             QCOMPARE(f_read(platform.sNextName), sPasted);
         }
     }
@@ -387,21 +389,21 @@ private slots:
         f_paste(QStringLiteral("1 1 1 2 2\n"));
         CModalAnswer answer;
         platform.sNextName = sBook;
-        f_click("IDC_IMPORT_EXCEL");
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
         QTRY_COMPARE(answer.vTexts.size(), 1);
         QVERIFY2(answer.vTexts.first().startsWith(QStringLiteral("Could not read ") + sBook + QLatin1Char('\n')),
                  qPrintable(answer.vTexts.first()));
-        QCOMPARE(f_find<QTableView>("IDC_DATA_LIST")->model()->rowCount(), 0);
+        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST))->model()->rowCount(), 0);
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{0});
     }
 
     void closingDuringARunEndsCleanly()
     {
         f_paste(f_slow_users(20, 300));
-        f_click("IDC_ANALYZE");
+        f_click(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
         QVERIFY(pDlg->f_running());
         QTest::qWait(50);
-        f_click("IDCANCEL");
+        f_click(VARNEXA_OBJECT_NAME(IDCANCEL));
         QVERIFY(!pDlg->isVisible());
         pDlg.reset(); // the worker has ended; nothing it posted may reach the destroyed window
         QTest::qWait(50);
