@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
@@ -24,9 +26,15 @@ const UserTable& f_table(int iFile)
     static UserTable tables[4];
     static bool bLoaded[4] = {};
     if (!bLoaded[iFile]) {
-        std::ifstream in(std::string(VARNEXA_DATA_DIR) + "/" + kFiles[iFile] + ".txt", std::ios::binary);
+        const std::string sPath = std::string(VARNEXA_DATA_DIR) + "/" + kFiles[iFile] + ".txt";
+        std::ifstream in(sPath, std::ios::binary);
         const std::string s{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         f_scan_matrix(s, [&](const std::string& id, const Selection& sel) { tables[iFile].f_append(id, sel); });
+        if (tables[iFile].f_user_count() == 0) {
+            // Timing an empty table would print figures that mean nothing.
+            std::fprintf(stderr, "varnexa-bench: no budget data in %s\n", sPath.c_str());
+            std::exit(1);
+        }
         bLoaded[iFile] = true;
     }
     return tables[iFile];
@@ -43,10 +51,6 @@ double f_peak_rss_mb()
 void BM_TreatmentFile(benchmark::State& state)
 {
     const UserTable& table = f_table(static_cast<int>(state.range(0)));
-    if (table.f_user_count() == 0) {
-        state.SkipWithError("budget data not found");
-        return;
-    }
     const AnalyzerMode iMode = kModes[state.range(1)];
     Analyzer analyzer;
     for (auto _ : state) {

@@ -1,3 +1,4 @@
+#include "Printers.h"
 #include "cli/Cli.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,7 @@ CliRun f_run(const std::vector<std::string>& args, const std::string& sIn = "")
 
 std::string f_read(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing::f_read_file(path.string());
 }
 
 const std::string kHeader = "User ID,E,E+V,Estimated V,Violations,Data size\r\n";
@@ -128,9 +128,7 @@ TEST(Cli, DetailsFileNamesAreSafeAndDistinct)
 TEST(CliData, DictatorFileGivesAllUsers)
 {
     const std::string sPath = VARNEXA_DATA_DIR "/dictator.txt";
-    if (!fs::exists(sPath)) {
-        GTEST_SKIP() << "the budget data is not beside the project";
-    }
+    ASSERT_TRUE(fs::exists(sPath)) << "the budget data belongs in tests/data/budgets";
     const CliRun run = f_run({"analyze", sPath});
     ASSERT_EQ(run.iCode, 0) << run.sErr;
     EXPECT_EQ(std::count(run.sOut.begin(), run.sOut.end(), '\n'), 277);

@@ -1,3 +1,4 @@
+#include "Printers.h"
 #include "core/ResultsFile.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,7 @@ namespace fs = std::filesystem;
 
 std::string f_read(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing::f_read_file(path.string());
 }
 
 class ResultsFileTest : public ::testing::Test

@@ -1,3 +1,4 @@
+#include "Printers.h"
 #include "run/AnalyzeRun.h"
 #include "core/MatrixScanner.h"
 #include "core/ResultsFile.h"
@@ -86,18 +87,11 @@ TEST(AnalyzeRun, StopRequestEndsBetweenUsersWithoutDone)
     }
 }
 
-std::string f_read_file(const std::string& sPath)
-{
-    std::ifstream in(sPath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(AnalyzeRunData, ParallelRunEqualsSerialRunOnRealData)
 {
-    const std::string sText = f_read_file(VARNEXA_DATA_DIR "/risk.txt");
-    if (sText.empty()) {
-        GTEST_SKIP() << "the budget data is not beside the project";
-    }
+    const std::string sText = testing::f_read_file(VARNEXA_DATA_DIR "/risk.txt");
+    ASSERT_FALSE(sText.empty());
     const UserTable table = f_table(sText);
     ASSERT_EQ(table.f_user_count(), 276U);
     for (AnalyzerMode iMode : {MODE_SARP, MODE_GARP, MODE_WARP}) {

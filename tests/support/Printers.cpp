@@ -3,6 +3,11 @@
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
 namespace varnexa {
 
 void PrintTo(const Selection& sel, std::ostream* os)
@@ -33,6 +38,17 @@ std::string f_visible(const std::string& s)
         }
     }
     return out;
+}
+
+
+std::string f_read_file(const std::string& sPath)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << sPath;
+        return {};
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace testing

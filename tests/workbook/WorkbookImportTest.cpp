@@ -200,9 +200,7 @@ TEST_F(WorkbookFiles, EveryFormatImportsLikePastingTheSameRows)
     for (int k = 0; k < 1000 && std::getline(in, sLine); ++k) {
         sText += sLine + "\n";
     }
-    if (sText.empty()) {
-        GTEST_SKIP() << "the budget data is not beside the project";
-    }
+    ASSERT_FALSE(sText.empty()) << "the budget data belongs in tests/data/budgets";
     std::vector<std::array<std::string, 6>> vPasted;
     f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) {
         vPasted.push_back(f_data_row_texts(static_cast<long long>(vPasted.size()), id, sel));
