@@ -1,0 +1,37 @@
+// `varnexa-cli recover`: the Recover view's model for one user, driven by the command line, and
+// its state as one JSON object.
+#pragma once
+
+#include "analyzer/AnalyzerMode.h"
+#include "core/Selection.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace varnexa {
+
+struct RecoverRequest
+{
+    std::string sUser;              // the user id, written back as "user"
+    std::string sMode = "sarp";     // the mode's name as given; the computation and "mode" use iMode
+    AnalyzerMode iMode = MODE_SARP; // decides the axiom
+    double dConfidence = 0.0;
+    std::vector<std::pair<double, double>> vSets; // (maxHold, maxPass), added in this order
+    std::vector<std::pair<double, double>> vAt;   // (pass, hold), clicked in this order
+};
+
+// The model's state after the baseline, then every set in order, then every click in order (a
+// click outside the 0..100 square changes nothing, as on the plot):
+//   {"user": "ID", "mode": "sarp", "confidence": 0, "baselineViolations": 3,
+//    "test": [pass, hold] or null,
+//    "regions": [{"kind": "preferred" or "worse", "points": [[x, y], ...]}, ...],
+//    "sets": [{"maxHold": a, "maxPass": b,
+//              "vertices": [{"x": .., "y": .., "consistent": true}, ..., {"x": .., "y": ..}]}]}
+// on one line, without a line end. Regions and sets in the model's list order; the last vertex of
+// a set starts no piece and carries no "consistent". Numbers are the shortest decimal text that
+// reads back as the same double; a value that is not finite is null. A user id that is not valid
+// UTF-8 has its invalid bytes replaced by U+FFFD, so the output is always valid JSON.
+std::string f_recover_json(const std::vector<Selection>& vSel, const RecoverRequest& req);
+
+} // namespace varnexa
