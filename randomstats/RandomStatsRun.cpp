@@ -156,6 +156,7 @@ public:
         outcome.iPassCount = iPassCount;
         outcome.vHistogramE = histE.f_counters();
         outcome.vHistogramEV = histEV.f_counters();
+        outcome.vAverages = vAverages;
         return outcome;
     }
 

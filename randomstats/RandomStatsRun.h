@@ -123,6 +123,7 @@ struct RandomStatsOutcome
     uint64_t iPassCount = 0;    // simulated users whose E is 1
     std::vector<uint64_t> vHistogramE;
     std::vector<uint64_t> vHistogramEV; // R zeros without calcEV
+    std::vector<double> vAverages;      // the average of E after each round, in round order
 };
 
 // Runs the rounds on the calling thread until the end condition (or params.rounds), a MathError

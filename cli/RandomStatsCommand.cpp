@@ -1,0 +1,303 @@
+#include "cli/RandomStatsCommand.h"
+
+#include "core/NumberText.h"
+#include "core/ResultsFile.h"
+#include "randomstats/RandomStatsRun.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace varnexa {
+
+void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
+{
+    command.add_option("--mode", options.sMode, "Axiom to test: sarp, garp or warp")->default_str("sarp");
+    command.add_option("--confidence", options.sConfidence, "Confidence distance handed to the test")
+        ->default_str("0");
+    command.add_option("--selections", options.sSelections, "Selections per simulated user (1 to 1000000)")
+        ->default_str("50");
+    command.add_option("--last-rounds", options.sLastRounds, "Span of the end condition (1 to 100000000)")
+        ->default_str("10");
+    command.add_option("--e-delta", options.sEDelta, "Tolerance of the end condition (0 to 1)")->default_str("0.05");
+    command.add_option("--resolution", options.sResolution, "Histogram bins (1 to 100000)")->default_str("20");
+    command.add_option("--rho", options.sRho, "CES exponent (above 0)")->default_str("0.5");
+    command.add_option("--lambda", options.sLambda, "Factor of the utility in the choice weight")->default_str("0.5");
+    command.add_option("--alpha", options.sAlpha, "CES weight of the good with the smaller limit (0 to 1, open)")
+        ->default_str("0.5");
+    command.add_flag("--calc-ev", options.bCalcEV, "Compute, average and bin E+V too");
+    command.add_option("--seed", options.seed, "Seed of the generator (default: the current time in seconds)");
+    command.add_option("--rounds", options.rounds, "Run exactly this many rounds, whatever the end condition says")
+        ->check(CLI::PositiveNumber);
+    command.add_option("--jobs,-j", options.iJobs, "Threads (default: the number of cores)")
+        ->check(CLI::PositiveNumber);
+    command.add_option("--histogram-csv", options.sHistogramCsv, "Write the bins here: lower,upper,count_e,count_ev");
+    command.add_flag("--json", options.bJson, "Print one JSON object instead of the texts");
+}
+
+namespace {
+
+// The dialog's read of an unsigned field: blanks skipped, digits, the rest ignored.
+std::string f_read_unsigned(const std::string& sText, unsigned iMin, unsigned iMax, unsigned& iValue)
+{
+    size_t k = sText.find_first_not_of(" \t");
+    unsigned long long value = 0;
+    bool bDigits = false;
+    for (; k < sText.size() && sText[k] >= '0' && sText[k] <= '9'; ++k) {
+        bDigits = true;
+        value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(sText[k] - '0'), 1ULL << 40);
+    }
+    if (!bDigits) {
+        return "Please enter a positive integer.";
+    }
+    if (value < iMin || value > iMax) {
+        return "Please enter an integer between " + f_format_int(iMin) + " and " + f_format_int(iMax) + ".";
+    }
+    iValue = static_cast<unsigned>(value);
+    return {};
+}
+
+// The dialog's read of a double field: as scanf "%lf", then the range.
+std::string f_read_double(const std::string& sText, double dMin, double dMax, double& dValue)
+{
+    const auto value = f_read_lf(sText);
+    if (!value) {
+        return "Please enter a number.";
+    }
+    if (*value < dMin || *value > dMax) {
+        return "Please enter a number between " + f_format_g15(dMin) + " and " + f_format_g15(dMax) + ".";
+    }
+    dValue = *value;
+    return {};
+}
+
+// The read checks in the order of the dialog's fields; empty when all pass.
+std::string f_read_params(const RandomStatsOptions& options, RandomStatsParams& params)
+{
+    constexpr double dInf = std::numeric_limits<double>::infinity();
+    struct Check
+    {
+        const char* sOption;
+        std::string sMessage;
+    };
+    const Check vChecks[] = {
+        {"--selections", f_read_unsigned(options.sSelections, SELECTIONS_MIN, SELECTIONS_MAX, params.selections)},
+        {"--last-rounds", f_read_unsigned(options.sLastRounds, LAST_ROUNDS_MIN, LAST_ROUNDS_MAX, params.lastRounds)},
+        {"--e-delta", f_read_double(options.sEDelta, E_DELTA_MIN, E_DELTA_MAX, params.eDelta)},
+        {"--resolution", f_read_unsigned(options.sResolution, RESOLUTION_MIN, RESOLUTION_MAX, params.resolution)},
+        {"--confidence", f_read_double(options.sConfidence, -dInf, dInf, params.confidence)},
+        {"--rho", f_read_double(options.sRho, RHO_MIN, RHO_MAX, params.rho)},
+        {"--lambda", f_read_double(options.sLambda, -dInf, dInf, params.lambda)},
+        {"--alpha", f_read_double(options.sAlpha, ALPHA_MIN, ALPHA_MAX, params.alpha)},
+    };
+    for (const Check& check : vChecks) {
+        if (!check.sMessage.empty()) {
+            return std::string(check.sOption) + ": " + check.sMessage;
+        }
+    }
+    return f_check_params(params);
+}
+
+bool f_read_mode(std::string sMode, AnalyzerMode& iMode)
+{
+    std::transform(sMode.begin(), sMode.end(), sMode.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (sMode == "sarp") {
+        iMode = MODE_SARP;
+    } else if (sMode == "garp") {
+        iMode = MODE_GARP;
+    } else if (sMode == "warp") {
+        iMode = MODE_WARP;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+class CliStatsSink : public RandomStatsSink
+{
+public:
+    CliStatsSink(std::ostream& errStream, bool bShow, const RandomStatsReport& runReport)
+        : err(errStream)
+        , bProgress(bShow)
+        , report(runReport)
+    {
+    }
+
+    void f_round_done() override
+    {
+        ++iRounds;
+        if (!bProgress) {
+            return;
+        }
+        // A terminal cannot follow thousands of rounds a second: a few lines a second are enough.
+        const auto now = std::chrono::steady_clock::now();
+        if (iRounds > 1 && now - lastDrawn < std::chrono::milliseconds(100)) {
+            return;
+        }
+        lastDrawn = now;
+        const RandomStatsTexts texts = report.f_copy();
+        err << "\r\033[KRound " << iRounds << ", average E " << texts.averageE << ", " << texts.elapsed << std::flush;
+    }
+
+    void f_run_ended() override
+    {
+        if (bProgress) {
+            err << "\r\033[K" << std::flush;
+        }
+    }
+
+    void f_math_error(const std::string&) override {}
+
+private:
+    std::ostream& err;
+    bool bProgress;
+    const RandomStatsReport& report;
+    uint64_t iRounds = 0;
+    std::chrono::steady_clock::time_point lastDrawn;
+};
+
+// JSON numbers as the shortest text that reads back as the same double (nlohmann's own output
+// is not always the shortest); non-finite values as null.
+std::string f_json_number(double d)
+{
+    return std::isfinite(d) ? f_format_shortest(d) : "null";
+}
+
+std::string f_json_string(const std::string& s)
+{
+    return nlohmann::json(s).dump();
+}
+
+std::string f_json_counts(const std::vector<uint64_t>& vCounts)
+{
+    std::string s = "[";
+    for (size_t i = 0; i < vCounts.size(); ++i) {
+        if (i > 0) {
+            s += ',';
+        }
+        f_append_int(s, static_cast<long long>(vCounts[i]));
+    }
+    return s + "]";
+}
+
+std::string f_json_report(const RandomStatsParams& params, const RandomStatsOutcome& outcome,
+                          const RandomStatsTexts& texts, double dPassShare)
+{
+    const bool bAny = outcome.iRounds > 0;
+    const double dNaN = std::numeric_limits<double>::quiet_NaN();
+    std::string s = "{";
+    s += "\"seed\":" + std::to_string(params.seed);
+    s += ",\"rounds\":" + std::to_string(outcome.iRounds);
+    s += ",\"averageE\":" + f_json_number(bAny ? outcome.dAverageE : dNaN);
+    s += ",\"averageEV\":" + f_json_number(bAny && params.calcEV ? outcome.dAverageEV : dNaN);
+    s += ",\"passShare\":" + f_json_number(dPassShare);
+    s += ",\"elapsed\":" + f_json_string(texts.elapsed);
+    s += ",\"histogramE\":" + f_json_counts(outcome.vHistogramE);
+    s += ",\"histogramEV\":" + f_json_counts(params.calcEV ? outcome.vHistogramEV : std::vector<uint64_t>());
+    s += ",\"texts\":{\"averageE\":" + f_json_string(texts.averageE);
+    s += ",\"averageEV\":" + f_json_string(texts.averageEV);
+    s += ",\"histogramE\":" + f_json_string(texts.histogramE);
+    s += ",\"histogramEV\":" + f_json_string(texts.histogramEV);
+    s += ",\"elapsed\":" + f_json_string(texts.elapsed);
+    s += "}}\n";
+    return s;
+}
+
+std::string f_text_report(const RandomStatsParams& params, const RandomStatsOutcome& outcome,
+                          const RandomStatsTexts& texts, double dPassShare)
+{
+    std::string s;
+    s += "Seed: " + std::to_string(params.seed) + "\n";
+    s += "Rounds: " + std::to_string(outcome.iRounds) + "\n";
+    s += "Average E: " + texts.averageE + "\n";
+    if (params.calcEV) {
+        s += "Average E+V: " + texts.averageEV + "\n";
+    }
+    s += "Pass share: " + (outcome.iRounds > 0 ? f_format_g(dPassShare) : std::string()) + "\n";
+    s += "Elapsed time: " + texts.elapsed + "\n";
+    s += "E histogram:\n" + texts.histogramE;
+    if (params.calcEV) {
+        s += "E+V histogram:\n" + texts.histogramEV;
+    }
+    return s;
+}
+
+std::string f_histogram_csv(const RandomStatsParams& params, const RandomStatsOutcome& outcome)
+{
+    std::string s = "lower,upper,count_e,count_ev\n";
+    const double dR = static_cast<double>(outcome.vHistogramE.size());
+    for (size_t i = 0; i < outcome.vHistogramE.size(); ++i) {
+        s += f_format_shortest(static_cast<double>(i) / dR) + ',' + f_format_shortest(static_cast<double>(i + 1) / dR)
+             + ',';
+        f_append_int(s, static_cast<long long>(outcome.vHistogramE[i]));
+        s += ',';
+        if (params.calcEV) {
+            f_append_int(s, static_cast<long long>(outcome.vHistogramEV[i]));
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+} // namespace
+
+int f_run_random_stats(const RandomStatsOptions& options, std::ostream& out, std::ostream& err, bool bProgress)
+{
+    RandomStatsParams params;
+    if (!f_read_mode(options.sMode, params.mode)) {
+        err << "varnexa-cli: --mode: must be sarp, garp or warp\n";
+        return RANDOM_STATS_BAD_OPTION;
+    }
+    const std::string sMessage = f_read_params(options, params);
+    if (!sMessage.empty()) {
+        err << "varnexa-cli: " << sMessage << "\n";
+        return RANDOM_STATS_BAD_OPTION;
+    }
+    if (options.rounds && *options.rounds == 0) {
+        err << "varnexa-cli: --rounds: must be at least 1\n";
+        return RANDOM_STATS_BAD_OPTION;
+    }
+    params.calcEV = options.bCalcEV;
+    // As the dialog seeds it: the wall-clock time in whole seconds; printed, so the run can be
+    // repeated with --seed.
+    params.seed = options.seed ? *options.seed : static_cast<uint64_t>(std::time(nullptr));
+    params.rounds = options.rounds.value_or(0);
+    const unsigned iJobs = options.iJobs ? options.iJobs : std::max(1U, std::thread::hardware_concurrency());
+
+    RandomStatsReport report;
+    CliStatsSink sink(err, bProgress, report);
+    const RandomStatsOutcome outcome = RandomStatsRun(params, report, sink, std::stop_token(), iJobs);
+    const RandomStatsTexts texts = report.f_copy();
+    const double dPassShare = outcome.iRounds > 0
+                                  ? static_cast<double>(outcome.iPassCount) / static_cast<double>(outcome.iRounds)
+                                  : std::numeric_limits<double>::quiet_NaN();
+
+    out << (options.bJson ? f_json_report(params, outcome, texts, dPassShare)
+                          : f_text_report(params, outcome, texts, dPassShare))
+        << std::flush;
+
+    int iStatus = RANDOM_STATS_OK;
+    if (!options.sHistogramCsv.empty()) {
+        const SaveOutcome saved = f_save_text_file(options.sHistogramCsv, f_histogram_csv(params, outcome));
+        if (!saved.bOk) {
+            err << "varnexa-cli: " << saved.sMessage << "\n";
+            iStatus = RANDOM_STATS_FILE_ERROR;
+        }
+    }
+    if (!outcome.sMathError.empty()) {
+        err << "varnexa-cli: " << outcome.sMathError << "\n";
+        iStatus = RANDOM_STATS_MATH_ERROR;
+    }
+    return iStatus;
+}
+
+} // namespace varnexa

@@ -1,0 +1,62 @@
+// Fakes shared by the random-statistics tests: a sink that records what it is told and a clock
+// that the test moves.
+#pragma once
+
+#include "randomstats/RandomStatsRun.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnexa::testing {
+
+class RecordingSink : public RandomStatsSink
+{
+public:
+    explicit RecordingSink(const RandomStatsReport& runReport)
+        : report(runReport)
+    {
+    }
+
+    void f_round_done() override
+    {
+        vEvents.push_back("round");
+        vTexts.push_back(report.f_copy());
+        if (fnOnRound) {
+            fnOnRound(vTexts.size());
+        }
+    }
+    void f_run_ended() override { vEvents.push_back("ended"); }
+    void f_math_error(const std::string& sText) override { vEvents.push_back("error: " + sText); }
+
+    const RandomStatsReport& report;
+    std::vector<std::string> vEvents;
+    std::vector<RandomStatsTexts> vTexts; // the report as copied at each round's notification
+    std::function<void(size_t)> fnOnRound;
+};
+
+// Starts at iStart and moves by iStep at every reading.
+class SteppingClock : public RandomStatsClock
+{
+public:
+    SteppingClock(int64_t iStartValue, int64_t iStepValue)
+        : iNow(iStartValue)
+        , iStep(iStepValue)
+    {
+    }
+    int64_t f_now_seconds() const override { return iNow.fetch_add(iStep); }
+
+private:
+    mutable std::atomic<int64_t> iNow;
+    int64_t iStep;
+};
+
+// The texts without the elapsed time, which depends on the clock.
+inline RandomStatsTexts f_without_elapsed(RandomStatsTexts texts)
+{
+    texts.elapsed.clear();
+    return texts;
+}
+
+} // namespace varnexa::testing
