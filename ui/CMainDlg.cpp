@@ -463,7 +463,9 @@ void CMainDlg::f_on_save_results()
 
 void CMainDlg::reject()
 {
-    // A run still going stops after its current user; wait for it before the window goes.
+    // The window goes from the screen at once; a run still going stops after its current step,
+    // and is waited for before the window is destroyed.
+    hide();
     worker.f_stop_and_wait();
     timer.stop();
     QDialog::reject();

@@ -402,11 +402,13 @@ private slots:
         f_paste(f_slow_users(20, 300));
         f_click(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
         QVERIFY(pDlg->f_running());
-        QTest::qWait(50);
+        // Close once the run is under way, with users done and users still to come.
+        QTRY_VERIFY(!f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED))->text().isEmpty());
         f_click(VARNEXA_OBJECT_NAME(IDCANCEL));
         QVERIFY(!pDlg->isVisible());
         pDlg.reset(); // the worker has ended; nothing it posted may reach the destroyed window
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 };
 
