@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -72,9 +73,31 @@ std::string f_results_text(const std::vector<ResultRow>& vRows)
     return s;
 }
 
+std::string f_results_text_by_source(const std::vector<SourceRows>& vSources)
+{
+    std::string s = "Source," + f_results_text({});
+    for (const auto& [sSource, vRows] : vSources) {
+        const std::string sLead = f_csv_cell(sSource) + ",";
+        const std::string sBody = f_results_text(vRows);
+        // Past the header line, each line gets the source in front.
+        for (size_t at = sBody.find('\n') + 1; at < sBody.size();) {
+            const size_t next = sBody.find('\n', at) + 1;
+            s += sLead;
+            s.append(sBody, at, next - at);
+            at = next;
+        }
+    }
+    return s;
+}
+
 int FileOps::f_open_new(const std::string& sPath)
 {
     return ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int FileOps::f_open_existing(const std::string& sPath, bool bTruncate)
+{
+    return ::open(sPath.c_str(), O_WRONLY | O_CLOEXEC | (bTruncate ? O_TRUNC : 0));
 }
 
 ssize_t FileOps::f_write(int fd, const char* p, size_t n)
@@ -148,29 +171,11 @@ std::string f_save_error_message(int iErrno, const std::string& sFullPath)
     return f_replace_path(sPattern, sFullPath);
 }
 
-SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops)
+namespace {
+
+// Writes all of sText to fd; 0 or the errno of the failed write.
+int f_write_all(FileOps& ops, int fd, std::string_view sText)
 {
-    const std::string sFull = f_full_path(sPath);
-    auto f_fail = [&](int iErrno) { return SaveOutcome{false, f_save_error_message(iErrno, sFull)}; };
-
-    std::random_device rd;
-    std::string sTemp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        sTemp = sFull + ".tmp" + std::to_string(rd() % 1000000);
-        fd = ops.f_open_new(sTemp);
-        if (fd < 0 && errno != EEXIST) {
-            return f_fail(errno);
-        }
-    }
-    if (fd < 0) {
-        return f_fail(EEXIST);
-    }
-    struct stat st{};
-    if (::stat(sFull.c_str(), &st) == 0) {
-        (void)::fchmod(fd, st.st_mode & 07777); // the replacement keeps the old file's permissions
-    }
-
     size_t iDone = 0;
     while (iDone < sText.size()) {
         const ssize_t w = ops.f_write(fd, sText.data() + iDone, sText.size() - iDone);
@@ -178,22 +183,111 @@ SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, F
             if (errno == EINTR) {
                 continue;
             }
-            const int e = errno;
-            ops.f_close(fd);
-            ops.f_unlink(sTemp);
-            return f_fail(e);
+            return errno;
         }
         iDone += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// Writes into an existing file (or device) itself: truncated when it is a regular file.
+int f_write_in_place(FileOps& ops, const std::string& sPath, std::string_view sText, bool bTruncate)
+{
+    const int fd = ops.f_open_existing(sPath, bTruncate);
+    if (fd < 0) {
+        return errno;
+    }
+    const int e = f_write_all(ops, fd, sText);
+    if (ops.f_close(fd) != 0 && e == 0) {
+        return errno;
+    }
+    return e;
+}
+
+// The file a chain of symbolic links ends at (which need not exist yet); sPath itself when it is
+// no link. A loop gives ELOOP.
+int f_resolve_links(const std::string& sPath, std::string& sTarget)
+{
+    namespace fs = std::filesystem;
+    fs::path path = sPath;
+    for (int iHops = 0; iHops < 40; ++iHops) {
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            sTarget = path.string();
+            return 0;
+        }
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec) {
+            return ec.value();
+        }
+        path = next.is_absolute() ? next : (path.parent_path() / next).lexically_normal();
+    }
+    return ELOOP;
+}
+
+} // namespace
+
+SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops)
+{
+    const std::string sFull = f_full_path(sPath);
+    auto f_result = [&](int iErrno) {
+        return iErrno == 0 ? SaveOutcome{true, {}} : SaveOutcome{false, f_save_error_message(iErrno, sFull)};
+    };
+
+    // A device, FIFO or terminal is the destination itself: replacing it would lose the output
+    // (and, for root, the device).
+    struct stat st{};
+    const bool bExists = ::stat(sFull.c_str(), &st) == 0;
+    if (bExists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return f_result(f_write_in_place(ops, sFull, sText, false));
+    }
+    std::string sTarget;
+    if (const int e = f_resolve_links(sFull, sTarget); e != 0) {
+        return f_result(e);
+    }
+
+    // A short name of its own, so a long file name still leaves room for it.
+    const std::filesystem::path folder = std::filesystem::path(sTarget).parent_path();
+    std::random_device rd;
+    std::string sTemp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char sName[32];
+        std::snprintf(sName, sizeof sName, ".varnexa-%06x.tmp", static_cast<unsigned>(rd() & 0xFFFFFF));
+        sTemp = (folder / sName).string();
+        fd = ops.f_open_new(sTemp);
+        if (fd < 0 && errno != EEXIST) {
+            const int e = errno;
+            // A folder the user may not write to can still hold a file the user may write.
+            if ((e == EACCES || e == EPERM) && bExists && S_ISREG(st.st_mode)) {
+                const int eInPlace = f_write_in_place(ops, sTarget, sText, true);
+                return f_result(eInPlace == 0 ? 0 : e);
+            }
+            return f_result(e);
+        }
+    }
+    if (fd < 0) {
+        return f_result(EEXIST);
+    }
+    if (bExists) {
+        (void)::fchmod(fd, st.st_mode & 07777); // the replacement keeps the old file's permissions
+    }
+
+    if (const int e = f_write_all(ops, fd, sText); e != 0) {
+        ops.f_close(fd);
+        ops.f_unlink(sTemp);
+        return f_result(e);
     }
     if (ops.f_close(fd) != 0) {
         const int e = errno;
         ops.f_unlink(sTemp);
-        return f_fail(e);
+        return f_result(e);
     }
-    if (ops.f_rename(sTemp, sFull) != 0) {
+    if (ops.f_rename(sTemp, sTarget) != 0) {
         const int e = errno;
         ops.f_unlink(sTemp);
-        return f_fail(e);
+        return f_result(e);
     }
     return {true, {}};
 }

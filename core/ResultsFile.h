@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -29,6 +30,12 @@ ResultRow f_result_row(const std::string& userId, const UserMeasures& measures);
 // quoted with its quotes doubled (RFC 4180); every other cell stands as it is.
 std::string f_results_text(const std::vector<ResultRow>& vRows);
 
+// The rows of several sources, each analysed on its own: the header above with "Source," in
+// front, then each source's rows in the given order, each line led by the source's name (quoted
+// as a user id is).
+using SourceRows = std::pair<std::string, std::vector<ResultRow>>;
+std::string f_results_text_by_source(const std::vector<SourceRows>& vSources);
+
 // The file operations the writer needs, POSIX-style (-1 and errno on failure), so tests can
 // inject failures.
 class FileOps
@@ -36,6 +43,7 @@ class FileOps
 public:
     virtual ~FileOps() = default;
     virtual int f_open_new(const std::string& sPath); // creates, fails when it exists
+    virtual int f_open_existing(const std::string& sPath, bool bTruncate); // for writing, never creates
     virtual ssize_t f_write(int fd, const char* p, size_t n);
     virtual int f_close(int fd);
     virtual int f_rename(const std::string& sFrom, const std::string& sTo);
@@ -49,7 +57,11 @@ struct SaveOutcome
 };
 
 // Writes sText to a new file beside sPath and renames it over sPath, so that a failed save never
-// destroys an existing file. Failure texts name the file's full path.
+// destroys an existing file; the replacement keeps the old file's permissions. A symbolic link is
+// followed and its target replaced (the temporary file beside the target). What is not a regular
+// file (a device, a FIFO, /dev/stdout) is written into directly, never replaced. When the folder
+// refuses the temporary file but the file itself may be written, it is written in place. Failure
+// texts name the file's full path.
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops);
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText);
 

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace varnexa {
 namespace {
@@ -111,6 +114,163 @@ TEST_F(ResultsFileTest, MissingFolderIsNotFound)
     const SaveOutcome outcome = f_save_text_file(target.string(), "x");
     EXPECT_FALSE(outcome.bOk);
     EXPECT_EQ(outcome.sMessage, target.string() + " was not found.");
+}
+
+TEST(ResultsText, SourcesLeadTheirRows)
+{
+    EXPECT_EQ(f_results_text_by_source({}), "Source,User ID,E,E+V,Estimated V,Violations,Data size\r\n");
+    EXPECT_EQ(f_results_text_by_source({{"a.txt", {{"1", "1", "1", "<=0", "0", "1"}, {"2", "0.5", "1", "<=1", "2", "2"}}},
+                                        {"b,c.txt", {{"1", "1", "-1", "<=0", "0", "3"}}},
+                                        {"empty.txt", {}}}),
+              "Source,User ID,E,E+V,Estimated V,Violations,Data size\r\n"
+              "a.txt,1,1,1,<=0,0,1\r\n"
+              "a.txt,2,0.5,1,<=1,2,2\r\n"
+              "\"b,c.txt\",1,1,-1,<=0,0,3\r\n");
+}
+
+mode_t f_mode(const fs::path& path)
+{
+    struct stat st{};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode;
+}
+
+TEST_F(ResultsFileTest, SymbolicLinksAreWrittenThrough)
+{
+    // An absolute link, a relative link into a subfolder, and a link whose target is not there yet.
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "sub" / "real.csv") << "old";
+    fs::create_symlink(dir / "sub" / "real.csv", dir / "abs.csv");
+    fs::create_symlink("sub/real.csv", dir / "rel.csv");
+    fs::create_symlink("chain.csv", dir / "twice.csv");
+    fs::create_symlink("sub/new.csv", dir / "chain.csv");
+    const std::vector<std::pair<fs::path, fs::path>> cases = {
+        {dir / "abs.csv", dir / "sub" / "real.csv"},
+        {dir / "rel.csv", dir / "sub" / "real.csv"},
+        {dir / "twice.csv", dir / "sub" / "new.csv"},
+    };
+    for (const auto& [link, target] : cases) {
+        SCOPED_TRACE(link.string());
+        const SaveOutcome outcome = f_save_text_file(link.string(), "new " + link.filename().string());
+        ASSERT_TRUE(outcome.bOk) << outcome.sMessage;
+        EXPECT_TRUE(S_ISLNK(f_mode(link))) << "the link stays a link";
+        EXPECT_EQ(f_read(target), "new " + link.filename().string());
+    }
+    EXPECT_EQ(f_entries(), 5U) << "no temporary file is left behind";
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator())), 2U);
+}
+
+TEST_F(ResultsFileTest, LinkLoopIsAnInvalidPath)
+{
+    fs::create_symlink("b.csv", dir / "a.csv");
+    fs::create_symlink("a.csv", dir / "b.csv");
+    const SaveOutcome outcome = f_save_text_file((dir / "a.csv").string(), "x");
+    EXPECT_FALSE(outcome.bOk);
+    EXPECT_EQ(outcome.sMessage, (dir / "a.csv").string() + " contains an invalid path.");
+}
+
+TEST_F(ResultsFileTest, ReplacementKeepsThePermissions)
+{
+    for (const mode_t iMode : {0600, 0640, 0604, 0444}) {
+        SCOPED_TRACE(iMode);
+        const fs::path target = dir / "perm.csv";
+        std::ofstream(target) << "old";
+        ASSERT_EQ(::chmod(target.c_str(), iMode), 0);
+        ASSERT_TRUE(f_save_text_file(target.string(), "new").bOk);
+        EXPECT_EQ(f_mode(target) & 07777, iMode);
+        EXPECT_EQ(f_read(target), "new");
+        fs::remove(target);
+    }
+}
+
+TEST_F(ResultsFileTest, AFifoIsWrittenIntoNotReplaced)
+{
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader first, so the writer's open does not wait; the text fits the pipe's buffer.
+    const int fdRead = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fdRead, 0);
+    const SaveOutcome outcome = f_save_text_file(fifo.string(), "through the pipe");
+    EXPECT_TRUE(outcome.bOk) << outcome.sMessage;
+    char sBuf[64] = {};
+    const ssize_t n = ::read(fdRead, sBuf, sizeof sBuf);
+    ::close(fdRead);
+    EXPECT_EQ(std::string(sBuf, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
+    EXPECT_TRUE(S_ISFIFO(f_mode(fifo)));
+    EXPECT_EQ(f_entries(), 1U);
+}
+
+TEST(ResultsFileDevices, ADeviceIsWrittenIntoAndItsErrorsReported)
+{
+    struct stat st{};
+    if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode) || ::stat("/dev/null", &st) != 0) {
+        GTEST_SKIP() << "no /dev/full or /dev/null here";
+    }
+    const SaveOutcome full = f_save_text_file("/dev/full", "x");
+    EXPECT_FALSE(full.bOk);
+    EXPECT_EQ(full.sMessage, "Disk full while accessing /dev/full.");
+    EXPECT_TRUE(f_save_text_file("/dev/null", "x").bOk);
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is still a device";
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A folder that refuses new files (as for a user without write permission on it, which a test
+// run as root cannot make).
+class ClosedFolderOps : public FileOps
+{
+public:
+    explicit ClosedFolderOps(int iErrnoInPlace)
+        : iErrInPlace(iErrnoInPlace)
+    {
+    }
+    int f_open_new(const std::string&) override
+    {
+        errno = EACCES;
+        return -1;
+    }
+    int f_open_existing(const std::string& sPath, bool bTruncate) override
+    {
+        if (iErrInPlace != 0) {
+            errno = iErrInPlace;
+            return -1;
+        }
+        return FileOps::f_open_existing(sPath, bTruncate);
+    }
+
+private:
+    int iErrInPlace;
+};
+
+TEST_F(ResultsFileTest, ClosedFolderFallsBackToWritingTheFileInPlace)
+{
+    const fs::path target = dir / "in-place.csv";
+    std::ofstream(target) << "an older and longer content";
+    ClosedFolderOps open(0);
+    const SaveOutcome outcome = f_save_text_file(target.string(), "new", open);
+    EXPECT_TRUE(outcome.bOk) << outcome.sMessage;
+    EXPECT_EQ(f_read(target), "new");
+
+    ClosedFolderOps closed(EACCES);
+    const SaveOutcome refused = f_save_text_file(target.string(), "newer", closed);
+    EXPECT_FALSE(refused.bOk);
+    EXPECT_EQ(refused.sMessage, "Access to " + target.string() + " was denied.");
+    EXPECT_EQ(f_read(target), "new");
+
+    ClosedFolderOps none(0);
+    const SaveOutcome missing = f_save_text_file((dir / "absent.csv").string(), "x", none);
+    EXPECT_FALSE(missing.bOk) << "no file to fall back on";
+    EXPECT_EQ(missing.sMessage, "Access to " + (dir / "absent.csv").string() + " was denied.");
+}
+
+TEST_F(ResultsFileTest, LongestFileNameStillSaves)
+{
+    const fs::path target = dir / (std::string(250, 'n') + ".txt");
+    const SaveOutcome outcome = f_save_text_file(target.string(), "long");
+    ASSERT_TRUE(outcome.bOk) << outcome.sMessage;
+    EXPECT_EQ(f_read(target), "long");
+    EXPECT_EQ(f_entries(), 1U);
 }
 
 TEST(ResultsFileMessages, MapsErrorCauses)
