@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <memory>
 #include <thread>
 
 namespace varnexa {
@@ -88,11 +87,9 @@ void f_take_draws(RandomGenerator& generator, unsigned iN, std::vector<Selection
 class RoundApplier
 {
 public:
-    RoundApplier(const RandomStatsParams& runParams, RandomStatsReport& runReport, RandomStatsSink& runSink,
-                 const RandomStatsClock& runClock)
+    RoundApplier(const RandomStatsParams& runParams, RandomStatsReport& runReport, const RandomStatsClock& runClock)
         : params(runParams)
         , report(runReport)
-        , sink(runSink)
         , clock(runClock)
         , histE(runParams.resolution)
         , histEV(runParams.resolution)
@@ -163,7 +160,6 @@ public:
 private:
     const RandomStatsParams& params;
     RandomStatsReport& report;
-    RandomStatsSink& sink;
     const RandomStatsClock& clock;
     uint64_t iRounds = 0;
     double dSumE = 0.0;
@@ -258,7 +254,7 @@ public:
     RoundPipeline(const RoundPipeline&) = delete;
     RoundPipeline& operator=(const RoundPipeline&) = delete;
 
-    // Draws rounds until iAhead rounds past iApplied are out (never past params.rounds).
+    // Draws the rounds after iApplied until every slot is in use (never past params.rounds).
     void f_draw_ahead(uint64_t iApplied)
     {
         const uint64_t iLimit = iApplied + vSlots.size();
@@ -273,7 +269,7 @@ public:
         }
     }
 
-    // Waits for round j's result; nullopt-like false when stopped first.
+    // Waits for round j's result; false when the stop request comes first.
     bool f_wait(uint64_t j, const std::stop_token& stop, RoundResult& result)
     {
         Slot& slot = vSlots[j % vSlots.size()];
@@ -362,7 +358,7 @@ RandomStatsOutcome RandomStatsRun(const RandomStatsParams& params, RandomStatsRe
 {
     const SteadyStatsClock steady;
     const RandomStatsClock& clock = pClock != nullptr ? *pClock : steady;
-    RoundApplier applier(params, report, sink, clock);
+    RoundApplier applier(params, report, clock);
     if (iJobs <= 1) {
         return f_run_serial(params, applier, sink, stop);
     }

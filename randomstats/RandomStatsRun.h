@@ -126,7 +126,8 @@ struct RandomStatsOutcome
     std::vector<double> vAverages;      // the average of E after each round, in round order
 };
 
-// Runs the rounds on the calling thread until the end condition (or params.rounds), a MathError
+// Runs the rounds on the calling thread (the window starts it on a thread of its own and hands
+// over that thread's stop token) until the end condition (or params.rounds), a MathError
 // or a stop request (checked before every round). The generator is seeded with params.seed, so a
 // seed gives the same run everywhere. With iJobs above 1 the rounds' draws are still taken in one
 // sequence, the simulated users and their analyses are evaluated ahead on iJobs worker threads,

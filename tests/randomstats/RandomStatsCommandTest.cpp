@@ -2,6 +2,8 @@
 
 #include "core/NumberText.h"
 
+#include "RandomStatsTestSupport.h"
+
 #include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,11 +46,7 @@ RandomStatsOptions f_fixed(uint64_t iSeed, uint64_t iRounds)
     return options;
 }
 
-// The elapsed time depends on the clock: masked as hh:mm:ss.
-std::string f_mask_elapsed(const std::string& s)
-{
-    return std::regex_replace(s, std::regex("[0-9]{2,}:[0-9]{2}:[0-9]{2}"), "hh:mm:ss");
-}
+using testing::f_mask_elapsed;
 
 TEST(RandomStatsCommandChecks, DialogReadChecks)
 {

@@ -59,4 +59,30 @@ inline RandomStatsTexts f_without_elapsed(RandomStatsTexts texts)
     return texts;
 }
 
+// The elapsed time depends on the clock: every "hh:mm:ss" (two or more digits of hours) is
+// masked. A hand-written scan: <regex> draws false warnings from GCC 12 in sanitizer builds.
+inline std::string f_mask_elapsed(const std::string& s)
+{
+    const auto f_digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    std::string sOut;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t h = i;
+        while (f_digit(h)) {
+            ++h;
+        }
+        if (h - i >= 2 && s[h] == ':' && f_digit(h + 1) && f_digit(h + 2) && s[h + 3] == ':'
+            && f_digit(h + 4) && f_digit(h + 5)) {
+            sOut += "hh:mm:ss";
+            i = h + 6;
+        } else if (h > i) {
+            sOut.append(s, i, h - i);
+            i = h;
+        } else {
+            sOut += s[i++];
+        }
+    }
+    return sOut;
+}
+
 } // namespace varnexa::testing

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 #include <sstream>
 #include <string>
@@ -177,7 +176,7 @@ std::string f_cli(unsigned iJobs, bool bJson)
     options.bJson = bJson;
     std::ostringstream out, err;
     EXPECT_EQ(f_run_random_stats(options, out, err, false), RANDOM_STATS_OK);
-    return std::regex_replace(out.str(), std::regex("[0-9]{2,}:[0-9]{2}:[0-9]{2}"), "hh:mm:ss");
+    return testing::f_mask_elapsed(out.str());
 }
 
 TEST(RandomStatsThreads, CommandPrintsTheSameBytes)
