@@ -13,8 +13,9 @@ namespace varnexa {
 
 struct ScanOutcome
 {
-    bool bSyntaxError = false;
-    int iLine = 0; // 1-based line of the syntax error, counted by line feeds
+    bool bSyntaxError = false; // the scan stopped at an error: a syntax error, or a negative value
+    int iLine = 0;             // 1-based line of the error, counted by line feeds
+    int iColumn = 0;           // 2 to 5: a negative value in that column of the line; 0: a syntax error
 };
 
 using RowSink = std::function<void(const std::string& userId, const Selection& sel)>;
@@ -24,7 +25,40 @@ using RowSink = std::function<void(const std::string& userId, const Selection& s
 // before a digit or a point (which belongs to its number). A line ending with one to four numbers,
 // or a sixth number on a line, is a syntax error; rows before it have been delivered. An
 // unfinished last row without a line feed is dropped silently.
+// A line's first field (up to the first tab, comma, semicolon or blank) that holds a letter and
+// is not a number is the user id as written ("A1", "s-01"); the line's other numbers are the row's
+// four values. A line with no number besides such a field is skipped, as a header.
+// A negative hold, pass, max hold or max pass stops the scan like a syntax error, with its column.
 ScanOutcome f_scan_matrix(std::string_view sText, const RowSink& fnRow);
+
+// The scanner over a stream, fed in chunks of any size: the rows and the outcome are those of
+// f_scan_matrix over the whole text, but only one line is held at a time. A line longer than
+// iMaxLine bytes is a syntax error in that line.
+class MatrixStreamScanner
+{
+public:
+    static constexpr size_t kMaxLine = size_t{1} << 20;
+
+    explicit MatrixStreamScanner(RowSink fnRowSink, size_t iMaxLineBytes = kMaxLine);
+
+    // False once the scan has stopped at an error (further chunks are ignored).
+    bool f_feed(std::string_view sChunk);
+    // Scans the unfinished last line and gives the outcome.
+    ScanOutcome f_finish();
+
+private:
+    bool f_scan_line(std::string_view sLine);
+
+    RowSink fnRow;
+    size_t iMaxLine;
+    std::string sPending; // the line begun but not yet ended
+    int iLinesDone = 0;
+    ScanOutcome outcome;
+};
+
+// The message of a scan that stopped: f_syntax_error_message for a syntax error, else
+// "Negative value in line %d, column %d".
+std::string f_scan_error_message(const ScanOutcome& outcome);
 
 // The user id text of a first-column value: "%g" when that text reads back as the same number,
 // else the shortest text that does, so distinct ids never merge.

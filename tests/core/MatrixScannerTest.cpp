@@ -37,7 +37,8 @@ struct Case
     const char* name;
     std::string text;
     std::vector<Row> rows;
-    int errorLine; // 0: no error
+    int errorLine;       // 0: no error
+    int errorColumn = 0; // a negative value's column; 0: a syntax error
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -57,6 +58,22 @@ TEST_P(ScannerCases, DeliversRowsAndErrors)
     EXPECT_EQ(scan.outcome.bSyntaxError, c.errorLine != 0);
     if (c.errorLine != 0) {
         EXPECT_EQ(scan.outcome.iLine, c.errorLine);
+        EXPECT_EQ(scan.outcome.iColumn, c.errorColumn);
+    }
+
+    // The stream scanner gives the same rows and outcome, fed in any chunk size.
+    for (const size_t iChunk : {size_t{1}, size_t{3}, size_t{4096}}) {
+        SCOPED_TRACE(iChunk);
+        Scan streamed;
+        MatrixStreamScanner scanner([&](const std::string& id, const Selection& sel) { streamed.rows.push_back({id, sel}); });
+        for (size_t at = 0; at < c.text.size(); at += iChunk) {
+            scanner.f_feed(std::string_view(c.text).substr(at, iChunk));
+        }
+        streamed.outcome = scanner.f_finish();
+        EXPECT_EQ(streamed.rows, scan.rows);
+        EXPECT_EQ(streamed.outcome.bSyntaxError, scan.outcome.bSyntaxError);
+        EXPECT_EQ(streamed.outcome.iLine, scan.outcome.iLine);
+        EXPECT_EQ(streamed.outcome.iColumn, scan.outcome.iColumn);
     }
 }
 
@@ -77,14 +94,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CarriageReturnsOnlyAreOneLine", "1 10 20 30 40\r2 5 5 10 10\r", {kR1}, 1},
         Case{"CommaSeparates", "1,10,20,30,40\n", {kR1}, 0},
         Case{"CommaSplitsDecimals", "1,5 10 20 30\n", {{"1", {5, 10, 20, 30}}}, 0},
-        Case{"MinusBelongsToItsNumber", "1 -5 20 30 40\n", {{"1", {-5, 20, 30, 40}}}, 0},
+        Case{"MinusBelongsToItsNumber", "-1 5 20 30 40\n", {{"-1", {5, 20, 30, 40}}}, 0},
+        Case{"NegativeHoldIsRefused", "1 10 20 30 40\n2 -5 20 30 40\n3 1 1 1 1\n", {kR1}, 2, 2},
+        Case{"NegativeLimitsAreRefused", "1 10 20 30 40\n\n2 5 5 10 -1e-9\n", {kR1}, 3, 5},
+        Case{"NegativePassAfterTextId", "A1 1 -2 3 4\n", {}, 1, 3},
+        Case{"NegativeMaxHold", "1 1 2 -3 4\n", {}, 1, 4},
+        Case{"ZeroLimitsAndMinusZeroAreAccepted", "1 0 0 0 -0\n", {{"1", {0, 0, 0, 0}}}, 0},
         Case{"LoneSignsSeparate", "1 - 10 + 20 30 40\n", {kR1}, 0},
         Case{"ExponentIsPartOfTheNumber", "1 2e3 20 30 40\n", {{"1", {2000, 20, 30, 40}}}, 0},
         Case{"ExponentWithSign", "1 2.5E-1 20 30 40\n", {{"1", {0.25, 20, 30, 40}}}, 0},
         Case{"DottedRunIsOneNumber", "1 1.2.3 20 30 40\n", {{"1", {1.2, 20, 30, 40}}}, 0},
         Case{"LonePointIsZero", "1 . .5 30 40\n", {{"1", {0, 0.5, 30, 40}}}, 0},
-        Case{"HexIsDecimal", "0x10 1 2 3\n", {{"0", {10, 1, 2, 3}}}, 0},
-        Case{"LettersAndHighBytesSeparate", "id1 h10 \xC3\xA9 20 x30 y40\n", {kR1}, 0},
+        Case{"HexIsDecimal", "1 0x10 2 3\n", {{"1", {0, 10, 2, 3}}}, 0},
+        Case{"LettersAndHighBytesSeparate", "1 h10 \xC3\xA9 20 x30 y40\n", {kR1}, 0},
+        Case{"TextIdsKeepTheirLetters", "A1 10 20 30 40\nB1\t5,5;10 10\ns-01 1 2 3 4\n  id1 h10 \xC3\xA9 20 x30 y40\r\n",
+             {{"A1", {10, 20, 30, 40}}, {"B1", {5, 5, 10, 10}}, {"s-01", {1, 2, 3, 4}}, {"id1", {10, 20, 30, 40}}}, 0},
+        Case{"HexIdIsText", "0x10 1 2 3 4\n", {{"0x10", {1, 2, 3, 4}}}, 0},
+        Case{"NumberIdsKeepTheirRule", "001 1 2 3 4\n1 1 2 3 4\n1e1 1 2 3 4\n+2.50 1 2 3 4\n",
+             {{"1", {1, 2, 3, 4}}, {"1", {1, 2, 3, 4}}, {"10", {1, 2, 3, 4}}, {"2.5", {1, 2, 3, 4}}}, 0},
+        Case{"HeaderLinesAreSkipped", "user hold pass maxhold maxpass\r\nsubject;x\n1 10 20 30 40\n", {kR1}, 0},
+        Case{"TextIdWithTooFewNumbers", "1 10 20 30 40\nA1 1 2 3\n", {kR1}, 2},
+        Case{"TextIdWithSixNumbers", "A1 1 2 3 4 5\n", {{"A1", {1, 2, 3, 4}}}, 1},
         Case{"UserIdsKeepTheirDigits", "1234567 1 2 3 4\n1234568 1 2 3 4\n1.50 1 2 3 4\n",
              {{"1234567", {1, 2, 3, 4}}, {"1234568", {1, 2, 3, 4}}, {"1.5", {1, 2, 3, 4}}}, 0},
         Case{"EmptyText", "", {}, 0},
@@ -117,6 +147,37 @@ TEST(Scanner, SyntaxErrorMessage)
               "Column 3 - pass (selection)\n"
               "Column 4 - max hold (set limit)\n"
               "Column 5 - max pass (set limit)");
+}
+
+TEST(Scanner, ErrorMessages)
+{
+    EXPECT_EQ(f_scan_error_message({true, 2, 0}), f_syntax_error_message(2));
+    EXPECT_EQ(f_scan_error_message({true, 7, 3}), "Negative value in line 7, column 3");
+}
+
+TEST(Scanner, StreamHoldsOneLineAtMost)
+{
+    // An endless input without line feeds (as /dev/zero) ends at the bound, not in memory.
+    size_t iRows = 0;
+    MatrixStreamScanner scanner([&](const std::string&, const Selection&) { ++iRows; }, 1000);
+    EXPECT_TRUE(scanner.f_feed("1 10 20 30 40\n2 5 5 10 10\n"));
+    const std::string sZeros(300, '\0');
+    bool bGoing = true;
+    for (int i = 0; i < 100 && bGoing; ++i) {
+        bGoing = scanner.f_feed(sZeros);
+    }
+    EXPECT_FALSE(bGoing);
+    const ScanOutcome outcome = scanner.f_finish();
+    EXPECT_TRUE(outcome.bSyntaxError);
+    EXPECT_EQ(outcome.iLine, 3);
+    EXPECT_EQ(outcome.iColumn, 0);
+    EXPECT_EQ(iRows, 2U);
+
+    // A line of exactly the bound, line feed apart, is still read.
+    MatrixStreamScanner fits([&](const std::string&, const Selection&) { ++iRows; }, 20);
+    EXPECT_TRUE(fits.f_feed(std::string(6, ' ') + "3 1 2 3 4 " + std::string(4, ' ') + "\n"));
+    EXPECT_FALSE(fits.f_finish().bSyntaxError);
+    EXPECT_EQ(iRows, 3U);
 }
 
 TEST(Scanner, DataRowTexts)
