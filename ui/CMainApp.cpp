@@ -7,6 +7,12 @@
 #include <QApplication>
 #include <QIcon>
 
+// The compiled-in icons live in a static library: without this reference the linker drops them.
+static void f_init_resources()
+{
+    Q_INIT_RESOURCE(varnexa);
+}
+
 namespace varnexa::ui {
 
 void CMainApp::f_init_application()
@@ -15,6 +21,7 @@ void CMainApp::f_init_application()
     QApplication::setApplicationDisplayName(QStringLiteral("Varnexa"));
     QApplication::setApplicationVersion(QStringLiteral(VARNEXA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("varnexa"));
+    f_init_resources();
     QIcon icon;
     for (int iSize : {16, 32, 48, 256}) {
         icon.addFile(QStringLiteral(":/res/varnexa-%1.png").arg(iSize), QSize(iSize, iSize));

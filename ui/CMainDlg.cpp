@@ -24,7 +24,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QItemSelectionModel>
 #include <QTableView>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShortcut>
 
 #include <new>
 
@@ -76,6 +80,7 @@ public:
             }
             d->vResultRows.clear();
             d->pResultsModel->f_set_row_count(0);
+            d->iSelectionMark = -1;
         });
     }
 
@@ -152,7 +157,8 @@ void CMainDlg::f_create_controls()
     auto f_button = [&](const QString& sName, const QString& sText, int x, int y, int cx, int cy) {
         auto* p = new QPushButton(sText, this);
         p->setObjectName(sName);
-        p->setAutoDefault(false);
+        // Enter presses the focused button; elsewhere it presses the default one (Analyze).
+        p->setAutoDefault(true);
         f_place_text(p, x, y, cx, cy);
         return p;
     };
@@ -174,6 +180,14 @@ void CMainDlg::f_create_controls()
     pDataList->setObjectName(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
     pDataList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pDataList, &QWidget::customContextMenuRequested, this, &CMainDlg::f_on_data_list_menu);
+    // The keyboard's ways to the same commands: Ctrl+V pastes, Shift+F10 opens the menu (the
+    // Menu key does so through the context-menu request).
+    auto* pPasteKey = new QShortcut(QKeySequence::Paste, pDataList, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(pPasteKey, &QShortcut::activated, this, &CMainDlg::f_on_paste);
+    auto* pDataMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), pDataList, nullptr, nullptr,
+                                       Qt::WidgetShortcut);
+    connect(pDataMenuKey, &QShortcut::activated, this,
+            [this] { f_on_data_list_menu(pDataList->viewport()->rect().center()); });
     f_place(pDataList, 7, 7, 201, 193);
 
     auto* pModeGroup = new QGroupBox(QStringLiteral("Mode"), this);
@@ -189,6 +203,15 @@ void CMainDlg::f_create_controls()
         pRadios->addButton(p, k);
         f_place_text(p, modeGeometry[k][0], modeGeometry[k][1], modeGeometry[k][2], modeGeometry[k][3]);
         vModeButtons.push_back(p);
+    }
+    // The Mode group is one Tab stop, at its checked button; the arrow keys move inside it.
+    auto f_mode_focus = [this] {
+        for (QRadioButton* p : vModeButtons) {
+            p->setFocusPolicy(p->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    for (QRadioButton* p : vModeButtons) {
+        connect(p, &QRadioButton::toggled, this, f_mode_focus);
     }
 
     pAnalyze = f_button(VARNEXA_OBJECT_NAME(IDC_ANALYZE), QStringLiteral("Analyze"), 217, 80, 82, 30);
@@ -245,6 +268,18 @@ void CMainDlg::f_create_controls()
     pResultsList->setObjectName(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
     pResultsList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pResultsList, &QWidget::customContextMenuRequested, this, &CMainDlg::f_on_results_list_menu);
+    // The selection mark: where the user last started a selection (a click or a move without
+    // Shift), not where a Shift-extended selection ends.
+    connect(pResultsList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+                    iSelectionMark = current.isValid() ? current.row() : -1;
+                }
+            });
+    auto* pResultsMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), pResultsList, nullptr, nullptr,
+                                          Qt::WidgetShortcut);
+    connect(pResultsMenuKey, &QShortcut::activated, this,
+            [this] { f_on_results_list_menu(pResultsList->viewport()->rect().center()); });
     f_place(pResultsList, 7, 217, 201, 140);
     auto* pResultsLabel = new QLabel(QStringLiteral("Results:"), this);
     f_place_text(pResultsLabel, 7, 207, 26, 8);
@@ -260,9 +295,36 @@ void CMainDlg::f_create_controls()
     const CDialogUnits units = layout.f_apply(iTop);
     const QSize client = units.f_size(307, 364);
     pMenuBar->setGeometry(0, 0, client.width(), iTop);
-    setFixedSize(client.width(), client.height() + iTop);
-    f_set_column_widths(pDataList, units);
-    f_set_column_widths(pResultsList, units);
+    pTopMenu = pMenuBar;
+    baseSize = QSize(client.width(), client.height() + iTop);
+    setMinimumSize(baseSize.width() * 3 / 4, baseSize.height() * 3 / 4);
+    // Columns as wide as the widest text they are going to hold: an index of six digits, E and
+    // E+V at six significant digits, estimates up to "<=99999".
+    const QString sCount = QStringLiteral("999999");
+    f_set_column_widths(pDataList, units,
+                        {sCount, QStringLiteral("9999999"), QStringLiteral("99.9999"), QStringLiteral("99.9999"),
+                         QStringLiteral("999.999"), QStringLiteral("999.999")});
+    f_set_column_widths(pResultsList, units,
+                        {QStringLiteral("9999999"), QStringLiteral("0.999999"), QStringLiteral("-0.999999"),
+                         QStringLiteral("<=99999"), sCount, QStringLiteral("99999")});
+    const int iHalf = baseSize.height() / 2;
+    for (QWidget* pChild : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (pChild == pMenuBar || pChild->isWindow() || pChild->isHidden()) {
+            continue;
+        }
+        const QRect r = pChild->geometry();
+        const bool bList = pChild == pDataList || pChild == pResultsList;
+        vAnchors.push_back({pChild, r, !bList && r.left() > pDataList->geometry().right(), r.center().y() > iHalf,
+                            bList});
+    }
+    resize(baseSize);
+    // A small screen (1000 pixels at 144 dpi) gets a window that fits inside it.
+    if (const QScreen* pScreen = screen()) {
+        const QSize avail = pScreen->availableGeometry().size() * 95 / 100;
+        if (avail.width() < baseSize.width() || avail.height() < baseSize.height()) {
+            resize(std::min(avail.width(), baseSize.width()), std::min(avail.height(), baseSize.height()));
+        }
+    }
 
     pModeGroup->lower();
     QWidget* vOrder[] = {pDataList,  vModeButtons[0], vModeButtons[1], vModeButtons[2], pAnalyze,
@@ -458,6 +520,37 @@ void CMainDlg::f_on_save_results()
     }
     if (!sMessage.isEmpty()) {
         f_message_box(this, sMessage);
+    }
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* pEvent)
+{
+    QDialog::resizeEvent(pEvent);
+    if (!pTopMenu || baseSize.isEmpty()) {
+        return;
+    }
+    pTopMenu->setGeometry(0, 0, width(), pTopMenu->height());
+    const int dx = width() - baseSize.width();
+    const int dy = height() - baseSize.height();
+    const int dyTop = dy / 2, dyBottom = dy - dyTop;
+    for (const Anchor& a : vAnchors) {
+        QRect r = a.base;
+        if (a.bGrows) {
+            // The data list takes the upper half of the extra height, the results list the lower.
+            r.setWidth(r.width() + dx);
+            if (a.bBottom) {
+                r.translate(0, dyTop);
+                r.setHeight(r.height() + dyBottom);
+            } else {
+                r.setHeight(r.height() + dyTop);
+            }
+        } else {
+            r.translate(a.bRight ? dx : 0, a.bBottom ? dy : 0);
+            if (!a.bRight && a.bBottom) {
+                r.translate(0, dyTop - dy); // the results label stays on top of its list
+            }
+        }
+        a.pWidget->setGeometry(r);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "ui/CWorker.h"
 
 #include <QDialog>
+#include <QRect>
+#include <QSize>
 #include <QTimer>
 
 #include <memory>
@@ -22,6 +24,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QResizeEvent;
 class QRadioButton;
 class QTableView;
 
@@ -62,8 +65,24 @@ public slots:
 
 protected:
     void reject() override; // Close, Escape and the close box
+    void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
+    // A control's place in the template-sized window and how it follows a resize: the lists
+    // take the extra room, every other control keeps its distance to its nearest edges.
+    struct Anchor
+    {
+        QWidget* pWidget;
+        QRect base;
+        bool bRight;  // moves with the right edge
+        bool bBottom; // moves with the bottom edge (or, for the lists, takes half the height)
+        bool bGrows;  // one of the two lists
+    };
+    std::vector<Anchor> vAnchors;
+    int iSelectionMark = -1; // the results row where the last selection was started
+    QWidget* pTopMenu = nullptr;
+    QSize baseSize;
+
     struct DataRow
     {
         std::string userId;

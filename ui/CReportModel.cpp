@@ -2,7 +2,11 @@
 
 #include "ui/CDialogUnits.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace varnexa::ui {
 
@@ -90,6 +94,8 @@ QTableView* f_make_report_view(QWidget* pParent, CReportModel* pModel, bool bAlw
     pView->horizontalHeader()->setHighlightSections(false);
     pView->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     pView->horizontalHeader()->setStretchLastSection(false);
+    // Tab moves to the next control, not to the next cell: each list is one stop.
+    pView->setTabKeyNavigation(false);
     if (!bAlwaysShowSelection) {
         // A report list without "selection always shown" greys its selection out of focus.
         QPalette palette = pView->palette();
@@ -106,6 +112,21 @@ void f_set_column_widths(QTableView* pView, const CDialogUnits& units)
     const auto& vColumns = static_cast<const CReportModel*>(pView->model())->f_columns();
     for (size_t c = 0; c < vColumns.size(); ++c) {
         pView->setColumnWidth(static_cast<int>(c), units.f_column_width(vColumns[c].iWidth));
+    }
+}
+
+void f_set_column_widths(QTableView* pView, const CDialogUnits& units, const std::vector<QString>& vWidest)
+{
+    f_set_column_widths(pView, units);
+    const QFontMetrics metrics(pView->font());
+    const QFontMetrics header(pView->horizontalHeader()->font());
+    const int iMargin = 2 * pView->style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+    const auto& vColumns = static_cast<const CReportModel*>(pView->model())->f_columns();
+    for (size_t c = 0; c < vColumns.size() && c < vWidest.size(); ++c) {
+        const int iNeeded = std::max(metrics.horizontalAdvance(vWidest[c]), header.horizontalAdvance(vColumns[c].sHeading))
+                            + iMargin;
+        const int iColumn = static_cast<int>(c);
+        pView->setColumnWidth(iColumn, std::max(pView->columnWidth(iColumn), iNeeded));
     }
 }
 

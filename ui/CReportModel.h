@@ -53,4 +53,8 @@ QTableView* f_make_report_view(QWidget* pParent, CReportModel* pModel, bool bAlw
 // The model's column widths, given in the templates' pixels, at the dialog's units.
 void f_set_column_widths(QTableView* pView, const CDialogUnits& units);
 
+// As above, each column at least as wide as its sample text (the widest it will show) and its
+// caption need.
+void f_set_column_widths(QTableView* pView, const CDialogUnits& units, const std::vector<QString>& vWidest);
+
 } // namespace varnexa::ui

@@ -397,6 +397,38 @@ private slots:
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{0});
     }
 
+    void resizingGivesTheListsTheRoomAndKeepsTheButtonsAtTheirEdges()
+    {
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        auto* pData = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
+        auto* pClose = f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDCANCEL));
+        auto* pAnalyze = f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
+        const QRect results = pResults->geometry(), data = pData->geometry(), close = pClose->geometry(),
+                    analyze = pAnalyze->geometry();
+        pDlg->resize(pDlg->size() + QSize(200, 100));
+        QCOMPARE(pResults->width(), results.width() + 200);
+        QCOMPARE(pData->height() + pResults->height(), data.height() + results.height() + 100);
+        QCOMPARE(pData->geometry().topLeft(), data.topLeft());
+        QCOMPARE(pClose->geometry().topLeft(), close.topLeft() + QPoint(200, 100));
+        QCOMPARE(pAnalyze->geometry().topLeft(), analyze.topLeft() + QPoint(200, 0));
+    }
+
+    void tabLeavesAListAndEnterPressesTheFocusedButton()
+    {
+        auto* pData = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
+        pData->setFocus();
+        QTest::keyClick(pData, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f_find<QWidget>(VARNEXA_OBJECT_NAME(IDC_SARP)));
+        // Enter on Save Results with nothing to save opens the save dialog, not Analyze.
+        auto* pSave = f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+        pSave->setFocus();
+        platform.sNextName.clear();
+        platform.lastRequest = {};
+        QTest::keyClick(pSave, Qt::Key_Return);
+        QVERIFY(!platform.lastRequest.sFilter.isEmpty());
+        QVERIFY(!pDlg->f_running());
+    }
+
     void closingDuringARunEndsCleanly()
     {
         f_paste(f_slow_users(20, 300));
