@@ -22,50 +22,6 @@ namespace varnexa {
 
 namespace {
 
-// Cycle and mutual-pair checks on a prefix of a list of relations, with buffers kept across the
-// checks of one bisection.
-class PrefixChecker
-{
-public:
-    PrefixChecker(const std::vector<RelationCell>& vRelations, const std::vector<std::pair<uint64_t, uint32_t>>& vOrder,
-                  size_t iNodes)
-        : vEdges(vRelations)
-        , vPick(vOrder)
-        , n(iNodes)
-    {
-    }
-
-    // Whether the first iCount picked relations contain a cycle.
-    bool f_has_cycle(size_t iCount)
-    {
-        graph.f_build(n, [&](auto&& emit) {
-            for (size_t k = 0; k < iCount; ++k) {
-                const RelationCell& e = vEdges[vPick[k].second];
-                emit(static_cast<size_t>(e.iRow), static_cast<size_t>(e.iCol));
-            }
-        });
-        return graph.f_has_cycle();
-    }
-
-    // Whether the first iCount picked relations contain both directions of some pair.
-    bool f_has_mutual_pair(size_t iCount)
-    {
-        vPresent.assign(n * n, 0);
-        for (size_t k = 0; k < iCount; ++k) {
-            const RelationCell& e = vEdges[vPick[k].second];
-            vPresent[static_cast<size_t>(e.iRow) * n + static_cast<size_t>(e.iCol)] = 1;
-        }
-        return varnexa::f_has_mutual_pair(n, [&](size_t a, size_t b) { return vPresent[a * n + b] != 0; });
-    }
-
-private:
-    const std::vector<RelationCell>& vEdges;
-    const std::vector<std::pair<uint64_t, uint32_t>>& vPick;
-    size_t n;
-    CompactDigraph graph;
-    std::vector<char> vPresent;
-};
-
 // Decides the cells of row i: out[j] is all ones when bundle (h, p) is related to budget j.
 // The same IEEE operations in the same order as one cell at a time (contraction is off), so
 // the vectorised copy that runs where the processor has AVX2 decides exactly the same cells.
@@ -91,6 +47,50 @@ VARNEXA_VECTOR_CLONES void f_decide_row(const double* pHold, const double* pPass
     }
 }
 
+// Whether the relations vPick[0] to vPick[k - 1] (cells numbered row-major over n nodes) hold a
+// cycle, or under WARP a mutual pair.
+class PickChecker
+{
+public:
+    PickChecker(const std::vector<std::pair<uint64_t, uint64_t>>& vRelations, size_t iNodes, bool bPairs)
+        : vPick(vRelations)
+        , n(iNodes)
+        , bWarp(bPairs)
+    {
+    }
+
+    bool f_violates(size_t k)
+    {
+        if (bWarp) {
+            vIds.resize(k);
+            for (size_t e = 0; e < k; ++e) {
+                vIds[e] = vPick[e].second;
+            }
+            std::sort(vIds.begin(), vIds.end());
+            for (uint64_t id : vIds) {
+                const uint64_t i = id / n, j = id % n;
+                if (std::binary_search(vIds.begin(), vIds.end(), j * n + i)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        graph.f_build(n, [&](auto&& emit) {
+            for (size_t e = 0; e < k; ++e) {
+                emit(static_cast<size_t>(vPick[e].second / n), static_cast<size_t>(vPick[e].second % n));
+            }
+        });
+        return graph.f_has_cycle();
+    }
+
+private:
+    const std::vector<std::pair<uint64_t, uint64_t>>& vPick;
+    size_t n;
+    bool bWarp;
+    CompactDigraph graph;
+    std::vector<uint64_t> vIds;
+};
+
 } // namespace
 
 void Analyzer::f_analyze(const std::vector<Selection>& vSel, AnalyzerMode iAnalyzerMode, double dConfidence,
@@ -101,27 +101,90 @@ void Analyzer::f_analyze(const std::vector<Selection>& vSel, AnalyzerMode iAnaly
     iMode = iAnalyzerMode;
     vSelections = vSel;
     f_build_relation();
+    f_test_and_measure(bCalcE);
+}
+
+void Analyzer::f_analyze_relation(size_t n, const std::vector<RelationCell>& vCells, AnalyzerMode iAnalyzerMode,
+                                  bool bCalcE, bool bCalcEVIndex)
+{
+    bCalcEV = bCalcEVIndex;
+    iMode = iAnalyzerMode;
+    vSelections.assign(n, Selection{});
+    graph.bCalcEV = bCalcEV;
+    graph.vRows.clear();
+    vEdges.clear();
+    graph.f_clear(n);
+    graph.vCost.assign(n * n, 0.0);
+    for (const RelationCell& cell : vCells) {
+        const auto i = static_cast<size_t>(cell.iRow), j = static_cast<size_t>(cell.iCol);
+        if (i != j && i < n && j < n) {
+            graph.f_set_related(i, j);
+            graph.vCost[i * n + j] = cell.dValue;
+        }
+    }
+    graph.f_take_columns();
+    graph.vNodes.assign(n, GraphNode{});
+    bTransposed = false;
+    bHaveLast = false;
+    f_test_and_measure(bCalcE);
+}
+
+void Analyzer::f_test_and_measure(bool bCalcE)
+{
+    bDetailsKept = false;
+    sDetailsKept.clear();
+    graph.stop = stop;
+    graph.bStopped = false;
+    bStopped = stop.stop_requested();
+    dE = -1.0;
+    iViolations = 0;
+    if (bStopped) {
+        return;
+    }
     if (iMode == MODE_WARP) {
         graph.f_test_warp();
     } else {
         graph.f_test_cycles();
     }
     iViolations = graph.iViolations;
+    if (graph.bStopped || stop.stop_requested()) {
+        bStopped = true;
+        return;
+    }
     dE = bCalcE ? f_calc_e() : -1.0;
 }
 
 int Analyzer::f_get_estimated_v()
 {
-    return graph.f_estimate_v(iMode == MODE_WARP);
+    graph.stop = stop;
+    graph.bStopped = false;
+    const int iEstimate = graph.f_estimate_v(iMode == MODE_WARP);
+    if (graph.bStopped) {
+        bStopped = true;
+        return 0;
+    }
+    return iEstimate;
 }
 
 std::string Analyzer::f_get_details() const
 {
-    return graph.sDetails;
+    if (bDetailsKept) {
+        return sDetailsKept;
+    }
+    return graph.f_details_text(iMode == MODE_WARP);
+}
+
+void Analyzer::f_keep_details()
+{
+    if (!bDetailsKept) {
+        sDetailsKept = graph.f_details_text(iMode == MODE_WARP);
+        bDetailsKept = true;
+    }
 }
 
 void Analyzer::f_prepare(const std::vector<Selection>& vSel, AnalyzerMode iAnalyzerMode, double dConfidence)
 {
+    f_keep_details();
     iMode = iAnalyzerMode;
     dTolerance = dConfidence * dConfidence;
     vSelections = vSel;
@@ -132,15 +195,24 @@ void Analyzer::f_build_relation()
 {
     graph.bCalcEV = bCalcEV;
     const size_t n = vSelections.size();
-    graph.vRows.resize(n); // rows keep their memory from the last user
-    graph.vNodes.assign(n, GraphNode{});
+    graph.vRows.clear();
+    graph.vCost.clear();
     vEdges.clear();
+    bTransposed = false;
+    bHaveLast = false;
+    graph.vNodes.assign(n, GraphNode{});
+    graph.f_clear(n);
     // The columns' values side by side, so that deciding a row is one loop the compiler can
     // vectorise (f_decide_row). The slope of budget line j, maxHold / maxPass, is the same
     // division for every bundle.
+    std::vector<double>& vHold = graph.vHold;
+    std::vector<double>& vPass = graph.vPass;
+    std::vector<double>& vMaxHold = graph.vMaxHold;
+    std::vector<double>& vMaxPass = graph.vMaxPass;
     vHold.resize(n);
     vPass.resize(n);
     vMaxHold.resize(n);
+    vMaxPass.resize(n);
     vSlope.resize(n);
     vUsable.resize(n);
     vRelatedRow.resize(n);
@@ -149,33 +221,33 @@ void Analyzer::f_build_relation()
         vHold[j] = sj.hold;
         vPass[j] = sj.pass;
         vMaxHold[j] = sj.maxHold;
+        vMaxPass[j] = sj.maxPass;
         vSlope[j] = sj.maxHold / sj.maxPass;
         vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
     }
     const bool bStrict = iMode == MODE_GARP;
+    const size_t iWords = graph.iWords;
     for (size_t i = 0; i < n; ++i) {
-        const double h = vHold[i];
-        const double p = vPass[i];
         int64_t* pRelated = vRelatedRow.data();
-        f_decide_row(vHold.data(), vPass.data(), vMaxHold.data(), vSlope.data(), vUsable.data(), pRelated, n, h, p,
-                     dTolerance, bStrict);
+        f_decide_row(vHold.data(), vPass.data(), vMaxHold.data(), vSlope.data(), vUsable.data(), pRelated, n,
+                     vHold[i], vPass[i], dTolerance, bStrict);
         pRelated[i] = 0; // no choice is related to itself
-        std::vector<RelationCell>& row = graph.vRows[i];
-        row.resize(n);
-        for (size_t j = 0; j < n; ++j) {
-            row[j] = {pRelated[j] != 0, 0.0, static_cast<int>(i), static_cast<int>(j)};
-        }
-        for (size_t j = 0; j < n; ++j) {
-            if (pRelated[j]) {
-                row[j].dValue = p / vSelections[j].maxPass + h / vMaxHold[j];
-                vEdges.push_back(row[j]);
+        uint64_t* pRow = graph.vRowBits.data() + i * iWords;
+        for (size_t w = 0; w < iWords; ++w) {
+            uint64_t word = 0;
+            const size_t iEnd = std::min(n, (w + 1) * 64);
+            for (size_t j = w * 64; j < iEnd; ++j) {
+                word |= (static_cast<uint64_t>(pRelated[j]) & 1U) << (j % 64);
             }
+            pRow[w] = word;
         }
     }
+    graph.f_take_columns();
 }
 
 double Analyzer::f_calc_e()
 {
+    bHaveLast = false;
     if (iViolations == 0) {
         return 1.0;
     }
@@ -183,42 +255,110 @@ double Analyzer::f_calc_e()
     // first) until the test passes. Equivalently, in that order ascending, E is the cost of the
     // relation that completes the first violation, and exactly the relations before it are kept.
     // Only relations that are violations in the full relation (inside a component; in a mutual
-    // pair under WARP) can complete one, so only those are ordered, and bisection finds the
-    // shortest violating prefix among them: O(V log V + log V * (n + V)) for V violations.
-    const size_t n = vSelections.size();
+    // pair under WARP) can complete one, and the first violation usually comes early: so only the
+    // cheapest of them are gathered (a histogram of their costs says how many lie below a
+    // threshold, raised fourfold until they hold a violation), ordered, and bisected.
+    const size_t n = graph.iNodes;
     const bool bWarp = iMode == MODE_WARP;
-    std::vector<std::pair<uint64_t, uint32_t>> vPick; // (cost key, row-major rank): unique, so sorting is stable
-    vPick.reserve(static_cast<size_t>(iViolations));
-    for (size_t e = 0; e < vEdges.size(); ++e) {
-        const RelationCell& c = vEdges[e];
-        const int iRoot = bWarp ? -1 : graph.vSccNodes[static_cast<size_t>(c.iRow)].iRoot;
-        const bool bViolation = bWarp ? graph.f_related(c.iCol, c.iRow)
-                                      : (iRoot != -1 && iRoot == graph.vSccNodes[static_cast<size_t>(c.iCol)].iRoot);
-        if (bViolation) {
-            vPick.emplace_back(f_cost_key(c.dValue), static_cast<uint32_t>(e));
+    const auto iAll = static_cast<size_t>(iViolations);
+    constexpr size_t kDirect = 4096;
+    constexpr int kShift = 44; // a bucket: the sign, the exponent and 8 bits of the fraction
+    std::vector<std::pair<uint64_t, uint64_t>> vPick; // (cost key, row-major cell): unique
+    auto f_collect = [&](bool bAll, uint64_t iBucketLast) {
+        vPick.clear();
+        graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
+            const uint64_t iKey = f_cost_key(graph.f_cost(i, j));
+            if (bAll || (iKey >> kShift) <= iBucketLast) {
+                vPick.emplace_back(iKey, static_cast<uint64_t>(i) * n + j);
+            }
+        });
+    };
+    PickChecker checker(vPick, n, bWarp);
+    if (iAll <= kDirect) {
+        f_collect(true, 0);
+    } else {
+        vBuckets.assign(size_t{1} << (64 - kShift), 0);
+        graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
+            ++vBuckets[f_cost_key(graph.f_cost(i, j)) >> kShift];
+        });
+        size_t iTarget = kDirect, iCum = 0, b = 0;
+        for (;;) {
+            if (stop.stop_requested()) {
+                bStopped = true;
+                return -1.0;
+            }
+            while (iCum < iTarget && b < vBuckets.size()) {
+                iCum += vBuckets[b++];
+            }
+            if (iCum >= iAll) {
+                f_collect(true, 0); // all of them violate
+                break;
+            }
+            f_collect(false, b - 1);
+            if (checker.f_violates(vPick.size())) {
+                break;
+            }
+            iTarget *= 4;
         }
     }
     std::sort(vPick.begin(), vPick.end());
-
-    PrefixChecker checker(vEdges, vPick, n);
     // All of them violate; none does not.
     const size_t hi = f_first_holding(1, vPick.size(), [&](size_t k) {
-        return bWarp ? checker.f_has_mutual_pair(k) : checker.f_has_cycle(k);
+        if (stop.stop_requested()) {
+            bStopped = true;
+            return true;
+        }
+        return checker.f_violates(k);
     });
-    const auto last = vPick[hi - 1];
-    const double E = vEdges[last.second].dValue;
-    size_t iKept = 0;
-    for (size_t e = 0; e < vEdges.size(); ++e) {
-        if (std::pair(f_cost_key(vEdges[e].dValue), static_cast<uint32_t>(e)) < last) {
-            vEdges[iKept++] = vEdges[e];
+    if (bStopped) {
+        return -1.0;
+    }
+    pairLast = vPick[hi - 1];
+    bHaveLast = true;
+    return graph.f_cost(pairLast.second / n, pairLast.second % n);
+}
+
+void Analyzer::f_fill_cells()
+{
+    const size_t n = graph.iNodes;
+    auto& vRows = graph.vRows;
+    vRows.assign(n, std::vector<RelationCell>(n));
+    vEdges.clear();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            // After f_transpose cell(i, j) is the untransposed cell(j, i).
+            const size_t r = bTransposed ? j : i, c = bTransposed ? i : j;
+            RelationCell& cell = vRows[i][j];
+            cell = {graph.f_related(i, j), 0.0, static_cast<int>(r), static_cast<int>(c)};
+            if (cell.bRelated) {
+                cell.dValue = graph.f_cost(r, c);
+            }
         }
     }
-    vEdges.resize(iKept);
-    return E;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            const RelationCell& cell = bTransposed ? vRows[j][i] : vRows[i][j];
+            if (cell.bRelated
+                && (!bHaveLast || std::pair(f_cost_key(cell.dValue), static_cast<uint64_t>(i) * n + j) < pairLast)) {
+                vEdges.push_back(cell);
+            }
+        }
+    }
+    for (GraphNode& node : graph.vSccNodes) {
+        node.setMembers.clear();
+    }
+    for (size_t c = 0; c < graph.vCompRoots.size(); ++c) {
+        graph.vSccNodes[static_cast<size_t>(graph.vCompRoots[c])].setMembers.insert(
+            graph.vCompMembers.begin() + static_cast<std::ptrdiff_t>(graph.vCompStart[c]),
+            graph.vCompMembers.begin() + static_cast<std::ptrdiff_t>(graph.vCompStart[c + 1]));
+    }
 }
 
 void Analyzer::f_transpose()
 {
+    f_keep_details();
+    std::swap(graph.vRowBits, graph.vColBits);
+    bTransposed = !bTransposed;
     auto& vRows = graph.vRows;
     const size_t n = vRows.size();
     for (size_t i = 0; i < n; ++i) {
@@ -240,23 +380,32 @@ std::vector<int> Analyzer::f_get_reachables_to_sel(int iSelIdx)
     for (GraphNode& node : vNodes) {
         node.f_reset();
     }
+    const size_t iWords = graph.iWords;
+    std::vector<uint64_t> vSeen(iWords, 0);
     const auto iStart = static_cast<size_t>(iSelIdx);
     f_depth_first(
         iStart,
         [&](size_t v, size_t) {
             vNodes[v].iState = 1;
+            vSeen[v / 64] |= uint64_t{1} << (v % 64);
             if (v != iStart) {
                 vReachables.push_back(static_cast<int>(v));
             }
         },
         [&](size_t v, size_t& j) {
-            const auto& row = graph.vRows[v];
-            while (j < n) {
-                const size_t next = j++;
-                if (row[next].bRelated && vNodes[next].iState == 0) {
+            const uint64_t* pRow = graph.vRowBits.data() + v * iWords;
+            for (size_t w = j / 64; w < iWords; ++w) {
+                uint64_t bits = pRow[w] & ~vSeen[w];
+                if (w == j / 64) {
+                    bits &= ~uint64_t{0} << (j % 64);
+                }
+                if (bits) {
+                    const size_t next = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                    j = next + 1;
                     return next;
                 }
             }
+            j = n;
             return kNoNode;
         },
         [&](size_t v) { vNodes[v].iState = 2; });

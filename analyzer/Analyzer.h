@@ -7,6 +7,8 @@
 #include "core/Selection.h"
 
 #include <cstdint>
+#include <stop_token>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,17 @@ public:
     // Every related cell, in row-major order; after E only those that the costliest-first
     // removals keep. The costliest-first order (f_cost_less, ties in row-major order) is worked
     // out where E needs it, and only for the relations that can matter.
+    // Filled only by f_fill_cells: the engine itself works on graph's bits.
     std::vector<RelationCell> vEdges;
     double dE = -1.0;
     std::vector<int> vReachables;
     bool bCalcEV = true;
+
+    // Checked between the steps of f_analyze and of the estimate (after the relation, after the
+    // test, during E's bisection, during the estimate). A stopped examination sets bStopped, and
+    // its results mean nothing.
+    std::stop_token stop;
+    bool bStopped = false;
 
     // Builds the relation of vSel, runs the test of the mode and, when bCalcE, computes E.
     // Results: iViolations; dE (1 without violations, -1 when not requested); graph.dEV (1 without
@@ -39,8 +48,19 @@ public:
     // The greedy estimate of V for the last f_analyze; changes only graph.bPairMode.
     int f_get_estimated_v();
 
-    // The details account written by the test of the last f_analyze ("\r\n" line ends, 1-based).
+    // The details account of the test of the last f_analyze ("\r\n" line ends, 1-based), made
+    // when asked from the relation and the components the test left.
     std::string f_get_details() const;
+
+    // f_analyze's steps after the build, on a relation given cell by cell over n choices
+    // (related cells with their costs; a cell of a choice with itself is left out).
+    void f_analyze_relation(size_t n, const std::vector<RelationCell>& vCells, AnalyzerMode iAnalyzerMode,
+                            bool bCalcE, bool bCalcEVIndex);
+
+    // Makes the cells of the relation for inspection: graph.vRows as the relation stands now
+    // (transposed or not), vEdges as f_analyze leaves them (every related cell in row-major order,
+    // after E only those the costliest-first removals keep) and setMembers at the roots.
+    void f_fill_cells();
 
     // Builds the relation without testing it (for reachability queries).
     void f_prepare(const std::vector<Selection>& vSel, AnalyzerMode iAnalyzerMode, double dConfidence);
@@ -53,19 +73,31 @@ public:
     // and gives an empty list.
     std::vector<int> f_get_reachables_to_sel(int iSelIdx);
 
-    // Dense n-by-n relation and vEdges. O(n^2).
+    // The relation as bit rows and columns. O(n^2).
     void f_build_relation();
 
     // Afriat's critical cost efficiency index (Afriat 1972): the cost of the last relation that
     // has to go, costliest first, before the test of the mode passes; 1 without violations.
-    // Removes the relations that go from vEdges. Removing relations never adds a violation, so
-    // the number of removals is found by bisection.
+    // Removing relations never adds a violation, so the number of removals is found by bisection.
     double f_calc_e();
 
 private:
     // Scratch of f_build_relation, kept between users so a run allocates once.
-    std::vector<double> vHold, vPass, vMaxHold, vSlope;
+    std::vector<double> vSlope;
     std::vector<int64_t> vUsable, vRelatedRow; // masks: all ones or zero
+    std::vector<uint32_t> vBuckets;
+    std::vector<uint64_t> vMask;
+    // The relation that completes the first violation, as (cost key, row-major cell), when E found it.
+    std::pair<uint64_t, uint64_t> pairLast{};
+    bool bHaveLast = false;
+    bool bTransposed = false;
+    // The details of the last test, made before f_prepare or f_transpose replaces what they are
+    // made from.
+    std::string sDetailsKept;
+    bool bDetailsKept = true;
+
+    void f_test_and_measure(bool bCalcE);
+    void f_keep_details();
 };
 
 } // namespace varnexa

@@ -149,6 +149,79 @@ void f_depth_first(size_t iStart, Enter&& fnEnter, Next&& fnNext, Finish&& fnFin
     }
 }
 
+// Whether the digraph over nodes 0 to m - 1 given as bit rows (iWords words a row; no node has a
+// bit for itself), minus the outgoing edges of the nodes marked in pDropped, has a cycle. An
+// iterative depth-first search that finds the next unvisited successor a word at a time; a cycle
+// is an edge back to a node on the search path. O(m * iWords).
+inline bool f_bits_have_cycle(size_t m, size_t iWords, const uint64_t* pRows, const char* pDropped)
+{
+    std::vector<uint64_t> vVisited(iWords, 0), vOnPath(iWords, 0);
+    bool bCycle = false;
+    for (size_t s = 0; s < m && !bCycle; ++s) {
+        if ((vVisited[s / 64] >> (s % 64)) & 1U) {
+            continue;
+        }
+        f_depth_first(
+            s,
+            [&](size_t v, size_t) {
+                vVisited[v / 64] |= uint64_t{1} << (v % 64);
+                vOnPath[v / 64] |= uint64_t{1} << (v % 64);
+                if (!pDropped[v]) {
+                    const uint64_t* pRow = pRows + v * iWords;
+                    for (size_t w = 0; w < iWords; ++w) {
+                        if (pRow[w] & vOnPath[w]) {
+                            bCycle = true;
+                        }
+                    }
+                }
+            },
+            [&](size_t v, size_t& j) {
+                if (bCycle || pDropped[v]) {
+                    return kNoNode;
+                }
+                const uint64_t* pRow = pRows + v * iWords;
+                for (size_t w = j / 64; w < iWords; ++w) {
+                    uint64_t bits = pRow[w] & ~vVisited[w];
+                    if (w == j / 64) {
+                        bits &= ~uint64_t{0} << (j % 64);
+                    }
+                    if (bits) {
+                        const size_t next = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                        j = next + 1;
+                        return next;
+                    }
+                }
+                j = m;
+                return kNoNode;
+            },
+            [&](size_t v) { vOnPath[v / 64] &= ~(uint64_t{1} << (v % 64)); });
+    }
+    return bCycle;
+}
+
+// Whether two nodes, neither marked in pDropped, are related both ways; pMutual holds the bit
+// rows of the mutual relation. O(m * iWords).
+inline bool f_bits_have_mutual_pair(size_t m, size_t iWords, const uint64_t* pMutual, const char* pDropped)
+{
+    std::vector<uint64_t> vKept(iWords, 0);
+    for (size_t v = 0; v < m; ++v) {
+        if (!pDropped[v]) {
+            vKept[v / 64] |= uint64_t{1} << (v % 64);
+        }
+    }
+    for (size_t v = 0; v < m; ++v) {
+        if (pDropped[v]) {
+            continue;
+        }
+        for (size_t w = 0; w < iWords; ++w) {
+            if (pMutual[v * iWords + w] & vKept[w]) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The smallest k in [lo, hi] for which fnHolds(k) is true, where fnHolds is false up to some
 // point and true from there on and fnHolds(hi) is known to be true. O(log(hi - lo)) calls.
 template <typename Holds>

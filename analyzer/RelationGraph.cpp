@@ -1,6 +1,5 @@
 #include "analyzer/RelationGraph.h"
 
-#include "analyzer/CycleFinder.h"
 #include "core/NumberText.h"
 
 #include <algorithm>
@@ -48,50 +47,26 @@ void GraphNode::f_reset()
     dEVIndex = 1.0;
 }
 
-void RelationGraph::f_test_warp()
+void RelationGraph::f_clear(size_t n)
 {
-    dEV = -1.0;
-    iViolations = 0;
-    sDetails.clear();
-    const size_t n = vRows.size();
-    for (GraphNode& node : vNodes) {
-        node.dEVIndex = -1.0;
-    }
-    f_for_each_mutual_pair(n, [&](size_t a, size_t b) { return f_related(static_cast<int>(a), static_cast<int>(b)); },
-                           [&](size_t a, size_t b) {
-                               const int ia = static_cast<int>(a), ib = static_cast<int>(b);
-                               sDetails += "Violation ";
-                               f_append_int(sDetails, iViolations + 1);
-                               sDetails += ',';
-                               f_append_int(sDetails, iViolations + 2);
-                               sDetails += ": ";
-                               f_append_pair(sDetails, ia + 1, ib + 1);
-                               sDetails += ' ';
-                               f_append_pair(sDetails, ib + 1, ia + 1);
-                               sDetails += "\r\n";
-                               iViolations += 2;
-                               return true;
-                           });
-}
-
-void RelationGraph::f_take_bits()
-{
-    const size_t n = vRows.size();
+    iNodes = n;
     iWords = (n + 63) / 64;
     vRowBits.assign(n * iWords, 0);
     vColBits.assign(n * iWords, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const auto& row = vRows[i];
-        uint64_t* pRow = vRowBits.data() + i * iWords;
-        for (size_t w = 0; w < iWords; ++w) {
-            uint64_t word = 0;
-            const size_t iEnd = std::min(n, (w + 1) * 64);
-            for (size_t j = w * 64; j < iEnd; ++j) {
-                word |= static_cast<uint64_t>(row[j].bRelated) << (j % 64);
-            }
-            pRow[w] = word;
-        }
-    }
+    vCompRoots.clear();
+    vCompStart.assign(1, 0);
+    vCompMembers.clear();
+    vEVIndex.assign(n, 1.0);
+}
+
+void RelationGraph::f_set_related(size_t i, size_t j)
+{
+    vRowBits[i * iWords + j / 64] |= uint64_t{1} << (j % 64);
+}
+
+void RelationGraph::f_take_columns()
+{
+    const size_t n = iNodes;
     // The columns are the rows of the transposed bit matrix, taken 64 by 64 rows at a time.
     uint64_t block[64];
     for (size_t bi = 0; bi < iWords; ++bi) {
@@ -111,13 +86,32 @@ void RelationGraph::f_take_bits()
     }
 }
 
+void RelationGraph::f_test_warp()
+{
+    dEV = -1.0;
+    iViolations = 0;
+    vCompRoots.clear();
+    vCompStart.assign(1, 0);
+    vCompMembers.clear();
+    for (GraphNode& node : vNodes) {
+        node.dEVIndex = -1.0;
+    }
+    vEVIndex.assign(iNodes, -1.0);
+    // Both cells of every mutual pair are counted, two violations per pair.
+    long long iCount = 0;
+    for (size_t k = 0; k < vRowBits.size(); ++k) {
+        iCount += std::popcount(vRowBits[k] & vColBits[k]);
+    }
+    iViolations = static_cast<int>(iCount);
+}
+
 void RelationGraph::f_search(std::vector<GraphNode>& vGraph, int iStart, bool bReverse)
 {
     // Neighbours are taken in ascending index as a scan of the row (forward) or column (backward)
     // would take them; a neighbour already visited when the scan reaches it is passed over, so
     // searching the bits of "related and not yet visited" from the scan position finds the same
-    // next neighbour. The bits are those f_test_cycles took.
-    const size_t n = vRows.size();
+    // next neighbour.
+    const size_t n = iNodes;
     const std::vector<uint64_t>& vBits = bReverse ? vColBits : vRowBits;
     f_depth_first(
         static_cast<size_t>(iStart),
@@ -150,6 +144,9 @@ void RelationGraph::f_search(std::vector<GraphNode>& vGraph, int iStart, bool bR
             GraphNode& node = vGraph[v];
             node.iState = 2;
             node.iFinish = ++iClock;
+            if (!bReverse) {
+                vFinishOrder.push_back(static_cast<int>(v));
+            }
         });
 }
 
@@ -165,8 +162,8 @@ void RelationGraph::f_dfs_backward(int iStart)
 
 void RelationGraph::f_collect_components()
 {
-    // Every node of a backward search tree of two or more nodes gets the tree's root; the root's
-    // setMembers holds the whole tree. A node alone in its tree keeps iRoot -1.
+    // Every node of a backward search tree of two or more nodes gets the tree's root. A node
+    // alone in its tree keeps iRoot -1.
     const size_t n = vSccNodes.size();
     std::vector<int> vPath;
     for (size_t k = 0; k < n; ++k) {
@@ -176,7 +173,6 @@ void RelationGraph::f_collect_components()
         vPath.assign(1, static_cast<int>(k));
         int m = vSccNodes[k].iParent;
         int r = -1;
-        bool bNewRoot = false;
         for (;;) {
             GraphNode& node = vSccNodes[static_cast<size_t>(m)];
             if (node.iRoot != -1) {
@@ -186,19 +182,48 @@ void RelationGraph::f_collect_components()
             vPath.push_back(m);
             if (node.iParent == -1) {
                 r = m;
-                bNewRoot = true;
                 break;
             }
             m = node.iParent;
         }
-        std::set<int>& setRoot = vSccNodes[static_cast<size_t>(r)].setMembers;
-        if (bNewRoot) {
-            setRoot.clear();
-        }
         for (int v : vPath) {
-            setRoot.insert(v);
             vSccNodes[static_cast<size_t>(v)].iRoot = r;
         }
+    }
+    // Flat member lists, components in ascending root order, members ascending.
+    std::vector<int> vIndex(n, -1);
+    vCompRoots.clear();
+    for (size_t k = 0; k < n; ++k) {
+        if (vSccNodes[k].iRoot == static_cast<int>(k)) {
+            vIndex[k] = static_cast<int>(vCompRoots.size());
+            vCompRoots.push_back(static_cast<int>(k));
+        }
+    }
+    vCompStart.assign(vCompRoots.size() + 1, 0);
+    for (size_t k = 0; k < n; ++k) {
+        if (vSccNodes[k].iRoot != -1) {
+            ++vCompStart[static_cast<size_t>(vIndex[static_cast<size_t>(vSccNodes[k].iRoot)]) + 1];
+        }
+    }
+    for (size_t c = 0; c < vCompRoots.size(); ++c) {
+        vCompStart[c + 1] += vCompStart[c];
+    }
+    vCompMembers.resize(vCompStart.back());
+    std::vector<size_t> vFill(vCompStart.begin(), vCompStart.end() - 1);
+    for (size_t k = 0; k < n; ++k) {
+        if (vSccNodes[k].iRoot != -1) {
+            vCompMembers[vFill[static_cast<size_t>(vIndex[static_cast<size_t>(vSccNodes[k].iRoot)])]++] =
+                static_cast<int>(k);
+        }
+    }
+}
+
+void RelationGraph::f_component_mask(size_t c, std::vector<uint64_t>& vMask) const
+{
+    vMask.assign(iWords, 0);
+    for (size_t k = vCompStart[c]; k < vCompStart[c + 1]; ++k) {
+        const auto v = static_cast<size_t>(vCompMembers[k]);
+        vMask[v / 64] |= uint64_t{1} << (v % 64);
     }
 }
 
@@ -206,39 +231,91 @@ void RelationGraph::f_report_components()
 {
     dEV = 1.0;
     iViolations = 0;
-    sDetails.clear();
-    int c = 0;
-    const size_t n = vSccNodes.size();
-    for (size_t k = 0; k < n; ++k) {
-        if (vSccNodes[k].iRoot != static_cast<int>(k)) {
-            continue;
-        }
-        const std::set<int>& setMembers = vSccNodes[k].setMembers;
+    std::vector<uint64_t> vMask;
+    long long iCount = 0;
+    for (size_t c = 0; c < vCompRoots.size(); ++c) {
+        f_component_mask(c, vMask);
+        const int* pMembers = vCompMembers.data() + vCompStart[c];
+        const size_t m = vCompStart[c + 1] - vCompStart[c];
         if (bCalcEV) {
-            f_calc_ev(setMembers);
+            if (stop.stop_requested()) {
+                bStopped = true;
+                return;
+            }
+            f_calc_ev(pMembers, m, vMask.data());
         }
-        ++c;
-        sDetails += "Strongly  connected component ";
-        f_append_int(sDetails, c);
-        sDetails += ":\r\n";
-        for (int a : setMembers) {
-            for (int b : setMembers) {
-                if (f_related(a, b)) {
-                    ++iViolations;
-                    f_append_pair(sDetails, a + 1, b + 1);
-                    sDetails += ' ';
+        for (size_t k = 0; k < m; ++k) {
+            const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(pMembers[k]) * iWords;
+            for (size_t w = 0; w < iWords; ++w) {
+                iCount += std::popcount(pRow[w] & vMask[w]);
+            }
+        }
+    }
+    iViolations = static_cast<int>(iCount);
+    vEVIndex.resize(vNodes.size());
+    for (size_t k = 0; k < vNodes.size(); ++k) {
+        vEVIndex[k] = vNodes[k].dEVIndex;
+    }
+}
+
+std::string RelationGraph::f_details_text(bool bWarp) const
+{
+    std::string s;
+    const size_t n = iNodes;
+    if (bWarp) {
+        int iCount = 0;
+        for (size_t a = 0; a < n; ++a) {
+            const uint64_t* pRow = vRowBits.data() + a * iWords;
+            const uint64_t* pCol = vColBits.data() + a * iWords;
+            for (size_t w = a / 64; w < iWords; ++w) {
+                uint64_t bits = pRow[w] & pCol[w];
+                if (w == a / 64) {
+                    bits &= ~uint64_t{0} << (a % 64);
+                }
+                for (; bits; bits &= bits - 1) {
+                    const auto ia = static_cast<int>(a);
+                    const int ib = static_cast<int>(w * 64) + std::countr_zero(bits);
+                    s += "Violation ";
+                    f_append_int(s, iCount + 1);
+                    s += ',';
+                    f_append_int(s, iCount + 2);
+                    s += ": ";
+                    f_append_pair(s, ia + 1, ib + 1);
+                    s += ' ';
+                    f_append_pair(s, ib + 1, ia + 1);
+                    s += "\r\n";
+                    iCount += 2;
                 }
             }
         }
-        sDetails += "\r\n";
+        return s;
     }
-    sDetails += "Selection \tE+V Index\r\n";
-    for (size_t k = 0; k < vNodes.size(); ++k) {
-        f_append_int(sDetails, static_cast<long long>(k) + 1);
-        sDetails += "       \t";
-        f_append_g(sDetails, vNodes[k].dEVIndex);
-        sDetails += "\r\n";
+    std::vector<uint64_t> vMask;
+    for (size_t c = 0; c < vCompRoots.size(); ++c) {
+        f_component_mask(c, vMask);
+        s += "Strongly  connected component "; // kept as written
+        f_append_int(s, static_cast<long long>(c) + 1);
+        s += ":\r\n";
+        for (size_t k = vCompStart[c]; k < vCompStart[c + 1]; ++k) {
+            const int a = vCompMembers[k];
+            const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(a) * iWords;
+            for (size_t w = 0; w < iWords; ++w) {
+                for (uint64_t bits = pRow[w] & vMask[w]; bits; bits &= bits - 1) {
+                    f_append_pair(s, a + 1, static_cast<int>(w * 64) + std::countr_zero(bits) + 1);
+                    s += ' ';
+                }
+            }
+        }
+        s += "\r\n";
     }
+    s += "Selection \tE+V Index\r\n";
+    for (size_t k = 0; k < vEVIndex.size(); ++k) {
+        f_append_int(s, static_cast<long long>(k) + 1);
+        s += "       \t";
+        f_append_g(s, vEVIndex[k]);
+        s += "\r\n";
+    }
+    return s;
 }
 
 void RelationGraph::f_test_cycles()
@@ -250,8 +327,9 @@ void RelationGraph::f_test_cycles()
         node.f_reset();
     }
     const size_t n = vNodes.size();
-    f_take_bits();
     vVisited.assign(iWords, 0);
+    vFinishOrder.clear();
+    vFinishOrder.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         if (vNodes[i].iState == 0) {
             f_dfs_forward(static_cast<int>(i));
@@ -260,38 +338,40 @@ void RelationGraph::f_test_cycles()
 
     iClock = 0;
     vSccNodes = vNodes;
-    std::vector<std::pair<int, int>> vFinish;
-    vFinish.reserve(n);
-    for (size_t k = 0; k < n; ++k) {
-        vFinish.emplace_back(static_cast<int>(k), vSccNodes[k].iFinish);
-        vSccNodes[k].f_reset();
+    for (GraphNode& node : vSccNodes) {
+        node.f_reset();
     }
-    std::sort(vFinish.begin(), vFinish.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    // Descending finish time is the forward search's finish order reversed.
     vVisited.assign(iWords, 0);
-    for (const auto& [k, finish] : vFinish) {
-        if (vSccNodes[static_cast<size_t>(k)].iState == 0) {
-            f_dfs_backward(k);
+    for (auto it = vFinishOrder.rbegin(); it != vFinishOrder.rend(); ++it) {
+        if (vSccNodes[static_cast<size_t>(*it)].iState == 0) {
+            f_dfs_backward(*it);
         }
     }
     f_collect_components();
     f_report_components();
 }
 
-void RelationGraph::f_calc_ev(const std::set<int>& setComponent)
+void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMask)
 {
-    for (int x : setComponent) {
+    for (size_t k = 0; k < m; ++k) {
+        const auto x = static_cast<size_t>(pMembers[k]);
         // The costliest-first walk ends at the cheapest in-relation; among equal costs the walk
         // (a stable order of in-neighbours taken in ascending index) ends at the highest index.
         bool bAny = false;
         double F = 1.0;
-        for (int y : setComponent) {
-            const RelationCell& cell = vRows[static_cast<size_t>(y)][static_cast<size_t>(x)];
-            if (cell.bRelated && (!bAny || !f_cost_less(F, cell.dValue))) {
-                F = cell.dValue;
-                bAny = true;
+        const uint64_t* pCol = vColBits.data() + x * iWords;
+        for (size_t w = 0; w < iWords; ++w) {
+            for (uint64_t bits = pCol[w] & pMask[w]; bits; bits &= bits - 1) {
+                const size_t y = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                const double dCost = f_cost(y, x);
+                if (!bAny || !f_cost_less(F, dCost)) {
+                    F = dCost;
+                    bAny = true;
+                }
             }
         }
-        GraphNode& node = vNodes[static_cast<size_t>(x)];
+        GraphNode& node = vNodes[x];
         if (!bAny) {
             node.dEVIndex = -1.0; // no way off the cycle; cannot happen inside a component
             continue;
@@ -303,41 +383,140 @@ void RelationGraph::f_calc_ev(const std::set<int>& setComponent)
     }
 }
 
-int RelationGraph::f_count_removals(const std::set<int>& setGroup)
+int RelationGraph::f_count_removals(const std::vector<int>& vGroup)
 {
-    const std::vector<int> vMembers(setGroup.begin(), setGroup.end()); // local index -> selection
-    std::vector<AdjNode> vAdj(vMembers.size());
-    for (size_t lx = 0; lx < vMembers.size(); ++lx) {
-        for (size_t ly = 0; ly < vMembers.size(); ++ly) {
-            if (f_related(vMembers[lx], vMembers[ly])) {
-                vAdj[lx].vSucc.push_back(static_cast<int>(ly));
+    // The group's relation over local indices, as bit rows (and, for pairs, the mutual bits).
+    const size_t m = vGroup.size();
+    if (m == 0) {
+        return 0;
+    }
+    const size_t iLocalWords = (m + 63) / 64;
+    std::vector<uint64_t> vLocal(m * iLocalWords, 0), vMutual;
+    for (size_t lx = 0; lx < m; ++lx) {
+        const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(vGroup[lx]) * iWords;
+        uint64_t* pLocal = vLocal.data() + lx * iLocalWords;
+        for (size_t ly = 0; ly < m; ++ly) {
+            const auto y = static_cast<size_t>(vGroup[ly]);
+            if (ly != lx && ((pRow[y / 64] >> (y % 64)) & 1U)) {
+                pLocal[ly / 64] |= uint64_t{1} << (ly % 64);
             }
         }
     }
-    CycleFinder finder(vAdj, bPairMode);
-    return finder.f_greedy_removals();
+    if (bPairMode) {
+        vMutual.assign(m * iLocalWords, 0);
+        for (size_t lx = 0; lx < m; ++lx) {
+            for (uint64_t w = 0; w < iLocalWords; ++w) {
+                for (uint64_t bits = vLocal[lx * iLocalWords + w]; bits; bits &= bits - 1) {
+                    const size_t ly = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                    if ((vLocal[ly * iLocalWords + lx / 64] >> (lx % 64)) & 1U) {
+                        vMutual[lx * iLocalWords + ly / 64] |= uint64_t{1} << (ly % 64);
+                    }
+                }
+            }
+        }
+    }
+    std::vector<char> vDropped(m, 0);
+    auto f_cycle_left = [&] {
+        return bPairMode ? f_bits_have_mutual_pair(m, iLocalWords, vMutual.data(), vDropped.data())
+                         : f_bits_have_cycle(m, iLocalWords, vLocal.data(), vDropped.data());
+    };
+    if (!f_cycle_left()) {
+        return 0;
+    }
+
+    // The order of removals does not depend on when the cycles run out: play the greedy steps to
+    // the end on degree counts alone, then find by bisection the first step after which no cycle
+    // is left. While a cycle is left every step removes a node (the cycle's nodes all have key 1
+    // or more, and considered nodes never lie on a cycle), so that step's number is the count.
+    // Repeatedly the node with the largest min(in-degree, out-degree) among those not yet
+    // considered, ties to the one that stands last in a stably sorted order list.
+    std::vector<size_t> vIn(m, 0), vOut(m, 0);
+    for (size_t lx = 0; lx < m; ++lx) {
+        const uint64_t* pLocal = vLocal.data() + lx * iLocalWords;
+        for (size_t w = 0; w < iLocalWords; ++w) {
+            vOut[lx] += static_cast<size_t>(std::popcount(pLocal[w]));
+            for (uint64_t bits = pLocal[w]; bits; bits &= bits - 1) {
+                ++vIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
+            }
+        }
+    }
+    auto f_key = [&](int v) { return std::min(vIn[static_cast<size_t>(v)], vOut[static_cast<size_t>(v)]); };
+
+    std::vector<int> vOrder(m), vSorted(m);
+    for (size_t v = 0; v < m; ++v) {
+        vOrder[v] = static_cast<int>(v);
+    }
+    std::vector<size_t> vCount(m + 2);
+    std::vector<int> vRemoved;
+    while (!vOrder.empty()) {
+        if ((vRemoved.size() & 63) == 0 && stop.stop_requested()) {
+            bStopped = true;
+            return 0;
+        }
+        // Stable counting sort by key; keys never exceed m.
+        std::fill(vCount.begin(), vCount.end(), 0);
+        for (int v : vOrder) {
+            ++vCount[f_key(v) + 1];
+        }
+        for (size_t k = 1; k < vCount.size(); ++k) {
+            vCount[k] += vCount[k - 1];
+        }
+        vSorted.resize(vOrder.size());
+        for (int v : vOrder) {
+            vSorted[vCount[f_key(v)]++] = v;
+        }
+        std::swap(vOrder, vSorted);
+
+        const int v = vOrder.back();
+        if (f_key(v) == 0) {
+            break; // every key is 0 now: nothing is removed any more and no cycle is left
+        }
+        const uint64_t* pLocal = vLocal.data() + static_cast<size_t>(v) * iLocalWords;
+        for (size_t w = 0; w < iLocalWords; ++w) {
+            for (uint64_t bits = pLocal[w]; bits; bits &= bits - 1) {
+                --vIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
+            }
+        }
+        vOut[static_cast<size_t>(v)] = 0;
+        vRemoved.push_back(v);
+        vOrder.pop_back();
+    }
+
+    auto f_cycle_after = [&](size_t t) {
+        std::fill(vDropped.begin(), vDropped.end(), 0);
+        for (size_t i = 0; i < t; ++i) {
+            vDropped[static_cast<size_t>(vRemoved[i])] = 1;
+        }
+        return f_cycle_left();
+    };
+    // A cycle exists before the first step, none after the last.
+    const size_t hi = f_first_holding(1, vRemoved.size(), [&](size_t t) { return !f_cycle_after(t); });
+    return static_cast<int>(hi);
 }
 
 int RelationGraph::f_estimate_v(bool bPair)
 {
     bPairMode = bPair;
     int iTotal = 0;
-    const int n = static_cast<int>(vRows.size());
+    const size_t n = iNodes;
+    std::vector<int> vGroup;
     if (bPair) {
-        std::set<int> setPaired;
-        f_for_each_mutual_pair(static_cast<size_t>(n),
-                               [&](size_t a, size_t b) { return f_related(static_cast<int>(a), static_cast<int>(b)); },
-                               [&](size_t a, size_t b) {
-                                   setPaired.insert(static_cast<int>(a));
-                                   setPaired.insert(static_cast<int>(b));
-                                   return true;
-                               });
-        return f_count_removals(setPaired);
-    }
-    for (size_t k = 0; k < vSccNodes.size(); ++k) {
-        if (vSccNodes[k].iRoot == static_cast<int>(k)) {
-            iTotal += f_count_removals(vSccNodes[k].setMembers);
+        for (size_t a = 0; a < n; ++a) {
+            const uint64_t* pRow = vRowBits.data() + a * iWords;
+            const uint64_t* pCol = vColBits.data() + a * iWords;
+            for (size_t w = 0; w < iWords; ++w) {
+                if (pRow[w] & pCol[w]) {
+                    vGroup.push_back(static_cast<int>(a));
+                    break;
+                }
+            }
         }
+        return f_count_removals(vGroup);
+    }
+    for (size_t c = 0; c < vCompRoots.size() && !bStopped; ++c) {
+        vGroup.assign(vCompMembers.begin() + static_cast<std::ptrdiff_t>(vCompStart[c]),
+                      vCompMembers.begin() + static_cast<std::ptrdiff_t>(vCompStart[c + 1]));
+        iTotal += f_count_removals(vGroup);
     }
     return iTotal;
 }

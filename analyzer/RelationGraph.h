@@ -1,10 +1,12 @@
-// The direct revealed-preference relation of one user's choices as a dense matrix, with the
-// consistency tests, the E+V indices and the estimate of V that work on it.
+// The direct revealed-preference relation of one user's choices as bit rows and bit columns, with
+// the consistency tests, the E+V indices and the estimate of V that work on it.
 #pragma once
 
 #include "analyzer/GraphQuestions.h"
 
+#include <bit>
 #include <cstdint>
+#include <stop_token>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@
 namespace varnexa {
 
 // Cell(i, j) with bRelated: bundle i was affordable at budget j, so choice j is directly revealed
-// preferred to choice i. Every search treats it as an edge from node i to node j.
+// preferred to choice i. Every search treats it as an edge from node i to node j. The engine keeps
+// the relation as bits and works costs out when it needs them; cells are made only on request
+// (Analyzer::f_fill_cells).
 struct RelationCell
 {
     bool bRelated = false;
@@ -27,8 +31,8 @@ struct GraphNode
     int iDiscovery = 0;
     int iFinish = 0;
     int iParent = -1;
-    int iRoot = -1;          // root of the node's component of two or more nodes, or -1
-    std::set<int> setMembers; // at a component's root: all its members
+    int iRoot = -1;           // root of the node's component of two or more nodes, or -1
+    std::set<int> setMembers; // at a component's root: all its members, filled only by f_fill_cells
     double dEVIndex = 1.0;
 
     void f_reset();
@@ -37,23 +41,58 @@ struct GraphNode
 class RelationGraph
 {
 public:
-    std::vector<std::vector<RelationCell>> vRows;
+    std::vector<std::vector<RelationCell>> vRows; // empty unless Analyzer::f_fill_cells was asked
     std::vector<GraphNode> vNodes;
     std::vector<GraphNode> vSccNodes;
     int iClock = 0;
     int iViolations = 0;
-    std::string sDetails;
     bool bPairMode = false;
     double dEV = 1.0;
     bool bCalcEV = true;
 
-    // WARP: every mutual pair (both cells related) counts two violations and gets one line
-    // "Violation %d,%d: (%d,%d) (%d,%d)\r\n" (1-based). dEV and every dEVIndex become -1.
+    // The relation: row i's bit j is cell(i, j), column j's bit i the same cell.
+    std::vector<uint64_t> vRowBits;
+    std::vector<uint64_t> vColBits;
+    size_t iWords = 0;
+    size_t iNodes = 0;
+
+    // Costs: cell(i, j) costs vPass[i] / vMaxPass[j] + vHold[i] / vMaxHold[j], unless vCost
+    // (row-major, n * n) is given for a relation made by hand.
+    std::vector<double> vHold, vPass, vMaxHold, vMaxPass;
+    std::vector<double> vCost;
+
+    // Components of the last component test: roots ascending; members of component c are
+    // vCompMembers[vCompStart[c]] to vCompMembers[vCompStart[c + 1] - 1], ascending.
+    std::vector<int> vCompRoots;
+    std::vector<size_t> vCompStart;
+    std::vector<int> vCompMembers;
+    std::vector<double> vEVIndex; // the E+V index of every node, as the details print it
+
+    // Checked between steps; a stopped step leaves its results incomplete.
+    std::stop_token stop;
+    bool bStopped = false;
+
+    // Sizes the bits for n nodes, none related.
+    void f_clear(size_t n);
+    void f_set_related(size_t i, size_t j);
+    // Fills the columns from the rows.
+    void f_take_columns();
+
+    double f_cost(size_t i, size_t j) const
+    {
+        if (!vCost.empty()) {
+            return vCost[i * iNodes + j];
+        }
+        return vPass[i] / vMaxPass[j] + vHold[i] / vMaxHold[j];
+    }
+
+    // WARP: every mutual pair (both cells related) counts two violations. dEV and every dEVIndex
+    // become -1.
     void f_test_warp();
 
     // SARP and GARP: Kosaraju's two-pass search with fixed visiting orders. Every related cell
     // inside a strongly connected component of two or more nodes is one violation. Leaves the
-    // components in vSccNodes and writes the components and the E+V table to sDetails. O(n^2).
+    // components in vSccNodes and the flat component lists. O(n^2 / 64 + n).
     void f_test_cycles();
 
     void f_dfs_forward(int iStart);
@@ -65,27 +104,57 @@ public:
     // member stays reachable from x while only relations into x are removed, so x stays on a
     // cycle until its last in-relation from the component goes: x's index is the smallest cost
     // among those (the last of them in the costliest-first order). dEV is lowered to it.
-    void f_calc_ev(const std::set<int>& setComponent);
+    void f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMask);
 
     // The greedy estimate of V over all groups: the mutual-pair nodes as one group when bPair
     // (WARP), else each component of the last component test.
     int f_estimate_v(bool bPair);
-    int f_count_removals(const std::set<int>& setGroup);
+    int f_count_removals(const std::vector<int>& vGroup);
 
-    bool f_related(int i, int j) const
+    // The details account of the last test ("\r\n" line ends, 1-based): mutual pairs under WARP,
+    // else the components and the E+V table.
+    std::string f_details_text(bool bWarp) const;
+
+    bool f_related(size_t i, size_t j) const { return (vRowBits[i * iWords + j / 64] >> (j % 64)) & 1U; }
+
+    // Calls fn(i, j) for every related cell inside a component (bWarp false) or in a mutual pair
+    // (bWarp true): the violations of the last test. Grouped by row, not in row-major order.
+    template <typename Visit>
+    void f_for_each_violation(bool bWarp, std::vector<uint64_t>& vMask, Visit&& fnVisit) const
     {
-        return vRows[static_cast<size_t>(i)][static_cast<size_t>(j)].bRelated;
+        if (bWarp) {
+            for (size_t i = 0; i < iNodes; ++i) {
+                const uint64_t* pRow = vRowBits.data() + i * iWords;
+                const uint64_t* pCol = vColBits.data() + i * iWords;
+                for (size_t w = 0; w < iWords; ++w) {
+                    for (uint64_t bits = pRow[w] & pCol[w]; bits; bits &= bits - 1) {
+                        fnVisit(i, w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+                    }
+                }
+            }
+            return;
+        }
+        for (size_t c = 0; c < vCompRoots.size(); ++c) {
+            f_component_mask(c, vMask);
+            for (size_t k = vCompStart[c]; k < vCompStart[c + 1]; ++k) {
+                const auto i = static_cast<size_t>(vCompMembers[k]);
+                const uint64_t* pRow = vRowBits.data() + i * iWords;
+                for (size_t w = 0; w < iWords; ++w) {
+                    for (uint64_t bits = pRow[w] & vMask[w]; bits; bits &= bits - 1) {
+                        fnVisit(i, w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+                    }
+                }
+            }
+        }
     }
 
-private:
-    // The relation as bit rows (forward) and bit columns (backward), taken from vRows at the
-    // start of each component test, so the searches find the next neighbour a word at a time.
-    std::vector<uint64_t> vRowBits;
-    std::vector<uint64_t> vColBits;
-    std::vector<uint64_t> vVisited;
-    size_t iWords = 0;
+    // A bit mask of one component's members.
+    void f_component_mask(size_t c, std::vector<uint64_t>& vMask) const;
 
-    void f_take_bits();
+private:
+    std::vector<uint64_t> vVisited;
+    std::vector<int> vFinishOrder;
+
     void f_search(std::vector<GraphNode>& vGraph, int iStart, bool bReverse);
 };
 

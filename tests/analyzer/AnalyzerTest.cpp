@@ -23,41 +23,16 @@ struct Edge
     double cost;
 };
 
-// An analyzer whose relation is given cell by cell, then tested and measured as f_analyze does
-// after its build: the test of the mode, the violation count and E.
+// An analyzer whose relation is given cell by cell, then tested and measured by the engine's own
+// steps after its build: the test of the mode, the violation count and E.
 Analyzer f_analyzer_with(int n, const std::vector<Edge>& vCells, AnalyzerMode iMode, bool bCalcEV = true)
 {
-    Analyzer a;
-    a.iMode = iMode;
-    a.bCalcEV = bCalcEV;
-    a.vSelections.resize(static_cast<size_t>(n));
-    a.graph.bCalcEV = bCalcEV;
-    a.graph.vRows.assign(static_cast<size_t>(n), std::vector<RelationCell>(static_cast<size_t>(n)));
-    a.graph.vNodes.assign(static_cast<size_t>(n), GraphNode{});
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            a.graph.vRows[static_cast<size_t>(i)][static_cast<size_t>(j)] = {false, 0.0, i, j};
-        }
-    }
+    std::vector<RelationCell> vRelation;
     for (const Edge& e : vCells) {
-        RelationCell& cell = a.graph.vRows[static_cast<size_t>(e.i)][static_cast<size_t>(e.j)];
-        cell.bRelated = true;
-        cell.dValue = e.cost;
+        vRelation.push_back({true, e.cost, e.i, e.j});
     }
-    for (const auto& row : a.graph.vRows) {
-        for (const RelationCell& cell : row) {
-            if (cell.bRelated) {
-                a.vEdges.push_back(cell);
-            }
-        }
-    }
-    if (iMode == MODE_WARP) {
-        a.graph.f_test_warp();
-    } else {
-        a.graph.f_test_cycles();
-    }
-    a.iViolations = a.graph.iViolations;
-    a.dE = a.f_calc_e();
+    Analyzer a;
+    a.f_analyze_relation(static_cast<size_t>(n), vRelation, iMode, true, bCalcEV);
     return a;
 }
 
@@ -78,6 +53,7 @@ TEST(AnalyzerRelation, PairExampleIsRelatedBothWaysInEveryMode)
         SCOPED_TRACE(iMode);
         Analyzer a;
         a.f_analyze(f_user(kPair), iMode, 0.0, false, false);
+        a.f_fill_cells();
         const auto& rows = a.graph.vRows;
         ASSERT_TRUE(rows[0][1].bRelated);
         ASSERT_TRUE(rows[1][0].bRelated);
@@ -113,6 +89,7 @@ TEST(AnalyzerRelation, CellsFollowModeConfidenceAndLimits)
         SCOPED_TRACE(c.name);
         Analyzer a;
         a.f_analyze(f_user(c.rows), c.mode, c.confidence, false, false);
+        a.f_fill_cells();
         EXPECT_EQ(a.graph.vRows[0][1].bRelated, c.related01);
         EXPECT_EQ(a.graph.vRows[1][0].bRelated, c.related10);
     }
@@ -123,6 +100,7 @@ TEST(AnalyzerRelation, EdgesAreCopiesOfTheRelatedCellsInRowMajorOrder)
     // Budget 2 has maxHold 0: bundle 0 (hold 0) there costs 0/0.
     Analyzer a;
     a.f_analyze(f_user("1 0 10 10 20\n1 5 5 10 10\n1 0 1 0 50\n1 3 2 20 20\n"), MODE_SARP, 0.0, false, false);
+    a.f_fill_cells();
     std::vector<std::pair<int, int>> vWant;
     for (const auto& row : a.graph.vRows) {
         for (const RelationCell& cell : row) {

@@ -22,7 +22,9 @@ bool f_same(double a, double b)
 
 TEST(AnalyzerOracle, AgreesWithLiteralProceduresOnRandomUsers)
 {
-    int iUsers = 0;
+    // The generator must give both users with violations and users of several choices without.
+    bool bViolated = false;
+    bool bConsistent = false;
     for (int kind = 0; kind < testing::kUserKinds; ++kind) {
         for (unsigned seed = 1; seed <= 140; ++seed) {
             std::mt19937_64 rng(seed * 7919ULL + static_cast<unsigned>(kind));
@@ -30,7 +32,6 @@ TEST(AnalyzerOracle, AgreesWithLiteralProceduresOnRandomUsers)
             const auto vSel = testing::f_random_user(rng, n, static_cast<UserKind>(kind));
             for (AnalyzerMode iMode : {MODE_SARP, MODE_GARP, MODE_WARP}) {
                 for (double dConfidence : {0.0, 2.5}) {
-                    ++iUsers;
                     SCOPED_TRACE(::testing::Message() << "kind " << kind << " seed " << seed << " mode " << iMode
                                                       << " confidence " << dConfidence << "\n"
                                                       << testing::f_user_text(vSel));
@@ -40,6 +41,11 @@ TEST(AnalyzerOracle, AgreesWithLiteralProceduresOnRandomUsers)
                     ASSERT_EQ(a.iViolations, want.iViolations);
                     ASSERT_TRUE(f_same(a.dE, want.dE)) << a.dE << " vs " << want.dE;
                     ASSERT_TRUE(f_same(a.graph.dEV, want.dEV)) << a.graph.dEV << " vs " << want.dEV;
+                    bViolated = bViolated || a.iViolations > 0;
+                    bConsistent = bConsistent || (n > 1 && a.iViolations == 0);
+                    ASSERT_EQ(a.f_get_details(), want.sDetails);
+                    ASSERT_EQ(a.f_get_estimated_v(), want.iEstimate);
+                    a.f_fill_cells();
                     ASSERT_EQ(a.vEdges.size(), want.iEdgesLeft);
                     ASSERT_EQ(a.f_get_details(), want.sDetails);
                     ASSERT_EQ(a.f_get_estimated_v(), want.iEstimate);
@@ -47,7 +53,8 @@ TEST(AnalyzerOracle, AgreesWithLiteralProceduresOnRandomUsers)
             }
         }
     }
-    EXPECT_GT(iUsers, 5000);
+    EXPECT_TRUE(bViolated);
+    EXPECT_TRUE(bConsistent);
 }
 
 TEST(AnalyzerOracle, AgreesOnLargerTangledUsers)
