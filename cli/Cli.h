@@ -16,8 +16,13 @@ struct CliStreams
     bool bProgress = false; // draw a progress bar on err (when it is a terminal)
 };
 
-// args[0] is the program name. Returns the exit code: 0 done, 1 unreadable input or syntax
-// error, 2 usage error.
+// Exit codes of the tool.
+inline constexpr int CLI_OK = 0;
+inline constexpr int CLI_INPUT_ERROR = 1;  // an input unreadable, a syntax error or a negative value
+inline constexpr int CLI_USAGE_ERROR = 2;  // a bad option, or one that would destroy an input
+inline constexpr int CLI_OUTPUT_ERROR = 3; // results, details or standard output not (all) written
+
+// args[0] is the program name. Returns the exit code above (random-stats keeps its own codes).
 int f_run_cli(const std::vector<std::string>& args, CliStreams streams);
 
 // A file name for a user's details text: bytes other than letters, digits, '-' and '_' become

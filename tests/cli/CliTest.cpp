@@ -1,9 +1,14 @@
 #include "Printers.h"
 #include "cli/Cli.h"
+#include "core/MatrixScanner.h"
+#include "core/Version.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -63,26 +68,231 @@ TEST(Cli, ErrorsAndExitCodes)
         std::vector<std::string> args;
         std::string in;
         int code;
-        std::string errStart;
+        std::string err; // the whole of standard error
     };
+    const std::string kUsage = "\nRun with --help for more information.\n";
     const std::vector<Case> cases = {
-        {"NoSubcommand", {}, "", 2, "varnexa-cli: "},
-        {"NoFile", {"analyze"}, "", 2, "varnexa-cli: "},
-        {"BadMode", {"analyze", "--mode", "xarp", "-"}, "", 2, "varnexa-cli: "},
-        {"BadJobs", {"analyze", "--jobs", "0", "-"}, "", 2, "varnexa-cli: "},
-        {"BadConfidence", {"analyze", "--confidence", "abc", "-"}, "", 2, "varnexa-cli: "},
+        {"NoSubcommand", {}, "", 2, "varnexa-cli: A subcommand is required" + kUsage},
+        {"NoFile", {"analyze"}, "", 2, "varnexa-cli: FILE is required" + kUsage},
+        {"BadMode", {"analyze", "--mode", "xarp", "-"}, "", 2, "varnexa-cli: --mode: xarp not in {sarp,garp,warp}" + kUsage},
+        {"BadJobs", {"analyze", "--jobs", "0", "-"}, "", 2, "varnexa-cli: --jobs: must be at least 1" + kUsage},
+        {"BadConfidence", {"analyze", "--confidence", "abc", "-"}, "", 2,
+         "varnexa-cli: --confidence: must be a finite number" + kUsage},
+        {"NanConfidence", {"analyze", "--confidence", "nan", "-"}, kData, 2,
+         "varnexa-cli: --confidence: must be a finite number" + kUsage},
+        {"InfConfidence", {"analyze", "--confidence", "inf", "-"}, kData, 2,
+         "varnexa-cli: --confidence: must be a finite number" + kUsage},
+        {"HugeConfidence", {"analyze", "--confidence", "1e309", "-"}, kData, 2,
+         "varnexa-cli: --confidence: must be a finite number" + kUsage},
         {"Unreadable", {"analyze", "/no/such/file.txt"}, "", 1,
-         "varnexa-cli: cannot read /no/such/file.txt: No such file or directory"},
-        {"SyntaxError", {"analyze", "-"}, "1 2 3 4 5\n1 2\n", 1, "-: Syntax error in line 2\nCopy to the clipboard"},
+         "varnexa-cli: cannot read /no/such/file.txt: No such file or directory\n"},
+        {"Folder", {"analyze", "/"}, "", 1, "varnexa-cli: cannot read /: Is a directory\n"},
+        {"SyntaxError", {"analyze", "-"}, "1 2 3 4 5\n1 2\n", 1, "-: " + f_syntax_error_message(2) + "\n"},
+        {"NegativeValue", {"analyze", "-"}, "1 2 3 4 5\n1 2 3 -4 5\n", 1, "-: Negative value in line 2, column 4\n"},
+        {"UnknownRecoverUser", {"recover", "--user", "7", "-"}, kData, 2, "varnexa-cli: --user: no user 7 in the input\n"},
+        {"RecoverNeedsAUser", {"recover", "-"}, kData, 2, "varnexa-cli: --user is required" + kUsage},
+        {"BadSet", {"recover", "--user", "2", "--set", "80", "-"}, kData, 2,
+         "varnexa-cli: --set: must be two numbers A,B" + kUsage},
+        {"BadAt", {"recover", "--user", "2", "--at", "1,nan", "-"}, kData, 2,
+         "varnexa-cli: --at: must be two numbers A,B" + kUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CliRun run = f_run(c.args, c.in);
         EXPECT_EQ(run.iCode, c.code);
-        EXPECT_EQ(run.sErr.substr(0, c.errStart.size()), c.errStart);
+        EXPECT_EQ(run.sErr, c.err);
         EXPECT_EQ(run.sOut, "");
     }
-    EXPECT_EQ(f_run({"--help"}).iCode, 0);
+    const CliRun help = f_run({"--help"});
+    EXPECT_EQ(help.iCode, 0);
+    EXPECT_NE(help.sOut.find("Exit status: 0 done, 1 input error"), std::string::npos) << help.sOut;
+    EXPECT_NE(help.sOut.find("2 usage error, 3 output error"), std::string::npos) << help.sOut;
+    EXPECT_EQ(f_run({"--version"}).sOut, std::string("varnexa-cli ") + VARNEXA_VERSION + "\n");
+}
+
+TEST(Cli, TextUserIdsAndOptionsAtTheirLimits)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"analyze", "--jobs", "100000", "-"}, "10,1,1,<=0,0,1\r\n2,0.966667,0.78,<=1,2,2\r\n"},
+        {{"analyze", "-o", "-", "-"}, "10,1,1,<=0,0,1\r\n2,0.966667,0.78,<=1,2,2\r\n"},
+    };
+    for (const auto& [args, sRows] : cases) {
+        const CliRun run = f_run(args, kData);
+        EXPECT_EQ(run.iCode, 0) << run.sErr;
+        EXPECT_EQ(run.sOut, kHeader + sRows);
+    }
+    const CliRun ids = f_run({"analyze", "-"}, "id hold pass maxhold maxpass\nA1 5 5 10 10\nB1 5 5 10 10\ns-01 5 5 10 10\n");
+    EXPECT_EQ(ids.iCode, 0) << ids.sErr;
+    EXPECT_EQ(ids.sOut, kHeader + "A1,1,1,<=0,0,1\r\nB1,1,1,<=0,0,1\r\ns-01,1,1,<=0,0,1\r\n");
+}
+
+// A stream whose writes all fail, as standard output on a full disk.
+class FullBuffer : public std::streambuf
+{
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(Cli, FailedStandardOutputIsAnOutputError)
+{
+    FullBuffer buffer;
+    std::ostream out(&buffer);
+    std::istringstream in(kData);
+    std::ostringstream err;
+    const std::vector<std::vector<std::string>> cases = {
+        {"varnexa-cli", "analyze", "-"},
+        {"varnexa-cli", "recover", "--user", "2", "-"},
+        {"varnexa-cli", "--version"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1]);
+        in.clear();
+        in.str(kData);
+        out.clear();
+        err.str("");
+        EXPECT_EQ(f_run_cli(args, {in, out, err, false}), CLI_OUTPUT_ERROR);
+        EXPECT_EQ(err.str().substr(0, 41), "varnexa-cli: cannot write standard output");
+    }
+}
+
+class CliFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path()
+            / ("varnexa-cli-files-" + std::to_string(::getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string f_write(const std::string& sName, const std::string& sText)
+    {
+        std::ofstream(dir / sName, std::ios::binary) << sText;
+        return (dir / sName).string();
+    }
+
+    fs::path dir;
+};
+
+TEST_F(CliFiles, OutputNamingAnInputIsRefusedBeforeReading)
+{
+    const std::string sIn = f_write("in.txt", kData);
+    fs::create_symlink(sIn, dir / "link.csv");
+    for (const std::string& sOut : {sIn, (dir / "link.csv").string(), (dir / "." / "in.txt").string()}) {
+        SCOPED_TRACE(sOut);
+        const CliRun run = f_run({"analyze", "-o", sOut, "-", sIn});
+        EXPECT_EQ(run.iCode, 2);
+        EXPECT_EQ(run.sErr, "varnexa-cli: --output: " + sOut + " is the input file " + sIn + "\n");
+        EXPECT_EQ(f_read(sIn), kData);
+    }
+}
+
+TEST_F(CliFiles, FailedOutputFileIsAnOutputError)
+{
+    const std::string sIn = f_write("in.txt", kData);
+    const std::string sOut = (dir / "no-such-folder" / "out.csv").string();
+    const CliRun run = f_run({"analyze", "-o", sOut, sIn});
+    EXPECT_EQ(run.iCode, 3);
+    EXPECT_EQ(run.sErr, "varnexa-cli: " + sOut + " was not found.\n");
+}
+
+TEST_F(CliFiles, SharedUserIdsWarnOrStayApartByFile)
+{
+    const std::string sA = f_write("a.txt", "2 30 70 100 100\n10 5 5 10 10\n");
+    const std::string sB = f_write("b.txt", "2 48 30 60 150\n");
+    const CliRun pooled = f_run({"analyze", sA, sB});
+    EXPECT_EQ(pooled.iCode, 0);
+    EXPECT_EQ(pooled.sOut, kHeader + "10,1,1,<=0,0,1\r\n2,0.966667,0.78,<=1,2,2\r\n");
+    EXPECT_EQ(pooled.sErr, "varnexa-cli: warning: user 2 occurs in " + sA + ", " + sB
+                               + "; its choices are pooled (--by-file keeps the files apart)\n");
+
+    const CliRun apart = f_run({"analyze", "--by-file", sA, sB});
+    EXPECT_EQ(apart.iCode, 0) << apart.sErr;
+    EXPECT_EQ(apart.sErr, "");
+    EXPECT_EQ(apart.sOut, "Source," + kHeader + sA + ",10,1,1,<=0,0,1\r\n" + sA + ",2,1,1,<=0,0,1\r\n" + sB
+                              + ",2,1,1,<=0,0,1\r\n");
+}
+
+TEST_F(CliFiles, ManySharedUserIdsAreCappedInTheWarning)
+{
+    std::string sText;
+    for (int i = 1; i <= 13; ++i) {
+        sText += std::to_string(i) + " 5 5 10 10\n";
+    }
+    const std::string sA = f_write("a.txt", sText);
+    const std::string sB = f_write("b.txt", sText);
+    const CliRun run = f_run({"analyze", sA, sB});
+    EXPECT_EQ(run.iCode, 0);
+    EXPECT_EQ(std::count(run.sErr.begin(), run.sErr.end(), '\n'), 11);
+    EXPECT_NE(run.sErr.find("varnexa-cli: warning: and 3 more users occur in more than one file\n"), std::string::npos)
+        << run.sErr;
+}
+
+TEST_F(CliFiles, APipeIsReadOnceAsText)
+{
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << kData; });
+    const CliRun run = f_run({"analyze", fifo.string()});
+    writer.join();
+    EXPECT_EQ(run.iCode, 0) << run.sErr;
+    EXPECT_EQ(run.sOut, kHeader + "10,1,1,<=0,0,1\r\n2,0.966667,0.78,<=1,2,2\r\n");
+}
+
+TEST_F(CliFiles, OneUsersDetailsFailureLeavesTheOthers)
+{
+    const std::string sLong(250, 'u');
+    const std::string sIn = f_write("in.txt", kData + sLong + " 5 5 10 10\n");
+    // A folder where user 10's file belongs: that one file cannot be written.
+    fs::create_directories(dir / "details" / "10.txt");
+    const CliRun run = f_run({"analyze", "--details", (dir / "details").string(), sIn});
+    EXPECT_EQ(run.iCode, 3);
+    EXPECT_EQ(run.sErr, "varnexa-cli: warning: Access to " + (dir / "details" / "10.txt").string() + " was denied.\n");
+    EXPECT_EQ(run.sOut, kHeader + "10,1,1,<=0,0,1\r\n2,0.966667,0.78,<=1,2,2\r\n" + sLong + ",1,1,<=0,0,1\r\n");
+    EXPECT_EQ(f_read(dir / "details" / "2.txt").substr(0, 32), "Strongly  connected component 1:");
+    EXPECT_EQ(f_read(dir / "details" / (sLong + ".txt")), "Selection \tE+V Index\r\n1       \t1\r\n");
+}
+
+TEST(CliRecover, PrintsTheModelsJson)
+{
+    const CliRun run = f_run({"recover", "--user", "2", "--set", "80,80", "--at", "40,40", "-"}, kData);
+    EXPECT_EQ(run.iCode, 0) << run.sErr;
+    EXPECT_EQ(run.sOut,
+              R"({"user": "2", "mode": "sarp", "confidence": 0, "baselineViolations": 2, "test": [40, 40], )"
+              R"("regions": [{"kind": "preferred", "points": [[100, 100], [30, 100], [30, 48], [40, 40], [70, 30], )"
+              R"([100, 30]]}, {"kind": "worse", "points": [[40, 40], [90, 0], [0, 0], [0, 53.33333333333333]]}], )"
+              R"("sets": [{"maxHold": 80, "maxPass": 80, "vertices": [{"x": 0, "y": 80, "consistent": false}, )"
+              R"({"x": 33.333333333333336, "y": 46.666666666666664, "consistent": false}, {"x": 80, "y": 0}]}]})"
+              "\n");
+    const CliRun warp = f_run({"recover", "--user", "10", "--mode", "WARP", "-"}, kData);
+    EXPECT_EQ(warp.iCode, 0) << warp.sErr;
+    EXPECT_EQ(warp.sOut.substr(0, 71), R"({"user": "10", "mode": "warp", "confidence": 0, "baselineViolations": 0)");
+}
+
+TEST(CliRandomStats, SameBytesOnOneAndFourThreads)
+{
+    auto f_without_elapsed = [](std::string s) {
+        const size_t at = s.find("Elapsed time: ");
+        if (at != std::string::npos) {
+            s.erase(at, s.find('\n', at) - at);
+        }
+        return s;
+    };
+    const std::vector<std::string> base = {"random-stats", "--seed", "11", "--rounds", "40", "--selections", "8",
+                                           "--calc-ev"};
+    std::vector<std::string> one = base, four = base;
+    one.insert(one.end(), {"--jobs", "1"});
+    four.insert(four.end(), {"--jobs", "4"});
+    const CliRun runOne = f_run(one);
+    const CliRun runFour = f_run(four);
+    ASSERT_EQ(runOne.iCode, 0) << runOne.sErr;
+    ASSERT_EQ(runFour.iCode, 0) << runFour.sErr;
+    EXPECT_EQ(runOne.sOut.substr(0, 20), "Seed: 11\nRounds: 40\n");
+    EXPECT_EQ(f_without_elapsed(runOne.sOut), f_without_elapsed(runFour.sOut));
 }
 
 TEST(Cli, WritesOutputAndDetailsFiles)
