@@ -2,10 +2,13 @@
 
 #include "core/NumberText.h"
 
-#include <atomic>
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <new>
+#include <system_error>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,6 +20,9 @@ UserMeasures f_examine_measures(Analyzer& analyzer, const std::vector<Selection>
     analyzer.f_analyze(vSel, iMode, dConfidence, true, true);
     UserMeasures measures;
     measures.iDataSize = static_cast<long long>(vSel.size());
+    if (analyzer.bStopped) {
+        return measures;
+    }
     if (pDetails) {
         *pDetails = analyzer.f_get_details();
     }
@@ -28,15 +34,19 @@ UserMeasures f_examine_measures(Analyzer& analyzer, const std::vector<Selection>
 }
 
 UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const std::vector<Selection>& vSel,
-                          AnalyzerMode iMode, double dConfidence)
+                          AnalyzerMode iMode, double dConfidence, bool bDetails)
 {
     UserResult result;
-    result.measures = f_examine_measures(analyzer, vSel, iMode, dConfidence, &result.sDetails);
-    result.row = f_result_row(userId, result.measures);
+    result.measures = f_examine_measures(analyzer, vSel, iMode, dConfidence, bDetails ? &result.sDetails : nullptr);
+    if (!analyzer.bStopped) {
+        result.row = f_result_row(userId, result.measures);
+    }
     return result;
 }
 
 namespace {
+
+const char* const kOutOfMemory = "Out of memory.";
 
 std::string f_analyzed_text(size_t k, size_t n)
 {
@@ -44,74 +54,171 @@ std::string f_analyzed_text(size_t k, size_t n)
 }
 
 void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
-                  AnalyzeSink& sink, const std::stop_token& stop)
+                  AnalyzeSink& sink, const std::stop_token& stop, bool bDetails)
 {
     const size_t n = table.f_user_count();
     size_t k = 0;
+    analyzer.stop = stop;
     for (const auto& [userId, vSel] : table.f_users()) {
         if (stop.stop_requested()) {
+            analyzer.stop = {};
             return;
         }
         sink.f_user_started("Now Analyzing " + userId);
-        const UserResult result = f_examine_user(analyzer, userId, vSel, iMode, dConfidence);
         ++k;
+        UserResult result;
+        try {
+            result = f_examine_user(analyzer, userId, vSel, iMode, dConfidence, bDetails);
+        } catch (const std::bad_alloc&) {
+            sink.f_user_failed(userId, kOutOfMemory);
+            continue;
+        }
+        if (analyzer.bStopped) {
+            analyzer.stop = {};
+            return;
+        }
         sink.f_user_done(result, f_analyzed_text(k, n));
     }
+    analyzer.stop = {};
     sink.f_run_done("Analysis done");
 }
 
-void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfidence, AnalyzeSink& sink,
-                    const std::stop_token& stop, unsigned iJobs)
-{
-    using Entry = const UserTable::Map::value_type*;
-    std::vector<Entry> vUsers;
-    vUsers.reserve(table.f_user_count());
-    for (const auto& entry : table.f_users()) {
-        vUsers.push_back(&entry);
-    }
-    const size_t n = vUsers.size();
+using Entry = const UserTable::Map::value_type*;
 
-    std::mutex mutex; // guards vResults
+enum class Outcome { Done, Failed, Stopped };
+
+struct Batch
+{
+    std::vector<Entry> vUsers;
+    std::vector<UserResult> vResults;
+    std::vector<Outcome> vOutcomes;
+    bool bDone = false;
+};
+
+void f_examine_batch(Analyzer& analyzer, Batch& batch, AnalyzerMode iMode, double dConfidence, bool bDetails,
+                     const std::stop_token& stop)
+{
+    batch.vResults.resize(batch.vUsers.size());
+    batch.vOutcomes.assign(batch.vUsers.size(), Outcome::Stopped);
+    for (size_t u = 0; u < batch.vUsers.size() && !stop.stop_requested(); ++u) {
+        try {
+            batch.vResults[u] =
+                f_examine_user(analyzer, batch.vUsers[u]->first, batch.vUsers[u]->second, iMode, dConfidence, bDetails);
+            batch.vOutcomes[u] = analyzer.bStopped ? Outcome::Stopped : Outcome::Done;
+        } catch (const std::bad_alloc&) {
+            batch.vResults[u] = UserResult{};
+            batch.vOutcomes[u] = Outcome::Failed;
+        }
+    }
+}
+
+void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfidence, AnalyzeSink& sink,
+                    const std::stop_token& stop, unsigned iJobs, bool bDetails)
+{
+    const size_t n = table.f_user_count();
+    // A batch ends after this many users or this much work (choices squared), so that many tiny
+    // users cost one hand-over and one huge user does not hold up the ones behind it.
+    constexpr size_t kBatchUsers = 512;
+    constexpr size_t kBatchWork = size_t{1} << 18;
+    const size_t iThreads = std::min<size_t>(iJobs, n);
+    const size_t iWindow = 4 * iThreads; // batches in flight at most: memory stays bounded
+
+    std::mutex mutex; // guards the queues, bDone and bFinished
     std::condition_variable_any ready;
-    std::vector<std::optional<UserResult>> vResults(n);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> bAbandon{false};
+    std::deque<std::unique_ptr<Batch>> dqWindow; // in key order
+    std::deque<Batch*> dqTodo;
+    bool bFinished = false;
 
     auto f_work = [&] {
         Analyzer analyzer;
-        for (size_t i = next++; i < n && !stop.stop_requested() && !bAbandon; i = next++) {
-            UserResult result = f_examine_user(analyzer, vUsers[i]->first, vUsers[i]->second, iMode, dConfidence);
-            {
-                std::lock_guard lock(mutex);
-                vResults[i] = std::move(result);
+        analyzer.stop = stop;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            ready.wait(lock, [&] { return bFinished || !dqTodo.empty(); });
+            if (dqTodo.empty()) {
+                return;
             }
+            Batch* pBatch = dqTodo.front();
+            dqTodo.pop_front();
+            lock.unlock();
+            f_examine_batch(analyzer, *pBatch, iMode, dConfidence, bDetails, stop);
+            lock.lock();
+            pBatch->bDone = true;
             ready.notify_all();
         }
     };
     std::vector<std::jthread> vWorkers;
-    for (unsigned t = 0; t < iJobs; ++t) {
-        vWorkers.emplace_back(f_work);
+    for (size_t t = 1; t < iThreads; ++t) {
+        try {
+            vWorkers.emplace_back(f_work);
+        } catch (const std::system_error&) {
+            break; // run with the threads that did start, the calling one at least
+        }
     }
 
+    Analyzer helper; // the calling thread's, for batches no worker has taken yet
+    helper.stop = stop;
+    auto it = table.f_users().begin();
+    const auto end = table.f_users().end();
+    size_t k = 0;
     bool bStopped = false;
-    for (size_t k = 0; k < n; ++k) {
-        if (stop.stop_requested()) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        while (dqWindow.size() < iWindow && it != end) {
+            auto pBatch = std::make_unique<Batch>();
+            size_t iWork = 0;
+            while (it != end && pBatch->vUsers.size() < kBatchUsers && iWork < kBatchWork) {
+                iWork += it->second.size() * it->second.size() + 1;
+                pBatch->vUsers.push_back(&*it);
+                ++it;
+            }
+            dqTodo.push_back(pBatch.get());
+            dqWindow.push_back(std::move(pBatch));
+            ready.notify_all();
+        }
+        if (dqWindow.empty()) {
+            break;
+        }
+        Batch& front = *dqWindow.front();
+        if (!front.bDone && !dqTodo.empty()) {
+            Batch* pBatch = dqTodo.front();
+            dqTodo.pop_front();
+            lock.unlock();
+            f_examine_batch(helper, *pBatch, iMode, dConfidence, bDetails, stop);
+            lock.lock();
+            pBatch->bDone = true;
+            continue;
+        }
+        if (!ready.wait(lock, stop, [&] { return front.bDone; })) {
             bStopped = true;
             break;
         }
-        sink.f_user_started("Now Analyzing " + vUsers[k]->first);
-        std::unique_lock lock(mutex);
-        ready.wait(lock, stop, [&] { return vResults[k].has_value(); });
-        if (!vResults[k]) {
-            bStopped = true;
-            break;
-        }
-        UserResult result = std::move(*vResults[k]);
-        vResults[k].reset();
+        std::unique_ptr<Batch> pDone = std::move(dqWindow.front());
+        dqWindow.pop_front();
         lock.unlock();
-        sink.f_user_done(result, f_analyzed_text(k + 1, n));
+        for (size_t u = 0; u < pDone->vUsers.size() && !bStopped; ++u) {
+            if (stop.stop_requested() || pDone->vOutcomes[u] == Outcome::Stopped) {
+                bStopped = true;
+                break;
+            }
+            const std::string& userId = pDone->vUsers[u]->first;
+            sink.f_user_started("Now Analyzing " + userId);
+            ++k;
+            if (pDone->vOutcomes[u] == Outcome::Failed) {
+                sink.f_user_failed(userId, kOutOfMemory);
+            } else {
+                sink.f_user_done(pDone->vResults[u], f_analyzed_text(k, n));
+            }
+        }
+        lock.lock();
+        if (bStopped) {
+            break;
+        }
     }
-    bAbandon = true;
+    bFinished = true;
+    dqTodo.clear();
+    ready.notify_all();
+    lock.unlock();
     vWorkers.clear(); // joins
     if (!bStopped) {
         sink.f_run_done("Analysis done");
@@ -121,14 +228,20 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
 } // namespace
 
 void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
-                AnalyzeSink& sink, std::stop_token stop, unsigned iJobs)
+                AnalyzeSink& sink, std::stop_token stop, const AnalyzeOptions& options)
 {
     sink.f_run_started();
-    if (iJobs <= 1 || table.f_user_count() <= 1) {
-        f_run_serial(table, iMode, dConfidence, analyzer, sink, stop);
+    if (options.iJobs <= 1 || table.f_user_count() <= 1) {
+        f_run_serial(table, iMode, dConfidence, analyzer, sink, stop, options.bDetails);
     } else {
-        f_run_parallel(table, iMode, dConfidence, sink, stop, iJobs);
+        f_run_parallel(table, iMode, dConfidence, sink, stop, options.iJobs, options.bDetails);
     }
+}
+
+void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
+                AnalyzeSink& sink, std::stop_token stop, unsigned iJobs)
+{
+    AnalyzeRun(table, iMode, dConfidence, analyzer, sink, std::move(stop), AnalyzeOptions{iJobs, true});
 }
 
 } // namespace varnexa

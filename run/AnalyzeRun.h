@@ -24,9 +24,16 @@ struct UserResult
 UserMeasures f_examine_measures(Analyzer& analyzer, const std::vector<Selection>& vSel, AnalyzerMode iMode,
                                 double dConfidence, std::string* pDetails);
 
-// f_examine_measures with the details and the row texts.
+// f_examine_measures with the row texts, and the details when bDetails. When the analyzer's stop
+// request came during the examination, analyzer.bStopped is set and the result means nothing.
 UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const std::vector<Selection>& vSel,
-                          AnalyzerMode iMode, double dConfidence);
+                          AnalyzerMode iMode, double dConfidence, bool bDetails = true);
+
+struct AnalyzeOptions
+{
+    unsigned iJobs = 1;
+    bool bDetails = true; // whether UserResult::sDetails is made (it costs time for tangled users)
+};
 
 // Receives the run's progress in this order: f_run_started once; per user f_user_started then
 // f_user_done; f_run_done once at the end. After a stop request no further call is made, and
@@ -39,11 +46,24 @@ public:
     virtual void f_user_started(const std::string& sNowAnalyzing) = 0; // "Now Analyzing %s"
     virtual void f_user_done(const UserResult& result, const std::string& sAnalyzed) = 0; // "Analyzed %d from %d"
     virtual void f_run_done(const std::string& sDone) = 0;                                  // "Analysis done"
+    // A user that could not be examined (no memory for it), in place of its f_user_done; the run
+    // goes on with the others.
+    virtual void f_user_failed(const std::string& userId, const std::string& sMessage)
+    {
+        static_cast<void>(userId);
+        static_cast<void>(sMessage);
+    }
 };
 
-// Examines every user of the table in key order. With iJobs above 1 the users are examined on
-// that many threads, each with its own Analyzer, and still reported in key order with the same
-// texts; analyzer is then left untouched. The stop request is checked between users.
+// Examines every user of the table in key order. With iJobs above 1 the users are handed in
+// batches to that many threads (the calling one among them), each with its own Analyzer, and
+// still reported in key order with the same texts as they come in; analyzer is then left
+// untouched. The stop request is checked between users and between the steps of one user; a user
+// cut short is not reported.
+void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
+                AnalyzeSink& sink, std::stop_token stop, const AnalyzeOptions& options);
+
+// The run with details, on iJobs threads.
 void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
                 AnalyzeSink& sink, std::stop_token stop, unsigned iJobs = 1);
 

@@ -87,6 +87,36 @@ TEST(AnalyzeRun, StopRequestEndsBetweenUsersWithoutDone)
     }
 }
 
+TEST(AnalyzeRun, StopRequestInsideAUserReportsNoResult)
+{
+    // A stop requested before the run: the engine's own checks end the first user mid-way, and
+    // no result of it is reported.
+    std::stop_source source;
+    source.request_stop();
+    Analyzer analyzer;
+    analyzer.stop = source.get_token();
+    const UserTable table = f_table("1 30 70 100 100\n1 48 30 60 150\n");
+    const UserResult result = f_examine_user(analyzer, "1", table.f_users().begin()->second, MODE_SARP, 0.0);
+    EXPECT_TRUE(analyzer.bStopped);
+    EXPECT_EQ(result.row, ResultRow{});
+}
+
+TEST(AnalyzeRun, ManyUsersInBatchesKeepKeyOrderWithoutDetailsWhenNotAsked)
+{
+    std::string sText;
+    for (int u = 0; u < 3000; ++u) {
+        sText += std::to_string(u) + " 30 70 100 100\n" + std::to_string(u) + " 48 30 60 150\n";
+    }
+    const UserTable table = f_table(sText);
+    Analyzer analyzer;
+    RecordingSink serial, parallel;
+    AnalyzeRun(table, MODE_GARP, 0.0, analyzer, serial, {}, 1);
+    AnalyzeRun(table, MODE_GARP, 0.0, analyzer, parallel, {}, AnalyzeOptions{5, false});
+    EXPECT_EQ(serial.vEvents, parallel.vEvents);
+    EXPECT_EQ(serial.vRows, parallel.vRows);
+    EXPECT_FALSE(serial.sLastDetails.empty());
+    EXPECT_TRUE(parallel.sLastDetails.empty());
+}
 
 TEST(AnalyzeRunData, ParallelRunEqualsSerialRunOnRealData)
 {
