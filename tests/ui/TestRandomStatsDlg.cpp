@@ -1,0 +1,470 @@
+// The Random Statistics dialog and its chart windows driven through their real widgets under the
+// offscreen platform.
+#include "ui/CHistogramChartWnd.h"
+#include "ui/CPlatform.h"
+#include "ui/CRandomStatsDlg.h"
+#include "ui/RandomStatsIds.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace varnexa;
+using namespace varnexa::ui;
+
+namespace {
+
+class CFakePlatform : public CPlatform
+{
+public:
+    QString sNextName;
+    FileDialogRequest lastRequest;
+    QString f_file_name(QWidget*, const FileDialogRequest& request) override
+    {
+        lastRequest = request;
+        return f_with_default_ext(sNextName, request.sDefaultExt);
+    }
+};
+
+// Answers every modal message box while it lives: records its text and presses OK.
+class CModalAnswer
+{
+public:
+    CModalAnswer()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                vTexts << pBox->text();
+                pBox->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start();
+    }
+    QStringList vTexts;
+
+private:
+    QTimer timer;
+};
+
+// The counts of a histogram text, one per line, as the box shows it.
+QList<qreal> f_counts(const QString& sText)
+{
+    QList<qreal> vCounts;
+    static const QRegularExpression line(QStringLiteral("^\\[[^.]+(?:\\.[0-9e+-]+)?\\.\\.[^)]+\\):  \\t(\\d+) / \\d+  \\("));
+    for (const QString& s : sText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = line.match(s);
+        if (m.hasMatch()) {
+            vCounts << m.captured(1).toDouble();
+        }
+    }
+    return vCounts;
+}
+
+} // namespace
+
+class TestRandomStatsDlg : public QObject
+{
+    Q_OBJECT
+
+private:
+    CFakePlatform platform;
+    std::unique_ptr<CRandomStatsDlg> pDlg;
+
+    template <class T>
+    T* f_find(const QString& sName, QObject* pIn = nullptr)
+    {
+        T* p = (pIn ? pIn : pDlg.get())->findChild<T*>(sName);
+        if (!p) {
+            qFatal("no control %s", qPrintable(sName));
+        }
+        return p;
+    }
+    QLineEdit* f_edit(const QString& sName) { return f_find<QLineEdit>(sName); }
+
+    void f_set(const QString& sName, const QString& sText)
+    {
+        QLineEdit* p = f_edit(sName);
+        p->selectAll();
+        p->setText(sText);
+    }
+
+    void f_calculate() { QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDOK)), Qt::LeftButton); }
+
+    // Small parameters whose run ends by itself after 31 rounds.
+    void f_set_short_run(bool bCalcEV)
+    {
+        f_set(VARNEXA_OBJECT_NAME(IDC_SELECTIONS), QStringLiteral("5"));
+        f_set(VARNEXA_OBJECT_NAME(IDC_LAST_ROUNDS), QStringLiteral("30"));
+        f_set(VARNEXA_OBJECT_NAME(IDC_E_DELTA), QStringLiteral("1"));
+        f_set(VARNEXA_OBJECT_NAME(IDC_RESOLUTION), QStringLiteral("5"));
+        f_find<QCheckBox>(VARNEXA_OBJECT_NAME(IDC_CALC_EV))->setChecked(bCalcEV);
+    }
+
+    // Parameters whose run goes on until it is stopped: the end condition is first tested after
+    // a hundred million rounds.
+    void f_set_endless_run()
+    {
+        f_set(VARNEXA_OBJECT_NAME(IDC_SELECTIONS), QStringLiteral("5"));
+        f_set(VARNEXA_OBJECT_NAME(IDC_LAST_ROUNDS), QStringLiteral("100000000"));
+    }
+
+    void f_run_to_end()
+    {
+        QSignalSpy done(pDlg.get(), &CRandomStatsDlg::runDone);
+        f_calculate();
+        QVERIFY(pDlg->f_running());
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 120000);
+        QVERIFY(!pDlg->f_running());
+    }
+
+    // Right click on a histogram box, then "Show Chart..." in its menu.
+    void f_show_chart(const QString& sBox)
+    {
+        auto* pBox = f_find<QPlainTextEdit>(sBox);
+        const QPoint pos(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pBox->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(pBox->viewport(), &event);
+        auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(pMenu);
+        auto* pShow = pMenu->findChild<QAction*>(VARNEXA_OBJECT_NAME(IDM_SHOW_CHART));
+        QVERIFY(pShow);
+        QCOMPARE(pShow->text(), QStringLiteral("Show Chart..."));
+        pMenu->setActiveAction(pShow);
+        QTest::keyClick(pMenu, Qt::Key_Return);
+    }
+
+private slots:
+    void init()
+    {
+        pDlg = std::make_unique<CRandomStatsDlg>(platform, MODE_GARP, 0.9);
+        pDlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pDlg.get()));
+    }
+
+    void cleanup()
+    {
+        if (QWidget* p = QApplication::activeModalWidget()) {
+            p->close();
+        }
+        pDlg.reset();
+    }
+
+    void startShowsTheModeConfidenceAndInitialValues()
+    {
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATS_MODE))->text(), QStringLiteral("GARP"));
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATS_CONFIDENCE))->text(), QStringLiteral("0.9"));
+        const std::pair<QString, const char*> initial[] = {
+            {VARNEXA_OBJECT_NAME(IDC_SELECTIONS), "50"}, {VARNEXA_OBJECT_NAME(IDC_LAST_ROUNDS), "10"},
+            {VARNEXA_OBJECT_NAME(IDC_E_DELTA), "0.05"},  {VARNEXA_OBJECT_NAME(IDC_RESOLUTION), "20"},
+            {VARNEXA_OBJECT_NAME(IDC_RHO), "0.5"},       {VARNEXA_OBJECT_NAME(IDC_LAMBDA), "0.5"},
+            {VARNEXA_OBJECT_NAME(IDC_ALPHA), "0.5"},     {VARNEXA_OBJECT_NAME(IDC_AVERAGE_E), ""},
+            {VARNEXA_OBJECT_NAME(IDC_AVERAGE_EV), ""},   {VARNEXA_OBJECT_NAME(IDC_STATUS), ""},
+            {VARNEXA_OBJECT_NAME(IDC_ELAPSED), ""}};
+        for (const auto& [sName, pText] : initial) {
+            QCOMPARE(f_edit(sName)->text(), QString::fromLatin1(pText));
+        }
+        QVERIFY(!f_find<QCheckBox>(VARNEXA_OBJECT_NAME(IDC_CALC_EV))->isChecked());
+        auto* pBar = f_find<QProgressBar>(VARNEXA_OBJECT_NAME(IDC_PROGRESS));
+        QCOMPARE(pBar->minimum(), 0);
+        QCOMPARE(pBar->maximum(), 500);
+        QCOMPARE(pBar->value(), 0);
+        QCOMPARE(pDlg->windowTitle(), QStringLiteral("Random Statistics"));
+        QVERIFY(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDOK))->isDefault());
+    }
+
+    void readChecksShowTheirMessageAndFocusTheField_data()
+    {
+        QTest::addColumn<QString>("sField");
+        QTest::addColumn<QString>("sText");
+        QTest::addColumn<QString>("sMessage");
+        const QString sInt = QStringLiteral("Please enter a positive integer.");
+        const QString sNumber = QStringLiteral("Please enter a number.");
+        QTest::newRow("selections empty") << VARNEXA_OBJECT_NAME(IDC_SELECTIONS) << "" << sInt;
+        QTest::newRow("selections 0") << VARNEXA_OBJECT_NAME(IDC_SELECTIONS) << "0"
+                                      << "Please enter an integer between 1 and 1000000.";
+        QTest::newRow("selections 1000001") << VARNEXA_OBJECT_NAME(IDC_SELECTIONS) << "1000001"
+                                            << "Please enter an integer between 1 and 1000000.";
+        QTest::newRow("last rounds x") << VARNEXA_OBJECT_NAME(IDC_LAST_ROUNDS) << "x" << sInt;
+        QTest::newRow("last rounds 0") << VARNEXA_OBJECT_NAME(IDC_LAST_ROUNDS) << "0"
+                                       << "Please enter an integer between 1 and 100000000.";
+        QTest::newRow("e delta abc") << VARNEXA_OBJECT_NAME(IDC_E_DELTA) << "abc" << sNumber;
+        QTest::newRow("e delta 1.5") << VARNEXA_OBJECT_NAME(IDC_E_DELTA) << "1.5"
+                                     << "Please enter a number between 0 and 1.";
+        QTest::newRow("resolution -3") << VARNEXA_OBJECT_NAME(IDC_RESOLUTION) << "-3" << sInt;
+        QTest::newRow("resolution 100001") << VARNEXA_OBJECT_NAME(IDC_RESOLUTION) << "100001"
+                                           << "Please enter an integer between 1 and 100000.";
+        QTest::newRow("confidence abc") << VARNEXA_OBJECT_NAME(IDC_STATS_CONFIDENCE) << "abc" << sNumber;
+        QTest::newRow("rho negative") << VARNEXA_OBJECT_NAME(IDC_RHO) << "-1"
+                                      << "Please enter a number between 0 and 1.79769313486232e+308.";
+        QTest::newRow("lambda empty") << VARNEXA_OBJECT_NAME(IDC_LAMBDA) << "" << sNumber;
+        QTest::newRow("alpha 1.5") << VARNEXA_OBJECT_NAME(IDC_ALPHA) << "1.5"
+                                   << "Please enter a number between 0 and 1.";
+        QTest::newRow("alpha -0.1") << VARNEXA_OBJECT_NAME(IDC_ALPHA) << "-0.1"
+                                    << "Please enter a number between 0 and 1.";
+    }
+
+    void readChecksShowTheirMessageAndFocusTheField()
+    {
+        QFETCH(QString, sField);
+        QFETCH(QString, sText);
+        QFETCH(QString, sMessage);
+        f_set(sField, sText);
+        // A later bad field must not be the one reported: the first failing control stops the read.
+        if (sField != VARNEXA_OBJECT_NAME(IDC_ALPHA)) {
+            f_set(VARNEXA_OBJECT_NAME(IDC_ALPHA), QStringLiteral("7"));
+        }
+        CModalAnswer answer;
+        f_calculate();
+        QTRY_COMPARE(answer.vTexts, QStringList{sMessage});
+        QCOMPARE(pDlg->focusWidget(), f_edit(sField));
+        QVERIFY(!pDlg->f_running());
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QString());
+    }
+
+    void dialogChecksAfterTheRead_data()
+    {
+        QTest::addColumn<QString>("sRho");
+        QTest::addColumn<QString>("sAlpha");
+        QTest::addColumn<QString>("sMessage");
+        QTest::newRow("alpha 0") << "0.5" << "0" << "Alpha range must be (0,1)";
+        QTest::newRow("alpha 1") << "0.5" << "1" << "Alpha range must be (0,1)";
+        QTest::newRow("alpha before rho") << "0" << "1" << "Alpha range must be (0,1)";
+        QTest::newRow("rho 0") << "0" << "0.5" << "Rho must be greater than 0";
+    }
+
+    void dialogChecksAfterTheRead()
+    {
+        QFETCH(QString, sRho);
+        QFETCH(QString, sAlpha);
+        QFETCH(QString, sMessage);
+        f_set(VARNEXA_OBJECT_NAME(IDC_RHO), sRho);
+        f_set(VARNEXA_OBJECT_NAME(IDC_ALPHA), sAlpha + QStringLiteral("abc"));
+        CModalAnswer answer;
+        f_calculate();
+        QTRY_COMPARE(answer.vTexts, QStringList{sMessage});
+        QVERIFY(!pDlg->f_running());
+        // The values read were written back before the check.
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_ALPHA))->text(), sAlpha);
+    }
+
+    void aRunEndsByItselfAndShowsItsResults()
+    {
+        f_set_short_run(true);
+        f_run_to_end();
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Done"));
+        QCOMPARE(f_find<QProgressBar>(VARNEXA_OBJECT_NAME(IDC_PROGRESS))->value(), 0);
+        QVERIFY(!f_find<QTimer>(VARNEXA_OBJECT_NAME(IDT_RANDSTATS_PROGRESS))->isActive());
+        QVERIFY(!f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E))->text().isEmpty());
+        QVERIFY(!f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_EV))->text().isEmpty());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(f_edit(VARNEXA_OBJECT_NAME(IDC_ELAPSED))->text())
+                    .hasMatch());
+        const QString sHistogram = f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText();
+        const QStringList vLines = sHistogram.split(QLatin1Char('\n'));
+        QCOMPARE(vLines.size(), 5);
+        QVERIFY2(vLines[1].startsWith(QStringLiteral("[0.2..0.4):  \t")), qPrintable(vLines[1]));
+        QVERIFY2(vLines[4].contains(QStringLiteral(" / 31  (")), qPrintable(vLines[4]));
+        QCOMPARE(f_counts(sHistogram).size(), 5);
+
+        // Calculate starts a new run at once, which also ends.
+        f_run_to_end();
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Done"));
+    }
+
+    void oneSelectionPassesEveryRoundUnderWarp()
+    {
+        pDlg = std::make_unique<CRandomStatsDlg>(platform, MODE_WARP, 0.0);
+        pDlg->show();
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATS_MODE))->text(), QStringLiteral("WARP"));
+        f_set_short_run(true);
+        f_set(VARNEXA_OBJECT_NAME(IDC_SELECTIONS), QStringLiteral("1"));
+        f_run_to_end();
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E))->text(), QStringLiteral("1"));
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_EV))->text(), QStringLiteral("-1"));
+        for (const QString& sBox : {VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E), VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV)}) {
+            QCOMPARE(f_counts(f_find<QPlainTextEdit>(sBox)->toPlainText()), QList<qreal>(5, 0.0));
+        }
+    }
+
+    void calculateDuringARunIsRefused()
+    {
+        f_set_endless_run();
+        QSignalSpy rounds(pDlg.get(), &CRandomStatsDlg::roundShown);
+        f_calculate();
+        QVERIFY(pDlg->f_running());
+        QTRY_VERIFY(rounds.count() > 0);
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Working..."));
+        QTRY_VERIFY(f_find<QProgressBar>(VARNEXA_OBJECT_NAME(IDC_PROGRESS))->value() > 0);
+        QCOMPARE(f_find<QTimer>(VARNEXA_OBJECT_NAME(IDT_RANDSTATS_PROGRESS))->interval(), 100);
+
+        f_set(VARNEXA_OBJECT_NAME(IDC_RESOLUTION), QStringLiteral("3"));
+        {
+            CModalAnswer answer;
+            f_calculate();
+            QTRY_COMPARE(answer.vTexts, QStringList{QStringLiteral("An old operation is still running")});
+        }
+        QVERIFY(pDlg->f_running());
+        // The run goes on with its own parameters: its histogram keeps 20 bins.
+        const int iSeen = static_cast<int>(rounds.count());
+        QTRY_VERIFY(rounds.count() > iSeen);
+        QCOMPARE(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText().count(QLatin1Char('\n')), 19);
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_RESOLUTION))->text(), QStringLiteral("3"));
+    }
+
+    void closingDuringARunStopsItAndDeliversNothingMore()
+    {
+        f_set_endless_run();
+        QSignalSpy rounds(pDlg.get(), &CRandomStatsDlg::roundShown);
+        QSignalSpy done(pDlg.get(), &CRandomStatsDlg::runDone);
+        f_calculate();
+        QTRY_VERIFY(rounds.count() > 2);
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDCANCEL)), Qt::LeftButton);
+        QVERIFY(!pDlg->isVisible());
+        QVERIFY(!pDlg->f_running());
+        QVERIFY(!f_find<QTimer>(VARNEXA_OBJECT_NAME(IDT_RANDSTATS_PROGRESS))->isActive());
+        // Whatever the run posted before it stopped is dropped.
+        const QString sAverage = f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E))->text();
+        rounds.clear();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(rounds.count(), 0);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E))->text(), sAverage);
+        pDlg.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void escapeDuringARunStopsIt()
+    {
+        f_set_endless_run();
+        QSignalSpy rounds(pDlg.get(), &CRandomStatsDlg::roundShown);
+        f_calculate();
+        QTRY_VERIFY(rounds.count() > 0);
+        QTest::keyClick(pDlg.get(), Qt::Key_Escape);
+        QVERIFY(!pDlg->isVisible());
+        QVERIFY(!pDlg->f_running());
+    }
+
+    void aMathErrorEndsTheRunWithItsText()
+    {
+        f_set_short_run(false);
+        f_set(VARNEXA_OBJECT_NAME(IDC_LAMBDA), QStringLiteral("1e308"));
+        CModalAnswer answer;
+        f_run_to_end();
+        QTRY_COMPARE(answer.vTexts.size(), 1);
+        QVERIFY2(answer.vTexts[0].startsWith(QStringLiteral("math error: ")), qPrintable(answer.vTexts[0]));
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Done"));
+    }
+
+    void chartBarsFollowTheHistogram()
+    {
+        f_show_chart(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E));
+        CHistogramChartWnd* pChart = pDlg->f_chart(IDW_CHART_E);
+        QTRY_VERIFY(pChart->isVisible());
+        QCOMPARE(pChart->windowTitle(), QStringLiteral("E Histogram"));
+        QCOMPARE(pChart->f_bar_set()->count(), 0); // nothing run yet
+
+        f_set_short_run(true);
+        f_run_to_end();
+        const QString sText = f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText();
+        QList<qreal> vBars;
+        for (qsizetype k = 0; k < pChart->f_bar_set()->count(); ++k) {
+            vBars << pChart->f_bar_set()->at(k);
+        }
+        QCOMPARE(vBars, f_counts(sText));
+        QCOMPARE(pChart->f_categories()->categories(),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("0.2"), QStringLiteral("0.4"), QStringLiteral("0.6"),
+                              QStringLiteral("0.8")}));
+
+        f_show_chart(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV));
+        CHistogramChartWnd* pChartEV = pDlg->f_chart(IDW_CHART_EV);
+        QTRY_VERIFY(pChartEV->isVisible());
+        vBars.clear();
+        for (qsizetype k = 0; k < pChartEV->f_bar_set()->count(); ++k) {
+            vBars << pChartEV->f_bar_set()->at(k);
+        }
+        QCOMPARE(vBars, f_counts(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV))->toPlainText()));
+
+        // Closing the dialog takes its chart windows with it.
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDCANCEL)), Qt::LeftButton);
+        QVERIFY(!pChart->isVisible());
+        QVERIFY(!pChartEV->isVisible());
+    }
+
+    void parsingAHistogramText()
+    {
+        const HistogramBins bins = f_parse_histogram_text(
+            QStringLiteral("[0..0.333333):  \t2 / 3  (66.6667%)\r\n[0.333333..0.666667):  \t0 / 3  (0%)\r\n"
+                           "[0.666667..1):  \t1 / 3  (33.3333%)\r\n"));
+        QCOMPARE(bins.vLowerBounds, (QStringList{QStringLiteral("0"), QStringLiteral("0.333333"), QStringLiteral("0.666667")}));
+        QCOMPARE(bins.vCounts, (std::vector<uint64_t>{2, 0, 1}));
+        QVERIFY(f_parse_histogram_text(QString()).vCounts.empty());
+    }
+
+    void saveChartWritesPngAndSvg()
+    {
+        f_set_short_run(false);
+        f_run_to_end();
+        f_show_chart(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E));
+        CHistogramChartWnd* pChart = pDlg->f_chart(IDW_CHART_E);
+        QTRY_VERIFY(pChart->isVisible());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+
+        platform.sNextName = dir.filePath(QStringLiteral("chart")); // the default extension is png
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_SAVE_CHART), pChart), Qt::LeftButton);
+        QVERIFY(platform.lastRequest.bSave);
+        QCOMPARE(platform.lastRequest.sDefaultExt, QStringLiteral("png"));
+        const QImage image(dir.filePath(QStringLiteral("chart.png")));
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), pChart->findChild<QWidget*>(VARNEXA_OBJECT_NAME(IDC_CHART_VIEW))->size()
+                                   * pChart->devicePixelRatio());
+
+        platform.sNextName = dir.filePath(QStringLiteral("chart.svg"));
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_SAVE_CHART), pChart), Qt::LeftButton);
+        QFile svg(dir.filePath(QStringLiteral("chart.svg")));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        const QByteArray data = svg.readAll();
+        QVERIFY(data.contains("<svg"));
+        QVERIFY(data.contains("E Histogram"));
+
+        // Cancelling the file dialog writes nothing and shows nothing.
+        platform.sNextName.clear();
+        CModalAnswer answer;
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_SAVE_CHART), pChart), Qt::LeftButton);
+        QCOMPARE(answer.vTexts, QStringList());
+    }
+
+    void aSaveThatFailsSaysSo()
+    {
+        f_show_chart(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E));
+        CHistogramChartWnd* pChart = pDlg->f_chart(IDW_CHART_E);
+        QTRY_VERIFY(pChart->isVisible());
+        platform.sNextName = QStringLiteral("/nonexistent-folder/chart.png");
+        CModalAnswer answer;
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_SAVE_CHART), pChart), Qt::LeftButton);
+        QTRY_COMPARE(answer.vTexts, QStringList{QStringLiteral("Could not save the chart.")});
+    }
+};
+
+QTEST_MAIN(TestRandomStatsDlg)
+#include "TestRandomStatsDlg.moc"

@@ -1,0 +1,409 @@
+#include "ui/CRandomStatsDlg.h"
+
+#include "ui/CDialogUnits.h"
+#include "ui/CHistogramChartWnd.h"
+#include "ui/CPlatform.h"
+#include "ui/RandomStatsIds.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <thread>
+
+namespace varnexa::ui {
+
+namespace {
+
+// The bar fills in 50 ticks of 100 ms and starts again: it shows that a run is alive, not how
+// far it has come.
+constexpr int kProgressMax = 500;
+constexpr int kProgressStep = 10;
+constexpr int kProgressPeriodMs = 100;
+
+QString f_mode_text(AnalyzerMode iMode)
+{
+    return QString::fromLatin1(f_mode_name(iMode).data(), static_cast<qsizetype>(f_mode_name(iMode).size())).toUpper();
+}
+
+// A histogram text in its box: the run ends its lines with "\r\n", the box with "\n". The scroll
+// position survives the rewrite, so a reader further down is not thrown back to the top each round.
+void f_set_box_text(QPlainTextEdit* pEdit, const std::string& sText)
+{
+    QString s = QString::fromStdString(sText);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (s.endsWith(QLatin1Char('\n'))) {
+        s.chop(1);
+    }
+    if (pEdit->toPlainText() == s) {
+        return;
+    }
+    QScrollBar* pBar = pEdit->verticalScrollBar();
+    const int iAt = pBar->value();
+    pEdit->setPlainText(s);
+    pBar->setValue(iAt);
+}
+
+} // namespace
+
+// Maps the run's notifications to posted notifications of the window, each tagged with its run.
+class CRandomStatsDlg::DialogSink : public RandomStatsSink
+{
+public:
+    DialogSink(CRandomStatsDlg& dialog, uint64_t iRunNumber)
+        : dlg(dialog)
+        , iRun(iRunNumber)
+    {
+    }
+
+    void f_round_done() override
+    {
+        if (!dlg.bUpdatePending.exchange(true)) {
+            dlg.worker.f_post([d = &dlg, i = iRun] { d->f_on_update(i); }); // WM_RANDSTATS_UPDATE
+        }
+    }
+
+    void f_run_ended() override
+    {
+        dlg.worker.f_post([d = &dlg, i = iRun] { d->f_on_done(i); }); // WM_RANDSTATS_DONE
+    }
+
+    void f_math_error(const std::string& sText) override
+    {
+        dlg.worker.f_post([d = &dlg, i = iRun, s = QString::fromStdString(sText)] { d->f_on_math_error(i, s); });
+    }
+
+private:
+    CRandomStatsDlg& dlg;
+    uint64_t iRun;
+};
+
+CRandomStatsDlg::CRandomStatsDlg(CPlatform& plat, AnalyzerMode iRunMode, double dConf, QWidget* pParent)
+    : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , platform(plat)
+    , dConfidence(dConf)
+    , fields(this)
+    , iMode(iRunMode)
+    , worker(this)
+{
+    setObjectName(VARNEXA_OBJECT_NAME(IDD_RANDOM_STATS));
+    setWindowTitle(QStringLiteral("Random Statistics"));
+    sMode = f_mode_text(iMode);
+    f_create_controls();
+
+    fields.f_unsigned_range(pSelections, &iSelections, SELECTIONS_MIN, SELECTIONS_MAX);
+    fields.f_unsigned_range(pLastRounds, &iLastRounds, LAST_ROUNDS_MIN, LAST_ROUNDS_MAX);
+    fields.f_double_range(pEDelta, &dEDelta, E_DELTA_MIN, E_DELTA_MAX);
+    fields.f_unsigned_range(pResolution, &iResolution, RESOLUTION_MIN, RESOLUTION_MAX);
+    fields.f_double(pConfidence, &dConfidence);
+    fields.f_double_range(pRho, &dRho, RHO_MIN, RHO_MAX);
+    fields.f_double(pLambda, &dLambda);
+    fields.f_double_range(pAlpha, &dAlpha, ALPHA_MIN, ALPHA_MAX);
+    fields.f_check(pCalcEV, &bCalcEV);
+
+    pProgress->setRange(0, kProgressMax);
+    pProgress->setValue(0);
+    f_update_data(false);
+
+    // A child, so tests find it by name; as a member it is gone before the dialog's children are.
+    timer.setParent(this);
+    timer.setObjectName(VARNEXA_OBJECT_NAME(IDT_RANDSTATS_PROGRESS));
+    timer.setInterval(kProgressPeriodMs);
+    connect(&timer, &QTimer::timeout, this, &CRandomStatsDlg::f_on_progress_timer);
+    pSelections->setFocus();
+}
+
+CRandomStatsDlg::~CRandomStatsDlg()
+{
+    ++iRunId;
+    worker.f_stop_and_wait();
+}
+
+void CRandomStatsDlg::f_create_controls()
+{
+    CDialogLayout layout(font());
+    auto f_label = [&](const char* pText, int x, int y, int cx, int cy) {
+        auto* p = new QLabel(QString::fromLatin1(pText), this);
+        layout.f_add(p, x, y, cx, cy, true);
+        return p;
+    };
+    auto f_edit = [&](const QString& sName, bool bReadOnly, int x, int y, int cx, int cy) {
+        auto* p = new QLineEdit(this);
+        p->setObjectName(sName);
+        p->setReadOnly(bReadOnly);
+        layout.f_add(p, x, y, cx, cy);
+        return p;
+    };
+    auto f_histogram = [&](const QString& sName, int iChart, int x, int y, int cx, int cy) {
+        auto* p = new QPlainTextEdit(this);
+        p->setObjectName(sName);
+        p->setReadOnly(true);
+        p->setLineWrapMode(QPlainTextEdit::NoWrap);
+        p->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        p->setTabStopDistance(p->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
+        p->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(p, &QWidget::customContextMenuRequested, this,
+                [this, p, iChart](const QPoint& pos) { f_on_histogram_menu(p, iChart, pos); });
+        layout.f_add(p, x, y, cx, cy);
+        return p;
+    };
+    // Digits only, as the template's number edits accept.
+    auto* pDigits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+
+    // Controls in tab order.
+    f_label("Number of selections:", 17, 19, 69, 8);
+    pSelections = f_edit(VARNEXA_OBJECT_NAME(IDC_SELECTIONS), false, 88, 19, 40, 14);
+    pSelections->setValidator(pDigits);
+    f_label("Histogram resolution:", 17, 39, 66, 8);
+    pResolution = f_edit(VARNEXA_OBJECT_NAME(IDC_RESOLUTION), false, 88, 38, 40, 14);
+
+    auto* pEndGroup = new QGroupBox(QStringLiteral("End Condition"), this);
+    layout.f_add(pEndGroup, 226, 7, 136, 53);
+    f_label("Last rounds count:", 235, 20, 60, 8);
+    pLastRounds = f_edit(VARNEXA_OBJECT_NAME(IDC_LAST_ROUNDS), false, 306, 18, 40, 14);
+    pLastRounds->setValidator(pDigits);
+    f_label("E delta:", 235, 39, 65, 8);
+    pEDelta = f_edit(VARNEXA_OBJECT_NAME(IDC_E_DELTA), false, 306, 38, 40, 14);
+
+    f_label("Mode:", 7, 65, 21, 8);
+    pMode = f_edit(VARNEXA_OBJECT_NAME(IDC_STATS_MODE), true, 38, 63, 40, 14);
+    f_label("Confidence:", 81, 65, 39, 8);
+    pConfidence = f_edit(VARNEXA_OBJECT_NAME(IDC_STATS_CONFIDENCE), true, 122, 63, 40, 14);
+    f_label("rho:", 166, 65, 13, 8);
+    pRho = f_edit(VARNEXA_OBJECT_NAME(IDC_RHO), false, 181, 63, 40, 14);
+    f_label("alpha:", 225, 65, 20, 8);
+    pAlpha = f_edit(VARNEXA_OBJECT_NAME(IDC_ALPHA), false, 246, 63, 40, 14);
+    f_label("lambda:", 296, 64, 26, 8);
+    pLambda = f_edit(VARNEXA_OBJECT_NAME(IDC_LAMBDA), false, 322, 63, 40, 14);
+
+    auto* pResultsGroup = new QGroupBox(QStringLiteral("Results"), this);
+    layout.f_add(pResultsGroup, 7, 77, 355, 239);
+    f_label("Avergae E Value:", 17, 86, 65, 8); // kept as written
+    pAverageE = f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E), true, 88, 84, 40, 14);
+    f_label("Elapsed Time:", 194, 87, 46, 8);
+    pElapsed = f_edit(VARNEXA_OBJECT_NAME(IDC_ELAPSED), true, 244, 85, 76, 14);
+    f_label("Average E+V Value:", 17, 107, 64, 8);
+    pAverageEV = f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_EV), true, 88, 105, 40, 14);
+    f_label("Status:", 173, 106, 23, 8);
+    pStatus = f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS), true, 201, 104, 40, 14);
+    pProgress = new QProgressBar(this);
+    pProgress->setObjectName(VARNEXA_OBJECT_NAME(IDC_PROGRESS));
+    pProgress->setTextVisible(false);
+    layout.f_add(pProgress, 244, 104, 76, 14);
+
+    f_label("E Histogram", 17, 121, 39, 8);
+    pHistogramE = f_histogram(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E), IDW_CHART_E, 17, 132, 136, 177);
+    f_label("E+V Histogram", 175, 121, 48, 8);
+    pCalcEV = new QCheckBox(QStringLiteral("Calc E+V"), this);
+    pCalcEV->setObjectName(VARNEXA_OBJECT_NAME(IDC_CALC_EV));
+    layout.f_add(pCalcEV, 237, 121, 45, 10, true);
+    pHistogramEV = f_histogram(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV), IDW_CHART_EV, 176, 132, 136, 177);
+
+    auto* pClose = new QPushButton(QStringLiteral("Close"), this);
+    pClose->setObjectName(VARNEXA_OBJECT_NAME(IDCANCEL));
+    pClose->setAutoDefault(true);
+    layout.f_add(pClose, 7, 319, 50, 14, true);
+    connect(pClose, &QPushButton::clicked, this, &CRandomStatsDlg::reject);
+    pCalculate = new QPushButton(QStringLiteral("Calculate"), this);
+    pCalculate->setObjectName(VARNEXA_OBJECT_NAME(IDOK));
+    pCalculate->setDefault(true); // Enter presses it
+    layout.f_add(pCalculate, 312, 319, 50, 14, true);
+    connect(pCalculate, &QPushButton::clicked, this, &CRandomStatsDlg::f_on_calculate);
+
+    const CDialogUnits units = layout.f_apply();
+    setFixedSize(units.f_size(369, 340));
+    pEndGroup->lower();
+    pResultsGroup->lower();
+}
+
+bool CRandomStatsDlg::f_update_data(bool bSave)
+{
+    if (bSave) {
+        return fields.f_update_data(true);
+    }
+    fields.f_update_data(false);
+    f_write_report_texts();
+    pStatus->setText(sStatus);
+    pMode->setText(sMode);
+    return true;
+}
+
+void CRandomStatsDlg::f_write_report_texts()
+{
+    pAverageE->setText(QString::fromStdString(texts.averageE));
+    pAverageEV->setText(QString::fromStdString(texts.averageEV));
+    f_set_box_text(pHistogramE, texts.histogramE);
+    f_set_box_text(pHistogramEV, texts.histogramEV);
+    pElapsed->setText(QString::fromStdString(texts.elapsed));
+    pStatus->setText(sStatus);
+    f_update_charts();
+}
+
+void CRandomStatsDlg::f_on_calculate()
+{
+    if (!f_update_data(true)) {
+        return;
+    }
+    if (bRunning) {
+        f_message_box(this, QStringLiteral("An old operation is still running"));
+        return;
+    }
+    f_update_data(false);
+
+    RandomStatsParams params;
+    params.selections = iSelections;
+    params.lastRounds = iLastRounds;
+    params.eDelta = dEDelta;
+    params.resolution = iResolution;
+    params.mode = iMode;
+    params.confidence = dConfidence;
+    params.rho = dRho;
+    params.lambda = dLambda;
+    params.alpha = dAlpha;
+    params.calcEV = bCalcEV;
+    // Two runs started within the same second draw the same simulated users.
+    params.seed = static_cast<uint64_t>(std::time(nullptr));
+    if (const std::string sCheck = f_check_params(params); !sCheck.empty()) {
+        f_message_box(this, QString::fromStdString(sCheck));
+        return;
+    }
+
+    // The screen keeps the previous results until the first round of the new run arrives.
+    bRunning = true;
+    texts.averageE.clear();
+    texts.averageEV.clear();
+    texts.histogramEV.clear();
+    texts.histogramE.clear();
+    sStatus = QStringLiteral("Working...");
+    report.f_clear_results();
+
+    const uint64_t iRun = ++iRunId;
+    bUpdatePending = false;
+    // The rounds are evaluated ahead on every core and applied in round order: the same
+    // results as on one thread.
+    const unsigned iJobs = std::max(1u, std::thread::hardware_concurrency());
+    worker.f_start([this, params, iRun, iJobs](std::stop_token stop) {
+        DialogSink sink(*this, iRun);
+        RandomStatsRun(params, report, sink, stop, iJobs);
+    });
+    pProgress->setValue(0);
+    timer.start();
+}
+
+void CRandomStatsDlg::f_on_progress_timer()
+{
+    const int iNext = pProgress->value() + kProgressStep;
+    pProgress->setValue(iNext > pProgress->maximum() ? pProgress->minimum() : iNext);
+}
+
+void CRandomStatsDlg::f_on_update(uint64_t iRun)
+{
+    if (iRun != iRunId) {
+        return;
+    }
+    // Cleared before the copy: a round written after it posts an update of its own.
+    bUpdatePending = false;
+    texts = report.f_copy();
+    // Only the run's texts: the parameter edits stay as the user may be typing in them.
+    f_write_report_texts();
+    emit roundShown();
+}
+
+void CRandomStatsDlg::f_on_done(uint64_t iRun)
+{
+    if (iRun != iRunId) {
+        return;
+    }
+    timer.stop();
+    sStatus = QStringLiteral("Done");
+    texts = report.f_copy();
+    f_update_data(false);
+    pProgress->setValue(0);
+    bRunning = false;
+    emit runDone();
+}
+
+void CRandomStatsDlg::f_on_math_error(uint64_t iRun, const QString& sText)
+{
+    if (iRun != iRunId) {
+        return;
+    }
+    f_message_box(this, sText);
+}
+
+CHistogramChartWnd* CRandomStatsDlg::f_chart(int iId)
+{
+    CHistogramChartWnd*& pChart = iId == IDW_CHART_EV ? pChartEV : pChartE;
+    if (!pChart) {
+        pChart = new CHistogramChartWnd(platform, iId,
+                                        iId == IDW_CHART_EV ? QStringLiteral("E+V Histogram") : QStringLiteral("E Histogram"),
+                                        this);
+    }
+    return pChart;
+}
+
+void CRandomStatsDlg::f_on_show_chart(int iId)
+{
+    CHistogramChartWnd* pChart = f_chart(iId);
+    pChart->f_set_histogram(QString::fromStdString(iId == IDW_CHART_EV ? texts.histogramEV : texts.histogramE));
+    pChart->show();
+    pChart->raise();
+    pChart->activateWindow();
+}
+
+void CRandomStatsDlg::f_update_charts()
+{
+    if (pChartE && pChartE->isVisible()) {
+        pChartE->f_set_histogram(QString::fromStdString(texts.histogramE));
+    }
+    if (pChartEV && pChartEV->isVisible()) {
+        pChartEV->f_set_histogram(QString::fromStdString(texts.histogramEV));
+    }
+}
+
+void CRandomStatsDlg::f_on_histogram_menu(QPlainTextEdit* pEdit, int iChart, const QPoint& pos)
+{
+    QMenu* pMenu = pEdit->createStandardContextMenu();
+    pMenu->setObjectName(QStringLiteral("HistogramMenu"));
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    pMenu->addSeparator();
+    QAction* pShow = pMenu->addAction(QStringLiteral("Show Chart..."));
+    pShow->setObjectName(VARNEXA_OBJECT_NAME(IDM_SHOW_CHART));
+    connect(pShow, &QAction::triggered, this, [this, iChart] { f_on_show_chart(iChart); });
+    pMenu->popup(pEdit->viewport()->mapToGlobal(pos));
+}
+
+void CRandomStatsDlg::reject()
+{
+    // The window goes from the screen at once; a run still going is stopped before its next
+    // round and waited for, and anything it posted before that is dropped by its run number.
+    hide();
+    ++iRunId;
+    worker.f_stop_and_wait();
+    timer.stop();
+    bRunning = false;
+    for (CHistogramChartWnd* pChart : {pChartE, pChartEV}) {
+        if (pChart) {
+            pChart->close();
+        }
+    }
+    QDialog::reject();
+}
+
+void f_run_random_stats_dialog(QWidget* pParent, CPlatform& platform, AnalyzerMode iMode, double dConfidence)
+{
+    CRandomStatsDlg dialog(platform, iMode, dConfidence, pParent);
+    dialog.exec();
+}
+
+} // namespace varnexa::ui
