@@ -101,7 +101,7 @@ void BM_RandomUser(benchmark::State& state)
     state.counters["violations"] = iViolations;
     state.counters["peak_rss_MB"] = f_peak_rss_mb();
 }
-BENCHMARK(BM_RandomUser)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomUser)->Arg(50)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The literal procedures on the same kind of user, for the speed-up factor.
 void BM_LiteralRandomUser(benchmark::State& state)
