@@ -8,7 +8,7 @@
 #include "core/ResultsFile.h"
 #include "core/Version.h"
 #include "run/AnalyzeRun.h"
-#include "workbook/WorkbookReader.h"
+#include "workbook/IsolatedReader.h"
 
 #include <CLI/CLI.hpp>
 
@@ -117,7 +117,7 @@ int f_import_workbook(const std::string& sName, UserTable& table, std::ostream& 
     private:
         std::ostream& err;
     } sink(err);
-    FileCellSource source;
+    IsolatedCellSource source; // reads the cells in a process of its own
     WorkbookFormat format = WorkbookFormat::None;
     try {
         format = source.f_detect(sName);

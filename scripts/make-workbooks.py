@@ -57,13 +57,18 @@ def ods(path, rows):
                 out.append('<table:table-cell office:value-type="float" office:value="%r"><text:p>%r</text:p>'
                            '</table:table-cell>' % (value, value))
         cells.append("<table:table-row>%s</table:table-row>" % "".join(out))
+    ods_raw(path, "".join(cells))
+
+
+def ods_raw(path, table):
+    """An .ods whose only sheet holds the rows of the XML text table."""
     content = (
         '<?xml version="1.0" encoding="UTF-8"?>'
         '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
         'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
         'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2">'
         '<office:body><office:spreadsheet><table:table table:name="Choices">%s</table:table>'
-        '</office:spreadsheet></office:body></office:document-content>' % "".join(cells))
+        '</office:spreadsheet></office:body></office:document-content>' % table)
     manifest = (
         '<?xml version="1.0" encoding="UTF-8"?>'
         '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
@@ -127,6 +132,34 @@ def main():
     data[at + 24:at + 28] = (0x7FFFFFF0).to_bytes(4, "little")
     with open(p("huge-declared.xlsx"), "wb") as f:
         f.write(data)
+    # A compressed size far beyond the file, which a reader would allocate as declared.
+    with open(p("header.xlsx"), "rb") as f:
+        data = bytearray(f.read())
+    at = data.rfind(b"PK\x01\x02")
+    data[at + 20:at + 24] = (0x7FFFFFF0).to_bytes(4, "little")
+    with open(p("huge-compressed.xlsx"), "wb") as f:
+        f.write(data)
+    # A cell repeated a billion times across, in 20 rows.
+    cell = '<table:table-cell office:value-type="float" office:value="%d"/>'
+    ods_raw(p("repeat-columns.ods"), "".join(
+        '<table:table-row>%s<table:table-cell office:value-type="float" office:value="9" '
+        'table:number-columns-repeated="1000000000"/></table:table-row>' % "".join(cell % k for k in range(1, 4))
+        for _ in range(20)))
+    # Rows repeated down: rows 1 and 2 are one row element, then row 3.
+    ods_raw(p("repeat-rows.ods"),
+            '<table:table-row table:number-rows-repeated="2">%s</table:table-row>'
+            '<table:table-row>%s</table:table-row>' % ("".join(cell % k for k in (1, 2, 3, 4, 5)),
+                                                       "".join(cell % k for k in (6, 7, 8, 9, 10))))
+    # A character reference that is no number.
+    ods_raw(p("bad-reference.ods"),
+            '<table:table-row><table:table-cell office:value-type="string"><text:p>&#xq;</text:p>'
+            '</table:table-cell></table:table-row>')
+    # Sheets cut short inside the XML parser: an entity in an attribute, an unfinished CDATA section.
+    for name, text in (("cut-entity.xlsx", b'<worksheet a="&amp'), ("cut-cdata.xlsx", b"<a><![CDATA[x"),
+                       ("cut-short.xlsx", b"<a b='&#x")):
+        with zipfile.ZipFile(p("header.xlsx")) as src, zipfile.ZipFile(p(name), "w", zipfile.ZIP_DEFLATED) as z:
+            for item in src.infolist():
+                z.writestr(item, text if item.filename == "xl/worksheets/sheet1.xml" else src.read(item.filename))
     # Deeply nested XML in the sheet.
     depth = 200000
     sheet = ('<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'

@@ -3,7 +3,7 @@
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
-#include "workbook/WorkbookReader.h"
+#include "workbook/IsolatedReader.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDetailsDlg.h"
 #include "ui/CDialogUnits.h"
@@ -459,7 +459,7 @@ void CMainDlg::f_on_import_excel()
     private:
         CMainDlg& dlg;
     } sink(*this);
-    FileCellSource source;
+    IsolatedCellSource source; // reads the cells in a process of its own
     WorkbookImport(source, sPath.toStdString(), table, sink);
     pDataModel->f_set_row_count(vDataRows.size());
 }

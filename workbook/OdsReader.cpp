@@ -6,6 +6,7 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <orcus/spreadsheet/import_interface_view.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -161,7 +162,19 @@ public:
     }
     void set_format(ss::row_t, ss::col_t, size_t) override {}
     void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
-    void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
+    // A row the file repeats down: every copy is a row of the sheet, so its cells are copied.
+    void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t range_size) override
+    {
+        const SheetCells::Cell* pSource = cells.f_cell(row, col);
+        if (!pSource || range_size <= 0) {
+            return;
+        }
+        const SheetCells::Cell source = *pSource;
+        const ss::row_t iLast = std::min<ss::row_t>(row + std::min<ss::row_t>(range_size, kMaxRows), kMaxRows - 1);
+        for (ss::row_t r = row + 1; r <= iLast; ++r) {
+            *cells.f_cell(r, col) = source;
+        }
+    }
     ss::range_size_t get_sheet_size() const override { return {kMaxRows, 16384}; }
 
 private:

@@ -50,6 +50,11 @@ public:
 
     // Rows by 0-based index, each with the texts of columns A to E.
     using RowMap = std::map<int, std::array<std::string, 5>>;
+    // The rows the last f_open_workbook read.
+    const RowMap& f_rows() const { return mapRows; }
+
+protected:
+    RowMap& f_mutable_rows() { return mapRows; }
 
 private:
     RowMap mapRows;

@@ -90,7 +90,24 @@ std::optional<std::vector<ZipPart>> f_zip_parts(const std::string& sPath)
         if (at + 46 + iName > iDirSize) {
             throw WorkbookError("the file is damaged (its zip directory is broken)");
         }
-        vParts.push_back({std::string(dir.data() + at + 46, iName), iCompressed, iSize});
+        // What a reader allocates and reads for a part follows the sizes declared here and in
+        // the part's local header: neither may claim more packed bytes than the file holds.
+        const uint64_t iLocal = f_u32(d + at + 42);
+        if (iLocal + 30 > iFileSize || iCompressed > iFileSize - iLocal - 30) {
+            throw WorkbookError("the file is damaged (a part of the workbook lies outside the file)");
+        }
+        unsigned char local[30];
+        in.seekg(static_cast<std::streamoff>(iLocal));
+        in.read(reinterpret_cast<char*>(local), sizeof local);
+        if (in.gcount() != static_cast<std::streamsize>(sizeof local) || f_u32(local) != 0x04034b50) {
+            throw WorkbookError("the file is damaged (its zip directory is broken)");
+        }
+        const uint64_t iLocalCompressed = f_u32(local + 18), iLocalSize = f_u32(local + 22);
+        const uint64_t iData = iLocal + 30 + f_u16(local + 26) + f_u16(local + 28);
+        if (iData > iFileSize || iLocalCompressed > iFileSize - iData || iCompressed > iFileSize - iData) {
+            throw WorkbookError("the file is damaged (a part of the workbook lies outside the file)");
+        }
+        vParts.push_back({std::string(dir.data() + at + 46, iName), iCompressed, std::max(iSize, iLocalSize)});
         at += 46 + iName + iExtra + iComment;
     }
     return vParts;
@@ -106,7 +123,7 @@ void f_check_bounds(const std::vector<ZipPart>& vParts)
         if (part.iSize == 0xFFFFFFFF || part.iCompressed == 0xFFFFFFFF || part.iSize > kMaxPartSize) {
             throw WorkbookError("a part of the workbook (" + part.sName + ") unpacks to more than 512 MB");
         }
-        if (part.iSize > (16U << 20) && part.iSize > kMaxRatio * std::max<uint64_t>(part.iCompressed, 1)) {
+        if (part.iSize > (1U << 20) && part.iSize > kMaxRatio * std::max<uint64_t>(part.iCompressed, 1)) {
             throw WorkbookError("a part of the workbook (" + part.sName + ") is packed too densely to be data");
         }
         iTotal += part.iSize;

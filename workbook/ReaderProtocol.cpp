@@ -1,0 +1,115 @@
+#include "workbook/ReaderProtocol.h"
+
+#include "workbook/ReaderParts.h"
+
+namespace varnexa::protocol {
+
+namespace {
+
+void f_put_u32(std::string& sOut, uint32_t i)
+{
+    for (int k = 0; k < 4; ++k) {
+        sOut.push_back(static_cast<char>((i >> (8 * k)) & 0xFF));
+    }
+}
+
+uint32_t f_get_u32(std::string_view s, size_t at)
+{
+    uint32_t i = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        i |= static_cast<uint32_t>(static_cast<unsigned char>(s[at + k])) << (8 * k);
+    }
+    return i;
+}
+
+} // namespace
+
+void f_put_cell(std::string& sOut, uint32_t iRow, uint8_t iColumn, std::string_view sText)
+{
+    sOut.push_back('C');
+    f_put_u32(sOut, iRow);
+    sOut.push_back(static_cast<char>(iColumn));
+    f_put_u32(sOut, static_cast<uint32_t>(sText.size()));
+    sOut.append(sText);
+}
+
+void f_put_reason(std::string& sOut, std::string_view sReason)
+{
+    sReason = sReason.substr(0, kMaxReasonBytes);
+    sOut.push_back('E');
+    f_put_u32(sOut, static_cast<uint32_t>(sReason.size()));
+    sOut.append(sReason);
+}
+
+void f_put_done(std::string& sOut)
+{
+    sOut.push_back('D');
+}
+
+Decoder::State Decoder::f_feed(std::string_view sBytes)
+{
+    if (state != State::Reading) {
+        // Nothing may follow the end.
+        if (!sBytes.empty()) {
+            state = State::Damaged;
+        }
+        return state;
+    }
+    sPending.append(sBytes);
+    size_t iUsed = 0;
+    std::string_view s = sPending;
+    while (state == State::Reading && iUsed < s.size()) {
+        const std::string_view rest = s.substr(iUsed);
+        const char cTag = rest[0];
+        if (cTag == 'D') {
+            state = State::Done;
+            iUsed += 1;
+        } else if (cTag == 'E') {
+            if (rest.size() < 5) {
+                break;
+            }
+            const uint32_t iLen = f_get_u32(rest, 1);
+            if (iLen > kMaxReasonBytes) {
+                state = State::Damaged;
+                break;
+            }
+            if (rest.size() < 5 + static_cast<size_t>(iLen)) {
+                break;
+            }
+            sReason.assign(rest.substr(5, iLen));
+            state = State::Stopped;
+            iUsed += 5 + iLen;
+        } else if (cTag == 'C') {
+            if (rest.size() < 10) {
+                break;
+            }
+            const uint32_t iRow = f_get_u32(rest, 1);
+            const auto iColumn = static_cast<unsigned char>(rest[5]);
+            const uint32_t iLen = f_get_u32(rest, 6);
+            if (iRow >= static_cast<uint32_t>(reader::kMaxRows) || iColumn >= 5 || iLen > kMaxCellBytes
+                || iTotal + iLen + 10 > kMaxTotalBytes) {
+                state = State::Damaged;
+                break;
+            }
+            if (rest.size() < 10 + static_cast<size_t>(iLen)) {
+                break;
+            }
+            iTotal += iLen + 10;
+            mapRows[static_cast<int>(iRow)][iColumn].assign(rest.substr(10, iLen));
+            iUsed += 10 + iLen;
+        } else {
+            state = State::Damaged;
+        }
+    }
+    if (state == State::Reading) {
+        sPending.erase(0, iUsed);
+    } else if (iUsed < s.size() && state != State::Damaged) {
+        state = State::Damaged; // bytes after the end
+    }
+    if (state != State::Reading) {
+        sPending.clear();
+    }
+    return state;
+}
+
+} // namespace varnexa::protocol

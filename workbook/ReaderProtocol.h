@@ -1,0 +1,54 @@
+// What the reader process sends its parent: the cells of columns A to E, then either the end or
+// the reason it could not read the file. The parent decodes it as untrusted input: every length,
+// row, column and count is checked, and anything out of bounds ends the import as damaged.
+#pragma once
+
+#include "workbook/WorkbookReader.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnexa::protocol {
+
+// Records, each a tag byte and little-endian fields:
+//   'C' row (u32, from 0) column (u8, 0 to 4) length (u32) text: one cell;
+//   'E' length (u32) text: the reader's reason for stopping, then the end;
+//   'D': every cell sent, the end.
+constexpr uint32_t kMaxCellBytes = 1U << 20;   // far beyond any spreadsheet's cell
+constexpr uint64_t kMaxTotalBytes = 256ULL << 20; // what the parent keeps for one workbook
+constexpr uint32_t kMaxReasonBytes = 1024;
+
+void f_put_cell(std::string& sOut, uint32_t iRow, uint8_t iColumn, std::string_view sText);
+void f_put_reason(std::string& sOut, std::string_view sReason);
+void f_put_done(std::string& sOut);
+
+// The parent's side: fed the bytes as they arrive, keeps the rows and says when it is over.
+class Decoder
+{
+public:
+    enum class State
+    {
+        Reading, // more is expected
+        Done,    // every cell came and the reader said so
+        Stopped, // the reader gave its reason (sReason)
+        Damaged, // what came breaks the protocol or its bounds
+    };
+
+    // Takes the next bytes; returns the state after them.
+    State f_feed(std::string_view sBytes);
+    State f_state() const { return state; }
+    const std::string& f_reason() const { return sReason; }
+    FileCellSource::RowMap& f_rows() { return mapRows; }
+
+private:
+    bool f_step(); // decodes one record from sPending; false when it needs more bytes
+    State state = State::Reading;
+    std::string sPending;
+    std::string sReason;
+    uint64_t iTotal = 0;
+    FileCellSource::RowMap mapRows;
+};
+
+} // namespace varnexa::protocol
