@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""Seed corpora of the fuzz targets: make-seeds.py OUTDIR MAKE-WORKBOOKS.PY
+
+One folder per target; the workbook seeds are the small valid fixtures of the import tests."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+out, make_workbooks = sys.argv[1], sys.argv[2]
+seeds = {name: os.path.join(out, name) for name in ("scan_matrix", "number_text", "workbook", "reader_protocol",
+                                                    "analyzer")}
+for path in seeds.values():
+    os.makedirs(path, exist_ok=True)
+
+
+def put(target, name, data):
+    with open(os.path.join(seeds[target], name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+put("scan_matrix", "rows", "1 10 20 30 40\n1 5 5 10 10\ns-01\t1\t2\t3\t4\n")
+put("scan_matrix", "header", "User Hold Pass Max\n7,1.5,2,3,4\n")
+for k, text in enumerate(("12.5", "-3", "2E-05", "1.2.3", " 5", "abc", "1e308", "0.1")):
+    put("number_text", str(k), text)
+with tempfile.TemporaryDirectory() as tmp:
+    subprocess.run([sys.executable, make_workbooks, tmp], check=True)
+    for name in ("texts.xlsx", "texts.xls", "texts.ods", "active.xlsx", "gap.xlsx"):
+        with open(os.path.join(tmp, name), "rb") as f:
+            put("workbook", name, f.read())
+put("reader_protocol", "cells", b"C\0\0\0\0\0\1\0\0\0uC\0\0\0\0\1\2\0\0\0" b"12D")
+put("reader_protocol", "reason", b"E\4\0\0\0why!")
+put("analyzer", "three", bytes([1, 10, 20, 30, 40, 2, 20, 10, 30, 40, 3, 5, 5, 10, 10]))
