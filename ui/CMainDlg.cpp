@@ -8,6 +8,8 @@
 #include "ui/CDetailsDlg.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CPlatform.h"
+#include "ui/CRandomStatsDlg.h"
+#include "ui/CRecoverDlg.h"
 #include "ui/CReportModel.h"
 #include "ui/ResourceIds.h"
 
@@ -252,9 +254,9 @@ void CMainDlg::f_create_controls()
     f_place_text(pAllV, 218, 124, 73, 10);
 
     pRecover = f_button(VARNEXA_OBJECT_NAME(IDC_RECOVER), QStringLiteral("Recover..."), 217, 201, 82, 14);
-    pRecover->setEnabled(false);
+    connect(pRecover, &QPushButton::clicked, this, &CMainDlg::f_on_recover);
     pRandomStats = f_button(VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS), QStringLiteral("Random Stats..."), 217, 255, 82, 14);
-    pRandomStats->setEnabled(false);
+    connect(pRandomStats, &QPushButton::clicked, this, &CMainDlg::f_on_random_stats);
 
     pResultsModel = new CReportModel({{QStringLiteral("User"), 40},
                                       {QStringLiteral("E"), 40},
@@ -375,6 +377,13 @@ void CMainDlg::f_on_results_list_menu(const QPoint& pos)
     menu.setObjectName(QStringLiteral("ResultsListMenu"));
     QAction* pDetailsAction = menu.addAction(QStringLiteral("Details..."));
     connect(pDetailsAction, &QAction::triggered, this, &CMainDlg::f_on_details);
+    // The account of the row under the pointer, computed now with the run's mode and confidence.
+    const QModelIndex index = pResultsList->indexAt(pos);
+    if (index.isValid() && static_cast<size_t>(index.row()) < vResultRows.size()) {
+        const std::string userId = vResultRows[static_cast<size_t>(index.row())][COL_USER];
+        QAction* pUserAction = menu.addAction(QStringLiteral("Details of user %1...").arg(QString::fromStdString(userId)));
+        connect(pUserAction, &QAction::triggered, this, [this, userId] { f_show_user_details(userId); });
+    }
     menu.exec(pResultsList->viewport()->mapToGlobal(pos));
 }
 
@@ -387,6 +396,26 @@ void CMainDlg::f_on_details()
     pDetails->show();
     pDetails->raise();
     pDetails->activateWindow();
+}
+
+void CMainDlg::f_show_user_details(const std::string& userId)
+{
+    static const std::vector<Selection> vNone;
+    const std::vector<Selection>* pSel = table.f_find(userId);
+    std::string sDetails;
+    {
+        CWaitCursor wait;
+        Analyzer one;
+        f_examine_measures(one, pSel ? *pSel : vNone, iRunMode, dRunConfidence, &sDetails);
+    }
+    if (!pUserDetails) {
+        pUserDetails = std::make_unique<CDetailsDlg>(this);
+    }
+    pUserDetails->setWindowTitle(QStringLiteral("Details of user %1").arg(QString::fromStdString(userId)));
+    pUserDetails->f_set_text(sDetails);
+    pUserDetails->show();
+    pUserDetails->raise();
+    pUserDetails->activateWindow();
 }
 
 void CMainDlg::f_on_about()
@@ -476,6 +505,8 @@ void CMainDlg::f_on_analyze()
     timer.start();
     const AnalyzerMode iMode = f_mode_from_radio(iModeIndex);
     const double dConf = dConfidence;
+    iRunMode = iMode;
+    dRunConfidence = dConf;
     worker.f_start([this, iMode, dConf](std::stop_token stop) {
         DialogSink sink(*this);
         AnalyzeRun(table, iMode, dConf, analyzer, sink, stop);
@@ -521,6 +552,33 @@ void CMainDlg::f_on_save_results()
     if (!sMessage.isEmpty()) {
         f_message_box(this, sMessage);
     }
+}
+
+void CMainDlg::f_on_recover()
+{
+    fields.f_update_data(true); // a bad Confidence is reported; the previous one is used
+    const AnalyzerMode iMode = f_mode_from_radio(iModeIndex);
+    if (iSelectionMark < 0 || static_cast<size_t>(iSelectionMark) >= vResultRows.size()) {
+        // Kept as written, with its two blanks and "usr".
+        f_message_box(this, QStringLiteral("Recover is supported only for a single user.  Select one usr from the "
+                                           "results list"));
+        return;
+    }
+    const std::string userId = vResultRows[static_cast<size_t>(iSelectionMark)][COL_USER];
+    f_message_box(this, QStringLiteral("Recover is supported only for a single user, the selected user will be used"));
+    // A user no longer loaded (the list shows an earlier data set) is shown with no choices;
+    // the look-up never adds it to the table.
+    static const std::vector<Selection> vNone;
+    const std::vector<Selection>* pSel = table.f_find(userId);
+    f_run_recover_dialog(this, platform, pSel ? *pSel : vNone, iMode, dConfidence);
+}
+
+void CMainDlg::f_on_random_stats()
+{
+    if (!fields.f_update_data(true)) {
+        return;
+    }
+    f_run_random_stats_dialog(this, platform, f_mode_from_radio(iModeIndex), dConfidence);
 }
 
 void CMainDlg::resizeEvent(QResizeEvent* pEvent)

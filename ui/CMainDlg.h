@@ -62,6 +62,8 @@ public slots:
     void f_on_save_results();
     void f_on_about();
     void f_on_details();
+    void f_on_recover();
+    void f_on_random_stats();
 
 protected:
     void reject() override; // Close, Escape and the close box
@@ -80,6 +82,10 @@ private:
     };
     std::vector<Anchor> vAnchors;
     int iSelectionMark = -1; // the results row where the last selection was started
+    AnalyzerMode iRunMode = MODE_SARP; // of the run whose rows the results list shows
+    double dRunConfidence = 0.0;
+    std::unique_ptr<CDetailsDlg> pUserDetails; // the account of one chosen row
+    void f_show_user_details(const std::string& userId);
     QWidget* pTopMenu = nullptr;
     QSize baseSize;
 

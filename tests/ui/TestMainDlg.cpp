@@ -5,6 +5,7 @@
 #include "ui/CDetailsDlg.h"
 #include "ui/CMainApp.h"
 #include "ui/CMainDlg.h"
+#include "ui/RecoverIds.h"
 #include "ui/ResourceIds.h"
 #include "ui/CPlatform.h"
 
@@ -168,8 +169,8 @@ private slots:
         QVERIFY(f_find<QWidget>(VARNEXA_OBJECT_NAME(IDC_SARP))->property("checked").toBool());
         QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE))->text(), QStringLiteral("0"));
         QVERIFY(f_find<QWidget>(VARNEXA_OBJECT_NAME(IDC_ALL_V))->property("checked").toBool());
-        QVERIFY(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_RECOVER))->isEnabled());
-        QVERIFY(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS))->isEnabled());
+        QVERIFY(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_RECOVER))->isEnabled());
+        QVERIFY(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS))->isEnabled());
         QVERIFY(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_PASTE))->isVisible());
         auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         QStringList vHeadings;
@@ -295,6 +296,67 @@ private slots:
         std::setlocale(LC_ALL, "C");
         QCOMPARE(f_read(platform.sNextName),
                  std::string("User ID,E,E+V,Estimated V,Violations,Data size\r\n1,0.966667,0.78,<=1,2,2\r\n"));
+    }
+
+    void detailsOfTheClickedRowAreComputedForThatUser()
+    {
+        f_paste(QStringLiteral("1 5 5 10 10\n2 30 70 100 100\n2 48 30 60 150\n"));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        QStringList vEntries;
+        QTimer::singleShot(0, this, [&vEntries] {
+            auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(pMenu);
+            for (QAction* pAction : pMenu->actions()) {
+                vEntries << pAction->text();
+            }
+            pMenu->setActiveAction(pMenu->actions().last());
+            QTest::keyClick(pMenu, Qt::Key_Return);
+        });
+        const QPoint pos(5, pResults->rowViewportPosition(0) + 2); // user 1, not the last one examined
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pResults->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(pResults->viewport(), &event);
+        QCOMPARE(vEntries, (QStringList{"Details...", "Details of user 1..."}));
+        CDetailsDlg* pShown = nullptr;
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            if (pWidget->isVisible() && pWidget->windowTitle() == QStringLiteral("Details of user 1")) {
+                pShown = qobject_cast<CDetailsDlg*>(pWidget);
+            }
+        }
+        QVERIFY(pShown);
+        QCOMPARE(pShown->f_shown_text(), QStringLiteral("Selection \tE+V Index\n1       \t1\n"));
+    }
+
+    void recoverOpensOnTheMarkedUserAfterItsMessages()
+    {
+        QStringList vOpened;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, [&vOpened] {
+            QWidget* pModal = QApplication::activeModalWidget();
+            if (pModal && !qobject_cast<QMessageBox*>(pModal)) {
+                vOpened << pModal->objectName();
+                pModal->close();
+            }
+        });
+        closer.start();
+        {
+            CModalAnswer answer;
+            f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
+            QTRY_COMPARE(answer.vTexts, (QStringList{"Recover is supported only for a single user.  Select one usr "
+                                                     "from the results list"}));
+        }
+        QVERIFY(vOpened.isEmpty());
+        f_paste(QStringLiteral("1 5 5 10 10\n2 30 70 100 100\n2 48 30 60 150\n"));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        pResults->setCurrentIndex(pResults->model()->index(1, 0));
+        CModalAnswer answer;
+        f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
+        QTRY_COMPARE(vOpened, QStringList{VARNEXA_OBJECT_NAME(IDD_RECOVER)});
+        QCOMPARE(answer.vTexts,
+                 QStringList{"Recover is supported only for a single user, the selected user will be used"});
+        QCOMPARE(pDlg->f_table().f_user_count(), size_t{2});
     }
 
     void detailsWindowShowsTheLastUser()
