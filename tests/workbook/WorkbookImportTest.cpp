@@ -1,4 +1,6 @@
 #include "core/MatrixScanner.h"
+#include "workbook/IsolatedReader.h"
+#include "workbook/ReaderProtocol.h"
 #include "workbook/WorkbookImport.h"
 #include "workbook/WorkbookReader.h"
 
@@ -189,6 +191,13 @@ protected:
         result.bOk = WorkbookImport(source, dir + "/" + sName, result.table, result.sink);
         return result;
     }
+    Import f_import_isolated(const std::string& sName, const ReaderLimits& limits = {})
+    {
+        Import result;
+        IsolatedCellSource source(limits);
+        result.bOk = WorkbookImport(source, dir + "/" + sName, result.table, result.sink);
+        return result;
+    }
 
     std::string dir;
 };
@@ -264,6 +273,88 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
     // Deep nesting in a sheet neither crashes nor loads anything.
     Import nested = f_import("nested.xlsx");
     EXPECT_EQ(nested.table.f_user_count(), 0U);
+}
+
+// Files that crash, hang or exhaust a third-party reader end, through the reader process, in a
+// message within its limits, and the valid ones read exactly as in process.
+TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
+{
+    ReaderLimits quick;
+    quick.iSeconds = 3; // the hang below would otherwise take the full limit
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"bad-reference.ods", "the reader stopped"},   // orcus throws on its own thread
+        {"repeat-columns.ods", "the reader"},          // a billion repeated cells: CPU or clock limit
+        {"huge-compressed.xlsx", "lies outside the file"}, // a compressed size beyond the file
+        {"cut-entity.xlsx", "the file is damaged"},
+        {"cut-cdata.xlsx", "the file is damaged"},
+        {"cut-short.xlsx", "the file is damaged"},
+        {"not-a-workbook.xls", "the file is damaged"},
+        {"no-such-file.xlsx", "No such file or directory"},
+    };
+    for (const auto& [sName, sReason] : cases) {
+        SCOPED_TRACE(sName);
+        Import import = f_import_isolated(sName, quick);
+        EXPECT_FALSE(import.bOk);
+        ASSERT_EQ(import.sink.vMessages.size(), 1U);
+        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + dir + "/" + sName + "\n", 0), 0U)
+            << import.sink.vMessages[0];
+        EXPECT_NE(import.sink.vMessages[0].find(sReason), std::string::npos) << import.sink.vMessages[0];
+        EXPECT_EQ(import.table.f_user_count(), 0U);
+    }
+    for (const char* sName : {"dictator.xlsx", "dictator.xls", "dictator.ods", "texts.xlsx", "texts.xls", "texts.ods",
+                              "active.xlsx", "gap.xlsx", "header.xlsx", "a1-empty.xlsx"}) {
+        SCOPED_TRACE(sName);
+        Import in = f_import(sName);
+        Import out = f_import_isolated(sName);
+        EXPECT_EQ(out.bOk, in.bOk);
+        EXPECT_EQ(out.sink.vList, in.sink.vList);
+        EXPECT_EQ(out.sink.vStatus, in.sink.vStatus);
+        EXPECT_EQ(out.sink.vMessages, in.sink.vMessages);
+    }
+}
+
+// What a reader process sends is checked before anything is kept.
+TEST(ReaderProtocol, DecoderRejectsWhatBreaksTheBounds)
+{
+    using protocol::Decoder;
+    std::string sGood;
+    protocol::f_put_cell(sGood, 0, 0, "u");
+    protocol::f_put_cell(sGood, 0, 4, "12");
+    std::string sDone = sGood;
+    protocol::f_put_done(sDone);
+    std::string sReason = sGood;
+    protocol::f_put_reason(sReason, "why");
+    const std::string sBadColumn("C\0\0\0\0\x05\x01\0\0\0x", 11);
+    const std::string sBadRow("C\xff\xff\xff\x7f\0\x01\0\0\0x", 11);
+    const std::string sHugeCell("C\0\0\0\0\0\xff\xff\xff\x7f", 10);
+    const std::string sHugeReason("E\xff\xff\0\0", 5);
+    const struct
+    {
+        std::string sBytes;
+        Decoder::State state;
+        size_t iRows;
+    } cases[] = {
+        {sDone, Decoder::State::Done, 1},
+        {sReason, Decoder::State::Stopped, 1},
+        {sGood, Decoder::State::Reading, 1},
+        {sDone + "D", Decoder::State::Damaged, 1},
+        {sBadColumn, Decoder::State::Damaged, 0},
+        {sBadRow, Decoder::State::Damaged, 0},
+        {sHugeCell, Decoder::State::Damaged, 0},
+        {sHugeReason, Decoder::State::Damaged, 0},
+        {"X", Decoder::State::Damaged, 0},
+    };
+    for (const auto& c : cases) {
+        for (size_t iStep : {size_t(1), size_t(3), c.sBytes.size()}) {
+            SCOPED_TRACE(testing::Message() << c.sBytes.size() << " bytes in steps of " << iStep);
+            Decoder decoder;
+            for (size_t at = 0; at < c.sBytes.size(); at += iStep) {
+                decoder.f_feed(std::string_view(c.sBytes).substr(at, iStep));
+            }
+            EXPECT_EQ(decoder.f_state(), c.state);
+            EXPECT_EQ(decoder.f_rows().size(), c.iRows);
+        }
+    }
 }
 
 } // namespace
