@@ -236,8 +236,16 @@ public:
 
     std::vector<ResultRow> vRows;
     bool bDetailsFailed = false;
+    bool bUserFailed = false;
 
     void f_run_started() override {}
+
+    // A user that could not be examined (out of memory) is named; the others go on.
+    void f_user_failed(const std::string& userId, const std::string& sMessage) override
+    {
+        streams.err << "varnexa-cli: user " << userId << ": " << sMessage << "\n";
+        bUserFailed = true;
+    }
     void f_user_started(const std::string&) override {}
 
     void f_user_done(const UserResult& result, const std::string&) override
@@ -291,17 +299,19 @@ unsigned f_thread_count(unsigned iAsked, size_t iUsers)
 // Runs the analysis of one table; the rows in key order, bDetailsFailed set when a details file
 // could not be written.
 std::vector<ResultRow> f_run_table(const UserTable& table, const Options& options, const std::string& sDetailsDir,
-                                   CliStreams& streams, bool& bDetailsFailed)
+                                   CliStreams& streams, bool& bDetailsFailed, bool& bUsersFailed)
 {
     const AnalyzerMode iMode = f_mode_from_name(options.sMode).value_or(MODE_SARP);
     Analyzer analyzer;
     CliSink sink(sDetailsDir, streams, table.f_user_count());
     // The engine's own error texts go to standard error, one line each.
     ErrorHook fnPrevious = f_set_error_hook([&streams](std::string_view s) { streams.err << s << "\n"; });
+    // Details texts cost time for tangled users: they are made only when they are written.
     AnalyzeRun(table, iMode, options.dConfidence, analyzer, sink, std::stop_token{},
-               f_thread_count(options.iJobs, table.f_user_count()));
+               AnalyzeOptions{f_thread_count(options.iJobs, table.f_user_count()), !sDetailsDir.empty()});
     f_set_error_hook(std::move(fnPrevious));
     bDetailsFailed = bDetailsFailed || sink.bDetailsFailed;
+    bUsersFailed = bUsersFailed || sink.bUserFailed;
     return std::move(sink.vRows);
 }
 
@@ -356,6 +366,7 @@ int f_analyze(const Options& options, CliStreams& streams)
     }
 
     bool bDetailsFailed = false;
+    bool bUsersFailed = false; // a user could not be examined: the exit status says so
     std::string sResults;
     if (options.bByFile) {
         std::vector<SourceRows> vSources;
@@ -372,13 +383,13 @@ int f_analyze(const Options& options, CliStreams& streams)
                 }
             }
             vSources.push_back(
-                {vLoaded[i].sName, f_run_table(vLoaded[i].table, options, sDir, streams, bDetailsFailed)});
+                {vLoaded[i].sName, f_run_table(vLoaded[i].table, options, sDir, streams, bDetailsFailed, bUsersFailed)});
         }
         sResults = f_results_text_by_source(vSources);
     } else {
         f_warn_shared_ids(vLoaded, streams.err);
         const UserTable table = vLoaded.size() == 1 ? std::move(vLoaded.front().table) : f_pooled(vLoaded);
-        sResults = f_results_text(f_run_table(table, options, options.sDetailsDir, streams, bDetailsFailed));
+        sResults = f_results_text(f_run_table(table, options, options.sDetailsDir, streams, bDetailsFailed, bUsersFailed));
     }
 
     if (options.sOutput.empty() || options.sOutput == "-") {
@@ -392,6 +403,9 @@ int f_analyze(const Options& options, CliStreams& streams)
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;
         }
+    }
+    if (bUsersFailed) {
+        return CLI_INPUT_ERROR;
     }
     return bDetailsFailed ? CLI_OUTPUT_ERROR : CLI_OK;
 }

@@ -101,6 +101,14 @@ public:
         });
     }
 
+    // A user too large for memory: say so and go on with the others.
+    void f_user_failed(const std::string& userId, const std::string& sMessage) override
+    {
+        dlg.worker.f_post([d = &dlg, s = QString::fromStdString("User " + userId + ": " + sMessage)] {
+            f_message_box(d, s);
+        });
+    }
+
     void f_run_done(const std::string& sDone) override
     {
         dlg.worker.f_post([d = &dlg, s = QString::fromStdString(sDone)] {
@@ -444,7 +452,7 @@ void CMainDlg::f_on_paste()
     pDataModel->f_set_row_count(vDataRows.size());
     wait.f_restore();
     if (outcome.bSyntaxError) {
-        f_message_box(this, QString::fromStdString(f_syntax_error_message(outcome.iLine)));
+        f_message_box(this, QString::fromStdString(f_scan_error_message(outcome)));
     }
 }
 
