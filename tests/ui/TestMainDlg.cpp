@@ -5,6 +5,7 @@
 #include "ui/CDetailsDlg.h"
 #include "ui/CMainApp.h"
 #include "ui/CMainDlg.h"
+#include "ui/RandomStatsIds.h"
 #include "ui/RecoverIds.h"
 #include "ui/ResourceIds.h"
 #include "ui/CPlatform.h"
@@ -357,6 +358,32 @@ private slots:
         QCOMPARE(answer.vTexts,
                  QStringList{"Recover is supported only for a single user, the selected user will be used"});
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{2});
+    }
+
+    void randomStatsOpensWithTheWindowsSettingsAndNotOnABadConfidence()
+    {
+        QStringList vOpened;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, [&vOpened] {
+            QWidget* pModal = QApplication::activeModalWidget();
+            if (pModal && !qobject_cast<QMessageBox*>(pModal)) {
+                vOpened << pModal->objectName();
+                pModal->close();
+            }
+        });
+        closer.start();
+        auto* pConfidence = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE));
+        pConfidence->setText(QStringLiteral("abc"));
+        {
+            CModalAnswer answer;
+            f_click(VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS));
+            QTRY_COMPARE(answer.vTexts, QStringList{"Please enter a number."});
+        }
+        QVERIFY(vOpened.isEmpty());
+        pConfidence->setText(QStringLiteral("0.5"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS));
+        QTRY_COMPARE(vOpened, QStringList{VARNEXA_OBJECT_NAME(IDD_RANDOM_STATS)});
     }
 
     void detailsWindowShowsTheLastUser()
