@@ -27,3 +27,6 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
 fi
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" "${tsan_run[@]}" ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
     -L threaded
+
+echo "== fuzz smoke (a few seconds per target; a crash fails the run)"
+for t in scan_matrix number_text workbook reader_protocol analyzer; do scripts/fuzz.sh "$t" 6; done
