@@ -9,6 +9,7 @@
 #include "ui/RecoverIds.h"
 #include "ui/ResourceIds.h"
 #include "ui/CPlatform.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,41 +33,11 @@
 
 using namespace varnexa;
 using namespace varnexa::ui;
+using namespace varnexa::ui::testing;
 
 namespace {
 
-class CFakePlatform : public CPlatform
-{
-public:
-    QString sNextName;
-    QString f_file_name(QWidget*, const FileDialogRequest& request) override
-    {
-        lastRequest = request;
-        return f_with_default_ext(sNextName, request.sDefaultExt);
-    }
-    FileDialogRequest lastRequest;
-};
 
-// Answers the next modal message box: records its text and presses OK.
-class CModalAnswer
-{
-public:
-    CModalAnswer()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                vTexts << pBox->text();
-                pBox->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer.start();
-    }
-    QStringList vTexts;
-
-private:
-    QTimer timer;
-};
 
 QString f_cell(QTableView* pView, int row, int col)
 {
@@ -330,17 +301,8 @@ private slots:
 
     void recoverOpensOnTheMarkedUserAfterItsMessages()
     {
-        QStringList vOpened;
-        QTimer closer;
-        closer.setInterval(5);
-        connect(&closer, &QTimer::timeout, [&vOpened] {
-            QWidget* pModal = QApplication::activeModalWidget();
-            if (pModal && !qobject_cast<QMessageBox*>(pModal)) {
-                vOpened << pModal->objectName();
-                pModal->close();
-            }
-        });
-        closer.start();
+        CModalCloser closer;
+        const QStringList& vOpened = closer.vOpened;
         {
             CModalAnswer answer;
             f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
@@ -362,17 +324,8 @@ private slots:
 
     void randomStatsOpensWithTheWindowsSettingsAndNotOnABadConfidence()
     {
-        QStringList vOpened;
-        QTimer closer;
-        closer.setInterval(5);
-        connect(&closer, &QTimer::timeout, [&vOpened] {
-            QWidget* pModal = QApplication::activeModalWidget();
-            if (pModal && !qobject_cast<QMessageBox*>(pModal)) {
-                vOpened << pModal->objectName();
-                pModal->close();
-            }
-        });
-        closer.start();
+        CModalCloser closer;
+        const QStringList& vOpened = closer.vOpened;
         auto* pConfidence = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE));
         pConfidence->setText(QStringLiteral("abc"));
         {

@@ -2,6 +2,7 @@
 // offscreen platform.
 #include "ui/CHistogramChartWnd.h"
 #include "ui/CPlatform.h"
+#include "WindowTestSupport.h"
 #include "ui/CRandomStatsDlg.h"
 #include "ui/RandomStatsIds.h"
 
@@ -28,41 +29,11 @@
 
 using namespace varnexa;
 using namespace varnexa::ui;
+using namespace varnexa::ui::testing;
 
 namespace {
 
-class CFakePlatform : public CPlatform
-{
-public:
-    QString sNextName;
-    FileDialogRequest lastRequest;
-    QString f_file_name(QWidget*, const FileDialogRequest& request) override
-    {
-        lastRequest = request;
-        return f_with_default_ext(sNextName, request.sDefaultExt);
-    }
-};
 
-// Answers every modal message box while it lives: records its text and presses OK.
-class CModalAnswer
-{
-public:
-    CModalAnswer()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                vTexts << pBox->text();
-                pBox->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer.start();
-    }
-    QStringList vTexts;
-
-private:
-    QTimer timer;
-};
 
 // The counts of a histogram text, one per line, as the box shows it.
 QList<qreal> f_counts(const QString& sText)

@@ -1,0 +1,70 @@
+// What the window tests share: a platform whose file dialog answers with a prepared name, and
+// helpers that answer or close the modal windows a click opens.
+#pragma once
+
+#include "ui/CPlatform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+
+namespace varnexa::ui::testing {
+
+class CFakePlatform : public CPlatform
+{
+public:
+    QString sNextName;
+    FileDialogRequest lastRequest;
+    QString f_file_name(QWidget*, const FileDialogRequest& request) override
+    {
+        lastRequest = request;
+        return f_with_default_ext(sNextName, request.sDefaultExt);
+    }
+};
+
+// Answers every modal message box while it lives: records its text and presses OK.
+class CModalAnswer
+{
+public:
+    CModalAnswer()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                vTexts << pBox->text();
+                pBox->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start();
+    }
+    QStringList vTexts;
+
+private:
+    QTimer timer;
+};
+
+// Closes every modal window other than a message box while it lives, recording its object name.
+class CModalCloser
+{
+public:
+    CModalCloser()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* pModal = QApplication::activeModalWidget();
+            if (pModal && !qobject_cast<QMessageBox*>(pModal)) {
+                vOpened << pModal->objectName();
+                pModal->close();
+            }
+        });
+        timer.start();
+    }
+    QStringList vOpened;
+
+private:
+    QTimer timer;
+};
+
+} // namespace varnexa::ui::testing
