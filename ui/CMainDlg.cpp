@@ -555,7 +555,7 @@ void CMainDlg::f_on_save_results()
     } catch (const std::bad_alloc&) {
         sMessage = QStringLiteral("Out of memory.");
     } catch (...) {
-        sMessage = QStringLiteral("Error occured while saving data file");
+        sMessage = QStringLiteral("Error occured while saving data file"); // kept as written
     }
     if (!sMessage.isEmpty()) {
         f_message_box(this, sMessage);

@@ -48,7 +48,7 @@ bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& tab
                 sink.f_status("Loaded " + f_format_int(iCount));
             }
         }
-        sink.f_status("Inport done");
+        sink.f_status("Inport done"); // kept as written
         source.f_close_workbook();
     } catch (const WorkbookError& e) {
         // The workbook could not be read to its end: say so, naming the file; the rows read so
