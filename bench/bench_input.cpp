@@ -1,0 +1,152 @@
+// Speed of reading pasted text and text files: the scanner with the table it fills, on one core
+// and in parallel, and the whole command-line run over a generated file.
+#include "cli/Cli.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace varnexa {
+namespace {
+
+// Budget-experiment rows as a spreadsheet copies them: a numeric id, then one-decimal amounts
+// on a few budget lines ("76.3\t23.7\t100\t100"), each user's rows together.
+std::string f_generate(int iUsers, int iChoices)
+{
+    static const char* const kLimits[] = {"100", "76.3", "50", "120.5", "80", "64.2", "90", "110"};
+    std::string s;
+    s.reserve(static_cast<size_t>(iUsers) * static_cast<size_t>(iChoices) * 26);
+    std::uint64_t iSeed = 0x9E3779B97F4A7C15ULL;
+    char buf[96];
+    for (int u = 0; u < iUsers; ++u) {
+        for (int k = 0; k < iChoices; ++k) {
+            iSeed = iSeed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const int iLine = static_cast<int>((iSeed >> 33) % 8);
+            const double dMaxHold = std::strtod(kLimits[iLine], nullptr);
+            const double dMaxPass = std::strtod(kLimits[(iLine + 3) % 8], nullptr);
+            const double t = static_cast<double>((iSeed >> 11) % 1000) / 1000.0;
+            const int n = std::snprintf(buf, sizeof buf, "%d\t%.1f\t%.1f\t%s\t%s\n", u + 1, t * dMaxHold,
+                                        (1.0 - t) * dMaxPass, kLimits[iLine], kLimits[(iLine + 3) % 8]);
+            s.append(buf, static_cast<size_t>(n));
+        }
+    }
+    return s;
+}
+
+const std::string& f_text_100k()
+{
+    static const std::string s = f_generate(100000, 50);
+    return s;
+}
+
+// The generated files of the command-line runs, written once per benchmark process.
+const std::string& f_file(int iUsers, int iChoices)
+{
+    static std::string sPaths[2];
+    std::string& sPath = sPaths[iChoices == 1 ? 1 : 0];
+    if (sPath.empty()) {
+        sPath = "/tmp/varnexa-bench-input-" + std::to_string(::getpid()) + "-" + std::to_string(iUsers) + "x"
+            + std::to_string(iChoices) + ".txt";
+        std::ofstream(sPath, std::ios::binary) << f_generate(iUsers, iChoices);
+        std::atexit([] {
+            for (const std::string& s : sPaths) {
+                if (!s.empty()) {
+                    std::remove(s.c_str());
+                }
+            }
+        });
+    }
+    return sPath;
+}
+
+void f_set_rows(benchmark::State& state, size_t iRows)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(iRows));
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(iRows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The scanner delivering each row into the table, as the window's paste did.
+void BM_ScanRowByRow(benchmark::State& state)
+{
+    const std::string& s = f_text_100k();
+    size_t iRows = 0;
+    for (auto _ : state) {
+        UserTable table;
+        iRows = 0;
+        const ScanOutcome outcome = f_scan_matrix(s, [&](const std::string& id, const Selection& sel) {
+            table.f_append(id, sel);
+            ++iRows;
+        });
+        benchmark::DoNotOptimize(outcome);
+        benchmark::DoNotOptimize(table.f_user_count());
+    }
+    f_set_rows(state, iRows);
+}
+BENCHMARK(BM_ScanRowByRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole tool over a file, in a child process of its own so that its peak memory is its own;
+// range(2) 1 pins it to one core (and one job).
+void BM_CliAnalyze(benchmark::State& state)
+{
+    const std::string& sPath = f_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool bOneCore = state.range(2) != 0;
+    long iPeakKb = 0;
+    for (auto _ : state) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<std::string> vArgs = {"varnexa-cli", "analyze", sPath};
+            if (bOneCore) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                sched_getaffinity(0, sizeof set, &set);
+                int iCpu = 0;
+                while (iCpu < CPU_SETSIZE && !CPU_ISSET(iCpu, &set)) {
+                    ++iCpu;
+                }
+                CPU_ZERO(&set);
+                CPU_SET(iCpu, &set);
+                sched_setaffinity(0, sizeof set, &set);
+                vArgs.insert(vArgs.begin() + 2, {"-j", "1"});
+            }
+            std::ofstream null("/dev/null");
+            const int iCode = f_run_cli(vArgs, {std::cin, null, std::cerr});
+            std::_Exit(iCode);
+        }
+        int iStatus = 0;
+        rusage usage{};
+        ::wait4(pid, &iStatus, 0, &usage);
+        if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
+            state.SkipWithError("varnexa-cli analyze failed");
+            break;
+        }
+        iPeakKb = std::max(iPeakKb, usage.ru_maxrss);
+    }
+    state.counters["peak_MB"] = static_cast<double>(iPeakKb) / 1024.0;
+    f_set_rows(state, static_cast<size_t>(state.range(0) * state.range(1)));
+}
+BENCHMARK(BM_CliAnalyze)
+    ->ArgNames({"users", "choices", "one_core"})
+    ->Args({100000, 50, 0})
+    ->Args({100000, 50, 1})
+    ->Args({1000000, 1, 0})
+    ->Args({1000000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+} // namespace
+} // namespace varnexa
+
+BENCHMARK_MAIN();
