@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -86,6 +87,49 @@ std::string f_results_text_by_source(const std::vector<SourceRows>& vSources)
             s.append(sBody, at, next - at);
             at = next;
         }
+    }
+    return s;
+}
+
+std::optional<double> f_tidy_ev(const UserMeasures& measures)
+{
+    // E+V lies in [0, 1] where it is computed; the engine's -1 (and anything not a number) is NA.
+    if (!(measures.dEV >= 0.0) || !std::isfinite(measures.dEV)) {
+        return std::nullopt;
+    }
+    return measures.dEV;
+}
+
+std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource)
+{
+    std::string s;
+    for (size_t c = bSource ? 0 : 1; c < kTidyColumns.size(); ++c) {
+        s += kTidyColumns[c];
+        s += c + 1 < kTidyColumns.size() ? ',' : '\n';
+    }
+    for (const TidyRow& row : vRows) {
+        if (bSource) {
+            s += f_csv_cell(row.sSource);
+            s += ',';
+        }
+        s += f_csv_cell(row.sUser);
+        s += ',';
+        s += row.sMode;
+        s += ',';
+        s += f_format_shortest(row.dConfidence);
+        s += ',';
+        s += f_format_shortest(row.measures.dE);
+        s += ',';
+        if (const auto ev = f_tidy_ev(row.measures)) {
+            s += f_format_shortest(*ev);
+        }
+        s += ',';
+        f_append_int(s, row.measures.iEstimatedV);
+        s += ',';
+        f_append_int(s, row.measures.iViolations);
+        s += ',';
+        f_append_int(s, row.measures.iDataSize);
+        s += '\n';
     }
     return s;
 }

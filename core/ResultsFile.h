@@ -4,7 +4,7 @@
 #include "core/UserMeasures.h"
 
 #include <array>
-
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +35,30 @@ std::string f_results_text(const std::vector<ResultRow>& vRows);
 // as a user id is).
 using SourceRows = std::pair<std::string, std::vector<ResultRow>>;
 std::string f_results_text_by_source(const std::vector<SourceRows>& vSources);
+
+// One row of the tidy table, for statistics packages: one user under one mode, its measures as
+// numbers rather than the results list's texts.
+struct TidyRow
+{
+    std::string sSource; // the input the user came from, when each input is analysed on its own
+    std::string sUser;
+    std::string sMode; // "sarp", "garp" or "warp"
+    double dConfidence = 0.0;
+    UserMeasures measures;
+};
+
+// The tidy table's column names, "source" first; without sources the table starts at "user_id".
+inline constexpr std::array<std::string_view, 9> kTidyColumns = {
+    "source", "user_id", "mode", "confidence", "e", "ev", "estimated_v", "violations", "data_size"};
+
+// E+V where it is computed; nothing (a missing value) where the engine gives -1 (WARP).
+std::optional<double> f_tidy_ev(const UserMeasures& measures);
+
+// The tidy table as comma-separated text: the header, then one line per row in the given order,
+// "\n" after every line. Numbers are the shortest decimal texts that read back as the same
+// doubles, counts plain integers, a missing E+V an empty cell; a source or user id holding a
+// comma, a double quote or a line break is quoted (RFC 4180). With bSource, "source" leads.
+std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource);
 
 // The file operations the writer needs, POSIX-style (-1 and errno on failure), so tests can
 // inject failures.
