@@ -5,8 +5,54 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
+
+// While armed, any single allocation of at least this many bytes fails as a real shortage would,
+// so that one large user runs out of memory deterministically and the small ones around it do not.
+namespace {
+std::atomic<std::size_t> g_iFailFrom{0}; // 0: disarmed
+
+void* f_allocate(std::size_t iSize)
+{
+    const std::size_t iFrom = g_iFailFrom.load(std::memory_order_relaxed);
+    if (iFrom != 0 && iSize >= iFrom) {
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(iSize == 0 ? 1 : iSize)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t iSize)
+{
+    return f_allocate(iSize);
+}
+void* operator new[](std::size_t iSize)
+{
+    return f_allocate(iSize);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace varnexa {
 namespace {
@@ -27,6 +73,10 @@ public:
         vEvents.push_back(s);
     }
     void f_run_done(const std::string& s) override { vEvents.push_back(s); }
+    void f_user_failed(const std::string& userId, const std::string& sMessage) override
+    {
+        vEvents.push_back("failed " + userId + ": " + sMessage);
+    }
 };
 
 UserTable f_table(std::string_view sText)
@@ -131,6 +181,58 @@ TEST(AnalyzeRunData, ParallelRunEqualsSerialRunOnRealData)
         AnalyzeRun(table, iMode, 0.0, analyzer, parallel, {}, 4);
         EXPECT_EQ(serial.vEvents, parallel.vEvents);
         EXPECT_EQ(f_results_text(serial.vRows), f_results_text(parallel.vRows));
+    }
+}
+
+TEST(AnalyzeRun, UserOutOfMemoryIsReportedAndTheRunGoesOn)
+{
+    // User 2 has 3,000 choices: its relation's bit rows alone are one block of over a megabyte,
+    // which the armed allocator refuses; users 1 and 3 need only small blocks.
+    std::string sText = "1 30 70 100 100\n1 48 30 60 150\n3 30 70 100 100\n3 48 30 60 150\n";
+    for (int k = 0; k < 3000; ++k) {
+        sText += "2 " + std::to_string(k % 50) + " 10 100 " + std::to_string(100 + k) + "\n";
+    }
+    const UserTable table = f_table(sText);
+    const std::vector<std::string> vExpected{"started",
+                                             "Now Analyzing 1",
+                                             "Analyzed 1 from 3",
+                                             "Now Analyzing 2",
+                                             "failed 2: Out of memory.",
+                                             "Now Analyzing 3",
+                                             "Analyzed 3 from 3",
+                                             "Analysis done"};
+    const ResultRow rowTangled{"1", "0.966667", "0.78", "<=1", "2", "2"};
+    for (unsigned iJobs : {1U, 3U}) {
+        for (bool bDetails : {true, false}) {
+            Analyzer analyzer;
+            RecordingSink sink;
+            g_iFailFrom = size_t{1} << 20;
+            AnalyzeRun(table, MODE_SARP, 0.0, analyzer, sink, {}, AnalyzeOptions{iJobs, bDetails});
+            g_iFailFrom = 0;
+            EXPECT_EQ(sink.vEvents, vExpected) << iJobs << " jobs";
+            ResultRow row3 = rowTangled;
+            row3[0] = "3";
+            ResultRow row1 = rowTangled;
+            EXPECT_EQ(sink.vRows, (std::vector<ResultRow>{row1, row3})) << iJobs << " jobs";
+        }
+    }
+}
+
+TEST(AnalyzeRun, MoreJobsThanUsers)
+{
+    const UserTable table = f_table("2 30 70 100 100\n10 5 5 10 10\n2 48 30 60 150\n7 1 1 2 2\n7 2 0 2 2\n");
+    Analyzer analyzer;
+    RecordingSink serial;
+    AnalyzeRun(table, MODE_GARP, 0.0, analyzer, serial, {}, 1);
+    ASSERT_EQ(serial.vRows.size(), 3U);
+    for (unsigned iJobs : {2U, 3U, 4U, 64U}) {
+        for (bool bDetails : {true, false}) {
+            RecordingSink parallel;
+            AnalyzeRun(table, MODE_GARP, 0.0, analyzer, parallel, {}, AnalyzeOptions{iJobs, bDetails});
+            EXPECT_EQ(parallel.vEvents, serial.vEvents) << iJobs << " jobs";
+            EXPECT_EQ(parallel.vRows, serial.vRows) << iJobs << " jobs";
+            EXPECT_EQ(parallel.sLastDetails.empty(), !bDetails) << iJobs << " jobs";
+        }
     }
 }
 
