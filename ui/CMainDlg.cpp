@@ -28,6 +28,10 @@
 #include <QRadioButton>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -38,8 +42,12 @@ namespace varnexa::ui {
 
 namespace {
 
-const char* const kWorkbookFilter = "Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data Files "
-                                    "(*.xlc;*.xls;*.xlsx)|*.xlc; *.xls; *.xlsx|All Files (*.*)|*.*||";
+// The first entry lists every format the window reads; the others are the workbook filters as
+// they always were.
+const char* const kWorkbookFilter =
+    "All Readable Files (*.xlsx;*.xlsm;*.ods;*.xls;*.csv;*.tsv;*.txt)|*.xlsx; *.xlsm; *.ods; *.xls; *.csv; *.tsv; "
+    "*.txt|Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data Files (*.xlc;*.xls;*.xlsx)|*.xlc; *.xls; *.xlsx|All "
+    "Files (*.*)|*.*||";
 
 const char* const kSaveFilter =
     "Comma Separated Values (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
@@ -131,6 +139,7 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
     setObjectName(VARNEXA_OBJECT_NAME(IDD_MAIN));
     setWindowTitle(QStringLiteral("Varnexa"));
     setWindowIcon(QApplication::windowIcon());
+    setAcceptDrops(true);
     f_create_controls();
 
     fields.f_radio(vModeButtons, &iModeIndex);
@@ -439,8 +448,12 @@ void CMainDlg::f_on_paste()
     }
     const std::string sText = QGuiApplication::clipboard()->text().toStdString();
     fields.f_update_data(true); // a bad Confidence is reported; the import goes on
-    ClearLoadedData();
+    f_load_text(sText);
+}
 
+void CMainDlg::f_load_text(const std::string& sText)
+{
+    ClearLoadedData();
     CWaitCursor wait;
     const ScanOutcome outcome = f_scan_matrix(sText, [this](const std::string& userId, const Selection& sel) {
         table.f_append(userId, sel);
@@ -466,9 +479,30 @@ void CMainDlg::f_on_import_excel()
     if (sPath.isEmpty()) {
         return;
     }
-    fields.f_update_data(true);
-    ClearLoadedData();
     sLastWorkbook = sPath;
+    f_open_data_file(sPath);
+}
+
+void CMainDlg::f_open_data_file(const QString& sPath)
+{
+    fields.f_update_data(true);
+    // A file that is no workbook is read as the text a paste would give.
+    WorkbookFormat format = WorkbookFormat::None;
+    try {
+        format = f_detect_workbook(sPath.toStdString());
+    } catch (const WorkbookError&) {
+        format = WorkbookFormat::Xlsx; // damaged: the import below says why
+    }
+    if (format == WorkbookFormat::None) {
+        QFile file(sPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            f_message_box(this, QStringLiteral("Could not read %1\n%2").arg(sPath, file.errorString()));
+            return;
+        }
+        f_load_text(file.readAll().toStdString());
+        return;
+    }
+    ClearLoadedData();
 
     class Sink : public ImportSink
     {
@@ -499,6 +533,25 @@ void CMainDlg::f_on_import_excel()
     IsolatedCellSource source; // reads the cells in a process of its own
     WorkbookImport(source, sPath.toStdString(), table, sink);
     pDataModel->f_set_row_count(vDataRows.size());
+}
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (!bRunning && pEvent->mimeData()->hasUrls() && !pEvent->mimeData()->urls().first().toLocalFile().isEmpty()) {
+        pEvent->acceptProposedAction();
+    }
+}
+
+void CMainDlg::dropEvent(QDropEvent* pEvent)
+{
+    // A dropped file is imported as if it had been chosen in the import dialog.
+    const QString sPath = pEvent->mimeData()->urls().value(0).toLocalFile();
+    if (bRunning || sPath.isEmpty()) {
+        return;
+    }
+    pEvent->acceptProposedAction();
+    sLastWorkbook = sPath;
+    f_open_data_file(sPath);
 }
 
 void CMainDlg::f_on_analyze()

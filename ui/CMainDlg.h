@@ -25,6 +25,8 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QResizeEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QRadioButton;
 class QTableView;
 
@@ -68,6 +70,8 @@ public slots:
 protected:
     void reject() override; // Close, Escape and the close box
     void resizeEvent(QResizeEvent* pEvent) override;
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
 
 private:
     // A control's place in the template-sized window and how it follows a resize: the lists
@@ -86,6 +90,8 @@ private:
     double dRunConfidence = 0.0;
     std::unique_ptr<CDetailsDlg> pUserDetails; // the account of one chosen row
     void f_show_user_details(const std::string& userId);
+    void f_load_text(const std::string& sText);       // clears, then scans as a paste does
+    void f_open_data_file(const QString& sPath);      // a workbook or a text file
     QWidget* pTopMenu = nullptr;
     QSize baseSize;
 

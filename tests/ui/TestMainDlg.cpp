@@ -23,7 +23,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -339,6 +344,36 @@ private slots:
         QTRY_COMPARE(vOpened, QStringList{VARNEXA_OBJECT_NAME(IDD_RANDOM_STATS)});
     }
 
+    void textFilesOpenAndDropLikeAPaste()
+    {
+        const QString sText = QStringLiteral("A1\t40\t60\t100\t100\nB1\t20\t30\t50\t50\nA1\t10\t80\t100\t100\n");
+        QTemporaryDir dir;
+        const QString sPath = dir.filePath(QStringLiteral("choices.csv"));
+        {
+            QFile file(sPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sText.toUtf8());
+        }
+        f_paste(sText);
+        const size_t iPastedUsers = pDlg->f_table().f_user_count();
+        f_paste(QStringLiteral("9 1 1 2 2\n"));
+        platform.sNextName = sPath;
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST))->model()->rowCount(), 3);
+        QCOMPARE(pDlg->f_table().f_user_count(), iPastedUsers);
+        QVERIFY(pDlg->f_table().f_find("A1") != nullptr);
+
+        f_paste(QStringLiteral("9 1 1 2 2\n"));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(sPath)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pDlg.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pDlg.get(), &drop);
+        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST))->model()->rowCount(), 3);
+    }
+
     void detailsWindowShowsTheLastUser()
     {
         f_paste(QStringLiteral("1 5 5 10 10\n2 30 70 100 100\n2 48 30 60 150\n"));
@@ -407,8 +442,9 @@ private slots:
             platform.sNextName = sBook;
             f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
             QCOMPARE(platform.lastRequest.sFilter,
-                     QStringLiteral("Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data Files (*.xlc;*.xls;*.xlsx)|*.xlc; "
-                                    "*.xls; *.xlsx|All Files (*.*)|*.*||"));
+                     QStringLiteral("All Readable Files (*.xlsx;*.xlsm;*.ods;*.xls;*.csv;*.tsv;*.txt)|*.xlsx; *.xlsm; "
+                                    "*.ods; *.xls; *.csv; *.tsv; *.txt|Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data "
+                                    "Files (*.xlc;*.xls;*.xlsx)|*.xlc; *.xls; *.xlsx|All Files (*.*)|*.*||"));
             QCOMPARE(platform.lastRequest.sDefaultExt, QStringLiteral("xls"));
             QVERIFY(!platform.lastRequest.bSave);
             QCOMPARE(platform.lastRequest.sInitialName, sPrevious); // the last workbook's path
