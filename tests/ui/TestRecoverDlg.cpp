@@ -1,0 +1,875 @@
+// The Recover dialog and its plot driven through their real widgets under the offscreen platform:
+// the pixels of the off-screen image, clicks and keys on the plot, the field exchange, the sets
+// list and saving the plot.
+#include "core/NumberText.h"
+#include "recover/RecoveryModel.h"
+#include "ui/CMainApp.h"
+#include "ui/CPlatform.h"
+#include "ui/CRecoverDlg.h"
+#include "ui/CRecoverPlotWnd.h"
+#include "ui/RecoverIds.h"
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace varnexa;
+using namespace varnexa::ui;
+using namespace varnexa::ui::testing;
+
+namespace {
+
+// Chooses the entry sText of the next popup menu, once it is open.
+void f_choose_in_next_menu(const QString& sText, bool* pFound)
+{
+    *pFound = false;
+    auto* pTimer = new QTimer;
+    pTimer->setInterval(5);
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer, sText, pFound] {
+        auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!pMenu) {
+            return;
+        }
+        pTimer->stop();
+        pTimer->deleteLater();
+        for (QAction* pAction : pMenu->actions()) {
+            if (pAction->text() == sText && pAction->isEnabled()) {
+                *pFound = true;
+                pMenu->setActiveAction(pAction);
+                QTest::keyClick(pMenu, Qt::Key_Return);
+                return;
+            }
+        }
+        pMenu->close();
+    });
+    pTimer->start();
+}
+
+QRgb f_rgb(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFFu;
+}
+
+constexpr QRgb kBlackRgb = 0x000000u;
+constexpr QRgb kWhiteRgb = 0xFFFFFFu;
+
+bool f_preferred_black(int x, int y)
+{
+    return (x + y) % 3 == 2;
+}
+
+bool f_worse_black(int x, int y)
+{
+    return (x + y) % 2 == 1;
+}
+
+// A region's corners in pixels, as the plot maps them.
+std::vector<QPointF> f_pixel_corners(const Region& region, const PlotRect& plot)
+{
+    std::vector<QPointF> v;
+    for (const auto& [x, y] : region.points) {
+        v.emplace_back(f_value_to_column(plot.left, x), f_value_to_row(plot.bottom, y));
+    }
+    return v;
+}
+
+bool f_inside_even_odd(const std::vector<QPointF>& vPoly, QPointF p)
+{
+    bool bIn = false;
+    for (size_t i = 0, j = vPoly.size() - 1; i < vPoly.size(); j = i++) {
+        const QPointF& a = vPoly[i];
+        const QPointF& b = vPoly[j];
+        if ((a.y() > p.y()) != (b.y() > p.y())
+            && p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x()) {
+            bIn = !bIn;
+        }
+    }
+    return bIn;
+}
+
+double f_distance_to_outline(const std::vector<QPointF>& vPoly, QPointF p)
+{
+    double dBest = 1e300;
+    for (size_t i = 0, j = vPoly.size() - 1; i < vPoly.size(); j = i++) {
+        const QPointF a = vPoly[j], b = vPoly[i];
+        const QPointF ab = b - a;
+        const double dLen2 = QPointF::dotProduct(ab, ab);
+        const double t = dLen2 == 0.0 ? 0.0 : std::clamp(QPointF::dotProduct(p - a, ab) / dLen2, 0.0, 1.0);
+        const QPointF d = p - (a + t * ab);
+        dBest = std::min(dBest, std::hypot(d.x(), d.y()));
+    }
+    return dBest;
+}
+
+// Pixels of one row or column that are not white, within a rectangle.
+int f_dark_pixels(const QImage& image, const QRect& box)
+{
+    int iCount = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (QColor(image.pixel(x, y)).lightness() < 128) {
+                ++iCount;
+            }
+        }
+    }
+    return iCount;
+}
+
+// The plot alone in a host window, at a client size chosen by the test.
+class CPlotHost
+{
+public:
+    CPlotHost(const std::vector<Selection>& vSel, QSize size)
+    {
+        pPlot = new CRecoverPlotWnd(platform, vSel, MODE_GARP, 0.0, &host);
+        pPlot->setGeometry(QRect(QPoint(0, 0), size));
+        host.resize(size);
+        host.show();
+    }
+    CFakePlatform platform;
+    QWidget host;
+    CRecoverPlotWnd* pPlot;
+};
+
+} // namespace
+
+class TestRecoverDlg : public QObject
+{
+    Q_OBJECT
+
+private:
+    CFakePlatform platform;
+    // Two choices that form a cycle, one that the test bundle (40, 40) dominates and whose budget
+    // set reaches into the area revealed preferred.
+    std::vector<Selection> vCycle{{30, 70, 100, 100}, {48, 30, 60, 150}, {35, 35, 110, 110}};
+    std::vector<Selection> vOne{{30, 70, 100, 100}};
+    std::unique_ptr<CRecoverDlg> pDlg;
+
+    template <class T>
+    T* f_find(const QString& sName)
+    {
+        T* p = pDlg->findChild<T*>(sName);
+        if (!p) {
+            qFatal("no control %s", qPrintable(sName));
+        }
+        return p;
+    }
+
+    void f_open(const std::vector<Selection>& vSel)
+    {
+        pDlg = std::make_unique<CRecoverDlg>(platform, vSel, MODE_GARP, 0.0);
+        pDlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(pDlg.get()));
+    }
+
+    void f_click(const QString& sName)
+    {
+        auto* p = f_find<QAbstractButton>(sName);
+        QVERIFY2(p->isEnabled(), qPrintable(sName));
+        QTest::mouseClick(p, Qt::LeftButton);
+    }
+
+    void f_type(const QString& sName, const QString& sText)
+    {
+        auto* p = f_find<QLineEdit>(sName);
+        p->clear();
+        QTest::keyClicks(p, sText);
+    }
+
+    void f_add_set(const QString& sMaxHold, const QString& sMaxPass)
+    {
+        f_type(VARNEXA_OBJECT_NAME(IDC_MAX_HOLD), sMaxHold);
+        f_type(VARNEXA_OBJECT_NAME(IDC_MAX_PASS), sMaxPass);
+        f_click(VARNEXA_OBJECT_NAME(IDC_ADD_SET));
+    }
+
+    QStringList f_list_rows()
+    {
+        auto* pList = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_SETS_LIST));
+        QStringList v;
+        for (int row = 0; row < pList->model()->rowCount(); ++row) {
+            v << pList->model()->index(row, 0).data().toString() + QLatin1Char('|')
+                     + pList->model()->index(row, 1).data().toString();
+        }
+        return v;
+    }
+
+    // Clicks the rows (0-based) of the sets list, the later ones with Ctrl, as a person selects.
+    void f_select_rows(const std::vector<int>& vRows)
+    {
+        auto* pList = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_SETS_LIST));
+        bool bFirst = true;
+        for (const int row : vRows) {
+            const QRect cell = pList->visualRect(pList->model()->index(row, 0));
+            QTest::mouseClick(pList->viewport(), Qt::LeftButton, bFirst ? Qt::NoModifier : Qt::ControlModifier,
+                              cell.center());
+            bFirst = false;
+        }
+        QCOMPARE(pList->selectionModel()->selectedRows().size(), static_cast<qsizetype>(vRows.size()));
+    }
+
+    CRecoverPlotWnd* f_plot() { return pDlg->f_plot(); }
+
+private slots:
+    void initTestCase() { CMainApp::f_init_application(); }
+
+    void cleanup()
+    {
+        while (QWidget* pModal = QApplication::activeModalWidget()) {
+            pModal->close();
+        }
+        pDlg.reset();
+    }
+
+    void greyUntilActivatedThenTheImage()
+    {
+        CPlotHost host(vCycle, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.pPlot;
+        QVERIFY(QTest::qWaitForWindowExposed(&host.host));
+        pPlot->f_init_view();
+        QCOMPARE(pPlot->f_image().size(), QSize(640, 640));
+        QCOMPARE(pPlot->f_plot_rect(), (PlotRect{70, 70, 570, 570}));
+        const QImage grey = pPlot->grab().toImage();
+        for (int y = 0; y < grey.height(); y += 7) {
+            for (int x = 0; x < grey.width(); x += 7) {
+                QCOMPARE(f_rgb(grey, x, y), 0x9B9B9Bu);
+            }
+        }
+        // No mouse handling before activation.
+        QTest::mouseClick(pPlot, Qt::LeftButton, {}, QPoint(70 + 250, 570 - 100));
+        QCOMPARE(pPlot->f_model().f_get_test_point(), (ValuePoint{-1.0, -1.0}));
+
+        pPlot->f_activate();
+        const QImage shown = pPlot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, pPlot->f_image().convertToFormat(QImage::Format_RGB32));
+    }
+
+    void overlappingAreasShowTheUnionOfTheirPatterns()
+    {
+        CPlotHost host(vCycle, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.pPlot;
+        pPlot->f_init_view();
+        pPlot->f_activate();
+        pPlot->f_set_show_selections(false);
+        QVERIFY(pPlot->f_model().f_recover_at(40, 40));
+        pPlot->f_render();
+        const QImage& image = pPlot->f_image();
+        const PlotRect plot = pPlot->f_plot_rect();
+
+        std::vector<std::pair<std::vector<QPointF>, RegionKind>> vRegions;
+        for (const Region& region : pPlot->f_model().f_get_regions()) {
+            vRegions.emplace_back(f_pixel_corners(region, plot), region.kind);
+        }
+        QVERIFY(vRegions.size() > 2); // budget triangles as well as the two areas
+        int iBoth = 0, iPreferredOnly = 0, iWorseOnly = 0, iNone = 0;
+        for (int y = plot.top + 2; y < plot.bottom - 1; ++y) {
+            for (int x = plot.left + 2; x < plot.left + 499; ++x) {
+                if ((x - plot.left) % 50 == 0 || (plot.bottom - y) % 50 == 0) {
+                    continue; // grid lines are drawn over the areas
+                }
+                const QPointF centre(x + 0.5, y + 0.5);
+                const double dTestX = plot.left + 5 * 40.0, dTestY = plot.bottom - 5 * 40.0;
+                if (std::hypot(centre.x() - dTestX, centre.y() - dTestY) < 6) {
+                    continue; // the test bundle's circle
+                }
+                bool bPreferred = false, bWorse = false, bNearEdge = false;
+                for (const auto& [vPoly, iKind] : vRegions) {
+                    if (f_distance_to_outline(vPoly, centre) < 2.0) {
+                        bNearEdge = true;
+                        break;
+                    }
+                    if (f_inside_even_odd(vPoly, centre)) {
+                        (iKind == RegionKind::Preferred ? bPreferred : bWorse) = true;
+                    }
+                }
+                if (bNearEdge) {
+                    continue;
+                }
+                const bool bBlack = (bPreferred && f_preferred_black(x, y)) || (bWorse && f_worse_black(x, y));
+                QCOMPARE(f_rgb(image, x, y), bBlack ? kBlackRgb : kWhiteRgb);
+                ++(bPreferred && bWorse ? iBoth : bPreferred ? iPreferredOnly : bWorse ? iWorseOnly : iNone);
+            }
+        }
+        QVERIFY2(iBoth > 1000 && iPreferredOnly > 1000 && iWorseOnly > 1000,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(iBoth).arg(iPreferredOnly).arg(iWorseOnly).arg(iNone)));
+    }
+
+    void framesFollowTheirOptions()
+    {
+        CPlotHost host(vCycle, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.pPlot;
+        pPlot->f_init_view();
+        pPlot->f_activate();
+        QVERIFY(pPlot->f_model().f_recover_at(40, 40));
+        pPlot->f_render();
+        auto f_frame_pixels = [&] {
+            const QImage& image = pPlot->f_image();
+            int iCount = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    iCount += f_rgb(image, x, y) == 0x040000u ? 1 : 0;
+                }
+            }
+            return iCount;
+        };
+        QCOMPARE(f_frame_pixels(), 0);
+        const qint64 iKey = pPlot->f_image().cacheKey();
+        pPlot->f_set_rw_borders(false); // the value it has: no new image
+        QCOMPARE(pPlot->f_image().cacheKey(), iKey);
+        pPlot->f_set_rp_frontier(true);
+        const int iPreferred = f_frame_pixels();
+        QVERIFY2(iPreferred > 400, qPrintable(QString::number(iPreferred)));
+        pPlot->f_set_rw_borders(true);
+        QVERIFY(f_frame_pixels() > iPreferred);
+
+        // Choices are white circles with a black outline; hiding them clears their place.
+        const Selection& sel = vCycle[0];
+        const QPoint at(f_value_to_column(70, sel.pass), f_value_to_row(570, sel.hold));
+        QVERIFY(f_dark_pixels(pPlot->f_image(), QRect(at - QPoint(3, 3), QSize(7, 7))) >= 6);
+        pPlot->f_set_show_selections(false);
+        pPlot->f_set_rw_borders(false);
+        pPlot->f_set_rp_frontier(false);
+        pPlot->f_model().f_clear_recovery();
+        pPlot->f_render();
+        QCOMPARE(f_dark_pixels(pPlot->f_image(), QRect(at - QPoint(3, 3), QSize(7, 7))), 0);
+    }
+
+    void marksStopBelowAFifthOfTheHeight_data()
+    {
+        QTest::addColumn<int>("iHeight");
+        QTest::addColumn<bool>("bHundred");
+        QTest::newRow("area 500 high: up to 90") << 640 << false;
+        QTest::newRow("area 501 high: up to 100") << 641 << true;
+    }
+
+    void marksStopBelowAFifthOfTheHeight()
+    {
+        QFETCH(int, iHeight);
+        QFETCH(bool, bHundred);
+        std::vector<Selection> vNone;
+        CPlotHost host(vNone, QSize(640, iHeight));
+        CRecoverPlotWnd* pPlot = host.pPlot;
+        pPlot->f_init_view();
+        const QImage& image = pPlot->f_image();
+        const int L = 70, B = iHeight - 70;
+        const bool bFonts = !QFontDatabase::families().isEmpty();
+
+        // Hold labels right of L - 30, pass labels below B + 5.
+        auto f_hold_label = [&](int t) { return f_dark_pixels(image, QRect(L - 30, B - 5 * t - 5, 25, 10)); };
+        auto f_pass_label = [&](int t) { return f_dark_pixels(image, QRect(L + 5 * t - 12, B + 5, 25, 10)); };
+        if (bFonts) {
+            QVERIFY(f_hold_label(90) > 0);
+            QVERIFY(f_pass_label(90) > 0);
+            QCOMPARE(f_hold_label(100) > 0, bHundred);
+            QCOMPARE(f_pass_label(100) > 0, bHundred);
+        }
+        // Ticks: major 5 pixels, minor 3, to the left of and below the axes.
+        QCOMPARE(f_rgb(image, L - 3, B - 475), kBlackRgb);
+        QCOMPARE(f_rgb(image, L - 5, B - 450), kBlackRgb);
+        QCOMPARE(f_rgb(image, L + 475, B + 3), kBlackRgb);
+        QCOMPARE(f_rgb(image, L - 5, B - 500), bHundred ? kBlackRgb : kWhiteRgb);
+        QCOMPARE(f_rgb(image, L + 500, B + 5), bHundred ? kBlackRgb : kWhiteRgb);
+        // The axes keep their 500 pixels either way.
+        QCOMPARE(f_rgb(image, L, B - 499), kBlackRgb);
+        QCOMPARE(f_rgb(image, L + 499, B), kBlackRgb);
+        // A dotted grey grid line at 90.
+        int iGrey = 0;
+        for (int x = L + 1; x < L + 500; ++x) {
+            iGrey += f_rgb(image, x, B - 450) == 0xC8C8C8u ? 1 : 0;
+        }
+        QVERIFY2(iGrey > 100 && iGrey < 400, qPrintable(QString::number(iGrey)));
+    }
+
+    void consistentPiecesThickOthersDotted()
+    {
+        CPlotHost host(vOne, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.pPlot;
+        pPlot->f_init_view();
+        pPlot->f_activate();
+        // It crosses the choice's budget line at pass 66.67: a choice left of there makes a cycle
+        // with the subject's choice, one right of it does not.
+        pPlot->f_model().f_add_set(60, 150);
+        const auto& vSets = pPlot->f_model().f_get_sets();
+        QCOMPARE(vSets.size(), size_t{1});
+        QCOMPARE(vSets[0].vertices.size(), size_t{3});
+        QVERIFY(!vSets[0].vertices[0].consistent);
+        QVERIFY(vSets[0].vertices[1].consistent);
+        pPlot->f_render();
+        const QImage& image = pPlot->f_image();
+
+        int iDottedLit = 0, iDotted = 0;
+        for (double x = 5; x < 62; x += 0.2) {
+            const int c = f_value_to_column(70, x);
+            if ((c - 70) % 50 == 0) {
+                continue;
+            }
+            const int r = f_value_to_row(570, 60 - 0.4 * x);
+            const int iDark = f_dark_pixels(image, QRect(c, r - 2, 1, 5));
+            QVERIFY(iDark <= 1);
+            iDottedLit += iDark;
+            ++iDotted;
+        }
+        QVERIFY2(iDottedLit > iDotted / 5 && iDottedLit < iDotted * 4 / 5, qPrintable(QString::number(iDottedLit)));
+
+        for (double x = 72; x < 98; x += 0.2) {
+            const int c = f_value_to_column(70, x);
+            if ((c - 70) % 50 == 0) {
+                continue;
+            }
+            const int r = f_value_to_row(570, 60 - 0.4 * x);
+            QVERIFY2(f_dark_pixels(image, QRect(c, r - 3, 1, 7)) >= 2, qPrintable(QString::number(x)));
+        }
+    }
+
+    void farCornersStayDrawable()
+    {
+        std::vector<Selection> vFar{{40, 40, 1e300, 1e300}, {-1e300, 5, 1e9, -1e9}};
+        CPlotHost host(vFar, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.pPlot;
+        pPlot->f_init_view();
+        pPlot->f_activate();
+        pPlot->f_model().f_add_set(1e300, 150);
+        QVERIFY(pPlot->f_model().f_recover_at(50, 50));
+        pPlot->f_set_rw_borders(true);
+        pPlot->f_render();
+        // The dominated choice's budget set covers the whole window.
+        const QImage& image = pPlot->f_image();
+        for (const QPoint p : {QPoint(5, 5), QPoint(600, 30), QPoint(300, 630)}) {
+            QCOMPARE(f_rgb(image, p.x(), p.y()), f_worse_black(p.x(), p.y()) ? kBlackRgb : kWhiteRgb);
+        }
+    }
+
+    void clickRecoversAndFillsTheFields()
+    {
+        f_open(vCycle);
+        CRecoverPlotWnd* pPlot = f_plot();
+        const PlotRect plot = pPlot->f_plot_rect();
+        QVERIFY2(pPlot->width() >= 640 && pPlot->height() >= 641, "the whole grid fits the template's plot");
+        QCOMPARE(pDlg->windowTitle(), QStringLiteral("Recover"));
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_HOLD))->text(), QStringLiteral("0"));
+        QVERIFY(f_find<QCheckBox>(VARNEXA_OBJECT_NAME(IDC_SHOW_SELECTIONS))->isChecked());
+        QVERIFY(!f_find<QCheckBox>(VARNEXA_OBJECT_NAME(IDC_RP_FRONTIER))->isChecked());
+        QCOMPARE(f_list_rows(), QStringList());
+        QTRY_COMPARE(pDlg->focusWidget(), static_cast<QWidget*>(pPlot));
+
+        QSignalSpy picked(pDlg.get(), &CRecoverDlg::recoverPicked);
+        QTest::mouseClick(pPlot, Qt::LeftButton, {}, QPoint(plot.left + 250, plot.bottom - 100));
+        QCOMPARE(pPlot->f_model().f_get_test_point(), (ValuePoint{50.0, 20.0}));
+        QCOMPARE(picked.count(), 0); // posted: handled after the click
+        QTRY_COMPARE(picked.count(), 1);
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_HOLD))->text(), QStringLiteral("20"));
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_PASS))->text(), QStringLiteral("50"));
+        QVERIFY(pPlot->hasFocus());
+
+        // Left of the hold axis: nothing changes, but the fields are written again.
+        f_type(VARNEXA_OBJECT_NAME(IDC_HOLD), QStringLiteral("7"));
+        QTest::mouseClick(pPlot, Qt::LeftButton, {}, QPoint(plot.left - 10, plot.bottom - 100));
+        QTRY_COMPARE(picked.count(), 2);
+        QCOMPARE(pPlot->f_model().f_get_test_point(), (ValuePoint{50.0, 20.0}));
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_HOLD))->text(), QStringLiteral("20"));
+
+        // Clear drops the bundle and keeps the typed amounts.
+        f_type(VARNEXA_OBJECT_NAME(IDC_HOLD), QStringLiteral("33"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_CLEAR));
+        QCOMPARE(pPlot->f_model().f_get_test_point(), (ValuePoint{-1.0, -1.0}));
+        QVERIFY(pPlot->f_model().f_get_regions().empty());
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_HOLD))->text(), QStringLiteral("33"));
+    }
+
+    void outsideClickBeforeAnyRecoveryWritesMinusOne()
+    {
+        f_open(vCycle);
+        CRecoverPlotWnd* pPlot = f_plot();
+        QSignalSpy picked(pDlg.get(), &CRecoverDlg::recoverPicked);
+        QTest::mouseClick(pPlot, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_COMPARE(picked.count(), 1);
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_HOLD))->text(), QStringLiteral("-1"));
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_PASS))->text(), QStringLiteral("-1"));
+        CModalAnswer answer;
+        f_click(VARNEXA_OBJECT_NAME(IDC_RP_FRONTIER));
+        QTRY_COMPARE(answer.vTexts, QStringList{"Please enter a number between 0 and 100."});
+        // The box shows its tick, the plot stays as it was.
+        QVERIFY(f_find<QCheckBox>(VARNEXA_OBJECT_NAME(IDC_RP_FRONTIER))->isChecked());
+        QVERIFY(!pPlot->f_rp_frontier());
+        QTRY_COMPARE(pDlg->focusWidget(), f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_HOLD)));
+    }
+
+    void fieldsReadAsTheFrameworkReadsThem_data()
+    {
+        QTest::addColumn<QString>("sHold");
+        QTest::addColumn<QString>("sPass");
+        QTest::addColumn<QString>("sMaxHold");
+        QTest::addColumn<QString>("sMessage"); // empty: read, and the test point is (dX, dY)
+        QTest::addColumn<QString>("sFocus");
+        QTest::addColumn<double>("dX");
+        QTest::addColumn<double>("dY");
+        const QString sHold = VARNEXA_OBJECT_NAME(IDC_HOLD);
+        const QString sPass = VARNEXA_OBJECT_NAME(IDC_PASS);
+        const QString sMaxHold = VARNEXA_OBJECT_NAME(IDC_MAX_HOLD);
+        const QString sBetween = QStringLiteral("Please enter a number between 0 and 100.");
+        const QString sNumber = QStringLiteral("Please enter a number.");
+        QTest::newRow("hold 30 pass 70") << "30" << "70" << "0" << "" << "" << 70.0 << 30.0;
+        QTest::newRow("12abc reads as 12") << "12abc" << "70" << "0" << "" << "" << 70.0 << 12.0;
+        QTest::newRow("both bounds taken") << " 1e2" << "0" << "0" << "" << "" << 0.0 << 100.0;
+        QTest::newRow("hold not a number") << "abc" << "70" << "0" << sNumber << sHold << -1.0 << -1.0;
+        QTest::newRow("hold empty") << "" << "70" << "0" << sNumber << sHold << -1.0 << -1.0;
+        QTest::newRow("hold above 100") << "100.5" << "70" << "0" << sBetween << sHold << -1.0 << -1.0;
+        QTest::newRow("pass below 0") << "30" << "-0.5" << "0" << sBetween << sPass << -1.0 << -1.0;
+        QTest::newRow("max hold not a number") << "30" << "70" << "x1" << sNumber << sMaxHold << -1.0 << -1.0;
+        QTest::newRow("the first failure stops") << "abc" << "-5" << "" << sNumber << sHold << -1.0 << -1.0;
+    }
+
+    void fieldsReadAsTheFrameworkReadsThem()
+    {
+        QFETCH(QString, sHold);
+        QFETCH(QString, sPass);
+        QFETCH(QString, sMaxHold);
+        QFETCH(QString, sMessage);
+        QFETCH(QString, sFocus);
+        QFETCH(double, dX);
+        QFETCH(double, dY);
+        f_open(vCycle);
+        f_type(VARNEXA_OBJECT_NAME(IDC_HOLD), sHold);
+        f_type(VARNEXA_OBJECT_NAME(IDC_PASS), sPass);
+        f_type(VARNEXA_OBJECT_NAME(IDC_MAX_HOLD), sMaxHold);
+        QSignalSpy picked(pDlg.get(), &CRecoverDlg::recoverPicked);
+        CModalAnswer answer;
+        f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
+        if (sMessage.isEmpty()) {
+            QTest::qWait(20);
+            QCOMPARE(answer.vTexts, QStringList());
+        } else {
+            QTRY_COMPARE(answer.vTexts, QStringList{sMessage});
+            QTRY_COMPARE(pDlg->focusWidget(), f_find<QWidget>(sFocus));
+        }
+        QCOMPARE(f_plot()->f_model().f_get_test_point(), (ValuePoint{dX, dY}));
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_HOLD))->text(), sHold); // kept as typed
+        QCOMPARE(picked.count(), 0);
+    }
+
+    void enterReadsTheFieldsAndCloses()
+    {
+        f_open(vCycle);
+        CRecoverPlotWnd* pPlot = f_plot();
+        const PlotRect plot = pPlot->f_plot_rect();
+
+        // On the plot Enter places the bundle and the dialog stays.
+        pPlot->setFocus();
+        QCursor::setPos(pPlot->mapToGlobal(QPoint(plot.left + 100, plot.bottom - 150)));
+        QTest::keyClick(pPlot, Qt::Key_Return);
+        QVERIFY(pDlg->isVisible());
+        QCOMPARE(pPlot->f_model().f_get_test_point(), (ValuePoint{20.0, 30.0}));
+
+        f_type(VARNEXA_OBJECT_NAME(IDC_MAX_PASS), QStringLiteral("abc"));
+        {
+            CModalAnswer answer;
+            f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_MAX_PASS))->setFocus();
+            QTest::keyClick(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_MAX_PASS)), Qt::Key_Return);
+            QTRY_COMPARE(answer.vTexts, QStringList{"Please enter a number."});
+        }
+        QVERIFY(pDlg->isVisible());
+
+        // On a button Enter presses it.
+        f_type(VARNEXA_OBJECT_NAME(IDC_MAX_PASS), QStringLiteral("40"));
+        f_type(VARNEXA_OBJECT_NAME(IDC_MAX_HOLD), QStringLiteral("40"));
+        auto* pAdd = f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_ADD_SET));
+        pAdd->setFocus();
+        QTest::keyClick(pAdd, Qt::Key_Return);
+        QVERIFY(pDlg->isVisible());
+        QCOMPARE(f_list_rows(), QStringList{"  40  |  40  "});
+
+        f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_MAX_PASS))->setFocus();
+        QTest::keyClick(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_MAX_PASS)), Qt::Key_Return);
+        QVERIFY(!pDlg->isVisible());
+        QCOMPARE(pDlg->result(), int(QDialog::Accepted));
+    }
+
+    void keysMoveTheCrossHairAndActThere()
+    {
+        f_open(vCycle);
+        CRecoverPlotWnd* pPlot = f_plot();
+        const PlotRect plot = pPlot->f_plot_rect();
+        pPlot->f_set_key_pointer(CRecoverPlotWnd::KeyPointer::CrossHair);
+        pPlot->setFocus();
+        QCursor::setPos(pPlot->mapToGlobal(QPoint(plot.left + 140, plot.bottom - 60)));
+        for (int k = 0; k < 10; ++k) {
+            QTest::keyClick(pPlot, Qt::Key_Right);
+        }
+        QTest::keyClick(pPlot, Qt::Key_Up);
+        QTest::keyClick(pPlot, Qt::Key_Down);
+        QTest::keyClick(pPlot, Qt::Key_Up);
+        QCOMPARE(pPlot->f_cross_hair(), std::optional<QPoint>(QPoint(plot.left + 150, plot.bottom - 61)));
+        const QImage shown = pPlot->grab().toImage();
+        QCOMPARE(QColor(shown.pixel(plot.left + 150 + 5, plot.bottom - 61)), QColor(0, 0, 255));
+
+        QSignalSpy picked(pDlg.get(), &CRecoverDlg::recoverPicked);
+        QTest::keyClick(pPlot, Qt::Key_Enter);
+        QTRY_COMPARE(picked.count(), 1);
+        QVERIFY(pDlg->isVisible());
+        QCOMPARE(pPlot->f_model().f_get_test_point().first, 30.0);
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_HOLD))->text(), QStringLiteral("12.2"));
+
+        // Space highlights the choice nearest to the cross-hair: (70, 30) is within 10 units.
+        for (int k = 0; k < 200; ++k) {
+            QTest::keyClick(pPlot, Qt::Key_Right);
+        }
+        for (int k = 0; k < 89; ++k) {
+            QTest::keyClick(pPlot, Qt::Key_Up);
+        }
+        QTest::keyClick(pPlot, Qt::Key_Space);
+        const Selection& sel = vCycle[0];
+        QCOMPARE(pPlot->f_highlight(),
+                 std::optional<PlotHighlight>(PlotHighlight{
+                     f_value_to_column(plot.left, sel.maxPass), f_value_to_row(plot.bottom, sel.maxHold),
+                     f_value_to_column(plot.left, sel.pass), f_value_to_row(plot.bottom, sel.hold)}));
+
+        // Moving the mouse hands the keys back to the pointer.
+        QTest::mouseMove(pPlot, QPoint(plot.left + 10, plot.bottom - 10));
+        QTRY_VERIFY(!pPlot->f_cross_hair());
+    }
+
+    void arrowKeysMoveThePointerWhereThePlatformCan()
+    {
+        f_open(vCycle);
+        CRecoverPlotWnd* pPlot = f_plot();
+        pPlot->f_set_key_pointer(CRecoverPlotWnd::KeyPointer::Warp);
+        pPlot->setFocus();
+        const QPoint start = pPlot->mapToGlobal(QPoint(200, 300));
+        QCursor::setPos(start);
+        if (QCursor::pos() != start) {
+            QSKIP("this platform keeps no pointer position");
+        }
+        QTest::keyClick(pPlot, Qt::Key_Right);
+        QCOMPARE(QCursor::pos(), start + QPoint(1, 0));
+        QTest::keyClick(pPlot, Qt::Key_Up);
+        QCOMPARE(QCursor::pos(), start + QPoint(1, -1));
+        QVERIFY(!pPlot->f_cross_hair());
+    }
+
+    void rightClickHighlightsTheNearestChoice()
+    {
+        f_open(vCycle);
+        CRecoverPlotWnd* pPlot = f_plot();
+        const PlotRect plot = pPlot->f_plot_rect();
+        const Selection& sel = vCycle[1]; // hold 48, pass 30
+        const QPoint near(f_value_to_column(plot.left, 34.0), f_value_to_row(plot.bottom, 50.0));
+        QTest::mouseClick(pPlot, Qt::RightButton, {}, near);
+        const PlotHighlight expected{f_value_to_column(plot.left, sel.maxPass), f_value_to_row(plot.bottom, sel.maxHold),
+                                     f_value_to_column(plot.left, sel.pass), f_value_to_row(plot.bottom, sel.hold)};
+        QCOMPARE(pPlot->f_highlight(), std::optional<PlotHighlight>(expected));
+        // Drawn on screen only: the guide from the hold axis to the choice.
+        const QImage shown = pPlot->grab().toImage();
+        const int x = plot.left + 20; // between grid lines
+        QCOMPARE(f_rgb(pPlot->f_image(), x, expected.cy), kWhiteRgb);
+        QCOMPARE(f_rgb(shown, x, expected.cy), kBlackRgb);
+        QVERIFY(pPlot->f_image().pixel(x, expected.cy) != shown.pixel(x, expected.cy));
+
+        // 12 units from every choice: off again.
+        QTest::mouseClick(pPlot, Qt::RightButton, {},
+                          QPoint(f_value_to_column(plot.left, 30.0), f_value_to_row(plot.bottom, 90.0)));
+        QCOMPARE(pPlot->f_highlight(), std::nullopt);
+    }
+
+    void optionsRedrawOnlyOnChange()
+    {
+        f_open(vCycle);
+        CRecoverPlotWnd* pPlot = f_plot();
+        const qint64 iFirst = pPlot->f_image().cacheKey();
+        f_click(VARNEXA_OBJECT_NAME(IDC_SHOW_SELECTIONS));
+        QVERIFY(!pPlot->f_show_selections());
+        const qint64 iSecond = pPlot->f_image().cacheKey();
+        QVERIFY(iSecond != iFirst);
+        f_click(VARNEXA_OBJECT_NAME(IDC_RW_BORDERS));
+        QVERIFY(pPlot->f_rw_borders());
+        f_click(VARNEXA_OBJECT_NAME(IDC_RP_FRONTIER));
+        QVERIFY(pPlot->f_rp_frontier());
+        const qint64 iThird = pPlot->f_image().cacheKey();
+        pPlot->f_set_rp_frontier(true);
+        QCOMPARE(pPlot->f_image().cacheKey(), iThird);
+    }
+
+    void deletesTheSelectedRowsSets()
+    {
+        f_open(vOne);
+        f_add_set(QStringLiteral("40"), QStringLiteral("60"));
+        f_add_set(QStringLiteral("50"), QStringLiteral("50"));
+        f_add_set(QStringLiteral("70"), QStringLiteral("30"));
+        QCOMPARE(f_list_rows(), (QStringList{"  40  |  60  ", "  50  |  50  ", "  70  |  30  "}));
+        f_select_rows({0, 2});
+        f_click(VARNEXA_OBJECT_NAME(IDC_DELETE_SET));
+        QCOMPARE(f_list_rows(), QStringList{"  50  |  50  "});
+        QCOMPARE(f_plot()->f_model().f_get_set_limits(), (std::vector<std::pair<double, double>>{{50, 50}}));
+
+        // A limit of 0 adds nothing.
+        f_add_set(QStringLiteral("0"), QStringLiteral("30"));
+        QCOMPARE(f_list_rows(), QStringList{"  50  |  50  "});
+        f_click(VARNEXA_OBJECT_NAME(IDC_DELETE_ALL_SETS));
+        QCOMPARE(f_list_rows(), QStringList());
+    }
+
+    // Deleting by position gives what deleting the same sets one by one in ascending row order
+    // gives: each time the last set moves into the gap.
+    void deletesInTheOrderOfOneByOne_data()
+    {
+        QTest::addColumn<std::vector<int>>("vRows");
+        QTest::newRow("1 and 3") << std::vector<int>{0, 2};
+        QTest::newRow("2, 4 and 5") << std::vector<int>{1, 3, 4};
+        QTest::newRow("first and last") << std::vector<int>{0, 4};
+        QTest::newRow("the last") << std::vector<int>{4};
+        QTest::newRow("all") << std::vector<int>{0, 1, 2, 3, 4};
+        QTest::newRow("ctrl-clicked from below") << std::vector<int>{3, 1, 0};
+    }
+
+    void deletesInTheOrderOfOneByOne()
+    {
+        QFETCH(std::vector<int>, vRows);
+        f_open(vOne);
+        const std::vector<std::pair<double, double>> vLimits{{10, 90}, {20, 80}, {30, 70}, {40, 60}, {55, 45}};
+        RecoveryModel reference(vOne, MODE_GARP, 0.0);
+        reference.f_compute_baseline();
+        for (const auto& [a, b] : vLimits) {
+            f_add_set(QString::number(a), QString::number(b));
+            reference.f_add_set(a, b);
+        }
+        f_select_rows(vRows);
+        std::sort(vRows.begin(), vRows.end());
+        for (const int row : vRows) {
+            reference.f_delete_set(vLimits[static_cast<size_t>(row)].first, vLimits[static_cast<size_t>(row)].second);
+        }
+        f_click(VARNEXA_OBJECT_NAME(IDC_DELETE_SET));
+        QCOMPARE(f_plot()->f_model().f_get_set_limits(), reference.f_get_set_limits());
+        QVERIFY(f_plot()->f_model().f_get_sets() == reference.f_get_sets());
+        QCOMPARE(f_list_rows().size(), static_cast<qsizetype>(vLimits.size() - vRows.size()));
+    }
+
+    void setWithSevenDecimalsCanBeDeleted()
+    {
+        f_open(vOne);
+        f_add_set(QStringLiteral("33.3333333"), QStringLiteral("50"));
+        QCOMPARE(f_list_rows(), QStringList{"  33.3333  |  50  "});
+        QCOMPARE(f_plot()->f_model().f_get_set_limits(),
+                 (std::vector<std::pair<double, double>>{{33.3333333, 50}}));
+        f_select_rows({0});
+        f_click(VARNEXA_OBJECT_NAME(IDC_DELETE_SET));
+        QCOMPARE(f_list_rows(), QStringList());
+        QVERIFY(f_plot()->f_model().f_get_sets().empty());
+    }
+
+    void clearKeepsTheSets()
+    {
+        f_open(vOne);
+        f_add_set(QStringLiteral("40"), QStringLiteral("60"));
+        f_type(VARNEXA_OBJECT_NAME(IDC_HOLD), QStringLiteral("30"));
+        f_type(VARNEXA_OBJECT_NAME(IDC_PASS), QStringLiteral("70"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
+        f_click(VARNEXA_OBJECT_NAME(IDC_CLEAR));
+        QCOMPARE(f_list_rows(), QStringList{"  40  |  60  "});
+        QCOMPARE(f_plot()->f_model().f_get_test_point(), (ValuePoint{-1.0, -1.0}));
+    }
+
+    void savesThePlotAsPngAndSvg()
+    {
+        f_open(vCycle);
+        CRecoverPlotWnd* pPlot = f_plot();
+        const PlotRect plot = pPlot->f_plot_rect();
+        QTest::mouseClick(pPlot, Qt::LeftButton, {}, QPoint(plot.left + 200, plot.bottom - 200));
+        QTemporaryDir dir;
+
+        // A right click in the margin offers the menu.
+        platform.sNextName = dir.filePath(QStringLiteral("plot"));
+        bool bFound = false;
+        f_choose_in_next_menu(QStringLiteral("Save Plot..."), &bFound);
+        QTest::mouseClick(pPlot, Qt::RightButton, {}, QPoint(10, 10));
+        QVERIFY(bFound);
+        QVERIFY(platform.lastRequest.bSave);
+        QCOMPARE(platform.lastRequest.sFilter, QStringLiteral("PNG Image (*.png)|*.png|SVG Image (*.svg)|*.svg||"));
+        QCOMPARE(platform.lastRequest.sDefaultExt, QStringLiteral("png"));
+        const QImage png(dir.filePath(QStringLiteral("plot.png")));
+        QCOMPARE(png.size(), pPlot->f_image().size());
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), pPlot->f_image());
+
+        // Shift+F10 on the plot, and a name that asks for SVG.
+        platform.sNextName = dir.filePath(QStringLiteral("plot.svg"));
+        f_choose_in_next_menu(QStringLiteral("Save Plot..."), &bFound);
+        QTest::keyClick(pPlot, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(bFound);
+        QFile svg(dir.filePath(QStringLiteral("plot.svg")));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        const QByteArray text = svg.readAll();
+        QVERIFY(text.contains("<svg"));
+        QVERIFY(text.contains("<image")); // the areas
+        QVERIFY(text.contains("stroke-dasharray") || text.contains("stroke-dash")); // dotted grid
+        QSvgRenderer renderer(svg.fileName());
+        QVERIFY(renderer.isValid());
+        QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), pPlot->f_image().size()));
+        // Drawn back, the areas sit where the image has them.
+        QImage back(pPlot->f_image().size(), QImage::Format_RGB32);
+        back.fill(Qt::white);
+        QPainter painter(&back);
+        renderer.render(&painter);
+        painter.end();
+        const int y = plot.bottom - 120;
+        int iSame = 0, iAll = 0;
+        for (int x = plot.left + 260; x < plot.left + 340; ++x, ++iAll) {
+            iSame += f_rgb(back, x, y) == f_rgb(pPlot->f_image(), x, y) ? 1 : 0;
+        }
+        QVERIFY2(iSame > iAll * 9 / 10, qPrintable(QString::number(iSame)));
+
+        // The keyboard's menu key opens the same menu.
+        platform.lastRequest = {};
+        platform.sNextName.clear(); // the file dialog is cancelled
+        f_choose_in_next_menu(QStringLiteral("Save Plot..."), &bFound);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(20, 20), pPlot->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(pPlot, &event);
+        QVERIFY(bFound);
+        QVERIFY(platform.lastRequest.bSave);
+
+        // A file that cannot be written says so.
+        platform.sNextName = dir.filePath(QStringLiteral("no/such/folder/plot.png"));
+        CModalAnswer answer;
+        pPlot->f_on_save_plot();
+        QTRY_COMPARE(answer.vTexts, QStringList{"Could not save the plot to " + platform.sNextName});
+    }
+
+    void handOffRunsTheDialogModally()
+    {
+        QString sTitle;
+        int iChoices = -1;
+        QTimer::singleShot(0, this, [&] {
+            auto* pRecover = qobject_cast<CRecoverDlg*>(QApplication::activeModalWidget());
+            QVERIFY(pRecover);
+            sTitle = pRecover->windowTitle();
+            iChoices = static_cast<int>(pRecover->f_plot()->f_model().f_get_selections().size());
+            QVERIFY(pRecover->f_plot()->f_is_active());
+            QTest::keyClick(pRecover, Qt::Key_Escape);
+        });
+        QWidget owner;
+        f_run_recover_dialog(&owner, platform, vCycle, MODE_SARP, 0.0);
+        QCOMPARE(sTitle, QStringLiteral("Recover"));
+        QCOMPARE(iChoices, 3);
+    }
+};
+
+QTEST_MAIN(TestRecoverDlg)
+#include "TestRecoverDlg.moc"

@@ -1,0 +1,696 @@
+#include "ui/CRecoverPlotWnd.h"
+
+#include "core/NumberText.h"
+#include "ui/CFieldExchange.h"
+#include "ui/CPlatform.h"
+#include "ui/RecoverIds.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace varnexa::ui {
+
+namespace {
+
+constexpr int kInset = 70;         // the plot rectangle's margin on every side
+constexpr double kClipMargin = 16; // geometry is cut this far outside the window
+
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+// Pattern A (Preferred): 9 x 9, black where (column + row) mod 3 = 2: diagonal lines rising to the
+// right, three pixels apart. Pattern B (Worse): 8 x 8, black where (column + row) mod 2 = 1.
+QImage f_make_pattern(int iSize, int iModulus, int iBlackAt)
+{
+    QImage pattern(iSize, iSize, QImage::Format_RGB32);
+    for (int row = 0; row < iSize; ++row) {
+        for (int col = 0; col < iSize; ++col) {
+            pattern.setPixel(col, row, (col + row) % iModulus == iBlackAt ? kBlack : kWhite);
+        }
+    }
+    return pattern;
+}
+
+// Brushes made once and kept for the program's life. A texture brush tiles from the painter's
+// origin, so the patterns line up with the image's own pixel (0, 0) in every region.
+const QBrush& f_preferred_brush()
+{
+    static const QBrush brush(f_make_pattern(9, 3, 2));
+    return brush;
+}
+
+const QBrush& f_worse_brush()
+{
+    static const QBrush brush(f_make_pattern(8, 2, 1));
+    return brush;
+}
+
+QPen f_cosmetic_pen(const QColor& color, Qt::PenStyle iStyle)
+{
+    QPen pen(color, 1, iStyle);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+PlotRect f_inset_rect(QSize size)
+{
+    return {kInset, kInset, size.width() - kInset, size.height() - kInset};
+}
+
+// Sutherland-Hodgman against each edge of a rectangle. Cutting a closed outline against a
+// half-plane keeps the even-odd parity of every point inside it, so the fill inside the window is
+// unchanged while corners far away (limits of 1e300 map to the ends of int) stay out of the
+// rasteriser's fixed-point range.
+std::vector<QPointF> f_clip_polygon(std::vector<QPointF> vPoints, const QRectF& clip)
+{
+    auto f_cut = [&vPoints](auto fnInside, auto fnCross) {
+        std::vector<QPointF> vOut;
+        vOut.reserve(vPoints.size() + 4);
+        for (size_t k = 0; k < vPoints.size(); ++k) {
+            const QPointF& p = vPoints[k];
+            const QPointF& q = vPoints[(k + 1) % vPoints.size()];
+            const bool bP = fnInside(p);
+            const bool bQ = fnInside(q);
+            if (bP) {
+                vOut.push_back(p);
+            }
+            if (bP != bQ) {
+                vOut.push_back(fnCross(p, q));
+            }
+        }
+        vPoints = std::move(vOut);
+    };
+    auto f_at_x = [](double x) {
+        return [x](const QPointF& p, const QPointF& q) {
+            return QPointF(x, p.y() + (q.y() - p.y()) * ((x - p.x()) / (q.x() - p.x())));
+        };
+    };
+    auto f_at_y = [](double y) {
+        return [y](const QPointF& p, const QPointF& q) {
+            return QPointF(p.x() + (q.x() - p.x()) * ((y - p.y()) / (q.y() - p.y())), y);
+        };
+    };
+    const double x0 = clip.left(), x1 = clip.right(), y0 = clip.top(), y1 = clip.bottom();
+    f_cut([x0](const QPointF& p) { return p.x() >= x0; }, f_at_x(x0));
+    f_cut([x1](const QPointF& p) { return p.x() <= x1; }, f_at_x(x1));
+    f_cut([y0](const QPointF& p) { return p.y() >= y0; }, f_at_y(y0));
+    f_cut([y1](const QPointF& p) { return p.y() <= y1; }, f_at_y(y1));
+    return vPoints;
+}
+
+// Liang-Barsky: the part of the segment inside clip, or nothing.
+std::optional<QLineF> f_clip_line(QPointF p, QPointF q, const QRectF& clip)
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = q.x() - p.x(), dy = q.y() - p.y();
+    const std::array<std::pair<double, double>, 4> edges = {{{-dx, p.x() - clip.left()},
+                                                             {dx, clip.right() - p.x()},
+                                                             {-dy, p.y() - clip.top()},
+                                                             {dy, clip.bottom() - p.y()}}};
+    for (const auto& [a, b] : edges) {
+        if (a == 0.0) {
+            if (b < 0.0) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const double t = b / a;
+        if (a < 0.0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) {
+            return std::nullopt;
+        }
+    }
+    if (t0 == 0.0 && t1 == 1.0) {
+        return QLineF(p, q); // inside: keep the exact integer ends
+    }
+    return QLineF(p.x() + t0 * dx, p.y() + t0 * dy, p.x() + t1 * dx, p.y() + t1 * dy);
+}
+
+QRectF f_clip_rect(QSize size)
+{
+    return QRectF(-kClipMargin, -kClipMargin, size.width() + 2 * kClipMargin, size.height() + 2 * kClipMargin);
+}
+
+void f_draw_clipped_line(QPainter& painter, QPoint p, QPoint q, const QRectF& clip)
+{
+    if (const auto line = f_clip_line(p, q, clip)) {
+        if (line->p1() == QPointF(p) && line->p2() == QPointF(q)) {
+            painter.drawLine(p, q);
+        } else {
+            painter.drawLine(*line);
+        }
+    }
+}
+
+// The box of a circle of iDiameter around a bundle, as the drawing rules place it; nothing when
+// it lies wholly outside the window (which also keeps the sums below within int).
+std::optional<QRect> f_circle_box(const PlotRect& plot, double x, double y, int iDiameter, QSize size)
+{
+    const double dHalf = iDiameter / 2.0;
+    const int left = f_value_to_column(plot.left, x, -dHalf);
+    const int top = f_value_to_row(plot.bottom, y, -dHalf);
+    if (left < -iDiameter - 1 || top < -iDiameter - 1 || left > size.width() || top > size.height()) {
+        return std::nullopt;
+    }
+    // The box runs from left to left + iDiameter with its far edges outside, as the Windows
+    // drawing calls take it; a Qt outline covers its rectangle's far edges, hence one less.
+    return QRect(left, top, iDiameter - 1, iDiameter - 1);
+}
+
+QFont f_label_font(const QFont& base)
+{
+    QFont font = base;
+    font.setPixelSize(11);
+    return font;
+}
+
+bool f_outside_square(double x, double y)
+{
+    return x < 0.0 || y < 0.0 || x > 100.0 || y > 100.0;
+}
+
+} // namespace
+
+CWaitCursorGuard::CWaitCursorGuard()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CWaitCursorGuard::~CWaitCursorGuard()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+CRecoverPlotWnd::CRecoverPlotWnd(CPlatform& plat,
+                                 const std::vector<Selection>& vSel,
+                                 AnalyzerMode iMode,
+                                 double dConfidence,
+                                 QWidget* pParent)
+    : QWidget(pParent)
+    , platform(plat)
+    , model(vSel, iMode, dConfidence)
+{
+    setObjectName(VARNEXA_OBJECT_NAME(IDC_PLOT));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    // Platforms that cannot move the pointer get the cross-hair; on X11 a refused warp switches
+    // to it at the first arrow key.
+    const QString sPlatform = QGuiApplication::platformName();
+    const bool bCanWarp = sPlatform == QLatin1String("xcb") || sPlatform == QLatin1String("windows")
+                          || sPlatform == QLatin1String("cocoa");
+    iKeyPointer = bCanWarp ? KeyPointer::Warp : KeyPointer::CrossHair;
+}
+
+CRecoverPlotWnd::~CRecoverPlotWnd() = default;
+
+void CRecoverPlotWnd::f_update_plot_rect()
+{
+    plotRect = f_inset_rect(size());
+}
+
+QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent) const
+{
+    QImage layer(imageSize, QImage::Format_RGB32);
+    layer.fill(Qt::white);
+    QImage scratch(imageSize, QImage::Format_RGB32);
+    scratch.fill(Qt::white);
+    const QRect bounds(QPoint(0, 0), imageSize);
+    const QRectF clip = f_clip_rect(imageSize);
+    const QPen framePen = f_cosmetic_pen(QColor(4, 0, 0), Qt::SolidLine);
+
+    QPainter combine(&layer);
+    combine.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    QRect dirty; // the part of the scratch image that is no longer white
+    for (const Region& region : model.f_get_regions()) {
+        if (region.points.size() < 2) {
+            if (pMessageParent) {
+                f_message_box(pMessageParent, QStringLiteral("Error: Failed to create RGN"));
+            }
+            continue;
+        }
+        std::vector<QPointF> vCorners;
+        vCorners.reserve(region.points.size());
+        bool bInside = true;
+        for (const auto& [x, y] : region.points) {
+            const QPointF p(f_value_to_column(plot.left, x), f_value_to_row(plot.bottom, y));
+            bInside = bInside && clip.contains(p);
+            vCorners.push_back(p);
+        }
+        if (!bInside) {
+            vCorners = f_clip_polygon(std::move(vCorners), clip);
+        }
+        if (vCorners.size() < 3) {
+            continue; // wholly outside the window
+        }
+        const QPolygonF polygon(QList<QPointF>(vCorners.begin(), vCorners.end()));
+
+        QPainter painter(&scratch);
+        if (!dirty.isEmpty()) {
+            painter.fillRect(dirty, Qt::white);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(region.kind == RegionKind::Preferred ? f_preferred_brush() : f_worse_brush());
+        painter.drawPolygon(polygon, Qt::OddEvenFill);
+        if ((region.kind == RegionKind::Preferred && bRpFrontier) || (region.kind == RegionKind::Worse && bRwBorders)) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(framePen);
+            painter.drawPolygon(polygon, Qt::OddEvenFill);
+        }
+        painter.end();
+
+        // White leaves the image as it is, black turns it black: overlapping areas show the
+        // union of their patterns whatever the order.
+        const QRect box = polygon.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
+        if (!box.isEmpty()) {
+            combine.drawImage(box.topLeft(), scratch, box);
+        }
+        dirty = box;
+    }
+    return layer;
+}
+
+void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot) const
+{
+    const QPen gridPen = f_cosmetic_pen(QColor(200, 200, 200), Qt::DotLine);
+    const QPen linePen = f_cosmetic_pen(Qt::black, Qt::DotLine);
+    const QPen thickPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen defaultPen = f_cosmetic_pen(Qt::black, Qt::SolidLine);
+    const QRectF clip = f_clip_rect(imageSize);
+    const int L = plot.left;
+    const int B = plot.bottom;
+    const double dMarkLimit = (plot.bottom - plot.top) * 0.2; // marks only below this value
+    const int iRight = f_value_to_column(L, 100.0);
+    const int iTop = f_value_to_row(B, 100.0);
+
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(f_label_font(font()));
+    painter.setPen(defaultPen);
+    painter.setBrush(Qt::white);
+
+    // Hold axis, vertical: labels, ticks and grid lines every 10, short ticks every 5.
+    for (int t = 0; t <= 100 && t < dMarkLimit; t += 10) {
+        const int r = f_value_to_row(B, t);
+        painter.setPen(defaultPen);
+        painter.drawText(QRect(L - 30, r - 5, 25, 10), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromStdString(f_format_int(t)));
+        painter.drawLine(L - 5, r, L, r);
+        painter.setPen(gridPen);
+        painter.drawLine(L, r, iRight, r);
+    }
+    painter.setPen(defaultPen);
+    for (int t = 0; t <= 100 && t < dMarkLimit; t += 5) {
+        const int r = f_value_to_row(B, t);
+        painter.drawLine(L - 3, r, L, r);
+    }
+
+    // Pass axis, horizontal: bounded by the same value from the height.
+    for (int t = 0; t <= 100 && t < dMarkLimit; t += 10) {
+        const int c = f_value_to_column(L, t);
+        painter.setPen(defaultPen);
+        painter.drawText(QRect(c - 12, B + 5, 25, 10), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromStdString(f_format_int(t)));
+        painter.drawLine(c, B + 5, c, B);
+        painter.setPen(gridPen);
+        painter.drawLine(c, B, c, iTop);
+    }
+    painter.setPen(defaultPen);
+    for (int t = 0; t <= 100 && t < dMarkLimit; t += 5) {
+        const int c = f_value_to_column(L, t);
+        painter.drawLine(c, B + 3, c, B);
+    }
+
+    const QPoint axes[] = {{L, iTop}, {L, B}, {iRight, B}};
+    painter.drawPolyline(axes, 3);
+
+    // Hypothetical budget lines: thick where a choice there keeps the data consistent, dotted
+    // where it does not.
+    for (const HypotheticalSet& set : model.f_get_sets()) {
+        for (size_t k = 0; k + 1 < set.vertices.size(); ++k) {
+            const LinePoint& a = set.vertices[k];
+            const LinePoint& b = set.vertices[k + 1];
+            painter.setPen(a.consistent ? thickPen : linePen);
+            f_draw_clipped_line(painter, {f_value_to_column(L, a.x), f_value_to_row(B, a.y)},
+                                {f_value_to_column(L, b.x), f_value_to_row(B, b.y)}, clip);
+        }
+    }
+    painter.setPen(defaultPen);
+
+    if (bShowSelections) {
+        for (const Selection& sel : model.f_get_selections()) {
+            if (const auto box = f_circle_box(plot, sel.pass, sel.hold, 4, imageSize)) {
+                painter.drawEllipse(*box);
+            }
+        }
+    }
+    const auto [x, y] = model.f_get_test_point();
+    if (x >= 0.0 && x <= 100.0) {
+        if (const auto box = f_circle_box(plot, x, y, 6, imageSize)) {
+            painter.drawEllipse(*box);
+        }
+    }
+}
+
+void CRecoverPlotWnd::f_render()
+{
+    CWaitCursorGuard wait;
+    image = QImage();
+    f_update_plot_rect();
+    if (size().isEmpty()) {
+        return;
+    }
+    QImage next = f_draw_regions(size(), plotRect, this);
+    QPainter painter(&next);
+    f_draw_marks(painter, size(), plotRect);
+    painter.end();
+    image = std::move(next);
+}
+
+void CRecoverPlotWnd::f_init_view()
+{
+    CWaitCursorGuard wait;
+    model.f_clear_recovery();
+    f_render();
+    highlight.reset();
+    update();
+    setFocus(Qt::OtherFocusReason);
+    model.f_compute_baseline();
+}
+
+void CRecoverPlotWnd::f_activate()
+{
+    bActive = true;
+    update();
+}
+
+void CRecoverPlotWnd::f_set_show_selections(bool bShow)
+{
+    if (bShow != bShowSelections) {
+        bShowSelections = bShow;
+        f_render();
+        update();
+    }
+}
+
+void CRecoverPlotWnd::f_set_rw_borders(bool bShow)
+{
+    if (bShow != bRwBorders) {
+        bRwBorders = bShow;
+        f_render();
+        update();
+    }
+}
+
+void CRecoverPlotWnd::f_set_rp_frontier(bool bShow)
+{
+    if (bShow != bRpFrontier) {
+        bRpFrontier = bShow;
+        f_render();
+        update();
+    }
+}
+
+void CRecoverPlotWnd::f_recover_at_pixel(int iColumn, int iRow)
+{
+    setFocus(Qt::OtherFocusReason);
+    const double x = f_column_to_value(plotRect.left, iColumn);
+    const double y = f_row_to_value(plotRect.bottom, iRow);
+    {
+        CWaitCursorGuard wait;
+        if (model.f_recover_at(x, y)) {
+            f_render();
+            update();
+        }
+    }
+    // Also after a point outside the square: the dialog then rewrites the unchanged test point.
+    if (QWidget* pParent = parentWidget()) {
+        QCoreApplication::postEvent(pParent, new QEvent(static_cast<QEvent::Type>(WM_RECOVER_PICKED)));
+    }
+}
+
+void CRecoverPlotWnd::f_highlight_at(int iColumn, int iRow)
+{
+    if (!bActive) {
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+    const int L = plotRect.left;
+    const int B = plotRect.bottom;
+    const int i = model.f_find_nearest_sel(f_column_to_value(L, iColumn), f_row_to_value(B, iRow));
+    if (i < 0) {
+        highlight.reset();
+    } else {
+        const Selection& sel = model.f_get_selections()[static_cast<size_t>(i)];
+        highlight = PlotHighlight{f_value_to_column(L, sel.maxPass), f_value_to_row(B, sel.maxHold),
+                                  f_value_to_column(L, sel.pass), f_value_to_row(B, sel.hold)};
+    }
+    update();
+}
+
+void CRecoverPlotWnd::f_set_key_pointer(KeyPointer iPointer)
+{
+    iKeyPointer = iPointer;
+    if (iPointer == KeyPointer::Warp && crossHair) {
+        crossHair.reset();
+        update();
+    }
+}
+
+void CRecoverPlotWnd::paintEvent(QPaintEvent* pEvent)
+{
+    QPainter painter(this);
+    if (!bActive) {
+        painter.fillRect(rect(), QColor(155, 155, 155));
+        return;
+    }
+    if (image.isNull()) {
+        painter.fillRect(rect(), Qt::white);
+    } else {
+        painter.drawImage(pEvent->rect().topLeft(), image, pEvent->rect());
+    }
+    f_update_plot_rect();
+    const int L = plotRect.left;
+    const int B = plotRect.bottom;
+    const QRectF clip = f_clip_rect(size());
+    painter.setPen(f_cosmetic_pen(Qt::black, Qt::SolidLine));
+    if (highlight) {
+        // The choice's budget line, then guides from the hold axis to the bundle and down to
+        // the pass axis.
+        f_draw_clipped_line(painter, {L, highlight->hy}, {highlight->hx, B}, clip);
+        f_draw_clipped_line(painter, {L, highlight->cy}, {highlight->cx, highlight->cy}, clip);
+        f_draw_clipped_line(painter, {highlight->cx, highlight->cy}, {highlight->cx, B}, clip);
+    }
+    if (crossHair) {
+        const QPoint c = *crossHair;
+        painter.setPen(f_cosmetic_pen(QColor(0, 0, 255), Qt::SolidLine));
+        painter.drawLine(c.x() - 8, c.y(), c.x() - 2, c.y());
+        painter.drawLine(c.x() + 2, c.y(), c.x() + 8, c.y());
+        painter.drawLine(c.x(), c.y() - 8, c.x(), c.y() - 2);
+        painter.drawLine(c.x(), c.y() + 2, c.x(), c.y() + 8);
+        painter.drawPoint(c);
+    }
+}
+
+void CRecoverPlotWnd::resizeEvent(QResizeEvent* pEvent)
+{
+    QWidget::resizeEvent(pEvent);
+    if (!image.isNull() && image.size() != size()) {
+        f_render();
+    }
+    f_update_plot_rect();
+}
+
+void CRecoverPlotWnd::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    const QPoint pos = pEvent->position().toPoint();
+    if (pos != lastMouse) {
+        lastMouse = pos;
+        if (crossHair) {
+            crossHair.reset(); // the mouse takes over from the keyboard
+            update();
+        }
+    }
+    QWidget::mouseMoveEvent(pEvent);
+}
+
+void CRecoverPlotWnd::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    const QPoint pos = pEvent->position().toPoint();
+    lastMouse = pos;
+    if (crossHair) {
+        crossHair.reset();
+        update();
+    }
+    if (pEvent->button() == Qt::LeftButton) {
+        if (bActive) {
+            f_recover_at_pixel(pos.x(), pos.y());
+        }
+    } else if (pEvent->button() == Qt::RightButton) {
+        f_highlight_at(pos.x(), pos.y());
+        // Inside the square a right click highlights; outside it, in the margins, it also
+        // offers the plot's menu.
+        if (bActive && f_outside_square(f_column_to_value(plotRect.left, pos.x()),
+                                        f_row_to_value(plotRect.bottom, pos.y()))) {
+            f_show_context_menu(pos);
+        }
+    }
+    QWidget::mouseReleaseEvent(pEvent);
+}
+
+QPoint CRecoverPlotWnd::f_key_position() const
+{
+    return crossHair ? *crossHair : mapFromGlobal(QCursor::pos(screen()));
+}
+
+void CRecoverPlotWnd::f_move_by_key(int dx, int dy)
+{
+    if (iKeyPointer == KeyPointer::Warp) {
+        const QPoint target = QCursor::pos(screen()) + QPoint(dx, dy);
+        QCursor::setPos(screen(), target);
+        if (QCursor::pos(screen()) == target) {
+            return;
+        }
+        iKeyPointer = KeyPointer::CrossHair; // the platform refused to move the pointer
+    }
+    // The cross-hair starts where the pointer is, or in the middle of the square when the
+    // pointer is elsewhere.
+    QPoint c = crossHair ? *crossHair : mapFromGlobal(QCursor::pos(screen()));
+    if (!crossHair && !rect().contains(c)) {
+        c = QPoint(f_value_to_column(plotRect.left, 50.0), f_value_to_row(plotRect.bottom, 50.0));
+    }
+    c += QPoint(dx, dy);
+    crossHair = QPoint(std::clamp(c.x(), 0, std::max(0, width() - 1)), std::clamp(c.y(), 0, std::max(0, height() - 1)));
+    update();
+}
+
+void CRecoverPlotWnd::keyPressEvent(QKeyEvent* pEvent)
+{
+    switch (pEvent->key()) {
+    case Qt::Key_Left:
+        f_move_by_key(-1, 0);
+        break;
+    case Qt::Key_Right:
+        f_move_by_key(1, 0);
+        break;
+    case Qt::Key_Up:
+        f_move_by_key(0, -1);
+        break;
+    case Qt::Key_Down:
+        f_move_by_key(0, 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // The plot keeps Enter: it places the test bundle instead of ending the dialog.
+        const QPoint pos = f_key_position();
+        f_recover_at_pixel(pos.x(), pos.y());
+        break;
+    }
+    case Qt::Key_Space: {
+        const QPoint pos = f_key_position();
+        f_highlight_at(pos.x(), pos.y());
+        QWidget::keyPressEvent(pEvent);
+        return;
+    }
+    case Qt::Key_F10:
+        if (pEvent->modifiers() == Qt::ShiftModifier && bActive) {
+            f_show_context_menu(crossHair ? *crossHair : rect().center());
+            break;
+        }
+        QWidget::keyPressEvent(pEvent);
+        return;
+    default:
+        QWidget::keyPressEvent(pEvent);
+        return;
+    }
+    pEvent->accept();
+}
+
+void CRecoverPlotWnd::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    // The right button's release highlights a choice and opens the menu from the margins; only
+    // the keyboard's menu key opens it here (Shift+F10 in keyPressEvent).
+    if (pEvent->reason() != QContextMenuEvent::Mouse && bActive) {
+        f_show_context_menu(crossHair ? *crossHair : pEvent->pos());
+    }
+    pEvent->accept();
+}
+
+void CRecoverPlotWnd::f_show_context_menu(const QPoint& pos)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("PlotMenu"));
+    QAction* pSave = menu.addAction(QStringLiteral("Save Plot..."));
+    pSave->setObjectName(VARNEXA_OBJECT_NAME(IDM_SAVE_PLOT));
+    pSave->setEnabled(!image.isNull());
+    if (menu.exec(mapToGlobal(pos)) == pSave) {
+        f_on_save_plot();
+    }
+}
+
+bool CRecoverPlotWnd::f_save_plot(const QString& sPath) const
+{
+    if (image.isNull()) {
+        return false;
+    }
+    QSaveFile file(sPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (sPath.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        // Vector patterns cannot reproduce the AND of the areas, so they go in as one image;
+        // everything drawn over them is vector, from the same code as the screen image.
+        const PlotRect plot = f_inset_rect(image.size());
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(image.size());
+        generator.setViewBox(QRect(QPoint(0, 0), image.size()));
+        generator.setTitle(QStringLiteral("Varnexa Recover plot"));
+        QPainter painter;
+        if (!painter.begin(&generator)) {
+            return false;
+        }
+        painter.drawImage(QPoint(0, 0), f_draw_regions(image.size(), plot, nullptr));
+        f_draw_marks(painter, image.size(), plot);
+        painter.end();
+    } else if (!image.save(&file, "PNG")) {
+        return false;
+    }
+    return file.commit();
+}
+
+void CRecoverPlotWnd::f_on_save_plot()
+{
+    const QString sPath = platform.f_file_name(
+        this, {true, QStringLiteral("PNG Image (*.png)|*.png|SVG Image (*.svg)|*.svg||"), QStringLiteral("png"), {}});
+    if (sPath.isEmpty()) {
+        return;
+    }
+    bool bSaved = false;
+    {
+        CWaitCursorGuard wait;
+        bSaved = f_save_plot(sPath);
+    }
+    if (!bSaved) {
+        f_message_box(this, QStringLiteral("Could not save the plot to ") + sPath);
+    }
+}
+
+} // namespace varnexa::ui

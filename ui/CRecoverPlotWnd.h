@@ -1,0 +1,157 @@
+// The Recover dialog's plot: the square of the two goods with grid, ticks and labels, the areas
+// revealed preferred and worse as patterned polygons combined by a bitwise AND, the hypothetical
+// budget lines, the choices and the test bundle. Every change rebuilds one off-screen image;
+// painting copies it and adds the highlighted budget line (and the keyboard cross-hair) on top.
+#pragma once
+
+#include "recover/RecoveryModel.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace varnexa::ui {
+
+class CPlatform;
+
+// The wait cursor for the life of a scope; nested guards stack.
+class CWaitCursorGuard
+{
+public:
+    CWaitCursorGuard();
+    ~CWaitCursorGuard();
+    CWaitCursorGuard(const CWaitCursorGuard&) = delete;
+    CWaitCursorGuard& operator=(const CWaitCursorGuard&) = delete;
+};
+
+// The plot rectangle in client pixels, edges as the drawing rules use them: right and bottom are
+// the client size less 70, so its height is the client height less 140.
+struct PlotRect
+{
+    int left = -1;
+    int top = -1;
+    int right = -1;
+    int bottom = -1;
+
+    friend bool operator==(const PlotRect&, const PlotRect&) = default;
+};
+
+// Pixel positions of the highlighted choice: (hx, B) and (L, hy) end its budget line, (cx, cy) is
+// the bundle itself.
+struct PlotHighlight
+{
+    int hx = 0;
+    int hy = 0;
+    int cx = 0;
+    int cy = 0;
+
+    friend bool operator==(const PlotHighlight&, const PlotHighlight&) = default;
+};
+
+class CRecoverPlotWnd : public QWidget
+{
+    Q_OBJECT
+public:
+    // How the arrow keys place a bundle: by moving the mouse pointer one pixel, or, where the
+    // platform cannot move the pointer (Wayland, offscreen), by moving a drawn cross-hair.
+    enum class KeyPointer
+    {
+        Warp,
+        CrossHair,
+    };
+
+    // The model keeps a reference to vSel: the caller keeps it alive and unchanged for the
+    // window's life.
+    CRecoverPlotWnd(CPlatform& platform,
+                    const std::vector<Selection>& vSel,
+                    AnalyzerMode iMode,
+                    double dConfidence,
+                    QWidget* pParent = nullptr);
+    CRecoverPlotWnd(CPlatform&, std::vector<Selection>&&, AnalyzerMode, double, QWidget* = nullptr) = delete;
+    ~CRecoverPlotWnd() override;
+
+    RecoveryModel& f_model() { return model; }
+    const RecoveryModel& f_model() const { return model; }
+
+    // Rebuilds the off-screen image from the model and the display options, at the window's size.
+    void f_render();
+    // Once, from the dialog's initialisation: no regions, a first image, no highlight, the
+    // keyboard focus, then the baseline violation count for the hypothetical sets.
+    void f_init_view();
+    // Until this is called the window shows plain grey and ignores the mouse.
+    void f_activate();
+    bool f_is_active() const { return bActive; }
+
+    // Each re-renders only when the value changes.
+    void f_set_show_selections(bool bShow);
+    void f_set_rw_borders(bool bShow);
+    void f_set_rp_frontier(bool bShow);
+    bool f_show_selections() const { return bShowSelections; }
+    bool f_rw_borders() const { return bRwBorders; }
+    bool f_rp_frontier() const { return bRpFrontier; }
+
+    // The bundle under a client pixel becomes the test bundle (when it lies in the square); then
+    // WM_RECOVER_PICKED is posted to the parent, whether or not the point was taken.
+    void f_recover_at_pixel(int iColumn, int iRow);
+    // Highlights the choice nearest to a client pixel (within 10 units), or switches the
+    // highlight off.
+    void f_highlight_at(int iColumn, int iRow);
+
+    const QImage& f_image() const { return image; }
+    PlotRect f_plot_rect() const { return plotRect; }
+    std::optional<PlotHighlight> f_highlight() const { return highlight; }
+
+    KeyPointer f_key_pointer() const { return iKeyPointer; }
+    void f_set_key_pointer(KeyPointer iPointer);
+    // The cross-hair's client position while it is shown.
+    std::optional<QPoint> f_cross_hair() const { return crossHair; }
+
+    // Writes the current image: as SVG when the name ends in .svg (vector grid, lines, circles and
+    // text over the areas as an embedded image), otherwise as PNG. False when it cannot be written.
+    bool f_save_plot(const QString& sPath) const;
+    // "Save Plot...": asks the platform for a file name, then saves; a failure shows a message.
+    void f_on_save_plot();
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+
+private:
+    void f_update_plot_rect();
+    // The regions alone, each patterned polygon ANDed into a white image of that size. A region
+    // that cannot be made into a polygon is reported in a message box owned by pMessageParent
+    // (none when it is null) and skipped.
+    QImage f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent) const;
+    // Grid, ticks, labels, axes, hypothetical lines and circles: the same code draws into the
+    // image and into an SVG file.
+    void f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot) const;
+    // Where the keyboard acts: the cross-hair while shown, else the mouse pointer.
+    QPoint f_key_position() const;
+    void f_move_by_key(int dx, int dy);
+    void f_show_context_menu(const QPoint& pos);
+
+    CPlatform& platform;
+    RecoveryModel model;
+    bool bActive = false;
+    PlotRect plotRect;
+    std::optional<PlotHighlight> highlight;
+    bool bShowSelections = true;
+    bool bRwBorders = false;
+    bool bRpFrontier = false;
+    QImage image; // null until the first f_render
+
+    KeyPointer iKeyPointer = KeyPointer::Warp;
+    std::optional<QPoint> crossHair;
+    QPoint lastMouse{-1, -1};
+};
+
+} // namespace varnexa::ui
