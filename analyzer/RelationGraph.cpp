@@ -4,21 +4,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <string_view>
 #include <utility>
 
 namespace varnexa {
 
 namespace {
-
-// "(%d,%d)"
-void f_append_pair(std::string& s, int a, int b)
-{
-    s += '(';
-    f_append_int(s, a);
-    s += ',';
-    f_append_int(s, b);
-    s += ')';
-}
 
 // Transposes a 64 x 64 bit block in place (row r's bit c becomes row c's bit r), in six rounds
 // of swapping ever smaller sub-blocks.
@@ -258,11 +250,98 @@ void RelationGraph::f_report_components()
     }
 }
 
+namespace {
+
+// Collects short pieces of a long text in a buffer on the stack and hands them to the string a
+// few kilobytes at a time: a detailed account of a tangled user runs to millions of pairs.
+class TextWriter
+{
+public:
+    explicit TextWriter(std::string& sOut)
+        : s(sOut)
+    {
+    }
+    ~TextWriter() { f_flush(); }
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    void f_put(char c)
+    {
+        f_room(1);
+        *p++ = c;
+    }
+    void f_put(std::string_view sv)
+    {
+        f_room(sv.size());
+        if (sv.size() > kSize) {
+            s.append(sv);
+            return;
+        }
+        p = std::copy(sv.begin(), sv.end(), p);
+    }
+    // The same digits as f_append_int.
+    void f_put_int(long long i)
+    {
+        f_room(24);
+        p = std::to_chars(p, p + 24, i).ptr;
+    }
+    // "(a,b)"
+    void f_put_pair(int a, int b)
+    {
+        f_room(2 * 24 + 3);
+        *p++ = '(';
+        p = std::to_chars(p, p + 24, a).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, p + 24, b).ptr;
+        *p++ = ')';
+    }
+    void f_flush()
+    {
+        s.append(buf, p);
+        p = buf;
+    }
+
+private:
+    static constexpr size_t kSize = 8192;
+    std::string& s;
+    char buf[kSize];
+    char* p = buf;
+
+    void f_room(size_t k)
+    {
+        if (static_cast<size_t>(buf + kSize - p) < k) {
+            f_flush();
+        }
+    }
+};
+
+// The digits of the largest 1-based choice number among n.
+size_t f_digits(size_t n)
+{
+    size_t d = 1;
+    for (; n >= 10; n /= 10) {
+        ++d;
+    }
+    return d;
+}
+
+} // namespace
+
 std::string RelationGraph::f_details_text(bool bWarp) const
 {
     std::string s;
     const size_t n = iNodes;
+    // Room for the longest form of every line up front (pages never written are never touched),
+    // so that a long text is not copied as it grows.
+    const size_t iPairChars = 2 * f_digits(n) + 3;
     if (bWarp) {
+        long long iPairs = 0;
+        for (size_t k = 0; k < vRowBits.size(); ++k) {
+            iPairs += std::popcount(vRowBits[k] & vColBits[k]);
+        }
+        // "Violation " 2k-1 "," 2k ": " pair " " pair "\r\n", once per mutual pair (half the bits)
+        s.reserve(static_cast<size_t>(iPairs / 2 + 1) * (10 + 2 * 11 + 6 + 2 * iPairChars));
+        TextWriter out(s);
         int iCount = 0;
         for (size_t a = 0; a < n; ++a) {
             const uint64_t* pRow = vRowBits.data() + a * iWords;
@@ -275,39 +354,55 @@ std::string RelationGraph::f_details_text(bool bWarp) const
                 for (; bits; bits &= bits - 1) {
                     const auto ia = static_cast<int>(a);
                     const int ib = static_cast<int>(w * 64) + std::countr_zero(bits);
-                    s += "Violation ";
-                    f_append_int(s, iCount + 1);
-                    s += ',';
-                    f_append_int(s, iCount + 2);
-                    s += ": ";
-                    f_append_pair(s, ia + 1, ib + 1);
-                    s += ' ';
-                    f_append_pair(s, ib + 1, ia + 1);
-                    s += "\r\n";
+                    out.f_put("Violation ");
+                    out.f_put_int(iCount + 1);
+                    out.f_put(',');
+                    out.f_put_int(iCount + 2);
+                    out.f_put(": ");
+                    out.f_put_pair(ia + 1, ib + 1);
+                    out.f_put(' ');
+                    out.f_put_pair(ib + 1, ia + 1);
+                    out.f_put("\r\n");
                     iCount += 2;
                 }
             }
         }
+        out.f_flush();
         return s;
     }
     std::vector<uint64_t> vMask;
+    long long iCells = 0;
     for (size_t c = 0; c < vCompRoots.size(); ++c) {
         f_component_mask(c, vMask);
-        s += "Strongly  connected component "; // kept as written
-        f_append_int(s, static_cast<long long>(c) + 1);
-        s += ":\r\n";
+        for (size_t k = vCompStart[c]; k < vCompStart[c + 1]; ++k) {
+            const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(vCompMembers[k]) * iWords;
+            for (size_t w = 0; w < iWords; ++w) {
+                iCells += std::popcount(pRow[w] & vMask[w]);
+            }
+        }
+    }
+    // Each component's heading and end, each pair and its blank, each row of the E+V table.
+    s.reserve(vCompRoots.size() * (31 + 11 + 3 + 2) + static_cast<size_t>(iCells) * (iPairChars + 1) + 24
+              + vEVIndex.size() * (f_digits(n) + 8 + 16 + 2));
+    TextWriter out(s);
+    for (size_t c = 0; c < vCompRoots.size(); ++c) {
+        f_component_mask(c, vMask);
+        out.f_put("Strongly  connected component "); // kept as written
+        out.f_put_int(static_cast<long long>(c) + 1);
+        out.f_put(":\r\n");
         for (size_t k = vCompStart[c]; k < vCompStart[c + 1]; ++k) {
             const int a = vCompMembers[k];
             const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(a) * iWords;
             for (size_t w = 0; w < iWords; ++w) {
                 for (uint64_t bits = pRow[w] & vMask[w]; bits; bits &= bits - 1) {
-                    f_append_pair(s, a + 1, static_cast<int>(w * 64) + std::countr_zero(bits) + 1);
-                    s += ' ';
+                    out.f_put_pair(a + 1, static_cast<int>(w * 64) + std::countr_zero(bits) + 1);
+                    out.f_put(' ');
                 }
             }
         }
-        s += "\r\n";
+        out.f_put("\r\n");
     }
+    out.f_flush();
     s += "Selection \tE+V Index\r\n";
     for (size_t k = 0; k < vEVIndex.size(); ++k) {
         f_append_int(s, static_cast<long long>(k) + 1);

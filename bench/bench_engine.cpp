@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
 #include <sys/resource.h>
 
 namespace varnexa {
@@ -85,15 +89,16 @@ void BM_RelationOnly(benchmark::State& state)
 BENCHMARK(BM_RelationOnly)->Unit(benchmark::kMillisecond);
 
 // One random user whose choices lie anywhere on random budget lines: a single component with
-// very many violations, fully analysed.
+// very many violations, fully analysed; the second argument 1 makes the details text as well.
 void BM_RandomUser(benchmark::State& state)
 {
     std::mt19937_64 rng(42);
     const auto vSel = testing::f_random_user(rng, static_cast<size_t>(state.range(0)), testing::UserKind::OnLine);
+    const bool bDetails = state.range(1) != 0;
     Analyzer analyzer;
     int iViolations = 0;
     for (auto _ : state) {
-        const UserResult result = f_examine_user(analyzer, "1", vSel, MODE_SARP, 0.0);
+        const UserResult result = f_examine_user(analyzer, "1", vSel, MODE_SARP, 0.0, bDetails);
         iViolations = analyzer.iViolations;
         benchmark::DoNotOptimize(result);
     }
@@ -101,7 +106,8 @@ void BM_RandomUser(benchmark::State& state)
     state.counters["violations"] = iViolations;
     state.counters["peak_rss_MB"] = f_peak_rss_mb();
 }
-BENCHMARK(BM_RandomUser)->Arg(50)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+// Peak memory is the process's: run one size per process to read it for that size alone.
+BENCHMARK(BM_RandomUser)->ArgsProduct({{50, 200, 1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The literal procedures on the same kind of user, for the speed-up factor.
 void BM_LiteralRandomUser(benchmark::State& state)
@@ -145,6 +151,55 @@ void BM_RunJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(all.f_user_count()));
 }
 BENCHMARK(BM_RunJobs)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A generated table of iUsers users of iChoices random choices each (ids "1" to iUsers).
+const UserTable& f_generated_table(size_t iUsers, size_t iChoices)
+{
+    static std::map<std::pair<size_t, size_t>, UserTable> tables;
+    UserTable& table = tables[{iUsers, iChoices}];
+    if (table.f_user_count() == 0) {
+        std::mt19937_64 rng(7);
+        for (size_t u = 0; u < iUsers; ++u) {
+            const std::string id = std::to_string(u + 1);
+            for (const Selection& sel : testing::f_random_user(rng, iChoices, testing::UserKind::OnLine)) {
+                table.f_append(id, sel);
+            }
+        }
+    }
+    return table;
+}
+
+// The whole run without details over a generated table: users x choices, on N threads (0: all
+// cores). Run the one-thread forms pinned to a core and the others unpinned, each size in its own
+// process for its peak memory.
+void BM_WholeRun(benchmark::State& state)
+{
+    const UserTable& table =
+        f_generated_table(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)));
+    unsigned iJobs = static_cast<unsigned>(state.range(2));
+    if (iJobs == 0) {
+        iJobs = std::max(1U, std::thread::hardware_concurrency());
+    }
+    Analyzer analyzer;
+    NullSink sink;
+    for (auto _ : state) {
+        AnalyzeRun(table, MODE_SARP, 0.0, analyzer, sink, {}, AnalyzeOptions{iJobs, false});
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(table.f_user_count()));
+    state.counters["jobs"] = iJobs;
+    state.counters["peak_rss_MB"] = f_peak_rss_mb();
+}
+BENCHMARK(BM_WholeRun)
+    ->Args({100000, 50, 1})
+    ->Args({100000, 50, 0})
+    ->Args({1000000, 1, 1})
+    ->Args({1000000, 1, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 } // namespace varnexa
