@@ -6,6 +6,7 @@
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
+#include "core/ResultsWorkbook.h"
 #include "core/Version.h"
 #include "run/AnalyzeRun.h"
 #include "workbook/IsolatedReader.h"
@@ -13,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,26 +22,69 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace varnexa {
 
 namespace {
 
+// How analyze writes its results: the results file as the window saves it, the tidy table as
+// comma-separated text, or the tidy table as a workbook.
+enum class Format
+{
+    Results,
+    Tidy,
+    Xlsx,
+};
+
 struct Options
 {
-    std::string sMode = "sarp";
+    std::string sMode = "sarp"; // or "all": every axiom, one row each
     double dConfidence = 0.0;
     std::string sOutput;
     std::string sDetailsDir;
+    std::string sFormat; // empty: by the output's extension
+    std::string sShard;  // "K/N", or empty for all users
     unsigned iJobs = 0;
     bool bByFile = false;
     std::vector<std::string> vFiles;
 };
+
+struct MergeOptions
+{
+    std::string sOutput;
+    std::vector<std::string> vFiles;
+};
+
+// "K/N" with K from 1 to N.
+std::optional<std::pair<size_t, size_t>> f_read_shard(const std::string& s)
+{
+    const size_t at = s.find('/');
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    auto f_count = [](std::string_view sPart) -> std::optional<size_t> {
+        size_t i = 0;
+        const char* pEnd = sPart.data() + sPart.size();
+        const auto [p, ec] = std::from_chars(sPart.data(), pEnd, i);
+        if (sPart.empty() || ec != std::errc{} || p != pEnd) {
+            return std::nullopt;
+        }
+        return i;
+    };
+    const auto k = f_count(std::string_view(s).substr(0, at));
+    const auto n = f_count(std::string_view(s).substr(at + 1));
+    if (!k || !n || *k < 1 || *k > *n) {
+        return std::nullopt;
+    }
+    return std::pair{*k, *n};
+}
 
 struct RecoverOptions
 {
@@ -94,7 +139,10 @@ int f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTable
     }
     const ScanOutcome outcome = scanner.f_finish();
     if (outcome.bSyntaxError) {
-        err << sName << ": " << f_scan_error_message(outcome) << "\n";
+        // The scanner's first line only: the rest is the window's help on what to paste.
+        const std::string sMessage = f_scan_error_message(outcome);
+        err << "varnexa-cli: " << sName << ":" << outcome.iLine << ": " << sMessage.substr(0, sMessage.find('\n'))
+            << "\n";
         return CLI_INPUT_ERROR;
     }
     return CLI_OK;
@@ -235,6 +283,7 @@ public:
     }
 
     std::vector<ResultRow> vRows;
+    std::vector<UserMeasures> vMeasures;
     bool bDetailsFailed = false;
     bool bUserFailed = false;
 
@@ -251,6 +300,7 @@ public:
     void f_user_done(const UserResult& result, const std::string&) override
     {
         vRows.push_back(result.row);
+        vMeasures.push_back(result.measures);
         if (!sDetailsDir.empty()) {
             // One user's details that cannot be written do not keep the others from theirs.
             const auto path = std::filesystem::path(sDetailsDir) / f_details_file_name(result.row[COL_USER]);
@@ -296,12 +346,18 @@ unsigned f_thread_count(unsigned iAsked, size_t iUsers)
     return static_cast<unsigned>(std::clamp<size_t>(iWanted, 1, iCap));
 }
 
-// Runs the analysis of one table; the rows in key order, bDetailsFailed set when a details file
-// could not be written.
-std::vector<ResultRow> f_run_table(const UserTable& table, const Options& options, const std::string& sDetailsDir,
-                                   CliStreams& streams, bool& bDetailsFailed, bool& bUsersFailed)
+// One run's rows in key order, as texts and as numbers.
+struct RunRows
 {
-    const AnalyzerMode iMode = f_mode_from_name(options.sMode).value_or(MODE_SARP);
+    std::vector<ResultRow> vRows;
+    std::vector<UserMeasures> vMeasures;
+};
+
+// Runs the analysis of one table under one mode; bDetailsFailed set when a details file could not
+// be written.
+RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& options, const std::string& sDetailsDir,
+                    CliStreams& streams, bool& bDetailsFailed, bool& bUsersFailed)
+{
     Analyzer analyzer;
     CliSink sink(sDetailsDir, streams, table.f_user_count());
     // The engine's own error texts go to standard error, one line each.
@@ -312,7 +368,7 @@ std::vector<ResultRow> f_run_table(const UserTable& table, const Options& option
     f_set_error_hook(std::move(fnPrevious));
     bDetailsFailed = bDetailsFailed || sink.bDetailsFailed;
     bUsersFailed = bUsersFailed || sink.bUserFailed;
-    return std::move(sink.vRows);
+    return {std::move(sink.vRows), std::move(sink.vMeasures)};
 }
 
 // Flushes out; a failed write to it is an output error.
@@ -353,7 +409,46 @@ int f_make_folder(const std::string& sDir, std::ostream& err)
     return CLI_OK;
 }
 
-int f_analyze(const Options& options, CliStreams& streams)
+// The users of the shard K of N: every N-th user in key order, from the K-th on.
+UserTable f_shard_of(const UserTable& table, size_t iK, size_t iN)
+{
+    UserTable shard;
+    size_t i = 0;
+    for (const auto& [userId, vSel] : table.f_users()) {
+        if (i++ % iN == iK - 1) {
+            for (const Selection& sel : vSel) {
+                shard.f_append(userId, sel);
+            }
+        }
+    }
+    return shard;
+}
+
+// The modes of a run, in the order of a user's rows.
+std::vector<AnalyzerMode> f_run_modes(const std::string& sMode)
+{
+    if (sMode == "all") {
+        return {MODE_SARP, MODE_GARP, MODE_WARP};
+    }
+    return {f_mode_from_name(sMode).value_or(MODE_SARP)};
+}
+
+// Writes the results text or workbook bytes to -o or standard output; the exit code.
+int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams)
+{
+    if (sOutput.empty() || sOutput == "-") {
+        streams.out << sBytes;
+        return f_finish_output(streams.out, streams.err, CLI_OK);
+    }
+    const SaveOutcome outcome = f_save_text_file(sOutput, sBytes);
+    if (!outcome.bOk) {
+        streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
+        return CLI_OUTPUT_ERROR;
+    }
+    return CLI_OK;
+}
+
+int f_analyze(const Options& options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
     if (const int iCode = f_load_files(options.vFiles, streams, vLoaded); iCode != CLI_OK) {
@@ -364,12 +459,10 @@ int f_analyze(const Options& options, CliStreams& streams)
             return iCode;
         }
     }
-
-    bool bDetailsFailed = false;
-    bool bUsersFailed = false; // a user could not be examined: the exit status says so
-    std::string sResults;
+    // Each analysed table with its source name (under --by-file) and its details folder.
+    std::vector<LoadedFile> vTables;
+    std::vector<std::string> vDetailDirs;
     if (options.bByFile) {
-        std::vector<SourceRows> vSources;
         for (size_t i = 0; i < vLoaded.size(); ++i) {
             // Each file's details in a folder of its own, numbered so that equal names stay apart.
             std::string sDir;
@@ -382,32 +475,209 @@ int f_analyze(const Options& options, CliStreams& streams)
                     return iCode;
                 }
             }
-            vSources.push_back(
-                {vLoaded[i].sName, f_run_table(vLoaded[i].table, options, sDir, streams, bDetailsFailed, bUsersFailed)});
+            vDetailDirs.push_back(sDir);
         }
-        sResults = f_results_text_by_source(vSources);
+        vTables = std::move(vLoaded);
     } else {
         f_warn_shared_ids(vLoaded, streams.err);
-        const UserTable table = vLoaded.size() == 1 ? std::move(vLoaded.front().table) : f_pooled(vLoaded);
-        sResults = f_results_text(f_run_table(table, options, options.sDetailsDir, streams, bDetailsFailed, bUsersFailed));
+        UserTable table = vLoaded.size() == 1 ? std::move(vLoaded.front().table) : f_pooled(vLoaded);
+        vTables.push_back({std::string(), std::move(table)});
+        vDetailDirs.push_back(options.sDetailsDir);
+    }
+    if (const auto shard = f_read_shard(options.sShard)) {
+        for (LoadedFile& file : vTables) {
+            file.table = f_shard_of(file.table, shard->first, shard->second);
+        }
     }
 
-    if (options.sOutput.empty() || options.sOutput == "-") {
-        streams.out << sResults;
-        if (const int iCode = f_finish_output(streams.out, streams.err, CLI_OK); iCode != CLI_OK) {
-            return iCode;
+    const std::vector<AnalyzerMode> vModes = f_run_modes(options.sMode);
+    bool bDetailsFailed = false;
+    bool bUsersFailed = false; // a user could not be examined: the exit status says so
+    std::vector<SourceRows> vSources;
+    std::vector<TidyRow> vTidy;
+    for (size_t i = 0; i < vTables.size(); ++i) {
+        std::vector<RunRows> vRuns;
+        for (const AnalyzerMode iMode : vModes) {
+            std::string sDir = vDetailDirs[i];
+            if (vModes.size() > 1 && !sDir.empty()) {
+                // One folder per axiom, so the three accounts of a user do not overwrite each other.
+                sDir = (std::filesystem::path(sDir) / std::string(f_mode_name(iMode))).string();
+                if (const int iCode = f_make_folder(sDir, streams.err); iCode != CLI_OK) {
+                    return iCode;
+                }
+            }
+            vRuns.push_back(f_run_table(vTables[i].table, iMode, options, sDir, streams, bDetailsFailed, bUsersFailed));
         }
+        if (format == Format::Results) {
+            vSources.push_back({vTables[i].sName, std::move(vRuns.front().vRows)});
+            continue;
+        }
+        // A user's rows stand together, one per mode; a user that a run could not examine is
+        // missing from that run only.
+        std::vector<size_t> vAt(vRuns.size(), 0);
+        for (const auto& [userId, vSel] : vTables[i].table.f_users()) {
+            for (size_t m = 0; m < vRuns.size(); ++m) {
+                const RunRows& run = vRuns[m];
+                if (vAt[m] < run.vRows.size() && run.vRows[vAt[m]][COL_USER] == userId) {
+                    vTidy.push_back({vTables[i].sName, userId, std::string(f_mode_name(vModes[m])),
+                                     options.dConfidence, run.vMeasures[vAt[m]]});
+                    ++vAt[m];
+                }
+            }
+        }
+    }
+
+    std::string sBytes;
+    if (format == Format::Results) {
+        sBytes = options.bByFile ? f_results_text_by_source(vSources) : f_results_text(vSources.front().second);
+    } else if (format == Format::Tidy) {
+        sBytes = f_tidy_text(vTidy, options.bByFile);
     } else {
-        const SaveOutcome outcome = f_save_text_file(options.sOutput, sResults);
+        const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
+        const SaveOutcome outcome = f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes);
         if (!outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;
         }
     }
+    if (const int iCode = f_write_output(options.sOutput, sBytes, streams); iCode != CLI_OK) {
+        return iCode;
+    }
     if (bUsersFailed) {
         return CLI_INPUT_ERROR;
     }
     return bDetailsFailed ? CLI_OUTPUT_ERROR : CLI_OK;
+}
+
+// Reads a whole shard (a file or standard input); the exit code, after a message on err.
+int f_read_whole(const std::string& sName, CliStreams& streams, std::string& sText)
+{
+    if (sName == "-") {
+        sText.assign(std::istreambuf_iterator<char>(streams.in), std::istreambuf_iterator<char>());
+        if (streams.in.bad()) {
+            streams.err << "varnexa-cli: cannot read -: " << std::strerror(EIO) << "\n";
+            return CLI_INPUT_ERROR;
+        }
+        return CLI_OK;
+    }
+    const int fd = ::open(sName.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    int iErrno = fd < 0 ? errno : 0;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        iErrno = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    }
+    std::string sBuf(kChunk, '\0');
+    while (fd >= 0 && iErrno == 0) {
+        const ssize_t r = ::read(fd, sBuf.data(), sBuf.size());
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            iErrno = r < 0 ? errno : 0;
+            break;
+        }
+        sText.append(sBuf.data(), static_cast<size_t>(r));
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (iErrno != 0) {
+        streams.err << "varnexa-cli: cannot read " << sName << ": " << std::strerror(iErrno) << "\n";
+        return CLI_INPUT_ERROR;
+    }
+    return CLI_OK;
+}
+
+// One line of a shard: its text with the line end, and the key that orders it in the whole run.
+struct ShardLine
+{
+    std::string sUser;
+    size_t iModeRank = 0;
+    size_t iShard = 0;
+    std::string_view sText;
+};
+
+// Merges shards of one analyze run (the same options, --shard 1/N to N/N) into the results of the
+// whole run: the lines in the run's order (the byte order of the user ids, then sarp, garp, warp),
+// the header once. Shards are taken in any order; a user found in two shards is refused.
+int f_merge(const MergeOptions& options, CliStreams& streams)
+{
+    const std::string kResultsHeader = f_results_text({});
+    const std::string kTidyHeader = f_tidy_text({}, false);
+    std::vector<std::string> vTexts(options.vFiles.size());
+    std::string sHeader;
+    std::vector<ShardLine> vLines;
+    for (size_t i = 0; i < options.vFiles.size(); ++i) {
+        const std::string& sName = options.vFiles[i];
+        if (const int iCode = f_read_whole(sName, streams, vTexts[i]); iCode != CLI_OK) {
+            return iCode;
+        }
+        const std::string_view sText = vTexts[i];
+        const std::string_view sFirst = sText.substr(0, sText.find('\n') + 1);
+        if (sFirst.rfind("Source,", 0) == 0 || sFirst.rfind("source,", 0) == 0) {
+            streams.err << "varnexa-cli: " << sName << ": results by file cannot be merged (--shard never uses --by-file)\n";
+            return CLI_INPUT_ERROR;
+        }
+        if (sFirst != kResultsHeader && sFirst != kTidyHeader) {
+            streams.err << "varnexa-cli: " << sName << ": not the results of varnexa-cli analyze\n";
+            return CLI_INPUT_ERROR;
+        }
+        if (i == 0) {
+            sHeader = sFirst;
+        } else if (sFirst != sHeader) {
+            streams.err << "varnexa-cli: " << sName << ": its header differs from that of " << options.vFiles[0] << "\n";
+            return CLI_INPUT_ERROR;
+        }
+        const bool bTidy = sHeader == kTidyHeader;
+        for (size_t at = sFirst.size(); at < sText.size();) {
+            ShardLine line;
+            line.iShard = i;
+            size_t p = at;
+            if (sText[p] == '"') { // a quoted id: doubled quotes stand for one
+                for (++p; p < sText.size(); ++p) {
+                    if (sText[p] == '"' && (p + 1 >= sText.size() || sText[p + 1] != '"')) {
+                        break;
+                    }
+                    if (sText[p] == '"') {
+                        ++p;
+                    }
+                    line.sUser += sText[p];
+                }
+                ++p;
+            } else {
+                const size_t comma = std::min(sText.find(',', p), sText.find('\n', p));
+                line.sUser = std::string(sText.substr(p, comma == std::string_view::npos ? sText.size() - p : comma - p));
+                p = comma;
+            }
+            const size_t end = p >= sText.size() ? std::string_view::npos : sText.find('\n', p);
+            if (end == std::string_view::npos || (!bTidy && sText[end - 1] != '\r')) {
+                streams.err << "varnexa-cli: " << sName << ": ends inside a line (was the shard cut short?)\n";
+                return CLI_INPUT_ERROR;
+            }
+            if (bTidy && p < end) {
+                const std::string_view sMode = sText.substr(p + 1, sText.find(',', p + 1) - p - 1);
+                // The run writes a user's rows as kModeNames stands: sarp, garp, warp.
+                const auto it = std::find(kModeNames.begin(), kModeNames.end(), sMode);
+                line.iModeRank = static_cast<size_t>(it - kModeNames.begin());
+            }
+            line.sText = sText.substr(at, end + 1 - at);
+            vLines.push_back(std::move(line));
+            at = end + 1;
+        }
+    }
+    auto f_key = [](const ShardLine& line) { return std::tie(line.sUser, line.iModeRank); };
+    std::stable_sort(vLines.begin(), vLines.end(),
+                     [&](const ShardLine& a, const ShardLine& b) { return f_key(a) < f_key(b); });
+    std::string sMerged = sHeader;
+    for (size_t i = 0; i < vLines.size(); ++i) {
+        if (i > 0 && f_key(vLines[i]) == f_key(vLines[i - 1])) {
+            streams.err << "varnexa-cli: " << options.vFiles[vLines[i].iShard] << ": user " << vLines[i].sUser
+                        << " is in " << options.vFiles[vLines[i - 1].iShard] << " too\n";
+            return CLI_INPUT_ERROR;
+        }
+        sMerged += vLines[i].sText;
+    }
+    return f_write_output(options.sOutput, sMerged, streams);
 }
 
 // "A,B" as two finite numbers.
@@ -485,13 +755,36 @@ const CLI::Validator kAtLeastOne(
     },
     "N");
 
-void f_add_mode_option(CLI::App& command, std::string& sMode)
+const CLI::Validator kShard(
+    [](std::string& s) -> std::string { return f_read_shard(s) ? std::string{} : "must be K/N with K from 1 to N"; },
+    "K/N");
+
+// The axiom option; bAll admits "all" (every axiom in one run). Case does not matter.
+void f_add_mode_option(CLI::App& command, std::string& sMode, bool bAll)
 {
-    const std::vector<std::string> vNames(kModeNames.begin(), kModeNames.end());
-    command.add_option("--mode", sMode, "Axiom to test")
-        ->check(CLI::IsMember(vNames, CLI::ignore_case))
+    std::vector<std::string> vNames(kModeNames.begin(), kModeNames.end());
+    std::string sChoices = "sarp|garp|warp";
+    if (bAll) {
+        vNames.push_back("all");
+        sChoices += "|all";
+    }
+    command
+        .add_option("--mode", sMode,
+                    bAll ? "Axiom to test; all tests each of them, one row per user and axiom (tidy or xlsx)"
+                         : "Axiom to test")
         ->transform(CLI::IsMember(vNames, CLI::ignore_case))
-        ->default_str(std::string(f_mode_name(MODE_SARP)));
+        ->option_text(sChoices + "=sarp");
+}
+
+// The exit statuses of analyze, recover and merge.
+const char* const kExitStatus =
+    "Exit status: 0 done, 1 input error (an input unreadable, a syntax error or a negative value),\n"
+    "2 usage error, 3 output error (results, details or standard output not written).";
+
+std::string f_lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
 }
 
 } // namespace
@@ -515,47 +808,106 @@ std::string f_details_file_name(const std::string& userId)
 
 int f_run_cli(const std::vector<std::string>& args, CliStreams streams)
 {
-    CLI::App app{"Revealed-preference analysis of budget-experiment choices."};
+    CLI::App app{"Revealed-preference analysis of budget-experiment choices (WARP, SARP, GARP)."};
     app.name(args.empty() ? "varnexa-cli" : std::filesystem::path(args[0]).filename().string());
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("varnexa-cli ") + VARNEXA_VERSION);
-    app.footer("Exit status: 0 done, 1 input error (an input unreadable, a syntax error or a negative value),\n"
-               "2 usage error, 3 output error (results, details or standard output not written).");
+    app.footer(std::string("Examples:\n"
+                           "  varnexa-cli analyze --mode garp -o results.csv data.txt\n"
+                           "  varnexa-cli recover --user 17 --at 40,40 data.xlsx\n"
+                           "  varnexa-cli random-stats --seed 1 --rounds 1000\n"
+                           "  varnexa-cli merge -o results.csv shard-*.csv\n\n")
+               + kExitStatus + "\nrandom-stats: see varnexa-cli random-stats --help.");
+    const std::string sFileHelp = "Text matrix (five columns: user id, hold, pass, max hold, max pass) or workbook "
+                                  "(.xlsx, .ods, .xls); - reads standard input";
 
     Options options;
     CLI::App* analyze = app.add_subcommand(
         "analyze", "Test every user's choices and print the results file (User ID,E,E+V,Estimated V,...).");
-    f_add_mode_option(*analyze, options.sMode);
+    analyze->footer(std::string("Example:\n  varnexa-cli analyze --mode all --format tidy -o results.csv data.txt\n\n")
+                    + kExitStatus);
+    f_add_mode_option(*analyze, options.sMode, true);
     analyze->add_option("--confidence", options.dConfidence, "Distance within which two bundles are the same choice")
         ->check(kFiniteNumber)
-        ->default_str("0");
-    analyze->add_option("--output,-o", options.sOutput, "Write the results file here instead of standard output (-)");
-    analyze->add_option("--details", options.sDetailsDir, "Write each user's details text into this folder");
-    analyze->add_option("--jobs,-j", options.iJobs, "Threads (default: the number of cores)")->check(kAtLeastOne);
+        ->option_text("C=0");
+    analyze
+        ->add_option("--output,-o", options.sOutput,
+                     "Write the results here instead of standard output (-); a name ending in .xlsx writes a workbook")
+        ->option_text("FILE");
+    analyze
+        ->add_option("--format", options.sFormat,
+                     "results: the results file as the window saves it (the default); tidy: one row per user and "
+                     "axiom, numbers in full, for statistics packages; xlsx: the tidy table as a workbook")
+        ->transform(CLI::IsMember(std::vector<std::string>{"results", "tidy", "xlsx"}, CLI::ignore_case))
+        ->option_text("results|tidy|xlsx");
+    analyze->add_option("--details", options.sDetailsDir, "Write each user's details text into this folder")
+        ->option_text("DIR");
+    analyze->add_option("--jobs,-j", options.iJobs, "Threads (default: the number of cores)")
+        ->check(kAtLeastOne)
+        ->option_text("N");
+    analyze
+        ->add_option("--shard", options.sShard,
+                     "Analyse every N-th user in key order from the K-th on (1 <= K <= N); merge joins the shards")
+        ->check(kShard)
+        ->option_text("K/N");
     analyze->add_flag("--by-file", options.bByFile,
                       "Analyse each file on its own; the results start with a Source column");
-    analyze->add_option("FILE", options.vFiles, "Text matrices of five columns or workbooks; - reads standard input")
-        ->required();
+    analyze->add_option("FILE", options.vFiles, sFileHelp)->required()->option_text("... REQUIRED");
 
     RecoverOptions recover;
     CLI::App* recoverCommand =
         app.add_subcommand("recover", "Print one user's revealed-preferred and revealed-worse areas as JSON.");
-    recoverCommand->add_option("--user", recover.sUser, "The user id, as the results file writes it")->required();
-    f_add_mode_option(*recoverCommand, recover.sMode);
+    recoverCommand->footer(std::string("Example:\n  varnexa-cli recover --user 17 --set 80,80 --at 40,40 data.txt\n\n")
+                           + kExitStatus);
+    recoverCommand->add_option("--user", recover.sUser, "The user id, as the results file writes it")
+        ->required()
+        ->option_text("ID REQUIRED");
+    f_add_mode_option(*recoverCommand, recover.sMode, false);
     recoverCommand->add_option("--confidence", recover.dConfidence, "Distance within which two bundles are the same")
         ->check(kFiniteNumber)
-        ->default_str("0");
+        ->option_text("C=0");
     recoverCommand->add_option("--set", recover.vSets, "Add a hypothetical budget set MAXHOLD,MAXPASS")
         ->check(kPair)
-        ->allow_extra_args(false);
-    recoverCommand->add_option("--at", recover.vAt, "Pick the test bundle PASS,HOLD")->check(kPair)->allow_extra_args(false);
-    recoverCommand->add_option("FILE", recover.vFiles, "Text matrices or workbooks; - reads standard input")
-        ->required();
+        ->allow_extra_args(false)
+        ->option_text("MAXHOLD,MAXPASS ...");
+    recoverCommand->add_option("--at", recover.vAt, "Pick the test bundle PASS,HOLD")
+        ->check(kPair)
+        ->allow_extra_args(false)
+        ->option_text("PASS,HOLD ...");
+    recoverCommand->add_option("FILE", recover.vFiles, sFileHelp)->required()->option_text("... REQUIRED");
 
     RandomStatsOptions randomStats;
     CLI::App* randomCommand =
         app.add_subcommand("random-stats", "Simulate random choosers and print the averages and histograms of E.");
+    randomCommand->footer("Example:\n  varnexa-cli random-stats --mode garp --selections 10 --seed 1 --rounds 1000\n\n"
+                          "Exit status: 0 done, 1 the histogram file not written, 2 usage error, 3 math error.");
     f_add_random_stats_options(*randomCommand, randomStats);
+
+    MergeOptions merge;
+    CLI::App* mergeCommand = app.add_subcommand(
+        "merge", "Join the results of analyze --shard 1/N ... N/N into those of one whole run, the header once.");
+    mergeCommand->footer(std::string("Example:\n  varnexa-cli merge -o results.csv shard-*.csv\n\n") + kExitStatus);
+    mergeCommand->add_option("--output,-o", merge.sOutput, "Write the merged results here instead of standard output")
+        ->option_text("FILE");
+    mergeCommand
+        ->add_option("SHARD", merge.vFiles,
+                     "Results of analyze --shard (the results file or --format tidy), in any order; - reads standard "
+                     "input")
+        ->required()
+        ->option_text("... REQUIRED");
+
+    // An unknown word where the command belongs names itself, rather than CLI11's generic text.
+    if (args.size() > 1 && !args[1].empty() && args[1][0] != '-') {
+        bool bKnown = false;
+        for (const CLI::App* pCommand : app.get_subcommands({})) {
+            bKnown = bKnown || pCommand->get_name() == args[1];
+        }
+        if (!bKnown) {
+            streams.err << app.get_name() << ": unknown command '" << args[1] << "'\n"
+                        << "Run with --help for more information.\n";
+            return CLI_USAGE_ERROR;
+        }
+    }
 
     std::vector<const char*> argv;
     for (const std::string& a : args) {
@@ -580,13 +932,19 @@ int f_run_cli(const std::vector<std::string>& args, CliStreams streams)
         streams.err << app.get_name() << ": " << e.what() << "\n" << "Run with --help for more information.\n";
         return CLI_USAGE_ERROR;
     }
+    auto f_usage = [&](const std::string& sMessage) {
+        streams.err << app.get_name() << ": " << sMessage << "\nRun with --help for more information.\n";
+        return CLI_USAGE_ERROR;
+    };
 
     if (randomCommand->parsed()) {
         const int iCode = f_run_random_stats(randomStats, streams.out, streams.err, streams.bProgress);
         return f_finish_output(streams.out, streams.err, iCode);
     }
-    const std::string& sOutput = options.sOutput;
-    const std::vector<std::string>& vFiles = recoverCommand->parsed() ? recover.vFiles : options.vFiles;
+    const std::string& sOutput = mergeCommand->parsed() ? merge.sOutput : options.sOutput;
+    const std::vector<std::string>& vFiles = recoverCommand->parsed() ? recover.vFiles
+                                             : mergeCommand->parsed()  ? merge.vFiles
+                                                                       : options.vFiles;
     // Refused before anything is read: the results would destroy the data they come from.
     if (const auto sInput = f_output_among_inputs(sOutput, vFiles)) {
         streams.err << app.get_name() << ": --output: " << sOutput << " is the input file " << *sInput << "\n";
@@ -595,7 +953,27 @@ int f_run_cli(const std::vector<std::string>& args, CliStreams streams)
     if (recoverCommand->parsed()) {
         return f_recover(recover, streams);
     }
-    return f_analyze(options, streams);
+    if (mergeCommand->parsed()) {
+        return f_merge(merge, streams);
+    }
+
+    Format format = Format::Results;
+    if (options.sFormat == "tidy") {
+        format = Format::Tidy;
+    } else if (options.sFormat == "xlsx"
+               || (options.sFormat.empty() && options.sOutput.size() > 5
+                   && f_lower(options.sOutput.substr(options.sOutput.size() - 5)) == ".xlsx")) {
+        format = Format::Xlsx;
+    }
+    // The results file keeps the window's six columns, which have no room for the axiom.
+    if (options.sMode == "all" && format == Format::Results) {
+        return f_usage("--mode all: needs --format tidy or xlsx (the results file has no mode column)");
+    }
+    // The shards of one file set merge back by user id alone; by file, the files' order is lost.
+    if (!options.sShard.empty() && options.bByFile) {
+        return f_usage("--shard: cannot be combined with --by-file");
+    }
+    return f_analyze(options, format, streams);
 }
 
 } // namespace varnexa

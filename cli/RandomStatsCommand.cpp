@@ -12,15 +12,29 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <charconv>
 #include <ostream>
 #include <thread>
 #include <vector>
 
 namespace varnexa {
 
+namespace {
+
+// CLI11's own range check would print the whole range of a double.
+const CLI::Validator kAtLeastOne(
+    [](std::string& s) -> std::string {
+        unsigned long long i = 0;
+        const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
+        return ec == std::errc{} && p == s.data() + s.size() && i == 0 ? "must be at least 1" : std::string{};
+    },
+    "N");
+
+} // namespace
+
 void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
 {
-    command.add_option("--mode", options.sMode, "Axiom to test: sarp, garp or warp")->default_str("sarp");
+    command.add_option("--mode", options.sMode, "Axiom to test")->option_text("sarp|garp|warp=sarp");
     command.add_option("--confidence", options.sConfidence, "Confidence distance handed to the test")
         ->default_str("0");
     command.add_option("--selections", options.sSelections, "Selections per simulated user (1 to 1000000)")
@@ -36,9 +50,11 @@ void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
     command.add_flag("--calc-ev", options.bCalcEV, "Compute, average and bin E+V too");
     command.add_option("--seed", options.seed, "Seed of the generator (default: the current time in seconds)");
     command.add_option("--rounds", options.rounds, "Run exactly this many rounds, whatever the end condition says")
-        ->check(CLI::PositiveNumber);
+        ->check(kAtLeastOne)
+        ->option_text("N");
     command.add_option("--jobs,-j", options.iJobs, "Threads (default: the number of cores)")
-        ->check(CLI::PositiveNumber);
+        ->check(kAtLeastOne)
+        ->option_text("N");
     command.add_option("--histogram-csv", options.sHistogramCsv, "Write the bins here: lower,upper,count_e,count_ev");
     command.add_flag("--json", options.bJson, "Print one JSON object instead of the texts");
 }
