@@ -326,15 +326,25 @@ void CMainDlg::f_create_controls()
     f_set_column_widths(pResultsList, units,
                         {QStringLiteral("9999999"), QStringLiteral("0.999999"), QStringLiteral("-0.999999"),
                          QStringLiteral("<=99999"), sCount, QStringLiteral("99999")});
-    const int iHalf = baseSize.height() / 2;
+    const QRect dataRect = pDataList->geometry(), resultsRect = pResultsList->geometry();
     for (QWidget* pChild : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (pChild == pMenuBar || pChild->isWindow() || pChild->isHidden()) {
             continue;
         }
         const QRect r = pChild->geometry();
-        const bool bList = pChild == pDataList || pChild == pResultsList;
-        vAnchors.push_back({pChild, r, !bList && r.left() > pDataList->geometry().right(), r.center().y() > iHalf,
-                            bList});
+        Anchor a{pChild, r, false, Anchor::Stay, false};
+        if (pChild == pDataList || pChild == pResultsList) {
+            a.bGrows = true;
+            a.iVertical = pChild == pResultsList ? Anchor::Half : Anchor::Stay;
+        } else if (r.left() > dataRect.right()) {
+            // The button column: the controls beside the lower half of the results list keep
+            // their distance to the bottom, the others to the top.
+            a.bRight = true;
+            a.iVertical = r.top() > resultsRect.center().y() ? Anchor::Full : Anchor::Stay;
+        } else if (r.top() > dataRect.bottom()) {
+            a.iVertical = Anchor::Half; // the results caption stays on top of its list
+        }
+        vAnchors.push_back(a);
     }
     resize(baseSize);
     // A small screen (1000 pixels at 144 dpi) gets a window that fits inside it.
@@ -654,20 +664,12 @@ void CMainDlg::resizeEvent(QResizeEvent* pEvent)
     const int dyTop = dy / 2, dyBottom = dy - dyTop;
     for (const Anchor& a : vAnchors) {
         QRect r = a.base;
+        const int iShift = a.iVertical == Anchor::Full ? dy : a.iVertical == Anchor::Half ? dyTop : 0;
+        r.translate(a.bRight ? dx : 0, iShift);
         if (a.bGrows) {
             // The data list takes the upper half of the extra height, the results list the lower.
             r.setWidth(r.width() + dx);
-            if (a.bBottom) {
-                r.translate(0, dyTop);
-                r.setHeight(r.height() + dyBottom);
-            } else {
-                r.setHeight(r.height() + dyTop);
-            }
-        } else {
-            r.translate(a.bRight ? dx : 0, a.bBottom ? dy : 0);
-            if (!a.bRight && a.bBottom) {
-                r.translate(0, dyTop - dy); // the results label stays on top of its list
-            }
+            r.setHeight(r.height() + (a.iVertical == Anchor::Half ? dyBottom : dyTop));
         }
         a.pWidget->setGeometry(r);
     }

@@ -78,11 +78,17 @@ private:
     // take the extra room, every other control keeps its distance to its nearest edges.
     struct Anchor
     {
+        enum Vertical
+        {
+            Stay, // keeps its distance to the top
+            Half, // moves by the upper half of the extra height (below the data list)
+            Full, // keeps its distance to the bottom
+        };
         QWidget* pWidget;
         QRect base;
-        bool bRight;  // moves with the right edge
-        bool bBottom; // moves with the bottom edge (or, for the lists, takes half the height)
-        bool bGrows;  // one of the two lists
+        bool bRight;        // keeps its distance to the right edge
+        Vertical iVertical;
+        bool bGrows;        // one of the two lists
     };
     std::vector<Anchor> vAnchors;
     int iSelectionMark = -1; // the results row where the last selection was started

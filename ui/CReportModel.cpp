@@ -120,7 +120,9 @@ void f_set_column_widths(QTableView* pView, const CDialogUnits& units, const std
     f_set_column_widths(pView, units);
     const QFontMetrics metrics(pView->font());
     const QFontMetrics header(pView->horizontalHeader()->font());
-    const int iMargin = 2 * pView->style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+    // The cell draws its text inside a focus frame margin on each side, besides the header margin.
+    const int iMargin = 2 * pView->style()->pixelMetric(QStyle::PM_HeaderMargin)
+                        + 2 * (pView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
     const auto& vColumns = static_cast<const CReportModel*>(pView->model())->f_columns();
     for (size_t c = 0; c < vColumns.size() && c < vWidest.size(); ++c) {
         const int iNeeded = std::max(metrics.horizontalAdvance(vWidest[c]), header.horizontalAdvance(vColumns[c].sHeading))
