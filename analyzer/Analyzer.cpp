@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 // ThreadSanitizer cannot run the load-time choice between the clones (it resolves before the
@@ -262,8 +263,11 @@ double Analyzer::f_calc_e()
     const bool bWarp = iMode == MODE_WARP;
     const auto iAll = static_cast<size_t>(iViolations);
     constexpr size_t kDirect = 4096;
+    constexpr size_t kGrowingNodes = 256;
     constexpr int kShift = 44; // a bucket: the sign, the exponent and 8 bits of the fraction
-    std::vector<std::pair<uint64_t, uint64_t>> vPick; // (cost key, row-major cell): unique
+    // (cost key, row-major cell): unique. Kept between users where it stays small.
+    std::vector<std::pair<uint64_t, uint64_t>> vPickLarge;
+    std::vector<std::pair<uint64_t, uint64_t>>& vPick = n <= kGrowingNodes ? vPickKept : vPickLarge;
     auto f_collect = [&](bool bAll, uint64_t iBucketLast) {
         vPick.clear();
         graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
@@ -273,6 +277,27 @@ double Analyzer::f_calc_e()
             }
         });
     };
+    if (n <= kGrowingNodes) {
+        // Few choices: the violations in ascending order off a heap, each added to a growing
+        // graph until one completes a violation; usually only the cheapest few are taken.
+        f_collect(true, 0);
+        std::make_heap(vPick.begin(), vPick.end(), std::greater<>());
+        growing.f_reset(n);
+        for (auto itEnd = vPick.end(); itEnd != vPick.begin(); --itEnd) {
+            std::pop_heap(vPick.begin(), itEnd, std::greater<>());
+            const uint64_t iCell = (itEnd - 1)->second;
+            const auto i = static_cast<size_t>(iCell / n), j = static_cast<size_t>(iCell % n);
+            if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
+                pairLast = *(itEnd - 1);
+                bHaveLast = true;
+                return graph.f_cost(i, j);
+            }
+        }
+        // All of them together violate, so the loop cannot end here; kept for safety.
+        pairLast = vPick.front();
+        bHaveLast = true;
+        return graph.f_cost(pairLast.second / n, pairLast.second % n);
+    }
     PickChecker checker(vPick, n, bWarp);
     if (iAll <= kDirect) {
         f_collect(true, 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "analyzer/GraphQuestions.h"
 #include "analyzer/RelationGraph.h"
 #include "core/Selection.h"
 
@@ -87,6 +88,8 @@ private:
     std::vector<int64_t> vUsable, vRelatedRow; // masks: all ones or zero
     std::vector<uint32_t> vBuckets;
     std::vector<uint64_t> vMask;
+    std::vector<std::pair<uint64_t, uint64_t>> vPickKept; // E's candidate relations
+    GrowingDigraph growing;
     // The relation that completes the first violation, as (cost key, row-major cell), when E found it.
     std::pair<uint64_t, uint64_t> pairLast{};
     bool bHaveLast = false;

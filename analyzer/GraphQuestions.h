@@ -222,6 +222,57 @@ inline bool f_bits_have_mutual_pair(size_t m, size_t iWords, const uint64_t* pMu
     return false;
 }
 
+// A digraph over nodes 0 to n - 1 that grows one edge at a time and says whether the edge just
+// added closes the first cycle, or, for mutual pairs, the first pair related both ways. It keeps
+// the transitive closure as bit rows, O(n * words) an edge: for small graphs, where adding edges
+// in order until the first violation beats rebuilding and searching a prefix per bisection step.
+struct GrowingDigraph
+{
+    size_t n = 0;
+    size_t iWords = 0;
+    std::vector<uint64_t> vReach; // row x: the nodes reachable from x by one edge or more
+
+    void f_reset(size_t iNodes)
+    {
+        n = iNodes;
+        iWords = (n + 63) / 64;
+        vReach.assign(n * iWords, 0);
+    }
+
+    bool f_has(size_t from, size_t to) const { return (vReach[from * iWords + to / 64] >> (to % 64)) & 1U; }
+
+    // Adds from -> to; true when from was reachable from to (or is to): the edge closes a cycle.
+    // The closure is left as it was then.
+    bool f_add_closes_cycle(size_t from, size_t to)
+    {
+        if (from == to || f_has(to, from)) {
+            return true;
+        }
+        const uint64_t* pTo = vReach.data() + to * iWords;
+        for (size_t x = 0; x < n; ++x) {
+            if (x == from || f_has(x, from)) {
+                uint64_t* pX = vReach.data() + x * iWords;
+                for (size_t w = 0; w < iWords; ++w) {
+                    pX[w] |= pTo[w];
+                }
+                pX[to / 64] |= uint64_t{1} << (to % 64);
+            }
+        }
+        return false;
+    }
+
+    // Adds from -> to as a plain edge (no closure); true when to -> from was added before: the
+    // edge completes a mutual pair.
+    bool f_add_closes_pair(size_t from, size_t to)
+    {
+        if (from == to || f_has(to, from)) {
+            return true;
+        }
+        vReach[from * iWords + to / 64] |= uint64_t{1} << (to % 64);
+        return false;
+    }
+};
+
 // The smallest k in [lo, hi] for which fnHolds(k) is true, where fnHolds is false up to some
 // point and true from there on and fnHolds(hi) is known to be true. O(log(hi - lo)) calls.
 template <typename Holds>
