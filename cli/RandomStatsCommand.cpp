@@ -36,26 +36,28 @@ void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
 {
     command.add_option("--mode", options.sMode, "Axiom to test")->option_text("sarp|garp|warp=sarp");
     command.add_option("--confidence", options.sConfidence, "Confidence distance handed to the test")
-        ->default_str("0");
+        ->type_name("C")->default_str("0");
     command.add_option("--selections", options.sSelections, "Selections per simulated user (1 to 1000000)")
-        ->default_str("50");
+        ->type_name("N")->default_str("50");
     command.add_option("--last-rounds", options.sLastRounds, "Span of the end condition (1 to 100000000)")
-        ->default_str("10");
-    command.add_option("--e-delta", options.sEDelta, "Tolerance of the end condition (0 to 1)")->default_str("0.05");
-    command.add_option("--resolution", options.sResolution, "Histogram bins (1 to 100000)")->default_str("20");
-    command.add_option("--rho", options.sRho, "CES exponent (above 0)")->default_str("0.5");
-    command.add_option("--lambda", options.sLambda, "Factor of the utility in the choice weight")->default_str("0.5");
+        ->type_name("N")->default_str("10");
+    command.add_option("--e-delta", options.sEDelta, "Tolerance of the end condition (0 to 1)")->type_name("D")->default_str("0.05");
+    command.add_option("--resolution", options.sResolution, "Histogram bins (1 to 100000)")->type_name("N")->default_str("20");
+    command.add_option("--rho", options.sRho, "CES exponent (above 0)")->type_name("R")->default_str("0.5");
+    command.add_option("--lambda", options.sLambda, "Factor of the utility in the choice weight")->type_name("L")->default_str("0.5");
     command.add_option("--alpha", options.sAlpha, "CES weight of the good with the smaller limit (0 to 1, open)")
-        ->default_str("0.5");
+        ->type_name("A")->default_str("0.5");
     command.add_flag("--calc-ev", options.bCalcEV, "Compute, average and bin E+V too");
-    command.add_option("--seed", options.seed, "Seed of the generator (default: the current time in seconds)");
+    command.add_option("--seed", options.seed, "Seed of the generator (default: the current time in seconds)")
+        ->type_name("S");
     command.add_option("--rounds", options.rounds, "Run exactly this many rounds, whatever the end condition says")
         ->check(kAtLeastOne)
         ->option_text("N");
     command.add_option("--jobs,-j", options.iJobs, "Threads (default: the number of cores)")
         ->check(kAtLeastOne)
         ->option_text("N");
-    command.add_option("--histogram-csv", options.sHistogramCsv, "Write the bins here: lower,upper,count_e,count_ev");
+    command.add_option("--histogram-csv", options.sHistogramCsv, "Write the bins here: lower,upper,count_e,count_ev")
+        ->type_name("FILE");
     command.add_flag("--json", options.bJson, "Print one JSON object instead of the texts");
 }
 

@@ -2,6 +2,7 @@
 #include "cli/Cli.h"
 #include "core/MatrixScanner.h"
 #include "core/Version.h"
+#include "workbook/WorkbookReader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <random>
 
 namespace varnexa {
 namespace {
@@ -373,6 +375,174 @@ TEST(Cli, DetailsFileNamesAreSafeAndDistinct)
     };
     for (const auto& [id, name] : cases) {
         EXPECT_EQ(f_details_file_name(id), name);
+    }
+}
+
+const std::string kTidyHeader = "user_id,mode,confidence,e,ev,estimated_v,violations,data_size\n";
+
+TEST(CliTidy, OneRowPerUserAndModeWithNumbersInFull)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"Sarp", {"analyze", "--format", "tidy", "-"},
+         kTidyHeader + "10,sarp,0,1,1,0,0,1\n2,sarp,0,0.9666666666666667,0.78,1,2,2\n"},
+        {"WarpIsNA", {"analyze", "--format", "TIDY", "--mode", "warp", "--confidence", "0.5", "-"},
+         kTidyHeader + "10,warp,0.5,1,,0,0,1\n2,warp,0.5,0.9666666666666667,,1,2,2\n"},
+        {"AllModes", {"analyze", "--format", "tidy", "--mode", "all", "-j", "2", "-"},
+         kTidyHeader + "10,sarp,0,1,1,0,0,1\n10,garp,0,1,1,0,0,1\n10,warp,0,1,,0,0,1\n"
+                       "2,sarp,0,0.9666666666666667,0.78,1,2,2\n2,garp,0,0.9666666666666667,0.78,1,2,2\n"
+                       "2,warp,0,0.9666666666666667,,1,2,2\n"},
+        {"Shard", {"analyze", "--format", "tidy", "--shard", "2/2", "-"},
+         kTidyHeader + "2,sarp,0,0.9666666666666667,0.78,1,2,2\n"},
+        {"EmptyShard", {"analyze", "--shard", "3/3", "-"}, kHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = f_run(c.args, kData);
+        EXPECT_EQ(run.iCode, 0) << run.sErr;
+        EXPECT_EQ(run.sOut, c.out);
+    }
+}
+
+TEST_F(CliFiles, TidyByFileLeadsWithTheSourceAndQuotesIt)
+{
+    const std::string sA = f_write("a,1.txt", "2 30 70 100 100\n");
+    const CliRun run = f_run({"analyze", "--by-file", "--format", "tidy", "--mode", "all", sA});
+    EXPECT_EQ(run.iCode, 0) << run.sErr;
+    const std::string sLead = "\"" + sA + "\",2,";
+    EXPECT_EQ(run.sOut, "source," + kTidyHeader + sLead + "sarp,0,1,1,0,0,1\n" + sLead + "garp,0,1,1,0,0,1\n" + sLead
+                            + "warp,0,1,,0,0,1\n");
+}
+
+TEST_F(CliFiles, WorkbookOutputHoldsTheTidyTable)
+{
+    const std::string sIn = f_write("in.txt", kData);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"analyze", "-o", (dir / "r.XLSX").string(), "--mode", "all", sIn}, (dir / "r.XLSX").string()},
+        {{"analyze", "--format", "xlsx", "-o", (dir / "r.bin").string(), sIn}, (dir / "r.bin").string()},
+    };
+    for (const auto& [args, sPath] : cases) {
+        SCOPED_TRACE(sPath);
+        const CliRun run = f_run(args);
+        ASSERT_EQ(run.iCode, 0) << run.sErr;
+        FileCellSource source;
+        ASSERT_EQ(source.f_detect(sPath), WorkbookFormat::Xlsx);
+        source.f_open_workbook(sPath);
+        EXPECT_EQ(source.f_cell_text('A', 1), "user_id");
+        EXPECT_EQ(source.f_cell_text('E', 1), "ev");
+        EXPECT_EQ(source.f_cell_text('A', 2), "10");
+        EXPECT_EQ(source.f_cell_text('B', 2), "sarp");
+        const bool bAll = args[4] == "all";
+        const int iUser2 = bAll ? 5 : 3; // user 2's first row
+        EXPECT_EQ(source.f_cell_text('D', iUser2), "0.966666666666667"); // a number, shown with 15 digits
+        EXPECT_EQ(source.f_cell_text('E', iUser2), "0.78");
+        if (bAll) {
+            EXPECT_EQ(source.f_cell_text('B', 7), "warp");
+            EXPECT_EQ(source.f_cell_text('E', 7), "") << "no E+V under WARP";
+        }
+    }
+    // To standard output too, as bytes.
+    const CliRun toOut = f_run({"analyze", "--format", "xlsx", sIn});
+    EXPECT_EQ(toOut.iCode, 0) << toOut.sErr;
+    EXPECT_EQ(toOut.sOut.substr(0, 4), std::string("PK\x03\x04", 4));
+    const CliRun failed = f_run({"analyze", "-o", (dir / "none" / "r.xlsx").string(), sIn});
+    EXPECT_EQ(failed.iCode, 3);
+    EXPECT_EQ(failed.sErr, "varnexa-cli: " + (dir / "none" / "r.xlsx").string() + " was not found.\n");
+}
+
+TEST_F(CliFiles, MergedShardsEqualOneWholeRun)
+{
+    const std::string sData = VARNEXA_DATA_DIR "/dictator.txt";
+    const std::vector<std::vector<std::string>> formats = {{}, {"--format", "tidy", "--mode", "all"}};
+    std::mt19937 rng(7);
+    for (const auto& vFormat : formats) {
+        for (const int iN : {1, 3, 7}) {
+            SCOPED_TRACE(std::to_string(iN) + (vFormat.empty() ? " results" : " tidy"));
+            std::vector<std::string> whole = {"analyze", sData};
+            whole.insert(whole.end(), vFormat.begin(), vFormat.end());
+            const CliRun run = f_run(whole);
+            ASSERT_EQ(run.iCode, 0) << run.sErr;
+            std::vector<std::string> merge = {"merge", "-o", (dir / "merged.csv").string()};
+            for (int k = 1; k <= iN; ++k) {
+                const std::string sShard = (dir / ("shard-" + std::to_string(k) + ".csv")).string();
+                std::vector<std::string> part = whole;
+                part.insert(part.end(), {"--shard", std::to_string(k) + "/" + std::to_string(iN), "-o", sShard});
+                ASSERT_EQ(f_run(part).iCode, 0);
+                merge.push_back(sShard);
+            }
+            std::shuffle(merge.begin() + 3, merge.end(), rng); // any order, as a shell glob gives them
+            const CliRun merged = f_run(merge);
+            ASSERT_EQ(merged.iCode, 0) << merged.sErr;
+            EXPECT_EQ(f_read(dir / "merged.csv"), run.sOut);
+        }
+    }
+    // Shards of different formats are refused, naming the odd one.
+    const std::string sTidy = f_write("tidy.csv", kTidyHeader + "1,sarp,0,1,1,0,0,1\n");
+    const std::string sResults = f_write("results.csv", kHeader + "2,1,1,<=0,0,1\r\n");
+    const CliRun mixed = f_run({"merge", sResults, sTidy});
+    EXPECT_EQ(mixed.iCode, 1);
+    EXPECT_EQ(mixed.sErr, "varnexa-cli: " + sTidy + ": its header differs from that of " + sResults + "\n");
+    const CliRun twice = f_run({"merge", sTidy, sTidy});
+    EXPECT_EQ(twice.iCode, 1);
+    EXPECT_EQ(twice.sErr, "varnexa-cli: " + sTidy + ": user 1 is in " + sTidy + " too\n");
+    // Quoted ids keep their place and their bytes.
+    const std::string sQuoted = f_write("q.csv", kTidyHeader + "\"a,\"\"b\"\"\",sarp,0,1,1,0,0,1\n");
+    const std::string sPlain = f_write("p.csv", kTidyHeader + "a,garp,0,1,1,0,0,1\nb,sarp,0,1,1,0,0,1\n");
+    const CliRun quoted = f_run({"merge", sPlain, sQuoted});
+    EXPECT_EQ(quoted.iCode, 0) << quoted.sErr;
+    EXPECT_EQ(quoted.sOut,
+              kTidyHeader + "a,garp,0,1,1,0,0,1\n\"a,\"\"b\"\"\",sarp,0,1,1,0,0,1\nb,sarp,0,1,1,0,0,1\n");
+}
+
+TEST(CliHelp, ShowsChoicesOnceAnExampleAndTheExitStatus)
+{
+    for (const std::string sCommand : {"analyze", "recover", "random-stats", "merge"}) {
+        SCOPED_TRACE(sCommand);
+        const CliRun help = f_run({sCommand, "--help"});
+        EXPECT_EQ(help.iCode, 0);
+        EXPECT_NE(help.sOut.find("Example:\n  varnexa-cli " + sCommand + " "), std::string::npos) << help.sOut;
+        EXPECT_NE(help.sOut.find("Exit status: 0 done"), std::string::npos) << help.sOut;
+        EXPECT_EQ(help.sOut.find("{sarp"), std::string::npos) << help.sOut;
+        EXPECT_EQ(help.sOut.find("TEXT"), std::string::npos) << help.sOut;
+        if (sCommand != "merge") {
+            EXPECT_NE(help.sOut.find("--mode sarp|garp|warp"), std::string::npos) << help.sOut;
+        }
+        if (sCommand == "analyze" || sCommand == "recover") {
+            EXPECT_NE(help.sOut.find("Text matrix (five columns"), std::string::npos) << help.sOut;
+            EXPECT_NE(help.sOut.find("or workbook"), std::string::npos) << help.sOut;
+        }
+    }
+}
+
+// The hand-written manual page names every option that --help shows.
+TEST(CliHelp, ManualPageNamesEveryOption)
+{
+    const std::string sPage = testing::f_read_file(VARNEXA_DATA_DIR "/../../../res/varnexa-cli.1");
+    ASSERT_FALSE(sPage.empty());
+    for (const std::string sCommand : {"analyze", "recover", "random-stats", "merge"}) {
+        EXPECT_NE(sPage.find(".SS " + sCommand), std::string::npos) << sCommand;
+        const std::string sHelp = f_run({sCommand, "--help"}).sOut;
+        for (size_t at = sHelp.find("--"); at != std::string::npos; at = sHelp.find("--", at + 2)) {
+            size_t end = at + 2;
+            while (end < sHelp.size() && (std::isalnum(static_cast<unsigned char>(sHelp[end])) || sHelp[end] == '-')) {
+                ++end;
+            }
+            std::string sOption = sHelp.substr(at, end - at);
+            if (sOption == "--" || sOption == "--help") {
+                continue;
+            }
+            // roff writes a hyphen of an option as \-.
+            std::string sRoff;
+            for (char c : sOption) {
+                sRoff += c == '-' ? std::string("\\-") : std::string(1, c);
+            }
+            EXPECT_NE(sPage.find(sRoff), std::string::npos) << sCommand << " " << sOption;
+        }
     }
 }
 
