@@ -60,8 +60,16 @@ def ods(path, rows):
     ods_raw(path, "".join(cells))
 
 
-def ods_raw(path, table):
-    """An .ods whose only sheet holds the rows of the XML text table."""
+def xlsx_sheet(source, path, sheet):
+    """A copy of the .xlsx source whose first sheet is the XML text sheet."""
+    with zipfile.ZipFile(source) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for item in src.infolist():
+            z.writestr(item, sheet.encode() if item.filename == "xl/worksheets/sheet1.xml" else src.read(item.filename))
+
+
+def ods_raw(path, table, settings=None):
+    """An .ods whose first sheet holds the rows of the XML text table; settings names the sheet it
+    opens on."""
     content = (
         '<?xml version="1.0" encoding="UTF-8"?>'
         '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
@@ -79,6 +87,17 @@ def ods_raw(path, table):
         z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet")
         z.writestr("content.xml", content, compress_type=zipfile.ZIP_DEFLATED)
         z.writestr("META-INF/manifest.xml", manifest, compress_type=zipfile.ZIP_DEFLATED)
+        if settings is not None:
+            z.writestr("settings.xml", (
+                '<?xml version="1.0" encoding="UTF-8"?>'
+                '<office:document-settings xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+                'xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0"><office:settings>'
+                '<config:config-item-set config:name="ooo:view-settings"><config:config-item-map-indexed '
+                'config:name="Views"><config:config-item-map-entry><config:config-item config:name="ViewId" '
+                'config:type="string">view1</config:config-item><config:config-item config:name="ActiveTable" '
+                'config:type="string">%s</config:config-item></config:config-item-map-entry>'
+                '</config:config-item-map-indexed></config:config-item-set></office:settings>'
+                '</office:document-settings>') % escape(settings), compress_type=zipfile.ZIP_DEFLATED)
 
 
 def number(text):
@@ -102,12 +121,53 @@ def main():
     xlsx(p("a1-empty.xlsx"), [[None, 1, 2, 3, 4], [7, 1, 2, 3, 4]])
     xlsx(p("header.xlsx"), [["User", "Hold", "Pass", "Hold Max", "Pass Max"], [7, 30, 70, 100, 100]])
     xlsx(p("gap.xlsx"), [[1, 10, 20, 30, 40], [2, 5, None, 10, 10], [3, 1, 1, 1, 1]])
-    xlsx(p("texts.xlsx"), [["u", "12.5", "-3", "2E-05", "1.2.3"], ["v", " 5", "abc", 7, 0.00001],
+    # Row 3 holds formulas that openpyxl stores without a value.
+    xlsx(p("texts.xlsx"), [["u", "12.5", "3x", "2E-05", "1.2.3"], ["v", " 5", "abc", 7, 0.00001],
                            ["=1+1", "=B1*2", True, 12.5, 1e20]])
+    xlsx(p("negative.xlsx"), [[1, 1, 2, 3, 4], [2, 1, 2, -3, 4], [3, 1, 1, 1, 1]])
+    xlsx(p("header-only.xlsx"), [["User", "Hold", "Pass", "Hold Max", "Pass Max"]])
     xlsx(p("active.xlsx"), [[1, 1, 1, 1, 1]], sheets=[("Second", [[2, 2, 2, 2, 2], [3, 3, 3, 3, 3]])], active=1)
     xlsx(p("wide.xlsx"), [[1, 2, 3, 4, 5] + list(range(6, 16385))])
-    xls(p("texts.xls"), [["u", "12.5", -3, 2e-05, 1.5], ["=x", 1, 2, 3, 4]])
-    ods(p("texts.ods"), [["u", "12.5", -3, 2e-05, 1.5]])
+    xls(p("texts.xls"), [["u", "12.5", 3, 2e-05, 1.5], ["=x", 1, 2, 3, 4]])
+    ods(p("texts.ods"), [["u", "12.5", 3, 2e-05, 1.5]])
+    # Formulas with the values a spreadsheet program stores for them, and one without.
+    formulas = ('<row r="1"><c r="A1" t="str"><f>"u"&amp;1</f><v>u1</v></c><c r="B1"><f>1+1</f><v>2</v></c>'
+                '<c r="C1"><f>B1*4</f><v>8</v></c><c r="D1"><f>C1+2</f><v>10</v></c><c r="E1"><f>D1</f><v>10</v></c>'
+                '</row><row r="2"><c r="A2"><v>7</v></c><c r="B2"><v>1</v></c><c r="C2"><v>2</v></c>'
+                '<c r="D2"><v>3</v></c><c r="E2"><f>D2+1</f><v></v></c></row>')
+    xlsx_sheet(p("header.xlsx"), p("formulas.xlsx"),
+               '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+               '<sheetData>%s</sheetData></worksheet>' % formulas)
+    ods_raw(p("formulas.ods"),
+            '<table:table-row><table:table-cell table:formula="of:=&quot;u&quot;&amp;1" office:value-type="string" '
+            'office:string-value="u1"><text:p>u1</text:p></table:table-cell>'
+            '<table:table-cell table:formula="of:=1+1" office:value-type="float" office:value="2"><text:p>2</text:p>'
+            '</table:table-cell><table:table-cell table:formula="of:=[.B1]*4" office:value-type="float" '
+            'office:value="8"/><table:table-cell office:value-type="float" office:value="10" '
+            'table:number-columns-repeated="2"/></table:table-row>'
+            '<table:table-row><table:table-cell office:value-type="float" office:value="7"/>'
+            '<table:table-cell office:value-type="float" office:value="1"/>'
+            '<table:table-cell office:value-type="float" office:value="2"/>'
+            '<table:table-cell office:value-type="float" office:value="3"/>'
+            '<table:table-cell table:formula="of:=[.D2]+1"/></table:table-row>')
+    # Paragraph texts: spaces, a tab, a line break, a span, a comment that is no part of the cell.
+    ods_raw(p("paragraphs.ods"),
+            '<table:table-row><table:table-cell office:value-type="string"><text:p>a<text:s text:c="3"/>b'
+            '<text:tab/>c<text:line-break/><text:span>d</text:span></text:p><text:p>e</text:p>'
+            '<office:annotation><text:p>note</text:p></office:annotation></table:table-cell>'
+            '<table:table-cell office:value-type="boolean" office:boolean-value="true"><text:p>TRUE</text:p>'
+            '</table:table-cell><table:table-cell office:value-type="percentage" office:value="0.5">'
+            '<text:p>50%%</text:p></table:table-cell><table:table-cell office:value-type="date" '
+            'office:date-value="2024-03-01T10:00:00"><text:p>01.03.24</text:p></table:table-cell>'
+            '<table:table-cell office:value-type="currency" office:value="1.25"><text:p>1,25 EUR</text:p>'
+            '</table:table-cell></table:table-row>')
+    # The document opens on its second sheet.
+    ods_raw(p("active.ods"),
+            '<table:table-row>%s</table:table-row></table:table><table:table table:name="Second">'
+            '<table:table-row>%s</table:table-row>'
+            % ("".join('<table:table-cell office:value-type="float" office:value="1"/>' for _ in range(5)),
+               "".join('<table:table-cell office:value-type="float" office:value="2"/>' for _ in range(5))),
+            settings="Second")
 
     # Damaged and hostile files.
     with open(p("dictator.xlsx") if os.path.exists(p("dictator.xlsx")) else p("header.xlsx"), "rb") as f:

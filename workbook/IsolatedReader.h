@@ -21,7 +21,7 @@ struct ReaderLimits
 // Empty when neither exists.
 std::string f_reader_program();
 
-class IsolatedCellSource : public FileCellSource
+class IsolatedCellSource : public RowCellSource
 {
 public:
     IsolatedCellSource() = default;

@@ -1,262 +1,248 @@
-// The .ods reader: orcus's OpenDocument filter feeding import interfaces that keep only
-// columns A to E of every sheet, and which sheet is active.
+// The .ods reader: content.xml and settings.xml through orcus's zip archive and its SAX parser,
+// reading only columns A to E of the sheet the document opens on. (orcus's own ods filter skips
+// the copies of a repeated row, and expands a repeated cell one by one however far it reaches.)
 #include "workbook/ReaderParts.h"
 
-#include <orcus/orcus_ods.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
-#include <orcus/spreadsheet/import_interface_view.hpp>
+#include "workbook/XmlEvents.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
-#include <vector>
+#include <charconv>
+#include <cstdint>
 
 namespace varnexa::reader {
 
 namespace {
 
-namespace ss = orcus::spreadsheet;
+constexpr long long kMaxRepeat = INT32_MAX; // beyond any sheet; more is a damaged file
+constexpr size_t kMaxKeptBytes = 256U << 20; // texts kept for one sheet, copies of repeats counted
 
-class SharedStrings : public ss::iface::import_shared_strings
+// A repeat count or a run of spaces: 1 when absent, a damaged file when it is no whole number
+// from 1 to kMaxRepeat.
+long long f_count(const XmlAttributes& attrs, const std::string& sName)
+{
+    const auto it = attrs.find(sName);
+    if (it == attrs.end()) {
+        return 1;
+    }
+    const auto i = f_xml_int<long long>(it->second);
+    if (!i || *i < 1 || *i > kMaxRepeat) {
+        throw WorkbookError("the file is damaged (a repeat count is out of range)");
+    }
+    return *i;
+}
+
+// The name of the sheet the document opens on, from settings.xml; empty when it does not say.
+std::string f_active_table(const ZipPackage& package)
+{
+    if (!package.f_has("settings.xml")) {
+        return {};
+    }
+    std::string sActive;
+    bool bInItem = false, bFound = false;
+    f_parse_xml(package.f_part("settings.xml"),
+                {[&](std::string_view name, const XmlAttributes& attrs) {
+                     bInItem = !bFound && name == "config-item" && f_attr(attrs, "name") == "ActiveTable";
+                 },
+                 [&](std::string_view name, std::string_view text) {
+                     if (bInItem && name == "config-item") {
+                         sActive += text;
+                     }
+                 },
+                 [&](std::string_view name) {
+                     if (bInItem && name == "config-item") {
+                         bInItem = false;
+                         bFound = true;
+                     }
+                 }});
+    return sActive;
+}
+
+// The text of a number attribute as a spreadsheet shows it in general form; empty when it is none.
+std::string f_number_text(const std::string& sValue)
+{
+    double d = 0;
+    const char* pEnd = sValue.data() + sValue.size();
+    const auto [p, ec] = std::from_chars(sValue.data(), pEnd, d);
+    return ec == std::errc() && p == pEnd ? f_general_number_text(d) : std::string();
+}
+
+// Reads the rows of one table of content.xml: the one named sActive, else the first.
+class ContentReader
 {
 public:
-    std::vector<std::string> vStrings;
-    size_t append(std::string_view s) override
+    explicit ContentReader(std::string sActiveTable)
+        : sActive(std::move(sActiveTable))
     {
-        vStrings.emplace_back(s);
-        return vStrings.size() - 1;
     }
-    size_t add(std::string_view s) override { return append(s); }
-    void set_segment_font(size_t) override {}
-    void set_segment_bold(bool) override {}
-    void set_segment_italic(bool) override {}
-    void set_segment_font_name(std::string_view) override {}
-    void set_segment_font_size(double) override {}
-    void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-    void append_segment(std::string_view s) override { sSegments += s; }
-    size_t commit_segments() override
+
+    FileCellSource::RowMap f_read(const std::string& sXml)
     {
-        vStrings.push_back(std::move(sSegments));
-        sSegments.clear();
-        return vStrings.size() - 1;
+        f_parse_xml(sXml, {[this](std::string_view name, const XmlAttributes& attrs) { f_start(name, attrs); },
+                           [this](std::string_view, std::string_view text) { f_text(text); },
+                           [this](std::string_view name) { f_end(name); }});
+        return std::move(rows);
     }
+    bool f_found() const { return iTables > 0 && (bReading || bDone); }
 
 private:
-    std::string sSegments;
-};
-
-struct SheetCells
-{
-    // Texts, or a shared string's index until the strings are all known.
-    struct Cell
+    void f_start(std::string_view name, const XmlAttributes& attrs)
     {
-        std::string sText;
-        int64_t iShared = -1;
-    };
-    std::map<int, std::array<Cell, 5>> mapRows;
-
-    Cell* f_cell(ss::row_t row, ss::col_t col)
-    {
-        if (row < 0 || row >= kMaxRows || col < 0 || col >= 5) {
-            return nullptr;
-        }
-        return &mapRows[row][static_cast<size_t>(col)];
-    }
-};
-
-class Formula : public ss::iface::import_formula
-{
-public:
-    explicit Formula(SheetCells& cells)
-        : sheet(cells)
-    {
-    }
-    void set_position(ss::row_t r, ss::col_t c) override
-    {
-        row = r;
-        col = c;
-        sText.clear();
-        iShared = -1;
-    }
-    void set_formula(ss::formula_grammar_t, std::string_view formula) override { sText = formula; }
-    void set_shared_formula_index(size_t index) override { iShared = static_cast<int64_t>(index); }
-    void set_result_string(std::string_view) override {}
-    void set_result_value(double) override {}
-    void set_result_bool(bool) override {}
-    void set_result_empty() override {}
-    void commit() override
-    {
-        if (iShared >= 0) {
-            shared.f_resolve(static_cast<long long>(iShared), sText);
-        }
-        if (SheetCells::Cell* pCell = sheet.f_cell(row, col)) {
-            std::string_view s = sText;
-            if (s.substr(0, 3) == "of:") {
-                s.remove_prefix(3);
-            }
-            pCell->sText.assign(s.substr(0, 1) == "=" ? 0 : 1, '=');
-            pCell->sText.append(s);
-            pCell->iShared = -1;
-        }
-    }
-
-private:
-    SheetCells& sheet;
-    ss::row_t row = 0;
-    ss::col_t col = 0;
-    std::string sText;
-    int64_t iShared = -1;
-    SharedFormulas shared;
-};
-
-class SheetView : public ss::iface::import_sheet_view
-{
-public:
-    SheetView(int iSheet, int& iActiveSheet)
-        : iIndex(iSheet)
-        , iActive(iActiveSheet)
-    {
-    }
-    void set_sheet_active() override { iActive = iIndex; }
-    void set_split_pane(double, double, const ss::address_t&, ss::sheet_pane_t) override {}
-    void set_frozen_pane(ss::col_t, ss::row_t, const ss::address_t&, ss::sheet_pane_t) override {}
-    void set_selected_range(ss::sheet_pane_t, ss::range_t) override {}
-
-private:
-    int iIndex;
-    int& iActive;
-};
-
-class Sheet : public ss::iface::import_sheet
-{
-public:
-    Sheet(int iSheet, int& iActiveSheet)
-        : view(iSheet, iActiveSheet)
-        , formula(cells)
-    {
-    }
-    SheetCells cells;
-
-    ss::iface::import_sheet_view* get_sheet_view() override { return &view; }
-    ss::iface::import_formula* get_formula() override { return &formula; }
-    void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override { f_set(row, col, std::string(s)); }
-    void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override
-    {
-        if (SheetCells::Cell* pCell = cells.f_cell(row, col)) {
-            pCell->sText.clear();
-            pCell->iShared = sindex;
-        }
-    }
-    void set_value(ss::row_t row, ss::col_t col, double value) override
-    {
-        f_set(row, col, f_general_number_text(value));
-    }
-    void set_bool(ss::row_t row, ss::col_t col, bool value) override { f_set(row, col, value ? "TRUE" : "FALSE"); }
-    void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
-                       double second) override
-    {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02.0f", year, month, day, hour, minute, second);
-        f_set(row, col, buf);
-    }
-    void set_format(ss::row_t, ss::col_t, size_t) override {}
-    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
-    // A row the file repeats down: every copy is a row of the sheet, so its cells are copied.
-    void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t range_size) override
-    {
-        const SheetCells::Cell* pSource = cells.f_cell(row, col);
-        if (!pSource || range_size <= 0) {
+        if (iAnnotation > 0 || name == "annotation") {
+            ++iAnnotation; // a comment's paragraphs are no part of the cell
             return;
         }
-        const SheetCells::Cell source = *pSource;
-        const ss::row_t iLast = std::min<ss::row_t>(row + std::min<ss::row_t>(range_size, kMaxRows), kMaxRows - 1);
-        for (ss::row_t r = row + 1; r <= iLast; ++r) {
-            *cells.f_cell(r, col) = source;
-        }
-    }
-    ss::range_size_t get_sheet_size() const override { return {kMaxRows, 16384}; }
-
-private:
-    void f_set(ss::row_t row, ss::col_t col, std::string s)
-    {
-        if (SheetCells::Cell* pCell = cells.f_cell(row, col)) {
-            pCell->sText = std::move(s);
-            pCell->iShared = -1;
-        }
-    }
-    SheetView view;
-    Formula formula;
-};
-
-// Collects the texts of columns A to E of every sheet as orcus delivers the cells, and which
-// sheet is the active one.
-class Factory : public ss::iface::import_factory
-{
-public:
-    std::vector<std::unique_ptr<Sheet>> vSheets;
-    SharedStrings strings;
-    int iActive = 0;
-
-    ss::iface::import_shared_strings* get_shared_strings() override { return &strings; }
-    ss::iface::import_sheet* append_sheet(ss::sheet_t index, std::string_view name) override
-    {
-        vSheets.push_back(std::make_unique<Sheet>(static_cast<int>(vSheets.size()), iActive));
-        vNames.emplace_back(name);
-        (void)index;
-        return vSheets.back().get();
-    }
-    ss::iface::import_sheet* get_sheet(std::string_view name) override
-    {
-        for (size_t k = 0; k < vNames.size(); ++k) {
-            if (vNames[k] == name) {
-                return vSheets[k].get();
+        if (name == "table") {
+            if (iTableDepth++ == 0) {
+                ++iTables;
+                bReading = !bDone && (sActive.empty() ? iTables == 1 : f_attr(attrs, "name") == sActive);
             }
+            return;
         }
-        return nullptr;
-    }
-    ss::iface::import_sheet* get_sheet(ss::sheet_t index) override
-    {
-        return index >= 0 && static_cast<size_t>(index) < vSheets.size() ? vSheets[static_cast<size_t>(index)].get()
-                                                                        : nullptr;
-    }
-    void finalize() override {}
-
-    FileCellSource::RowMap f_active_rows()
-    {
-        FileCellSource::RowMap rows;
-        if (vSheets.empty()) {
-            return rows;
+        if (!bReading || iTableDepth != 1) {
+            return;
         }
-        const size_t iSheet = static_cast<size_t>(iActive) < vSheets.size() ? static_cast<size_t>(iActive) : 0;
-        for (auto& [row, cells] : vSheets[iSheet]->cells.mapRows) {
-            auto& out = rows[row];
-            for (size_t c = 0; c < 5; ++c) {
-                const SheetCells::Cell& cell = cells[c];
-                if (cell.iShared >= 0) {
-                    if (static_cast<size_t>(cell.iShared) < strings.vStrings.size()) {
-                        out[c] = strings.vStrings[static_cast<size_t>(cell.iShared)];
-                    }
-                } else {
-                    out[c] = cell.sText;
+        if (name == "table-row") {
+            iRowRepeat = f_count(attrs, "number-rows-repeated");
+            row = {};
+            iCol = 0;
+        } else if (name == "table-cell" || name == "covered-table-cell") {
+            f_begin_cell(attrs);
+        } else if (bInCell) {
+            if (name == "p" || name == "h") {
+                if (iParagraphs++ > 0) {
+                    sCellText += '\n';
                 }
+                ++iInParagraph;
+            } else if (iInParagraph > 0 && name == "s") {
+                sCellText.append(static_cast<size_t>(std::min<long long>(f_count(attrs, "c"), 1 << 16)), ' ');
+            } else if (iInParagraph > 0 && name == "tab") {
+                sCellText += '\t';
+            } else if (iInParagraph > 0 && name == "line-break") {
+                sCellText += '\n';
             }
         }
-        return rows;
     }
 
-private:
-    std::vector<std::string> vNames;
+    void f_text(std::string_view text)
+    {
+        if (iAnnotation == 0 && bInCell && iInParagraph > 0) {
+            sCellText += text;
+        }
+    }
+
+    void f_end(std::string_view name)
+    {
+        if (iAnnotation > 0) {
+            --iAnnotation;
+            return;
+        }
+        if (name == "table") {
+            if (--iTableDepth == 0 && bReading) {
+                bReading = false;
+                bDone = true;
+            }
+            return;
+        }
+        if (!bReading || iTableDepth != 1) {
+            return;
+        }
+        if (name == "p" || name == "h") {
+            iInParagraph = std::max(0, iInParagraph - 1);
+        } else if ((name == "table-cell" || name == "covered-table-cell") && bInCell) {
+            f_end_cell();
+        } else if (name == "table-row") {
+            f_end_row();
+        }
+    }
+
+    void f_begin_cell(const XmlAttributes& attrs)
+    {
+        bInCell = true;
+        iCellRepeat = f_count(attrs, "number-columns-repeated");
+        sCellText.clear();
+        iParagraphs = 0;
+        iInParagraph = 0;
+        bHasValue = true;
+        const std::string sType = f_attr(attrs, "value-type");
+        sValue.clear();
+        if (sType == "float" || sType == "percentage" || sType == "currency") {
+            sValue = f_number_text(f_attr(attrs, "value"));
+        } else if (sType == "boolean") {
+            const std::string b = f_attr(attrs, "boolean-value");
+            sValue = b == "true" || b == "1" ? "TRUE" : "FALSE";
+        } else if (sType == "date") {
+            sValue = f_attr(attrs, "date-value");
+            std::replace(sValue.begin(), sValue.end(), 'T', ' ');
+        } else if (sType == "string") {
+            sValue = f_attr(attrs, "string-value"); // else the paragraphs
+        } else if (sType.empty() && attrs.count("formula")) {
+            bHasValue = false; // a formula whose value its writer did not compute
+        }
+        bUseParagraphs = sValue.empty();
+    }
+
+    void f_end_cell()
+    {
+        bInCell = false;
+        const std::string sText = !bHasValue ? kFormulaWithoutValue : bUseParagraphs ? sCellText : sValue;
+        // A repeat across is clipped to the columns read: never expanded beyond E.
+        if (iCol < 5 && !sText.empty()) {
+            const long long iLast = std::min<long long>(iCol + iCellRepeat, 5);
+            for (long long c = iCol; c < iLast; ++c) {
+                row[static_cast<size_t>(c)] = sText;
+            }
+        }
+        iCol = std::min<long long>(iCol + iCellRepeat, 5);
+    }
+
+    void f_end_row()
+    {
+        const bool bAny = std::any_of(row.begin(), row.end(), [](const std::string& s) { return !s.empty(); });
+        if (bAny && iRow < kMaxRows) {
+            // A row repeated down is that many rows of the sheet, each kept.
+            size_t iBytes = 0;
+            for (const std::string& s : row) {
+                iBytes += s.size();
+            }
+            const long long iLast = std::min<long long>(iRow + iRowRepeat, kMaxRows);
+            for (long long r = iRow; r < iLast; ++r) {
+                iKept += iBytes;
+                if (iKept > kMaxKeptBytes) {
+                    throw WorkbookError("the sheet holds more text than the reader keeps (256 MB)");
+                }
+                rows[static_cast<int>(r)] = row;
+            }
+        }
+        iRow = std::min<long long>(iRow + iRowRepeat, kMaxRows);
+    }
+
+    std::string sActive;
+    FileCellSource::RowMap rows;
+    int iTableDepth = 0, iTables = 0, iAnnotation = 0;
+    bool bReading = false, bDone = false;
+    long long iRow = 0, iRowRepeat = 1, iCol = 0, iCellRepeat = 1;
+    std::array<std::string, 5> row;
+    bool bInCell = false, bHasValue = true, bUseParagraphs = true;
+    int iParagraphs = 0, iInParagraph = 0;
+    std::string sCellText, sValue;
+    size_t iKept = 0;
 };
 
 } // namespace
 
 FileCellSource::RowMap f_read_ods(const std::string& sPath)
 {
-    Factory factory;
-    orcus::orcus_ods reader(&factory);
-    reader.read_file(sPath);
-    return factory.f_active_rows();
+    const ZipPackage package(sPath);
+    std::string sActive = f_active_table(package);
+    const std::string sContent = package.f_part("content.xml");
+    ContentReader reader(sActive);
+    FileCellSource::RowMap rows = reader.f_read(sContent);
+    if (!reader.f_found() && !sActive.empty()) {
+        // The settings name a sheet the content lacks: read the first, as a spreadsheet would.
+        rows = ContentReader({}).f_read(sContent);
+    }
+    return rows;
 }
 
 } // namespace varnexa::reader

@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include <new>
+#include <optional>
 
 namespace varnexa {
 
@@ -10,6 +11,25 @@ double f_read_cell_number(const std::string& sText)
 {
     return f_read_lf(sText).value_or(0.0);
 }
+
+bool CellSource::f_has_cells_below(int iRow)
+{
+    for (char cColumn = 'A'; cColumn <= 'E'; ++cColumn) {
+        if (!f_cell_text(cColumn, iRow + 1).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+std::string f_cell_name(char cColumn, int iRow)
+{
+    return std::string(1, cColumn) + f_format_int(iRow);
+}
+
+} // namespace
 
 bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& table, ImportSink& sink)
 {
@@ -21,24 +41,45 @@ bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& tab
     try {
         source.f_open_workbook(sPath);
         long long iCount = 0;
+        bool bHeader = false;
+        std::string sStopped; // the warning when data lies beyond the first empty cell
         for (int iRow = 1;; ++iRow) {
-            std::string userId;
             double values[4] = {};
-            bool bComplete = true;
+            bool bAnyNumber = false;
+            char cEmpty = 0;
+            bool bAnyText = false;
+            std::string vTexts[5];
             for (char cColumn = 'A'; cColumn <= 'E'; ++cColumn) {
-                const std::string sText = source.f_cell_text(cColumn, iRow);
-                if (sText.empty()) {
-                    bComplete = false;
+                vTexts[cColumn - 'A'] = source.f_cell_text(cColumn, iRow);
+                if (vTexts[cColumn - 'A'].empty()) {
+                    cEmpty = cColumn;
                     break;
                 }
-                if (cColumn == 'A') {
-                    userId = sText;
-                } else {
-                    values[cColumn - 'B'] = f_read_cell_number(sText);
-                }
+                bAnyText = true;
             }
-            if (!bComplete) {
+            if (cEmpty != 0) {
+                // Reading ends at the first empty cell; say so when data lies beyond it.
+                if (bAnyText || source.f_has_cells_below(iRow)) {
+                    sStopped = "Read " + f_format_int(iCount) + " rows; reading stopped at the empty cell " +
+                               f_cell_name(cEmpty, iRow) + " though the sheet holds more data below";
+                }
                 break;
+            }
+            const std::string& userId = vTexts[0];
+            for (int k = 0; k < 4; ++k) {
+                const std::optional<double> d = f_read_lf(vTexts[k + 1]);
+                bAnyNumber = bAnyNumber || d.has_value();
+                values[k] = d.value_or(0.0);
+            }
+            if (iRow == 1 && !bAnyNumber) {
+                bHeader = true; // column titles, not a user's choice
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                if (values[k] < 0) {
+                    throw WorkbookError("Negative value in row " + f_format_int(iRow) + ", column " +
+                                        f_format_int(k + 2));
+                }
             }
             const Selection sel{values[0], values[1], values[2], values[3]};
             table.f_append(userId, sel);
@@ -48,8 +89,14 @@ bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& tab
                 sink.f_status("Loaded " + f_format_int(iCount));
             }
         }
-        sink.f_status("Inport done"); // kept as written
+        sink.f_status(bHeader ? "Inport done; row 1 skipped as a header" : "Inport done"); // kept as written
         source.f_close_workbook();
+        if (!sStopped.empty()) {
+            sink.f_warning(sStopped);
+        }
+        if (iCount == 0) {
+            sink.f_warning("No rows were read from " + sPath);
+        }
     } catch (const WorkbookError& e) {
         // The workbook could not be read to its end: say so, naming the file; the rows read so
         // far stay.

@@ -1,7 +1,6 @@
 #include "workbook/WorkbookReader.h"
 
 #include "core/NumberText.h"
-#include "workbook/ReaderParts.h"
 #include "workbook/ZipDirectory.h"
 
 #include <new>
@@ -44,29 +43,7 @@ WorkbookFormat f_detect_workbook(const std::string& sPath)
     return WorkbookFormat::None;
 }
 
-void FileCellSource::f_open_workbook(const std::string& sPath)
-{
-    mapRows.clear();
-    const WorkbookFormat format = f_detect(sPath);
-    if (format == WorkbookFormat::None) {
-        throw WorkbookError("the file is not a workbook (.xlsx, .xlsm, .ods or .xls)");
-    }
-    if (format == WorkbookFormat::Xls) {
-        mapRows = reader::f_read_xls(sPath);
-        return;
-    }
-    try {
-        mapRows = format == WorkbookFormat::Xlsx ? reader::f_read_xlsx(sPath) : reader::f_read_ods(sPath);
-    } catch (const WorkbookError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw WorkbookError(std::string("the file is damaged (") + e.what() + ")");
-    }
-}
-
-WorkbookFormat FileCellSource::f_detect(const std::string& sPath)
+WorkbookFormat RowCellSource::f_detect(const std::string& sPath)
 {
     if (sDetectedPath != sPath) {
         sDetectedPath.clear();
@@ -76,13 +53,31 @@ WorkbookFormat FileCellSource::f_detect(const std::string& sPath)
     return detected;
 }
 
-std::string FileCellSource::f_cell_text(char cColumn, int iRow)
+std::string RowCellSource::f_cell_text(char cColumn, int iRow)
 {
     if (cColumn < 'A' || cColumn > 'E' || iRow < 1) {
         return {};
     }
     auto it = mapRows.find(iRow - 1);
-    return it == mapRows.end() ? std::string() : it->second[static_cast<size_t>(cColumn - 'A')];
+    std::string sText = it == mapRows.end() ? std::string() : it->second[static_cast<size_t>(cColumn - 'A')];
+    if (sText == kFormulaWithoutValue) {
+        throw WorkbookError("Cell " + std::string(1, cColumn) + f_format_int(iRow) +
+                            " holds a formula with no stored value; open and save the file in a spreadsheet "
+                            "program first");
+    }
+    return sText;
+}
+
+bool RowCellSource::f_has_cells_below(int iRow)
+{
+    for (auto it = mapRows.upper_bound(iRow - 1); it != mapRows.end(); ++it) {
+        for (const std::string& sText : it->second) {
+            if (!sText.empty()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace varnexa

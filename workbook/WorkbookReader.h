@@ -28,10 +28,13 @@ WorkbookFormat f_detect_workbook(const std::string& sPath);
 // significant digits in the general form (7, 12.5, 0.001, 1E-05).
 std::string f_general_number_text(double d);
 
-// A CellSource over a workbook file. Opening reads columns A to E of the sheet the workbook
-// opens on (its active sheet; the first sheet of an .xls file, whose active tab FreeXL does not
-// report) and nothing else, so memory follows those five columns only.
-class FileCellSource : public CellSource
+// The text that stands in a cell's place for a formula whose file stores no value for it (files
+// written by libraries that do not calculate). A control character, which no cell text of an XML
+// workbook can hold; the import stops there, naming the cell.
+inline const std::string kFormulaWithoutValue = "\x01formula";
+
+// A CellSource over rows of columns A to E read at opening, by whatever reads the file.
+class RowCellSource : public CellSource
 {
 public:
     bool f_start() override { return true; }
@@ -39,8 +42,9 @@ public:
     // caller that asks first (to read other files as text) costs no second look at the file.
     // Throws WorkbookError as f_detect_workbook does.
     WorkbookFormat f_detect(const std::string& sPath);
-    void f_open_workbook(const std::string& sPath) override;
+    // Raises WorkbookError at a formula cell whose value the file does not store.
     std::string f_cell_text(char cColumn, int iRow) override;
+    bool f_has_cells_below(int iRow) override;
     void f_close_workbook() override { mapRows.clear(); }
     void f_end() override
     {
@@ -60,6 +64,15 @@ private:
     RowMap mapRows;
     std::string sDetectedPath;
     WorkbookFormat detected = WorkbookFormat::None;
+};
+
+// Reads the workbook in this process (the reader program, the fuzzers and tests). Opening reads
+// columns A to E of the sheet the workbook opens on and nothing else, so memory follows those
+// five columns only. Linked from varnexa_workbook_readers.
+class FileCellSource : public RowCellSource
+{
+public:
+    void f_open_workbook(const std::string& sPath) override;
 };
 
 } // namespace varnexa

@@ -1,9 +1,11 @@
-// The .xlsx reader: the package's parts through orcus's zip archive and its SAX parser.
+// The .xlsx reader: the package's parts through orcus's zip archive and its SAX parser, reading
+// only what the import needs: the sheet list and active tab, the relationships, the shared
+// strings and columns A to E of the active sheet. (orcus's own xlsx filter loses sheets whose
+// relationships use absolute part names and cells with inline strings, both of which common
+// writers produce.)
 #include "workbook/ReaderParts.h"
 
-#include <orcus/sax_parser.hpp>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
+#include "workbook/XmlEvents.h"
 
 #include <algorithm>
 #include <functional>
@@ -12,106 +14,6 @@
 namespace varnexa::reader {
 
 namespace {
-
-// The .xlsx reader: the package's parts through orcus's zip archive and its SAX parser, reading
-// only what the import needs: the sheet list and active tab, the relationships, the shared
-// strings and columns A to E of the active sheet. (orcus's own xlsx filter loses sheets whose
-// relationships use absolute part names and cells with inline strings, both of which common
-// writers produce.)
-class XlsxPackage
-{
-public:
-    explicit XlsxPackage(const std::string& sPath)
-        : stream(sPath.c_str())
-        , archive(&stream)
-    {
-        archive.load();
-    }
-
-    bool f_has(const std::string& sName) const
-    {
-        for (size_t k = 0; k < archive.get_file_entry_count(); ++k) {
-            if (archive.get_file_entry_name(k) == sName) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::string f_part(const std::string& sName) const
-    {
-        std::vector<unsigned char> buf;
-        if (!f_has(sName) || !archive.read_file_entry(sName, buf)) {
-            throw WorkbookError("the workbook lacks its part " + sName);
-        }
-        return {buf.begin(), buf.end()};
-    }
-
-private:
-    orcus::zip_archive_stream_fd stream;
-    orcus::zip_archive archive;
-};
-
-// Runs a SAX pass over sXml, calling fnStart(element name, attributes) at each start tag,
-// fnText(element name, text) with the text directly inside an element, and fnEnd(element name).
-struct XmlEvents
-{
-    std::function<void(std::string_view, const std::map<std::string, std::string>&)> fnStart;
-    std::function<void(std::string_view, std::string_view)> fnText;
-    std::function<void(std::string_view)> fnEnd;
-};
-
-void f_parse_xml(const std::string& sXml, const XmlEvents& events)
-{
-    class Handler : public orcus::sax_handler
-    {
-    public:
-        explicit Handler(const XmlEvents& e)
-            : events(e)
-        {
-        }
-        void attribute(const orcus::sax::parser_attribute& attr)
-        {
-            mapAttributes[std::string(attr.name)] = std::string(attr.value);
-        }
-        void start_element(const orcus::sax::parser_element& elem)
-        {
-            if (events.fnStart) {
-                events.fnStart(elem.name, mapAttributes);
-            }
-            mapAttributes.clear();
-            vOpen.emplace_back(elem.name);
-        }
-        void end_element(const orcus::sax::parser_element& elem)
-        {
-            if (events.fnEnd) {
-                events.fnEnd(elem.name);
-            }
-            if (!vOpen.empty()) {
-                vOpen.pop_back();
-            }
-        }
-        void characters(std::string_view val, bool)
-        {
-            if (events.fnText && !vOpen.empty()) {
-                events.fnText(vOpen.back(), val);
-            }
-        }
-
-    private:
-        const XmlEvents& events;
-        std::map<std::string, std::string> mapAttributes;
-        std::vector<std::string> vOpen;
-    } handler(events);
-    orcus::sax_parser<Handler> parser(sXml.data(), sXml.size(), handler);
-    parser.parse();
-}
-
-std::string f_attr(const std::map<std::string, std::string>& m, const std::string& sKey)
-{
-    auto it = m.find(sKey);
-    return it == m.end() ? std::string() : it->second;
-}
 
 // A part name from a relationship's target, relative to the folder of the part that refers to it,
 // or absolute from the package's root when it starts with '/'.
@@ -145,7 +47,7 @@ std::string f_resolve(const std::string& sFolder, const std::string& sTarget)
 }
 
 // Relationship id -> part name, from the .rels part of sPart.
-std::map<std::string, std::string> f_relationships(const XlsxPackage& package, const std::string& sPart,
+std::map<std::string, std::string> f_relationships(const ZipPackage& package, const std::string& sPart,
                                                    std::map<std::string, std::string>* pByType = nullptr)
 {
     const size_t slash = sPart.rfind('/');
@@ -172,23 +74,25 @@ std::map<std::string, std::string> f_relationships(const XlsxPackage& package, c
     return mapTargets;
 }
 
-// Column (0-based) and row (0-based) of a reference such as "B7"; false when it is none.
+// Column (0-based) and row (0-based) of a reference such as "B7"; false when it is none or lies
+// beyond a worksheet's bounds.
 bool f_cell_ref(const std::string& sRef, int& iCol, int& iRow)
 {
+    constexpr int kMaxColumns = 16384;
     size_t k = 0;
-    long long col = 0, row = 0;
-    while (k < sRef.size() && sRef[k] >= 'A' && sRef[k] <= 'Z' && col <= 1 << 20) {
+    int col = 0;
+    while (k < sRef.size() && sRef[k] >= 'A' && sRef[k] <= 'Z' && k < 3) {
         col = col * 26 + (sRef[k++] - 'A' + 1);
     }
-    const size_t iLetters = k;
-    while (k < sRef.size() && sRef[k] >= '0' && sRef[k] <= '9' && row <= 1LL << 31) {
-        row = row * 10 + (sRef[k++] - '0');
-    }
-    if (iLetters == 0 || k == iLetters || k != sRef.size() || row < 1 || col > 1 << 20 || row > (1LL << 31)) {
+    if (k == 0 || col > kMaxColumns) {
         return false;
     }
-    iCol = static_cast<int>(col - 1);
-    iRow = static_cast<int>(row - 1);
+    const auto row = f_xml_int<int>(std::string_view(sRef).substr(k));
+    if (!row || *row < 1 || *row > kMaxRows) {
+        return false;
+    }
+    iCol = col - 1;
+    iRow = *row - 1;
     return true;
 }
 
@@ -196,7 +100,7 @@ bool f_cell_ref(const std::string& sRef, int& iCol, int& iRow)
 
 FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
 {
-    const XlsxPackage package(sPath);
+    const ZipPackage package(sPath);
     std::map<std::string, std::string> mapRootTypes;
     f_relationships(package, "", &mapRootTypes);
     std::string sWorkbook = mapRootTypes.count("officeDocument") ? mapRootTypes["officeDocument"] : "xl/workbook.xml";
@@ -253,9 +157,8 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
 
     FileCellSource::RowMap rows;
     int iRow = -1, iCol = -1;
-    std::string sType, sValue, sFormula, sInline, sSharedIndex;
+    std::string sType, sValue, sInline;
     bool bInCell = false, bFormula = false;
-    SharedFormulas sharedFormulas;
     f_parse_xml(
         package.f_part(itSheet->second),
         {[&](std::string_view name, const auto& attrs) {
@@ -281,12 +184,10 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
                  iRow = row;
                  sType = f_attr(attrs, "t");
                  sValue.clear();
-                 sFormula.clear();
                  sInline.clear();
                  bFormula = false;
              } else if (name == "f" && bInCell) {
                  bFormula = true;
-                 sSharedIndex = f_attr(attrs, "t") == "shared" ? f_attr(attrs, "si") : "";
              }
          },
          [&](std::string_view name, std::string_view text) {
@@ -295,16 +196,11 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
              }
              if (name == "v") {
                  sValue += text;
-             } else if (name == "f") {
-                 sFormula += text;
              } else if (name == "t") {
                  sInline += text;
              }
          },
          [&](std::string_view name) {
-             if (name == "f" && bInCell && !sSharedIndex.empty()) {
-                 sharedFormulas.f_resolve(sSharedIndex, sFormula);
-             }
              if (name != "c" || !bInCell) {
                  return;
              }
@@ -313,8 +209,10 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
                  return;
              }
              std::string sText;
-             if (bFormula && !sFormula.empty()) {
-                 sText = "=" + sFormula;
+             // A formula reads as the value the file stores for it, what the sheet shows. Writers
+             // that do not calculate leave that value empty (a text result may be empty indeed).
+             if (bFormula && sValue.empty() && sType != "str" && sType != "inlineStr") {
+                 sText = kFormulaWithoutValue;
              } else if (sType == "s") {
                  if (const auto k = f_xml_int<size_t>(sValue); k && *k < vShared.size()) {
                      sText = vShared[*k];

@@ -60,39 +60,105 @@ public:
     }
     void f_status(const std::string& s) override { vStatus.push_back(s); }
     void f_message(const std::string& s) override { vMessages.push_back(s); }
+    void f_warning(const std::string& s) override { vWarnings.push_back(s); }
+    std::vector<std::string> vWarnings;
 };
 
-TEST(WorkbookImport, RowsUntilTheFirstEmptyCell)
+TEST(WorkbookImport, RowRules)
 {
     struct Case
     {
         const char* name;
         std::vector<std::vector<std::string>> grid;
         std::vector<std::array<std::string, 6>> list;
+        std::vector<std::string> status;
+        std::vector<std::string> warnings;
+        std::vector<std::string> messages;
     };
+    const std::string sNoRows = "No rows were read from /data/book.xlsx";
     const std::vector<Case> cases = {
-        {"A1Empty", {{"", "1", "2", "3", "4"}, {"7", "1", "2", "3", "4"}}, {}},
-        {"HeaderRow",
+        {"Empty", {}, {}, {"Inport done"}, {sNoRows}, {}},
+        {"A1EmptyWithDataBelow",
+         {{"", "1", "2", "3", "4"}, {"7", "1", "2", "3", "4"}},
+         {},
+         {"Inport done"},
+         {"Read 0 rows; reading stopped at the empty cell A1 though the sheet holds more data below", sNoRows},
+         {}},
+        {"HeaderRowIsSkipped",
          {{"User", "Hold", "Pass", "Hold Max", "Pass Max"}, {"7", "30", "70", "100", "100"}},
-         {{"1", "User", "0", "0", "0", "0"}, {"2", "7", "30", "70", "100", "100"}}},
-        {"EmptyCellEndsTheImport",
+         {{"1", "7", "30", "70", "100", "100"}},
+         {"Inport done; row 1 skipped as a header"},
+         {},
+         {}},
+        {"OnlyAHeader", {{"User", "Hold", "Pass", "Hold Max", "Pass Max"}}, {}, {"Inport done; row 1 skipped as a header"}, {sNoRows}, {}},
+        // A text id with one number is data; a text row further down is data too.
+        {"TextIdIsNoHeader",
+         {{"u", "x", "y", "z", "1"}, {"v", "a", "b", "c", "d"}},
+         {{"1", "u", "0", "0", "0", "1"}, {"2", "v", "0", "0", "0", "0"}},
+         {"Inport done"},
+         {},
+         {}},
+        {"EmptyCellWithDataBelowIsSaid",
          {{"1", "10", "20", "30", "40"}, {"2", "5", "", "10", "10"}, {"3", "1", "1", "1", "1"}},
-         {{"1", "1", "10", "20", "30", "40"}}},
+         {{"1", "1", "10", "20", "30", "40"}},
+         {"Inport done"},
+         {"Read 1 rows; reading stopped at the empty cell C2 though the sheet holds more data below"},
+         {}},
+        {"EmptyRowThenDataIsSaid",
+         {{"1", "10", "20", "30", "40"}, {}, {"3", "1", "1", "1", "1"}},
+         {{"1", "1", "10", "20", "30", "40"}},
+         {"Inport done"},
+         {"Read 1 rows; reading stopped at the empty cell A2 though the sheet holds more data below"},
+         {}},
         {"CellTexts",
-         {{"u", "12.5", "-3", "2E-05", "1.2.3"}, {"v", " 5", "abc", "12abc", "."}, {"=A1", "=B1*2", "+4", "1e3", "x"}},
-         {{"1", "u", "12.5", "-3", "2e-05", "1.2"}, {"2", "v", "5", "0", "12", "0"}, {"3", "=A1", "0", "4", "1000", "0"}}},
+         {{"u", "12.5", "3x", "2E-05", "1.2.3"}, {"v", " 5", "abc", "12abc", "."}, {"=A1", "=B1*2", "+4", "1e3", "x"}},
+         {{"1", "u", "12.5", "3", "2e-05", "1.2"}, {"2", "v", "5", "0", "12", "0"}, {"3", "=A1", "0", "4", "1000", "0"}},
+         {"Inport done"},
+         {},
+         {}},
+        {"NegativeValueEndsTheImport",
+         {{"1", "1", "2", "3", "4"}, {"2", "1", "2", "-3", "4"}, {"3", "1", "1", "1", "1"}},
+         {{"1", "1", "1", "2", "3", "4"}},
+         {},
+         {},
+         {"Could not read /data/book.xlsx\nNegative value in row 2, column 4"}},
+        {"NegativeInTheFirstRowIsNoHeader",
+         {{"User", "-1", "Pass", "x", "y"}},
+         {},
+         {},
+         {},
+         {"Could not read /data/book.xlsx\nNegative value in row 1, column 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GridSource source(c.grid);
         UserTable table;
         RecordingSink sink;
-        EXPECT_TRUE(WorkbookImport(source, "/data/book.xlsx", table, sink));
+        EXPECT_EQ(WorkbookImport(source, "/data/book.xlsx", table, sink), c.messages.empty());
         EXPECT_EQ(sink.vList, c.list);
-        EXPECT_EQ(sink.vStatus, std::vector<std::string>{"Inport done"});
-        EXPECT_TRUE(sink.vMessages.empty());
-        EXPECT_EQ(source.vCalls, (std::vector<std::string>{"open /data/book.xlsx", "close", "end"}));
+        EXPECT_EQ(sink.vStatus, c.status);
+        EXPECT_EQ(sink.vWarnings, c.warnings);
+        EXPECT_EQ(sink.vMessages, c.messages);
+        EXPECT_EQ(source.vCalls.back(), "end");
     }
+}
+
+// A sink that says nothing of warnings shows them as the status.
+TEST(WorkbookImport, WarningsDefaultToTheStatus)
+{
+    struct StatusSink : ImportSink
+    {
+        std::vector<std::string> vStatus;
+        void f_row(long long, const std::string&, const Selection&) override {}
+        void f_status(const std::string& s) override { vStatus.push_back(s); }
+        void f_message(const std::string&) override {}
+    } sink;
+    GridSource source({{"1", "1", "1", "1", "1"}, {"2", "", "1", "1", "1"}});
+    UserTable table;
+    EXPECT_TRUE(WorkbookImport(source, "b.xlsx", table, sink));
+    EXPECT_EQ(sink.vStatus,
+              (std::vector<std::string>{"Inport done", "Read 1 rows; reading stopped at the empty cell B2 though the sheet "
+                                                       "holds more data below"}));
 }
 
 TEST(WorkbookImport, ScatteredUserKeepsSheetOrder)
@@ -230,23 +296,53 @@ TEST_F(WorkbookFiles, CellTextsOfEachFormat)
     {
         const char* name;
         std::vector<std::array<std::string, 6>> list;
+        const char* message = ""; // part of the one message of an import that fails
+        std::vector<std::string> warnings = {};
     };
+    const std::string sStopped = "reading stopped at the empty cell ";
     const std::vector<Case> cases = {
-        {"header.xlsx", {{"1", "User", "0", "0", "0", "0"}, {"2", "7", "30", "70", "100", "100"}}},
-        {"a1-empty.xlsx", {}},
-        {"gap.xlsx", {{"1", "1", "10", "20", "30", "40"}}},
+        {"header.xlsx", {{"1", "7", "30", "70", "100", "100"}}},
+        {"a1-empty.xlsx", {}, "", {"Read 0 rows; " + sStopped + "A1 though the sheet holds more data below",
+                                   "No rows were read from " + dir + "/a1-empty.xlsx"}},
+        {"header-only.xlsx", {}, "", {"No rows were read from " + dir + "/header-only.xlsx"}},
+        {"gap.xlsx", {{"1", "1", "10", "20", "30", "40"}}, "",
+         {"Read 1 rows; " + sStopped + "C2 though the sheet holds more data below"}},
         {"active.xlsx", {{"1", "2", "2", "2", "2", "2"}, {"2", "3", "3", "3", "3", "3"}}},
         {"wide.xlsx", {{"1", "1", "2", "3", "4", "5"}}},
+        {"negative.xlsx", {{"1", "1", "1", "2", "3", "4"}}, "\nNegative value in row 2, column 4"},
         {"texts.xlsx",
-         {{"1", "u", "12.5", "-3", "2e-05", "1.2"}, {"2", "v", "5", "0", "7", "1e-05"}, {"3", "=1+1", "0", "0", "12.5", "1e+20"}}},
-        {"texts.ods", {{"1", "u", "12.5", "-3", "2e-05", "1.5"}}},
-        {"texts.xls", {{"1", "u", "12.5", "-3", "2e-05", "1.5"}, {"2", "=x", "1", "2", "3", "4"}}},
+         {{"1", "u", "12.5", "3", "2e-05", "1.2"}, {"2", "v", "5", "0", "7", "1e-05"}},
+         "\nCell A3 holds a formula with no stored value; open and save the file in a spreadsheet program first"},
+        // Formulas read as the values stored for them; one without a value stops the import there.
+        {"formulas.xlsx", {{"1", "u1", "2", "8", "10", "10"}}, "\nCell E2 holds a formula with no stored value"},
+        {"formulas.ods", {{"1", "u1", "2", "8", "10", "10"}}, "\nCell E2 holds a formula with no stored value"},
+        {"texts.ods", {{"1", "u", "12.5", "3", "2e-05", "1.5"}}},
+        {"paragraphs.ods", {{"1", "a   b\tc\nd\ne", "0", "0.5", "2024", "1.25"}}},
+        {"active.ods", {{"1", "2", "2", "2", "2", "2"}}},
+        // Rows repeated down are each a row; a cell repeated across stops at column E.
+        {"repeat-rows.ods",
+         {{"1", "1", "2", "3", "4", "5"}, {"2", "1", "2", "3", "4", "5"}, {"3", "6", "7", "8", "9", "10"}}},
+        {"repeat-columns.ods", std::vector<std::array<std::string, 6>>(20, {"", "1", "2", "3", "9", "9"})},
+        {"texts.xls", {{"1", "u", "12.5", "3", "2e-05", "1.5"}, {"2", "=x", "1", "2", "3", "4"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Import import = f_import(c.name);
-        EXPECT_TRUE(import.bOk) << (import.sink.vMessages.empty() ? "" : import.sink.vMessages[0]);
-        EXPECT_EQ(import.sink.vList, c.list);
+        std::vector<std::array<std::string, 6>> list = c.list;
+        for (size_t k = 0; k < list.size(); ++k) {
+            list[k][0] = std::to_string(k + 1);
+        }
+        EXPECT_EQ(import.sink.vList, list);
+        EXPECT_EQ(import.sink.vWarnings, c.warnings);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(import.bOk) << (import.sink.vMessages.empty() ? "" : import.sink.vMessages[0]);
+            EXPECT_TRUE(import.sink.vMessages.empty());
+        } else {
+            EXPECT_FALSE(import.bOk);
+            ASSERT_EQ(import.sink.vMessages.size(), 1U);
+            EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + dir + "/" + c.name + c.message, 0), 0U)
+                << import.sink.vMessages[0];
+        }
     }
 }
 
@@ -282,8 +378,7 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
     ReaderLimits quick;
     quick.iSeconds = 3; // the hang below would otherwise take the full limit
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"bad-reference.ods", "the reader stopped"},   // orcus throws on its own thread
-        {"repeat-columns.ods", "the reader"},          // a billion repeated cells: CPU or clock limit
+        {"bad-reference.ods", "the file is damaged"},
         {"huge-compressed.xlsx", "lies outside the file"}, // a compressed size beyond the file
         {"cut-entity.xlsx", "the file is damaged"},
         {"cut-cdata.xlsx", "the file is damaged"},
@@ -302,7 +397,9 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
         EXPECT_EQ(import.table.f_user_count(), 0U);
     }
     for (const char* sName : {"dictator.xlsx", "dictator.xls", "dictator.ods", "texts.xlsx", "texts.xls", "texts.ods",
-                              "active.xlsx", "gap.xlsx", "header.xlsx", "a1-empty.xlsx"}) {
+                              "active.xlsx", "gap.xlsx", "header.xlsx", "a1-empty.xlsx", "negative.xlsx",
+                              "formulas.xlsx", "formulas.ods", "paragraphs.ods", "active.ods", "repeat-rows.ods",
+                              "repeat-columns.ods", "header-only.xlsx"}) {
         SCOPED_TRACE(sName);
         Import in = f_import(sName);
         Import out = f_import_isolated(sName);
@@ -310,6 +407,7 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
         EXPECT_EQ(out.sink.vList, in.sink.vList);
         EXPECT_EQ(out.sink.vStatus, in.sink.vStatus);
         EXPECT_EQ(out.sink.vMessages, in.sink.vMessages);
+        EXPECT_EQ(out.sink.vWarnings, in.sink.vWarnings);
     }
 }
 

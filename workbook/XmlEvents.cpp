@@ -1,0 +1,103 @@
+#include "workbook/XmlEvents.h"
+
+#include "workbook/WorkbookImport.h"
+
+#include <orcus/sax_parser.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
+
+#include <vector>
+
+namespace varnexa::reader {
+
+struct ZipPackage::Impl
+{
+    explicit Impl(const std::string& sPath)
+        : stream(sPath.c_str())
+        , archive(&stream)
+    {
+        archive.load();
+    }
+    orcus::zip_archive_stream_fd stream;
+    orcus::zip_archive archive;
+};
+
+ZipPackage::ZipPackage(const std::string& sPath)
+    : pImpl(std::make_unique<Impl>(sPath))
+{
+}
+
+ZipPackage::~ZipPackage() = default;
+
+bool ZipPackage::f_has(const std::string& sName) const
+{
+    for (size_t k = 0; k < pImpl->archive.get_file_entry_count(); ++k) {
+        if (pImpl->archive.get_file_entry_name(k) == sName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ZipPackage::f_part(const std::string& sName) const
+{
+    std::vector<unsigned char> buf;
+    if (!f_has(sName) || !pImpl->archive.read_file_entry(sName, buf)) {
+        throw WorkbookError("the workbook lacks its part " + sName);
+    }
+    return {buf.begin(), buf.end()};
+}
+
+void f_parse_xml(const std::string& sXml, const XmlEvents& events)
+{
+    class Handler : public orcus::sax_handler
+    {
+    public:
+        explicit Handler(const XmlEvents& e)
+            : events(e)
+        {
+        }
+        void attribute(const orcus::sax::parser_attribute& attr)
+        {
+            mapAttributes[std::string(attr.name)] = std::string(attr.value);
+        }
+        void start_element(const orcus::sax::parser_element& elem)
+        {
+            if (events.fnStart) {
+                events.fnStart(elem.name, mapAttributes);
+            }
+            mapAttributes.clear();
+            vOpen.emplace_back(elem.name);
+        }
+        void end_element(const orcus::sax::parser_element& elem)
+        {
+            if (events.fnEnd) {
+                events.fnEnd(elem.name);
+            }
+            if (!vOpen.empty()) {
+                vOpen.pop_back();
+            }
+        }
+        void characters(std::string_view val, bool)
+        {
+            if (events.fnText && !vOpen.empty()) {
+                events.fnText(vOpen.back(), val);
+            }
+        }
+
+    private:
+        const XmlEvents& events;
+        XmlAttributes mapAttributes;
+        std::vector<std::string> vOpen;
+    } handler(events);
+    orcus::sax_parser<Handler> parser(sXml.data(), sXml.size(), handler);
+    parser.parse();
+}
+
+std::string f_attr(const XmlAttributes& m, const std::string& sKey)
+{
+    auto it = m.find(sKey);
+    return it == m.end() ? std::string() : it->second;
+}
+
+} // namespace varnexa::reader
