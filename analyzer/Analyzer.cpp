@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <utility>
 
 // ThreadSanitizer cannot run the load-time choice between the clones (it resolves before the
@@ -278,23 +277,30 @@ double Analyzer::f_calc_e()
         });
     };
     if (n <= kGrowingNodes) {
-        // Few choices: the violations in ascending order off a heap, each added to a growing
-        // graph until one completes a violation; usually only the cheapest few are taken.
+        // Few choices: the violations in ascending order, each added to a growing graph until one
+        // completes a violation. Usually only the cheapest few are needed, so they are ordered a
+        // chunk at a time, each chunk the cheapest of those left and twice the one before.
         f_collect(true, 0);
-        std::make_heap(vPick.begin(), vPick.end(), std::greater<>());
         growing.f_reset(n);
-        for (auto itEnd = vPick.end(); itEnd != vPick.begin(); --itEnd) {
-            std::pop_heap(vPick.begin(), itEnd, std::greater<>());
-            const uint64_t iCell = (itEnd - 1)->second;
-            const auto i = static_cast<size_t>(iCell / n), j = static_cast<size_t>(iCell % n);
-            if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
-                pairLast = *(itEnd - 1);
-                bHaveLast = true;
-                return graph.f_cost(i, j);
+        for (size_t iDone = 0, iChunk = 64; iDone < vPick.size(); iDone += iChunk, iChunk *= 2) {
+            iChunk = std::min(iChunk, vPick.size() - iDone);
+            const auto itBegin = vPick.begin() + static_cast<std::ptrdiff_t>(iDone);
+            const auto itEnd = itBegin + static_cast<std::ptrdiff_t>(iChunk);
+            if (itEnd != vPick.end()) {
+                std::nth_element(itBegin, itEnd, vPick.end());
+            }
+            std::sort(itBegin, itEnd);
+            for (auto it = itBegin; it != itEnd; ++it) {
+                const auto i = static_cast<size_t>(it->second / n), j = static_cast<size_t>(it->second % n);
+                if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
+                    pairLast = *it;
+                    bHaveLast = true;
+                    return graph.f_cost(i, j);
+                }
             }
         }
         // All of them together violate, so the loop cannot end here; kept for safety.
-        pairLast = vPick.front();
+        pairLast = vPick.back();
         bHaveLast = true;
         return graph.f_cost(pairLast.second / n, pairLast.second % n);
     }

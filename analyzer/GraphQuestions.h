@@ -3,6 +3,7 @@
 // a prefix of an edge list); each function takes the few accessors it needs.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -230,34 +231,47 @@ struct GrowingDigraph
 {
     size_t n = 0;
     size_t iWords = 0;
-    std::vector<uint64_t> vReach; // row x: the nodes reachable from x by one edge or more
+    std::vector<uint64_t> vReach;   // row x: the nodes reachable from x by one edge or more
+    std::vector<uint64_t> vReached; // row y: the nodes from which y is reachable so
+    std::vector<uint64_t> vFrom, vTo;
 
     void f_reset(size_t iNodes)
     {
         n = iNodes;
         iWords = (n + 63) / 64;
         vReach.assign(n * iWords, 0);
+        vReached.assign(n * iWords, 0);
+        vFrom.assign(iWords, 0);
+        vTo.assign(iWords, 0);
     }
 
     bool f_has(size_t from, size_t to) const { return (vReach[from * iWords + to / 64] >> (to % 64)) & 1U; }
 
     // Adds from -> to; true when from was reachable from to (or is to): the edge closes a cycle.
-    // The closure is left as it was then.
+    // The closure is left as it was then. Every node that reaches from (and from) now reaches
+    // every node that to reaches (and to).
     bool f_add_closes_cycle(size_t from, size_t to)
     {
         if (from == to || f_has(to, from)) {
             return true;
         }
-        const uint64_t* pTo = vReach.data() + to * iWords;
-        for (size_t x = 0; x < n; ++x) {
-            if (x == from || f_has(x, from)) {
-                uint64_t* pX = vReach.data() + x * iWords;
-                for (size_t w = 0; w < iWords; ++w) {
-                    pX[w] |= pTo[w];
+        std::copy_n(vReached.data() + from * iWords, iWords, vFrom.data());
+        vFrom[from / 64] |= uint64_t{1} << (from % 64);
+        std::copy_n(vReach.data() + to * iWords, iWords, vTo.data());
+        vTo[to / 64] |= uint64_t{1} << (to % 64);
+        auto f_or_rows = [this](std::vector<uint64_t>& vRows, const std::vector<uint64_t>& vWho,
+                                const std::vector<uint64_t>& vAdd) {
+            for (size_t w = 0; w < iWords; ++w) {
+                for (uint64_t bits = vWho[w]; bits; bits &= bits - 1) {
+                    uint64_t* pRow = vRows.data() + (w * 64 + static_cast<size_t>(std::countr_zero(bits))) * iWords;
+                    for (size_t k = 0; k < iWords; ++k) {
+                        pRow[k] |= vAdd[k];
+                    }
                 }
-                pX[to / 64] |= uint64_t{1} << (to % 64);
             }
-        }
+        };
+        f_or_rows(vReach, vFrom, vTo);
+        f_or_rows(vReached, vTo, vFrom);
         return false;
     }
 
