@@ -161,10 +161,17 @@ int f_import_workbook(const std::string& sName, UserTable& table, std::ostream& 
         void f_row(long long, const std::string&, const Selection&) override {}
         void f_status(const std::string&) override {}
         void f_message(const std::string& sText) override { err << "varnexa-cli: " << sText << "\n"; }
+        // Rows left unread or none at all: the import goes on, the user hears of it.
+        void f_warning(const std::string& sText) override
+        {
+            err << "varnexa-cli: warning: " << (sText.find(sName) == std::string::npos ? sName + ": " : "") << sText << "\n";
+        }
+        std::string sName;
 
     private:
         std::ostream& err;
     } sink(err);
+    sink.sName = sName;
     IsolatedCellSource source; // reads the cells in a process of its own
     WorkbookFormat format = WorkbookFormat::None;
     try {
@@ -176,7 +183,8 @@ int f_import_workbook(const std::string& sName, UserTable& table, std::ostream& 
     if (format == WorkbookFormat::None) {
         return -1; // a text after all
     }
-    return WorkbookImport(source, sName, table, sink) ? CLI_OK : CLI_INPUT_ERROR;
+    // A workbook that yields no row is an input error, as an empty text is not a choice set.
+    return WorkbookImport(source, sName, table, sink) && table.f_user_count() > 0 ? CLI_OK : CLI_INPUT_ERROR;
 }
 
 // Loads one input, opened once: a regular file whose first bytes are a workbook's goes to the
