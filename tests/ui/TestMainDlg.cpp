@@ -475,6 +475,49 @@ private slots:
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{0});
     }
 
+    // A workbook that crashes its reader, or one that stops partway, ends in a message naming the
+    // file; the import has cleared the pasted rows as it always does, the rows read before the
+    // stop stay, and the window goes on working.
+    void hostileWorkbookEndsInAMessageAndKeepsTheRowsReadBeforeIt()
+    {
+        const QString sDir = QStringLiteral(VARNEXA_WORKBOOKS);
+        if (!QFile::exists(sDir + QStringLiteral("/formulas.ods"))) {
+            QSKIP("the workbook fixtures were not made");
+        }
+        auto* pData = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
+        auto* pAnalyzed = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED));
+        const struct
+        {
+            QString sBook;
+            QString sMessage; // how the one message begins
+            int iRows;
+        } cases[] = {
+            {QStringLiteral(VARNEXA_DATA_DIR "/../workbooks/freexl-iconv-underflow.xls"), QString(), 0},
+            {sDir + QStringLiteral("/formulas.ods"), QStringLiteral("\nCell E2 holds a formula with no stored value"), 1},
+            {sDir + QStringLiteral("/negative.xlsx"), QStringLiteral("\nNegative value in row 2, column 4"), 1},
+        };
+        for (const auto& c : cases) {
+            f_paste(QStringLiteral("1 1 1 2 2\n2 1 1 2 2\n3 1 1 2 2\n"));
+            QCOMPARE(pData->model()->rowCount(), 3);
+            CModalAnswer answer;
+            platform.sNextName = c.sBook;
+            f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+            QTRY_COMPARE(answer.vTexts.size(), 1);
+            QVERIFY2(answer.vTexts.first().startsWith(QStringLiteral("Could not read ") + c.sBook + c.sMessage),
+                     qPrintable(answer.vTexts.first()));
+            QCOMPARE(pData->model()->rowCount(), c.iRows);
+            QCOMPARE(pDlg->f_table().f_user_count(), size_t(c.iRows));
+        }
+        f_analyze_and_wait();
+        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), 1);
+        // Rows left below the first empty cell are said in the status field.
+        platform.sNextName = sDir + QStringLiteral("/gap.xlsx");
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+        QCOMPARE(pData->model()->rowCount(), 1);
+        QCOMPARE(pAnalyzed->text(),
+                 QStringLiteral("Read 1 rows; reading stopped at the empty cell C2 though the sheet holds more data below"));
+    }
+
     void resizingGivesTheListsTheRoomAndKeepsTheButtonsAtTheirEdges()
     {
         auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
