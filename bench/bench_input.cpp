@@ -96,6 +96,24 @@ void BM_ScanRowByRow(benchmark::State& state)
 }
 BENCHMARK(BM_ScanRowByRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scanner filling the table run by run; range(0) threads (1: one core).
+void BM_ScanIntoTable(benchmark::State& state)
+{
+    const std::string& s = f_text_100k();
+    size_t iRows = 0;
+    for (auto _ : state) {
+        UserTable table;
+        const ScanOutcome outcome = f_scan_matrix_into(s, table, static_cast<unsigned>(state.range(0)));
+        benchmark::DoNotOptimize(outcome);
+        iRows = 0;
+        for (const auto& [id, vSel] : table.f_users()) {
+            iRows += vSel.size();
+        }
+    }
+    f_set_rows(state, iRows);
+}
+BENCHMARK(BM_ScanIntoTable)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The whole tool over a file, in a child process of its own so that its peak memory is its own;
 // range(2) 1 pins it to one core (and one job).
 void BM_CliAnalyze(benchmark::State& state)

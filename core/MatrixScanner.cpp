@@ -4,6 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <sched.h>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace varnexa {
 
@@ -43,20 +51,22 @@ struct LineStart
 {
     enum Kind { Numbers, TextId, Header } kind = Numbers;
     const char* pFieldEnd = nullptr;
-    std::string sId;
+    std::string_view sId;
 };
 
+// p and end bound one line, its line feed excluded.
 LineStart f_line_start(const char* p, const char* end)
 {
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) {
         ++p;
     }
     const char* pField = p;
+    bool bLetter = false;
     while (p < end && !f_ends_field(*p)) {
+        bLetter = bLetter || f_is_letter(*p);
         ++p;
     }
-    const std::string_view sField(pField, static_cast<size_t>(p - pField));
-    if (std::none_of(sField.begin(), sField.end(), f_is_letter)) {
+    if (!bLetter) {
         return {};
     }
     // A number with an exponent (1e5) or a sign is still a number.
@@ -68,94 +78,330 @@ LineStart f_line_start(const char* p, const char* end)
     if (pNumber < p && f_starts_number(*pNumber) && f_scan_decimal(pNumber, p, d) == p) {
         return {};
     }
-    const char* pLineEnd = std::find(p, end, '\n');
-    const bool bNumbers = std::any_of(p, pLineEnd, [](char c) { return f_starts_number(c); });
-    return {bNumbers ? LineStart::TextId : LineStart::Header, bNumbers ? p : pLineEnd, std::string(sField)};
+    const bool bNumbers = std::any_of(p, end, [](char c) { return f_starts_number(c); });
+    return {bNumbers ? LineStart::TextId : LineStart::Header, bNumbers ? p : end,
+            std::string_view(pField, static_cast<size_t>(p - pField))};
+}
+
+// The scan of [p, end), line by line: a line feed always ends a row or the scan, so no state
+// but the id passes from one line to the next, and a text split after a line feed scans as its
+// pieces do. Each row goes to fnSink(userId, bNewRun, sel), bNewRun telling that its id differs
+// from the previous row's. iLines receives the number of line feeds of a scan without error.
+template <class Sink>
+ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLines, size_t iMaxLine = SIZE_MAX)
+{
+    int L = 0;
+    std::string userId;
+    bool bNewRun = true;
+    // The number text the current numeric id was read from: the same text again is the same
+    // id, without reading and writing it once more (a user's rows usually come together).
+    const char* pIdText = nullptr;
+    size_t iIdLength = 0;
+    Selection sel;
+    while (p < end) {
+        const char* pLineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const bool bLineFeed = pLineEnd != nullptr;
+        if (!bLineFeed) {
+            pLineEnd = end;
+        }
+        if (static_cast<size_t>(pLineEnd - p) > iMaxLine) {
+            return {true, L + 1};
+        }
+        int c = 0;
+        const LineStart start = f_line_start(p, pLineEnd);
+        if (start.kind == LineStart::TextId) {
+            if (start.sId != userId) {
+                userId.assign(start.sId);
+                bNewRun = true;
+            }
+            pIdText = nullptr;
+            c = 1;
+        }
+        if (start.kind != LineStart::Numbers) {
+            p = start.pFieldEnd;
+        }
+        for (;;) {
+            while (p < pLineEnd && !f_starts_number(*p)) {
+                if ((*p == '-' || *p == '+') && p + 1 < pLineEnd && f_starts_number(p[1])) {
+                    break;
+                }
+                ++p;
+            }
+            if (p >= pLineEnd) {
+                break;
+            }
+            double d = 0.0;
+            const char* q = f_scan_decimal(p, pLineEnd, d);
+            // Past the whole number, exponent included, and past any run of digits and points it
+            // starts (1.2.3 is one token that reads as 1.2). A number followed by neither digit
+            // nor point ends that run itself.
+            const char* r = q;
+            if (q == p || (q < pLineEnd && *q == '.')) {
+                r = p;
+                if (*r == '-' || *r == '+') {
+                    ++r;
+                }
+                while (r < pLineEnd && f_starts_number(*r)) {
+                    ++r;
+                }
+            }
+            if (q == p) {
+                d = 0.0; // a lone point (or sign and point) reads as 0
+            }
+            // No budget has a negative amount or limit.
+            if (c >= 1 && c <= 4 && d < 0.0) {
+                return {true, L + 1, c + 1};
+            }
+            switch (c) {
+            case 0: {
+                const auto iLength = static_cast<size_t>(q - p);
+                if (pIdText == nullptr || iLength != iIdLength || std::memcmp(pIdText, p, iLength) != 0) {
+                    std::string sId = f_user_id_text(d);
+                    if (sId != userId) {
+                        userId = std::move(sId);
+                        bNewRun = true;
+                    }
+                    pIdText = p;
+                    iIdLength = iLength;
+                }
+                break;
+            }
+            case 1:
+                sel.hold = d;
+                break;
+            case 2:
+                sel.pass = d;
+                break;
+            case 3:
+                sel.maxHold = d;
+                break;
+            case 4:
+                sel.maxPass = d;
+                fnSink(userId, bNewRun, sel);
+                bNewRun = false;
+                break;
+            default:
+                return {true, L + 1};
+            }
+            ++c;
+            p = std::max(q, r);
+        }
+        if (!bLineFeed) {
+            break; // an unfinished last row is dropped
+        }
+        if (c != 0 && c != 5) {
+            return {true, L + 1};
+        }
+        ++L;
+        p = pLineEnd + 1;
+    }
+    iLines = L;
+    return {};
+}
+
+unsigned f_usable_cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// The rows of one piece of the text, kept until the pieces before it have been delivered.
+struct PieceRows
+{
+    std::vector<Selection> vRows;
+    std::vector<std::pair<std::string, size_t>> vRuns; // a user id and the start of its run in vRows
+    ScanOutcome outcome;
+    int iLines = 0;
+    std::exception_ptr pError; // out of memory in the scanning thread, thrown again by the caller
+    bool bDone = false;
+};
+
+void f_scan_piece(std::string_view sPiece, PieceRows& piece, size_t iMaxLine)
+{
+    try {
+        piece.vRows.reserve(sPiece.size() / 24);
+        piece.outcome = f_scan_lines(
+            sPiece.data(), sPiece.data() + sPiece.size(),
+            [&piece](const std::string& userId, bool bNewRun, const Selection& sel) {
+                if (bNewRun) {
+                    piece.vRuns.emplace_back(userId, piece.vRows.size());
+                }
+                piece.vRows.push_back(sel);
+            },
+            piece.iLines, iMaxLine);
+    } catch (...) {
+        piece.pError = std::current_exception();
+    }
+}
+
+// Pieces of about iPieceBytes, each ending just after a line feed (the last at the text's end).
+std::vector<std::string_view> f_split_at_line_feeds(std::string_view sText, size_t iPieceBytes)
+{
+    std::vector<std::string_view> vPieces;
+    size_t at = 0;
+    while (at < sText.size()) {
+        size_t cut = sText.size();
+        if (sText.size() - at > iPieceBytes) {
+            const size_t lf = sText.find('\n', at + iPieceBytes - 1);
+            cut = lf == std::string_view::npos ? sText.size() : lf + 1;
+        }
+        vPieces.push_back(sText.substr(at, cut - at));
+        at = cut;
+    }
+    return vPieces;
+}
+
+ScanOutcome f_scan_pieces(std::string_view sText, const RunSink& fnRuns, unsigned iThreads, size_t iPieceBytes,
+                          size_t iMaxLine)
+{
+    const std::vector<std::string_view> vPieces = f_split_at_line_feeds(sText, iPieceBytes);
+    std::vector<PieceRows> vRows(vPieces.size());
+    // Threads scan the pieces in order, at most iWindow ahead of the one being delivered, so the
+    // rows held besides the caller's own copy stay a few pieces' worth.
+    const size_t iWindow = 2 * size_t{iThreads};
+    std::mutex mutex; // guards iNext, iDelivered, bStop and every piece's bDone
+    std::condition_variable cvDone;
+    std::condition_variable cvDelivered;
+    size_t iNext = 0;
+    size_t iDelivered = 0;
+    bool bStop = false;
+    auto f_worker = [&]() {
+        for (;;) {
+            size_t k = 0;
+            {
+                std::unique_lock lock(mutex);
+                cvDelivered.wait(lock, [&] { return bStop || iNext >= vPieces.size() || iNext < iDelivered + iWindow; });
+                if (bStop || iNext >= vPieces.size()) {
+                    return;
+                }
+                k = iNext++;
+            }
+            f_scan_piece(vPieces[k], vRows[k], iMaxLine);
+            {
+                std::lock_guard lock(mutex);
+                vRows[k].bDone = true;
+            }
+            cvDone.notify_all();
+        }
+    };
+    std::vector<std::thread> vThreads;
+    auto f_stop = [&]() {
+        {
+            std::lock_guard lock(mutex);
+            bStop = true;
+        }
+        cvDelivered.notify_all();
+        for (std::thread& t : vThreads) {
+            t.join();
+        }
+    };
+    ScanOutcome outcome;
+    try {
+        const size_t iCount = std::min<size_t>(iThreads, vPieces.size());
+        for (size_t i = 0; i < iCount; ++i) {
+            vThreads.emplace_back(f_worker);
+        }
+        int iLinesBefore = 0;
+        for (size_t k = 0; k < vPieces.size(); ++k) {
+            {
+                std::unique_lock lock(mutex);
+                cvDone.wait(lock, [&] { return vRows[k].bDone; });
+            }
+            PieceRows& piece = vRows[k];
+            if (piece.pError) {
+                std::rethrow_exception(piece.pError);
+            }
+            for (size_t i = 0; i < piece.vRuns.size(); ++i) {
+                const size_t iEnd = i + 1 < piece.vRuns.size() ? piece.vRuns[i + 1].second : piece.vRows.size();
+                const size_t iStart = piece.vRuns[i].second;
+                fnRuns(piece.vRuns[i].first, piece.vRows.data() + iStart, iEnd - iStart);
+            }
+            if (piece.outcome.bSyntaxError) {
+                outcome = piece.outcome;
+                outcome.iLine += iLinesBefore;
+                break;
+            }
+            iLinesBefore += piece.iLines;
+            piece = PieceRows{};
+            {
+                std::lock_guard lock(mutex);
+                iDelivered = k + 1;
+            }
+            cvDelivered.notify_all();
+        }
+    } catch (...) {
+        f_stop();
+        throw;
+    }
+    f_stop();
+    return outcome;
 }
 
 } // namespace
 
 ScanOutcome f_scan_matrix(std::string_view sText, const RowSink& fnRow)
 {
-    const char* p = sText.data();
-    const char* end = p + sText.size();
-    int c = 0;
-    int L = 0;
-    std::string userId;
-    Selection sel;
-    // Takes the first field of the line at p as its id when it is text.
-    auto f_begin_line = [&]() {
-        LineStart start = f_line_start(p, end);
-        if (start.kind == LineStart::TextId) {
-            userId = std::move(start.sId);
-            c = 1;
-        }
-        if (start.kind != LineStart::Numbers) {
-            p = start.pFieldEnd;
-        }
-    };
-    f_begin_line();
-    while (p < end) {
-        while (p < end && !f_starts_number(*p)) {
-            if (*p == '\n') {
-                if (c != 0 && c != 5) {
-                    return {true, L + 1};
-                }
-                ++L;
-                c = 0;
-                ++p;
-                f_begin_line();
-                continue;
-            } else if ((*p == '-' || *p == '+') && p + 1 < end && f_starts_number(p[1])) {
-                break;
-            }
-            ++p;
-        }
-        if (p >= end) {
-            break;
-        }
-        double d = 0.0;
-        const char* q = f_scan_decimal(p, end, d);
-        // Past the whole number, exponent included, and past any run of digits and points it
-        // starts (1.2.3 is one token that reads as 1.2).
-        const char* r = p;
-        if (*r == '-' || *r == '+') {
-            ++r;
-        }
-        while (r < end && f_starts_number(*r)) {
-            ++r;
-        }
-        if (q == p) {
-            d = 0.0; // a lone point (or sign and point) reads as 0
-        }
-        p = std::max(q, r);
-        // No budget has a negative amount or limit.
-        if (c >= 1 && c <= 4 && d < 0.0) {
-            return {true, L + 1, c + 1};
-        }
-        switch (c) {
-        case 0:
-            userId = f_user_id_text(d);
-            break;
-        case 1:
-            sel.hold = d;
-            break;
-        case 2:
-            sel.pass = d;
-            break;
-        case 3:
-            sel.maxHold = d;
-            break;
-        case 4:
-            sel.maxPass = d;
-            fnRow(userId, sel);
-            break;
-        default:
-            return {true, L + 1};
-        }
-        ++c;
+    int iLines = 0;
+    return f_scan_lines(
+        sText.data(), sText.data() + sText.size(),
+        [&fnRow](const std::string& userId, bool, const Selection& sel) { fnRow(userId, sel); }, iLines);
+}
+
+ScanOutcome f_scan_matrix_runs(std::string_view sText, const RunSink& fnRuns, unsigned iThreads, size_t iPieceBytes,
+                               size_t iMaxLine)
+{
+    if (iThreads == 0) {
+        iThreads = f_usable_cores();
     }
-    return {};
+    if (iPieceBytes == 0 && iThreads > 1 && sText.size() >= kParallelScanBytes) {
+        // Several pieces per thread, so that a slow piece holds no thread idle for long.
+        iPieceBytes = std::max(sText.size() / (size_t{iThreads} * 8), size_t{1} << 20);
+    }
+    if (iPieceBytes != 0) {
+        return f_scan_pieces(sText, fnRuns, iThreads, iPieceBytes, iMaxLine);
+    }
+    // One thread: each run goes out as soon as the next one starts.
+    std::vector<Selection> vRun;
+    std::string sRunId;
+    int iLines = 0;
+    const ScanOutcome outcome = f_scan_lines(
+        sText.data(), sText.data() + sText.size(),
+        [&](const std::string& userId, bool bNewRun, const Selection& sel) {
+            if (bNewRun && !vRun.empty()) {
+                fnRuns(sRunId, vRun.data(), vRun.size());
+                vRun.clear();
+            }
+            if (bNewRun) {
+                sRunId = userId;
+            }
+            vRun.push_back(sel);
+        },
+        iLines, iMaxLine);
+    if (!vRun.empty()) {
+        fnRuns(sRunId, vRun.data(), vRun.size());
+    }
+    return outcome;
+}
+
+ScanOutcome f_scan_matrix_into(std::string_view sText, UserTable& table, unsigned iThreads, size_t iPieceBytes,
+                               size_t iMaxLine)
+{
+    // Ids mostly come in ascending order, so the place after the last user is the best hint.
+    UserTable::Map::iterator itLast = table.f_end();
+    return f_scan_matrix_runs(
+        sText,
+        [&](const std::string& userId, const Selection* pRows, size_t iCount) {
+            if (itLast != table.f_end() && itLast->first == userId) {
+                itLast->second.insert(itLast->second.end(), pRows, pRows + iCount);
+                return;
+            }
+            itLast = table.f_append_run(itLast == table.f_end() ? itLast : std::next(itLast), userId, pRows, iCount);
+        },
+        iThreads, iPieceBytes, iMaxLine);
 }
 
 MatrixStreamScanner::MatrixStreamScanner(RowSink fnRowSink, size_t iMaxLineBytes)

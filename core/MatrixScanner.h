@@ -3,8 +3,10 @@
 #pragma once
 
 #include "core/Selection.h"
+#include "core/UserTable.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,27 @@ using RowSink = std::function<void(const std::string& userId, const Selection& s
 // four values. A line with no number besides such a field is skipped, as a header.
 // A negative hold, pass, max hold or max pass stops the scan like a syntax error, with its column.
 ScanOutcome f_scan_matrix(std::string_view sText, const RowSink& fnRow);
+
+// Consecutive rows of one user, in input order.
+using RunSink = std::function<void(const std::string& userId, const Selection* pRows, size_t iCount)>;
+
+// The rows and the outcome of f_scan_matrix, delivered in runs of consecutive rows of one user
+// once the scan is done. A text of a few MB or more is split at line feeds and its pieces are
+// scanned on up to iThreads threads (0: as many as this process may run on); the runs still
+// come in input order, and of two errors the one in the earlier line wins, with the rows before
+// it delivered exactly as a serial scan delivers them. iPieceBytes sets the size of the pieces
+// (each ends at a line feed), splitting even a small text; 0 chooses it from the text's size.
+// A line longer than iMaxLine bytes, its line feed apart, is a syntax error in that line, as in
+// MatrixStreamScanner: a file read whole gives what the stream scanner gives.
+ScanOutcome f_scan_matrix_runs(std::string_view sText, const RunSink& fnRuns, unsigned iThreads = 0,
+                               size_t iPieceBytes = 0, size_t iMaxLine = SIZE_MAX);
+
+// f_scan_matrix_runs appending each run to the table (which is not cleared first).
+ScanOutcome f_scan_matrix_into(std::string_view sText, UserTable& table, unsigned iThreads = 0,
+                               size_t iPieceBytes = 0, size_t iMaxLine = SIZE_MAX);
+
+// Texts from this size on are scanned in pieces on several threads.
+inline constexpr size_t kParallelScanBytes = size_t{4} << 20;
 
 // The scanner over a stream, fed in chunks of any size: the rows and the outcome are those of
 // f_scan_matrix over the whole text, but only one line is held at a time. A line longer than

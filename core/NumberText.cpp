@@ -1,6 +1,8 @@
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -115,37 +117,64 @@ std::string f_format_shortest(double d)
 const char* f_scan_decimal(const char* p, const char* end, double& dValue)
 {
     const char* q = p;
+    const bool bMinus = q < end && *q == '-';
     if (q < end && (*q == '+' || *q == '-')) {
         ++q;
     }
+    // The digits as an integer and the power of ten to divide it by, while they fit exactly.
+    std::uint64_t iMantissa = 0;
     int iDigits = 0;
+    int iFraction = 0;
     while (q < end && f_is_digit(*q)) {
+        iMantissa = iMantissa * 10 + static_cast<unsigned>(*q - '0');
         ++q;
         ++iDigits;
     }
     if (q < end && *q == '.') {
         ++q;
         while (q < end && f_is_digit(*q)) {
+            iMantissa = iMantissa * 10 + static_cast<unsigned>(*q - '0');
             ++q;
             ++iDigits;
+            ++iFraction;
         }
     }
     if (iDigits == 0) {
         return p;
     }
+    int iExponent = 0;
     if (q < end && (*q == 'e' || *q == 'E')) {
         const char* r = q + 1;
+        const bool bNegative = r < end && *r == '-';
         if (r < end && (*r == '+' || *r == '-')) {
             ++r;
         }
         if (r < end && f_is_digit(*r)) {
             while (r < end && f_is_digit(*r)) {
+                iExponent = std::min(iExponent * 10 + (*r - '0'), 100000);
                 ++r;
             }
+            iExponent = bNegative ? -iExponent : iExponent;
             q = r;
         }
     }
-    dValue = f_strtod_c(p, q);
+    // Up to 15 digits are exactly a double, as is every power of ten up to 1e22, and one IEEE
+    // multiplication or division rounds correctly: the very double strtod gives (Clinger's fast
+    // path). Everything else goes through from_chars, correctly rounded as well.
+    const int iPower = iExponent - iFraction;
+    if (iDigits <= 15 && iPower >= -22 && iPower <= 22) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const auto d = static_cast<double>(iMantissa);
+        const double dAbs = iPower < 0 ? d / kPowers[-iPower] : d * kPowers[iPower];
+        dValue = bMinus ? -dAbs : dAbs;
+        return q;
+    }
+    // strtod's own results (inf, 0, with ERANGE) stay its own where from_chars gives none.
+    const char* pDigits = *p == '+' ? p + 1 : p;
+    double d = 0.0;
+    const auto [ptr, ec] = std::from_chars(pDigits, q, d, std::chars_format::general);
+    dValue = ec == std::errc{} && ptr == q ? d : f_strtod_c(p, q);
     return q;
 }
 
