@@ -110,8 +110,32 @@ constexpr size_t kChunk = size_t{1} << 16;
 int f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTable& table, std::ostream& err)
 {
     MatrixStreamScanner scanner([&table](const std::string& userId, const Selection& sel) { table.f_append(userId, sel); });
-    std::string sBuf(kChunk, '\0');
-    bool bGoing = true;
+    // A regular file is read whole and scanned on all cores, with the stream scanner's results.
+    struct stat st{};
+    const bool bWhole = !pIn && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (off_t{1} << 30);
+    std::string sBuf(bWhole ? static_cast<size_t>(st.st_size) + 1 : kChunk, '\0');
+    size_t iRead = 0;
+    while (bWhole) {
+        if (iRead == sBuf.size()) {
+            sBuf.resize(2 * sBuf.size()); // the file grew
+        }
+        const ssize_t r = ::read(fd, sBuf.data() + iRead, sBuf.size() - iRead);
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            err << "varnexa-cli: cannot read " << sName << ": " << std::strerror(errno) << "\n";
+            return CLI_INPUT_ERROR;
+        }
+        if (r == 0) {
+            break;
+        }
+        iRead += static_cast<size_t>(r);
+    }
+    const ScanOutcome whole =
+        bWhole ? f_scan_matrix_into(std::string_view(sBuf.data(), iRead), table, 0, 0, MatrixStreamScanner::kMaxLine)
+               : ScanOutcome{};
+    bool bGoing = !bWhole;
     while (bGoing) {
         size_t n = 0;
         if (pIn) {
@@ -137,7 +161,7 @@ int f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTable
         }
         bGoing = scanner.f_feed(std::string_view(sBuf.data(), n));
     }
-    const ScanOutcome outcome = scanner.f_finish();
+    const ScanOutcome outcome = bWhole ? whole : scanner.f_finish();
     if (outcome.bSyntaxError) {
         // The scanner's first line only: the rest is the window's help on what to paste.
         const std::string sMessage = f_scan_error_message(outcome);
