@@ -537,44 +537,71 @@ int RelationGraph::f_count_removals(const std::vector<int>& vGroup)
     }
     auto f_key = [&](int v) { return std::min(vIn[static_cast<size_t>(v)], vOut[static_cast<size_t>(v)]); };
 
-    std::vector<int> vOrder(m), vSorted(m);
+    // The stably sorted order list, kept as one list per key instead of sorted afresh each step:
+    // a key drops by one at most per step (one in-relation goes), and a node that drops lands, in
+    // the stable sort, behind the nodes already holding its new key, in the order it stood in its
+    // old key's list. Within a list the order is ascending stamp (when the node joined it).
+    const size_t iNone = m;
+    std::vector<size_t> vPrev(m, iNone), vNext(m, iNone), vStamp(m), vKey(m);
+    std::vector<size_t> vHead(m + 1, iNone), vTail(m + 1, iNone);
+    size_t iStamp = 0;
+    auto f_append = [&](size_t v, size_t k) {
+        vKey[v] = k;
+        vStamp[v] = iStamp++;
+        vPrev[v] = vTail[k];
+        vNext[v] = iNone;
+        (vTail[k] == iNone ? vHead[k] : vNext[vTail[k]]) = v;
+        vTail[k] = v;
+    };
+    auto f_unlink = [&](size_t v) {
+        const size_t k = vKey[v];
+        (vPrev[v] == iNone ? vHead[k] : vNext[vPrev[v]]) = vNext[v];
+        (vNext[v] == iNone ? vTail[k] : vPrev[vNext[v]]) = vPrev[v];
+    };
+    size_t iMax = 0;
     for (size_t v = 0; v < m; ++v) {
-        vOrder[v] = static_cast<int>(v);
+        f_append(v, static_cast<size_t>(f_key(static_cast<int>(v))));
+        iMax = std::max(iMax, vKey[v]);
     }
-    std::vector<size_t> vCount(m + 2);
+    std::vector<char> vGone(m, 0);
+    std::vector<std::pair<size_t, size_t>> vDrops; // (stamp, node)
     std::vector<int> vRemoved;
-    while (!vOrder.empty()) {
+    for (size_t iLeft = m; iLeft > 0; --iLeft) {
         if ((vRemoved.size() & 63) == 0 && stop.stop_requested()) {
             bStopped = true;
             return 0;
         }
-        // Stable counting sort by key; keys never exceed m.
-        std::fill(vCount.begin(), vCount.end(), 0);
-        for (int v : vOrder) {
-            ++vCount[f_key(v) + 1];
+        while (iMax > 0 && vHead[iMax] == iNone) {
+            --iMax;
         }
-        for (size_t k = 1; k < vCount.size(); ++k) {
-            vCount[k] += vCount[k - 1];
-        }
-        vSorted.resize(vOrder.size());
-        for (int v : vOrder) {
-            vSorted[vCount[f_key(v)]++] = v;
-        }
-        std::swap(vOrder, vSorted);
-
-        const int v = vOrder.back();
-        if (f_key(v) == 0) {
+        if (iMax == 0) {
             break; // every key is 0 now: nothing is removed any more and no cycle is left
         }
-        const uint64_t* pLocal = vLocal.data() + static_cast<size_t>(v) * iLocalWords;
+        const size_t v = vTail[iMax];
+        f_unlink(v);
+        vGone[v] = 1;
+        vDrops.clear();
+        const uint64_t* pLocal = vLocal.data() + v * iLocalWords;
         for (size_t w = 0; w < iLocalWords; ++w) {
             for (uint64_t bits = pLocal[w]; bits; bits &= bits - 1) {
-                --vIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
+                const size_t u = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                --vIn[u];
+                if (!vGone[u] && static_cast<size_t>(f_key(static_cast<int>(u))) < vKey[u]) {
+                    vDrops.emplace_back(vStamp[u], u);
+                }
             }
         }
-        vOut[static_cast<size_t>(v)] = 0;
-        vRemoved.push_back(v);
-        vOrder.pop_back();
+        vOut[v] = 0;
+        vRemoved.push_back(static_cast<int>(v));
+        // Grouped by old key; within one, the order of its list.
+        std::sort(vDrops.begin(), vDrops.end(), [&](const auto& x, const auto& y) {
+            return vKey[x.second] != vKey[y.second] ? vKey[x.second] < vKey[y.second] : x.first < y.first;
+        });
+        for (const auto& drop : vDrops) {
+            const size_t u = drop.second;
+            f_unlink(u);
+            f_append(u, vKey[u] - 1);
+        }
     }
 
     auto f_cycle_after = [&](size_t t) {
