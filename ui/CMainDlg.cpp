@@ -3,6 +3,7 @@
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
+#include "core/ResultsWorkbook.h"
 #include "workbook/IsolatedReader.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDetailsDlg.h"
@@ -49,8 +50,8 @@ const char* const kWorkbookFilter =
     "*.txt|Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data Files (*.xlc;*.xls;*.xlsx)|*.xlc; *.xls; *.xlsx|All "
     "Files (*.*)|*.*||";
 
-const char* const kSaveFilter =
-    "Comma Separated Values (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+const char* const kSaveFilter = "Comma Separated Values (*.csv)|*.csv|Excel Workbook (*.xlsx)|*.xlsx|Text Files "
+                                "(*.txt)|*.txt|All Files (*.*)|*.*||";
 
 // The wait cursor for the life of a scope.
 class CWaitCursor
@@ -89,6 +90,7 @@ public:
                 d->pDetails->hide();
             }
             d->vResultRows.clear();
+            d->vResultMeasures.clear();
             d->pResultsModel->f_set_row_count(0);
             d->iSelectionMark = -1;
         });
@@ -104,6 +106,7 @@ public:
         dlg.worker.f_post([d = &dlg, result, s = QString::fromStdString(sAnalyzed)] {
             d->detailsText = result.sDetails;
             d->vResultRows.push_back(result.row);
+            d->vResultMeasures.push_back(result.measures);
             d->pResultsModel->f_set_row_count(d->vResultRows.size());
             d->pAnalyzed->setText(s);
         });
@@ -465,13 +468,17 @@ void CMainDlg::f_load_text(const std::string& sText)
 {
     ClearLoadedData();
     CWaitCursor wait;
-    const ScanOutcome outcome = f_scan_matrix(sText, [this](const std::string& userId, const Selection& sel) {
-        table.f_append(userId, sel);
-        vDataRows.push_back({userId, sel});
-        if (vDataRows.size() % 65536 == 0) {
-            pDataModel->f_set_row_count(vDataRows.size());
-        }
-    });
+    // A large text is scanned on all cores; its rows come in runs of one user, in input order.
+    const ScanOutcome outcome =
+        f_scan_matrix_runs(sText, [this](const std::string& userId, const Selection* pRows, size_t iCount) {
+            table.f_append_run(table.f_end(), userId, pRows, iCount);
+            for (size_t i = 0; i < iCount; ++i) {
+                vDataRows.push_back({userId, pRows[i]});
+                if (vDataRows.size() % 65536 == 0) {
+                    pDataModel->f_set_row_count(vDataRows.size());
+                }
+            }
+        });
     pDataModel->f_set_row_count(vDataRows.size());
     wait.f_restore();
     if (outcome.bSyntaxError) {
@@ -603,6 +610,17 @@ void CMainDlg::f_on_analyze_done()
     emit analyzeDone();
 }
 
+std::vector<TidyRow> CMainDlg::f_tidy_rows() const
+{
+    std::vector<TidyRow> vRows;
+    vRows.reserve(vResultMeasures.size());
+    for (size_t k = 0; k < vResultMeasures.size() && k < vResultRows.size(); ++k) {
+        vRows.push_back({{}, vResultRows[k][COL_USER], std::string(f_mode_name(iRunMode)), dRunConfidence,
+                         vResultMeasures[k]});
+    }
+    return vRows;
+}
+
 void CMainDlg::f_on_save_results()
 {
     const QString sPath = platform.f_file_name(this, {true, QString::fromLatin1(kSaveFilter), QStringLiteral("csv"), {}});
@@ -611,7 +629,10 @@ void CMainDlg::f_on_save_results()
     }
     QString sMessage;
     try {
-        const SaveOutcome outcome = f_save_text_file(sPath.toStdString(), f_results_text(vResultRows));
+        // A name ending in .xlsx gets the tidy table as a workbook, numbers as numbers.
+        const SaveOutcome outcome = sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                                        ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false)
+                                        : f_save_text_file(sPath.toStdString(), f_results_text(vResultRows));
         if (!outcome.bOk) {
             sMessage = QString::fromStdString(outcome.sMessage);
         }

@@ -96,6 +96,7 @@ private:
     double dRunConfidence = 0.0;
     std::unique_ptr<CDetailsDlg> pUserDetails; // the account of one chosen row
     void f_show_user_details(const std::string& userId);
+    std::vector<TidyRow> f_tidy_rows() const;
     void f_load_text(const std::string& sText);       // clears, then scans as a paste does
     void f_open_data_file(const QString& sPath);      // a workbook or a text file
     QWidget* pTopMenu = nullptr;
@@ -130,6 +131,7 @@ private:
     QString sLastWorkbook; // offered as the initial name of the next import
     std::vector<DataRow> vDataRows;
     std::vector<ResultRow> vResultRows;
+    std::vector<UserMeasures> vResultMeasures; // the numbers behind vResultRows, for the workbook
     std::unique_ptr<CDetailsDlg> pDetails;
 
     QTableView* pDataList = nullptr;

@@ -1,6 +1,7 @@
 // The main window driven through its real widgets under the offscreen platform.
 #include "core/ResultsFile.h"
 #include "core/Version.h"
+#include "workbook/IsolatedReader.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDetailsDlg.h"
 #include "ui/CMainApp.h"
@@ -188,10 +189,21 @@ private slots:
         platform.sNextName = dir.filePath(QStringLiteral("results"));
         f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
         QCOMPARE(platform.lastRequest.sFilter,
-                 QStringLiteral("Comma Separated Values (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"));
+                 QStringLiteral("Comma Separated Values (*.csv)|*.csv|Excel Workbook (*.xlsx)|*.xlsx|Text Files "
+                                "(*.txt)|*.txt|All Files (*.*)|*.*||"));
         QCOMPARE(f_read(dir.filePath(QStringLiteral("results.csv"))),
                  std::string("User ID,E,E+V,Estimated V,Violations,Data size\r\n10,1,1,<=0,0,1\r\n"
                              "2,0.966667,0.78,<=1,2,2\r\n"));
+
+        // The workbook holds the same rows as numbers, at full precision.
+        platform.sNextName = dir.filePath(QStringLiteral("results.xlsx"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+        IsolatedCellSource book; // as the window reads workbooks
+        book.f_open_workbook(platform.sNextName.toStdString());
+        QCOMPARE(QString::fromStdString(book.f_cell_text('A', 1)), QStringLiteral("user_id"));
+        QCOMPARE(QString::fromStdString(book.f_cell_text('A', 3)), QStringLiteral("2"));
+        QCOMPARE(QString::fromStdString(book.f_cell_text('B', 3)), QStringLiteral("sarp"));
+        QCOMPARE(QString::fromStdString(book.f_cell_text('D', 3)), QStringLiteral("0.966666666666667"));
 
         // A new paste keeps the old results and empties the details.
         f_paste(QStringLiteral("7 1 1 2 2\n"));
