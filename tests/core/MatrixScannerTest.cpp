@@ -75,6 +75,25 @@ TEST_P(ScannerCases, DeliversRowsAndErrors)
         EXPECT_EQ(streamed.outcome.iLine, scan.outcome.iLine);
         EXPECT_EQ(streamed.outcome.iColumn, scan.outcome.iColumn);
     }
+
+    // So does the scan in pieces on threads, each piece boundary just after a line feed.
+    for (const size_t iPiece : {size_t{1}, size_t{5}, size_t{16}, size_t{0}}) {
+        SCOPED_TRACE(iPiece);
+        Scan pieces;
+        pieces.outcome = f_scan_matrix_runs(
+            c.text,
+            [&](const std::string& id, const Selection* pRows, size_t iCount) {
+                EXPECT_GT(iCount, 0U);
+                for (size_t i = 0; i < iCount; ++i) {
+                    pieces.rows.push_back({id, pRows[i]});
+                }
+            },
+            3, iPiece);
+        EXPECT_EQ(pieces.rows, scan.rows);
+        EXPECT_EQ(pieces.outcome.bSyntaxError, scan.outcome.bSyntaxError);
+        EXPECT_EQ(pieces.outcome.iLine, scan.outcome.iLine);
+        EXPECT_EQ(pieces.outcome.iColumn, scan.outcome.iColumn);
+    }
 }
 
 const Row kR1{"1", {10, 20, 30, 40}};

@@ -4,6 +4,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace varnexa {
@@ -47,6 +50,55 @@ TEST(NumberText, ReadsLikeScanfLf)
     for (const auto& [text, want] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(f_read_lf(text), want);
+    }
+}
+
+// The reading of decimals gives strtod's double, bit for bit, on the texts where a shortcut
+// could go wrong: 15 and 16 digits, powers of ten at the edge of 1e22, halfway cases, the
+// limits of the double range, signs and zeros.
+TEST(NumberText, ReadsTheDoubleStrtodGives)
+{
+    std::vector<std::string> vTexts = {
+        "76.3", "0.1", "-0", "-0.0", "+0.5", "5.", ".5", "123456789012345", "1234567890123456",
+        "9007199254740993", "9007199254740992.5", "0.000000000000000000001", "1e22", "1e23", "1.5e-22", "3e-23",
+        "123456789012345e7", "123456789012345e8", "2.2250738585072011e-308", "4.9e-324", "2e-324", "1e-400",
+        "1.7976931348623157e308", "1.7976931348623159e308", "1e400", "0.30000000000000004", "8.589973e9",
+        "179769313486231570000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
+        "0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000001e90",
+        "1e-000000000000000000000000000000000022", "1e0000000000000000000000000000000000000000000000000000000000000001"};
+    // And a spread of random decimals of 1 to 20 digits with and without exponents.
+    std::uint64_t iSeed = 12345;
+    auto f_next = [&iSeed](unsigned n) {
+        iSeed = iSeed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>((iSeed >> 33) % n);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string s;
+        if (f_next(4) == 0) {
+            s += '-';
+        }
+        const unsigned iDigits = 1 + f_next(20);
+        const unsigned iPoint = f_next(iDigits + 1);
+        for (unsigned k = 0; k < iDigits; ++k) {
+            if (k == iPoint) {
+                s += '.';
+            }
+            s += static_cast<char>('0' + f_next(10));
+        }
+        if (f_next(3) == 0) {
+            s += 'e';
+            s += std::to_string(static_cast<int>(f_next(60)) - 30);
+        }
+        vTexts.push_back(s);
+    }
+    for (const std::string& sText : vTexts) {
+        SCOPED_TRACE(sText);
+        const std::optional<double> d = f_read_lf(sText);
+        ASSERT_TRUE(d.has_value());
+        const double want = std::strtod(sText.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&*d, &want, sizeof want), 0) << *d << " " << want;
     }
 }
 

@@ -1,0 +1,163 @@
+// The scan of a text in pieces on several threads against the serial scan: the same rows in the
+// same order, the same users in the table, the same first error with its line.
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
+#include "Printers.h"
+
+#include <gtest/gtest.h>
+
+namespace varnexa {
+namespace {
+
+struct Row
+{
+    std::string userId;
+    Selection sel;
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+struct Scan
+{
+    std::vector<Row> rows;
+    ScanOutcome outcome;
+};
+
+void f_expect_same(const Scan& got, const Scan& want)
+{
+    ASSERT_EQ(got.rows.size(), want.rows.size());
+    EXPECT_TRUE(got.rows == want.rows);
+    EXPECT_EQ(got.outcome.bSyntaxError, want.outcome.bSyntaxError);
+    EXPECT_EQ(got.outcome.iLine, want.outcome.iLine);
+    EXPECT_EQ(got.outcome.iColumn, want.outcome.iColumn);
+}
+
+Scan f_serial(const std::string& sText)
+{
+    Scan scan;
+    scan.outcome = f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) { scan.rows.push_back({id, sel}); });
+    return scan;
+}
+
+Scan f_in_pieces(const std::string& sText, unsigned iThreads, size_t iPieceBytes, size_t iMaxLine = SIZE_MAX)
+{
+    Scan scan;
+    scan.outcome = f_scan_matrix_runs(
+        sText,
+        [&](const std::string& id, const Selection* pRows, size_t iCount) {
+            for (size_t i = 0; i < iCount; ++i) {
+                scan.rows.push_back({id, pRows[i]});
+            }
+        },
+        iThreads, iPieceBytes, iMaxLine);
+    return scan;
+}
+
+// Users of 1 to 7 rows, with CRLF and LF line ends, blank lines, text ids and an id run that is
+// interrupted by another user and resumed.
+std::string f_text(int iUsers)
+{
+    std::string s;
+    for (int u = 0; u < iUsers; ++u) {
+        const std::string sId = u % 9 == 4 ? "s" + std::to_string(u) : std::to_string(u);
+        for (int k = 0; k <= u % 7; ++k) {
+            s += sId + "\t" + std::to_string(k) + ".5\t" + std::to_string(u % 13) + "\t100\t76.3" + (k % 2 ? "\r\n" : "\n");
+            if (u % 10 == 3 && k == 0) {
+                s += "99 1 2 3 4\r\n"; // another user in the middle of this one's rows
+            }
+        }
+        if (u % 17 == 0) {
+            s += " \r\n\n";
+        }
+    }
+    return s;
+}
+
+struct PieceCase
+{
+    const char* name;
+    std::string text;
+};
+
+class ScannerPieces : public ::testing::TestWithParam<PieceCase>
+{
+};
+
+TEST_P(ScannerPieces, MatchTheSerialScan)
+{
+    const std::string& sText = GetParam().text;
+    const Scan want = f_serial(sText);
+    for (const size_t iPiece : {size_t{1}, size_t{7}, size_t{64}, size_t{1000}, size_t{4096}}) {
+        for (const unsigned iThreads : {1U, 2U, 5U}) {
+            SCOPED_TRACE(::testing::Message() << "piece " << iPiece << ", threads " << iThreads);
+            f_expect_same(f_in_pieces(sText, iThreads, iPiece), want);
+        }
+    }
+}
+
+std::string f_with_line(std::string s, int iLine, const std::string& sLine)
+{
+    size_t at = 0;
+    for (int i = 0; i < iLine; ++i) {
+        at = s.find('\n', at) + 1;
+    }
+    return s.insert(at, sLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, ScannerPieces,
+    ::testing::Values(PieceCase{"Clean", f_text(300)}, PieceCase{"NoFinalLineFeed", f_text(300) + "7 1 2 3 4"},
+                      PieceCase{"UnfinishedLastRow", f_text(300) + "7 1 2"},
+                      PieceCase{"ErrorLateInTheText", f_with_line(f_text(300), 900, "5 1 2 3\r\n")},
+                      PieceCase{"NegativeBeforeASyntaxError",
+                                f_with_line(f_with_line(f_text(300), 700, "5 1 2 3\n"), 400, "5 1 -2 3 4\n")},
+                      PieceCase{"SixthNumberKeepsItsRow", f_with_line(f_text(300), 500, "8 1 2 3 4 5\n")}),
+    [](const ::testing::TestParamInfo<PieceCase>& p) { return p.param.name; });
+
+TEST(ScannerPieces, TableHoldsEveryUsersRowsInInputOrder)
+{
+    const std::string sText = f_text(2000);
+    // Rows already loaded stay first in their user's list.
+    UserTable want;
+    want.f_append("99", {9, 9, 9, 9});
+    f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) { want.f_append(id, sel); });
+    for (const size_t iPiece : {size_t{0}, size_t{50}, size_t{3000}}) {
+        SCOPED_TRACE(iPiece);
+        UserTable table;
+        table.f_append("99", {9, 9, 9, 9});
+        EXPECT_FALSE(f_scan_matrix_into(sText, table, 4, iPiece).bSyntaxError);
+        EXPECT_TRUE(table.f_users() == want.f_users());
+    }
+}
+
+TEST(ScannerPieces, LongLinesEndTheScanAsInTheStream)
+{
+    // A text read whole gives what the stream scanner, holding one bounded line, gives.
+    const std::string sLong(30, ' ');
+    for (const std::string& sText : {f_with_line(f_text(40), 60, sLong + "3 1 2 3 4\n"), f_text(40) + sLong,
+                                      f_with_line(f_with_line(f_text(40), 90, sLong + "\n"), 30, "1 2\n")}) {
+        Scan want;
+        MatrixStreamScanner stream([&](const std::string& id, const Selection& sel) { want.rows.push_back({id, sel}); }, 24);
+        stream.f_feed(sText);
+        want.outcome = stream.f_finish();
+        ASSERT_TRUE(want.outcome.bSyntaxError);
+        for (const size_t iPiece : {size_t{0}, size_t{1}, size_t{100}}) {
+            SCOPED_TRACE(iPiece);
+            f_expect_same(f_in_pieces(sText, 3, iPiece, 24), want);
+        }
+    }
+}
+
+TEST(ScannerPieces, LargeTextIsSplitWithoutBeingAsked)
+{
+    std::string sText;
+    while (sText.size() < kParallelScanBytes + 4096) {
+        sText += f_text(500);
+    }
+    sText = f_with_line(sText, 150000, "5 1 2 3\n");
+    const Scan want = f_serial(sText);
+    ASSERT_EQ(want.outcome.iLine, 150001);
+    f_expect_same(f_in_pieces(sText, 0, 0), want);
+}
+
+} // namespace
+} // namespace varnexa
