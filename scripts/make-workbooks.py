@@ -6,6 +6,7 @@ with the standard library. DATA.txt (five columns per line) fills the three data
 with its first 1,000 rows."""
 
 import os
+import struct
 import sys
 import zipfile
 from xml.sax.saxutils import escape
@@ -33,14 +34,30 @@ def xlsx(path, rows, sheets=None, active=0):
     wb.save(path)
 
 
-def xls(path, rows):
+def xls(path, rows, sheets=None, active=0, results=()):
+    """results: the values a spreadsheet program would store for the formulas, in sheet order
+    (xlwt stores none); a formula beyond them keeps none."""
     wb = xlwt.Workbook()
-    ws = wb.add_sheet("Choices")
-    for r, row in enumerate(rows):
-        for c, value in enumerate(row):
-            if value is not None:
-                ws.write(r, c, value)
+    for k, (name, sheet_rows) in enumerate([("Choices", rows)] + list(sheets or [])):
+        ws = wb.add_sheet(name)
+        for r, row in enumerate(sheet_rows):
+            for c, value in enumerate(row):
+                if isinstance(value, str) and value.startswith("=="):
+                    ws.write(r, c, xlwt.Formula(value[2:]))
+                elif value is not None:
+                    ws.write(r, c, value)
+        ws.set_selected(k == active)
+    wb.set_active_sheet(active)
     wb.save(path)
+    if results:
+        with open(path, "rb") as f:
+            data = f.read()
+        none = struct.pack("<Q", 0xFFFF000000000003)
+        for value in results:
+            at = data.index(none)
+            data = data[:at] + struct.pack("<d", value) + data[at + 8:]
+        with open(path, "wb") as f:
+            f.write(data)
 
 
 def ods(path, rows):
@@ -130,6 +147,9 @@ def main():
     xlsx(p("wide.xlsx"), [[1, 2, 3, 4, 5] + list(range(6, 16385))])
     xls(p("texts.xls"), [["u", "12.5", 3, 2e-05, 1.5], ["=x", 1, 2, 3, 4]])
     ods(p("texts.ods"), [["u", "12.5", 3, 2e-05, 1.5]])
+    xls(p("active.xls"), [[1, 1, 1, 1, 1]], sheets=[("Second", [[2, 2, 2, 2, 2], [3, 3, 3, 3, 3]])], active=1)
+    xls(p("formulas.xls"), [[7, "==1+1", "==B1*4", "==C1+2", "==D1"], [8, 1, 2, 3, "==D2+1"]],
+        results=(2, 8, 10, 10))
     # Formulas with the values a spreadsheet program stores for them, and one without.
     formulas = ('<row r="1"><c r="A1" t="str"><f>"u"&amp;1</f><v>u1</v></c><c r="B1"><f>1+1</f><v>2</v></c>'
                 '<c r="C1"><f>B1*4</f><v>8</v></c><c r="D1"><f>C1+2</f><v>10</v></c><c r="E1"><f>D1</f><v>10</v></c>'

@@ -1,12 +1,15 @@
-// The .xls reader: FreeXL over the legacy binary workbook's first sheet.
+// The .xls reader: FreeXL over the sheet the legacy binary workbook opens on, with the values
+// stored for formula cells read by our own code (FreeXL reports neither).
 #include "workbook/ReaderParts.h"
 
 #include "core/NumberText.h"
+#include "workbook/XlsStream.h"
 
 #include <freexl.h>
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 
 namespace varnexa::reader {
 
@@ -30,6 +33,26 @@ const char* f_freexl_reason(int iCode)
     }
 }
 
+constexpr uint64_t kMaxExtrasBytes = 128ULL << 20; // larger files are read as FreeXL alone reads them
+
+// The whole file when it is not larger than kMaxExtrasBytes; empty otherwise.
+std::string f_whole_file(const std::string& sPath)
+{
+    std::ifstream in(sPath, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    const auto iSize = static_cast<uint64_t>(in.tellg());
+    if (iSize > kMaxExtrasBytes) {
+        return {};
+    }
+    std::string s(static_cast<size_t>(iSize), '\0');
+    in.seekg(0);
+    in.read(s.data(), static_cast<std::streamsize>(s.size()));
+    s.resize(static_cast<size_t>(in.gcount()));
+    return s;
+}
+
 } // namespace
 
 FileCellSource::RowMap f_read_xls(const std::string& sPath)
@@ -51,7 +74,14 @@ FileCellSource::RowMap f_read_xls(const std::string& sPath)
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &iInfo) == FREEXL_OK && iInfo == FREEXL_BIFF_OBFUSCATED) {
         throw WorkbookError("the workbook is protected by a password");
     }
-    if ((rc = freexl_select_active_worksheet(handle, 0)) != FREEXL_OK) {
+    const std::optional<XlsExtras> extras = f_read_xls_extras(f_whole_file(sPath));
+    unsigned int iSheets = 0;
+    unsigned short iSheet = 0;
+    if (extras && extras->iActiveWorksheet && freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &iSheets) == FREEXL_OK &&
+        static_cast<unsigned>(*extras->iActiveWorksheet) < iSheets) {
+        iSheet = static_cast<unsigned short>(*extras->iActiveWorksheet);
+    }
+    if ((rc = freexl_select_active_worksheet(handle, iSheet)) != FREEXL_OK) {
         throw WorkbookError(f_freexl_reason(rc));
     }
     unsigned int iRows = 0;
@@ -90,6 +120,14 @@ FileCellSource::RowMap f_read_xls(const std::string& sPath)
         }
         if (bAny) {
             rows[static_cast<int>(r)] = std::move(texts);
+        }
+    }
+    // A formula reads as the value stored for it, as the sheet shows it.
+    if (extras) {
+        for (const auto& [cell, sText] : extras->mapFormulas) {
+            if (cell.first < kMaxRows) {
+                rows[cell.first][static_cast<size_t>(cell.second)] = sText;
+            }
         }
     }
     return rows;

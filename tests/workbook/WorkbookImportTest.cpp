@@ -324,6 +324,8 @@ TEST_F(WorkbookFiles, CellTextsOfEachFormat)
          {{"1", "1", "2", "3", "4", "5"}, {"2", "1", "2", "3", "4", "5"}, {"3", "6", "7", "8", "9", "10"}}},
         {"repeat-columns.ods", std::vector<std::array<std::string, 6>>(20, {"", "1", "2", "3", "9", "9"})},
         {"texts.xls", {{"1", "u", "12.5", "3", "2e-05", "1.5"}, {"2", "=x", "1", "2", "3", "4"}}},
+        {"formulas.xls", {{"1", "7", "2", "8", "10", "10"}}, "\nCell E2 holds a formula with no stored value"},
+        {"active.xls", {{"1", "2", "2", "2", "2", "2"}, {"2", "3", "3", "3", "3", "3"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,7 +401,7 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
     for (const char* sName : {"dictator.xlsx", "dictator.xls", "dictator.ods", "texts.xlsx", "texts.xls", "texts.ods",
                               "active.xlsx", "gap.xlsx", "header.xlsx", "a1-empty.xlsx", "negative.xlsx",
                               "formulas.xlsx", "formulas.ods", "paragraphs.ods", "active.ods", "repeat-rows.ods",
-                              "repeat-columns.ods", "header-only.xlsx"}) {
+                              "repeat-columns.ods", "header-only.xlsx", "formulas.xls", "active.xls"}) {
         SCOPED_TRACE(sName);
         Import in = f_import(sName);
         Import out = f_import_isolated(sName);
