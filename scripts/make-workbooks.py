@@ -240,6 +240,25 @@ def main():
         with zipfile.ZipFile(p("header.xlsx")) as src, zipfile.ZipFile(p(name), "w", zipfile.ZIP_DEFLATED) as z:
             for item in src.infolist():
                 z.writestr(item, text if item.filename == "xl/worksheets/sheet1.xml" else src.read(item.filename))
+    # A part whose declared size is far below what it unpacks to: it is read only that far.
+    with zipfile.ZipFile(p("texts.ods")) as src, zipfile.ZipFile(p("short-declared.ods"), "w") as z:
+        for item in src.infolist():
+            content = src.read(item.filename)
+            if item.filename == "content.xml":
+                content = content.replace(b"</table:table>", b" " * (8 << 20) + b"</table:table>")
+            z.writestr(item, content, compress_type=zipfile.ZIP_DEFLATED)
+    with open(p("short-declared.ods"), "rb") as f:
+        data = bytearray(f.read())
+    at = data.find(b"PK\x01\x02")
+    while at >= 0:
+        length = struct.unpack("<H", data[at + 28:at + 30])[0]
+        if data[at + 46:at + 46 + length] == b"content.xml":
+            data[at + 24:at + 28] = struct.pack("<I", 4000)
+            local = struct.unpack("<I", data[at + 42:at + 46])[0]
+            data[local + 22:local + 26] = struct.pack("<I", 4000)
+        at = data.find(b"PK\x01\x02", at + 4)
+    with open(p("short-declared.ods"), "wb") as f:
+        f.write(data)
     # Deeply nested XML in the sheet.
     depth = 200000
     sheet = ('<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'

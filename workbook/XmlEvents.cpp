@@ -78,6 +78,7 @@ void f_parse_xml(const std::string& sXml, const XmlEvents& events)
                 vOpen.pop_back();
             }
         }
+        bool f_all_closed() const { return vOpen.empty(); }
         void characters(std::string_view val, bool)
         {
             if (events.fnText && !vOpen.empty()) {
@@ -92,6 +93,11 @@ void f_parse_xml(const std::string& sXml, const XmlEvents& events)
     } handler(events);
     orcus::sax_parser<Handler> parser(sXml.data(), sXml.size(), handler);
     parser.parse();
+    // A part cut short (a declared size below the real one is inflated only that far) is damaged,
+    // not an empty sheet.
+    if (!handler.f_all_closed()) {
+        throw WorkbookError("the file is damaged (a part of it ends early)");
+    }
 }
 
 std::string f_attr(const XmlAttributes& m, const std::string& sKey)

@@ -356,6 +356,7 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
         {"not-a-workbook.xls", "the file is damaged"},
         {"bomb.xlsx", "packed too densely"},
         {"huge-declared.xlsx", "unpacks to more than 512 MB"},
+        {"short-declared.ods", "a part of it ends early"}, // unpacked only as far as declared
         {"no-such-file.xlsx", "No such file or directory"},
     };
     for (const auto& [sName, sReason] : cases) {
