@@ -170,6 +170,15 @@ def main():
             '<table:table-cell office:value-type="float" office:value="2"/>'
             '<table:table-cell office:value-type="float" office:value="3"/>'
             '<table:table-cell table:formula="of:=[.D2]+1"/></table:table-row>')
+    # Numbers out of range: a cell reference beyond the last column, a shared string the file lacks.
+    sheet = ('<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+             '<sheetData><row r="1"><c r="%s"><v>1</v></c></row></sheetData></worksheet>')
+    xlsx_sheet(p("header.xlsx"), p("bad-cell-ref.xlsx"), sheet % "XFE1")
+    xlsx_sheet(p("header.xlsx"), p("bad-row.xlsx"), sheet.replace('r="1"', 'r="99999999999"') % "A1")
+    xlsx_sheet(p("header.xlsx"), p("bad-shared-string.xlsx"), sheet.replace("<c ", '<c t="s" ') % "A1")
+    for name, count in (("bad-repeat.ods", "99999999999"), ("negative-repeat.ods", "-1")):
+        ods_raw(p(name), '<table:table-row table:number-rows-repeated="%s"><table:table-cell '
+                'office:value-type="float" office:value="1"/></table:table-row>' % count)
     # Paragraph texts: spaces, a tab, a line break, a span, a comment that is no part of the cell.
     ods_raw(p("paragraphs.ods"),
             '<table:table-row><table:table-cell office:value-type="string"><text:p>a<text:s text:c="3"/>b'

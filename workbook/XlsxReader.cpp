@@ -113,7 +113,13 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
                                                     std::string sId = f_attr(attrs, "id");
                                                     vSheetIds.push_back(sId);
                                                 } else if (name == "workbookView") {
-                                                    iActive = f_xml_int<int>(f_attr(attrs, "activeTab")).value_or(0);
+                                                    const std::string sTab = f_attr(attrs, "activeTab");
+                                                    const auto iTab = f_xml_int<int>(sTab);
+                                                    if (!sTab.empty() && (!iTab || *iTab < 0)) {
+                                                        throw WorkbookError("the file is damaged (its active tab is "
+                                                                            "no sheet number)");
+                                                    }
+                                                    iActive = iTab.value_or(0);
                                                 }
                                             },
                                             {},
@@ -123,8 +129,8 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
     if (vSheetIds.empty()) {
         throw WorkbookError("the workbook has no worksheet");
     }
-    if (iActive < 0 || static_cast<size_t>(iActive) >= vSheetIds.size()) {
-        iActive = 0;
+    if (static_cast<size_t>(iActive) >= vSheetIds.size()) {
+        throw WorkbookError("the file is damaged (its active tab is beyond its sheets)");
     }
     const auto itSheet = mapTargets.find(vSheetIds[static_cast<size_t>(iActive)]);
     if (itSheet == mapTargets.end()) {
@@ -177,8 +183,7 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
                  int col = iCol + 1, row = iRow;
                  const std::string r = f_attr(attrs, "r");
                  if (!r.empty() && !f_cell_ref(r, col, row)) {
-                     col = iCol + 1;
-                     row = iRow;
+                     throw WorkbookError("the file is damaged (a cell reference is out of range)");
                  }
                  iCol = col;
                  iRow = row;
@@ -214,9 +219,11 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
              if (bFormula && sValue.empty() && sType != "str" && sType != "inlineStr") {
                  sText = kFormulaWithoutValue;
              } else if (sType == "s") {
-                 if (const auto k = f_xml_int<size_t>(sValue); k && *k < vShared.size()) {
-                     sText = vShared[*k];
+                 const auto k = f_xml_int<size_t>(sValue);
+                 if (!k || *k >= vShared.size()) {
+                     throw WorkbookError("the file is damaged (a cell names a shared string it lacks)");
                  }
+                 sText = vShared[*k];
              } else if (sType == "inlineStr") {
                  sText = sInline;
              } else if (sType == "b") {

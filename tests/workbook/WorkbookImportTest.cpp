@@ -357,6 +357,11 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
         {"bomb.xlsx", "packed too densely"},
         {"huge-declared.xlsx", "unpacks to more than 512 MB"},
         {"short-declared.ods", "a part of it ends early"}, // unpacked only as far as declared
+        {"bad-cell-ref.xlsx", "a cell reference is out of range"},
+        {"bad-row.xlsx", "a row number is out of range"},
+        {"bad-shared-string.xlsx", "names a shared string it lacks"},
+        {"bad-repeat.ods", "a repeat count is out of range"},
+        {"negative-repeat.ods", "a repeat count is out of range"},
         {"no-such-file.xlsx", "No such file or directory"},
     };
     for (const auto& [sName, sReason] : cases) {
