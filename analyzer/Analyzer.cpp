@@ -424,20 +424,7 @@ std::vector<int> Analyzer::f_get_reachables_to_sel(int iSelIdx)
             }
         },
         [&](size_t v, size_t& j) {
-            const uint64_t* pRow = graph.vRowBits.data() + v * iWords;
-            for (size_t w = j / 64; w < iWords; ++w) {
-                uint64_t bits = pRow[w] & ~vSeen[w];
-                if (w == j / 64) {
-                    bits &= ~uint64_t{0} << (j % 64);
-                }
-                if (bits) {
-                    const size_t next = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                    j = next + 1;
-                    return next;
-                }
-            }
-            j = n;
-            return kNoNode;
+            return f_next_unvisited(graph.vRowBits.data() + v * iWords, vSeen.data(), iWords, n, j);
         },
         [&](size_t v) { vNodes[v].iState = 2; });
     return vReachables;

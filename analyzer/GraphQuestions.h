@@ -125,6 +125,27 @@ struct CompactDigraph
 
 inline constexpr size_t kNoNode = static_cast<size_t>(-1);
 
+// The first node at or after cursor j whose bit is set in the bit row pRow and clear in
+// pVisited (both iWords words over n nodes), with j moved past it; kNoNode, with j at n, when
+// there is none. The searches over bit rows take their next neighbour this way, a word at a
+// time. O(words scanned).
+inline size_t f_next_unvisited(const uint64_t* pRow, const uint64_t* pVisited, size_t iWords, size_t n, size_t& j)
+{
+    for (size_t w = j / 64; w < iWords; ++w) {
+        uint64_t bits = pRow[w] & ~pVisited[w];
+        if (w == j / 64) {
+            bits &= ~uint64_t{0} << (j % 64);
+        }
+        if (bits) {
+            const size_t next = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            j = next + 1;
+            return next;
+        }
+    }
+    j = n;
+    return kNoNode;
+}
+
 // Iterative depth-first search from iStart, so that no depth of data can overflow a worker
 // thread's small stack. fnEnter(v, parent) marks v visited (parent is kNoNode at the start);
 // fnNext(v, cursor) returns the next unvisited successor of v at or after cursor and moves cursor
@@ -181,19 +202,7 @@ inline bool f_bits_have_cycle(size_t m, size_t iWords, const uint64_t* pRows, co
                     return kNoNode;
                 }
                 const uint64_t* pRow = pRows + v * iWords;
-                for (size_t w = j / 64; w < iWords; ++w) {
-                    uint64_t bits = pRow[w] & ~vVisited[w];
-                    if (w == j / 64) {
-                        bits &= ~uint64_t{0} << (j % 64);
-                    }
-                    if (bits) {
-                        const size_t next = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                        j = next + 1;
-                        return next;
-                    }
-                }
-                j = m;
-                return kNoNode;
+                return f_next_unvisited(pRow, vVisited.data(), iWords, m, j);
             },
             [&](size_t v) { vOnPath[v / 64] &= ~(uint64_t{1} << (v % 64)); });
     }

@@ -117,20 +117,7 @@ void RelationGraph::f_search(std::vector<GraphNode>& vGraph, int iStart, bool bR
             vVisited[v / 64] |= uint64_t{1} << (v % 64);
         },
         [&](size_t v, size_t& j) {
-            const uint64_t* pRow = vBits.data() + v * iWords;
-            for (size_t w = j / 64; w < iWords; ++w) {
-                uint64_t bits = pRow[w] & ~vVisited[w];
-                if (w == j / 64) {
-                    bits &= ~uint64_t{0} << (j % 64);
-                }
-                if (bits) {
-                    const size_t next = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                    j = next + 1;
-                    return next;
-                }
-            }
-            j = n;
-            return kNoNode;
+            return f_next_unvisited(vBits.data() + v * iWords, vVisited.data(), iWords, n, j);
         },
         [&](size_t v) {
             GraphNode& node = vGraph[v];
