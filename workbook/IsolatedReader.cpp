@@ -109,13 +109,14 @@ void IsolatedCellSource::f_open_workbook(const std::string& sPath)
 #ifndef VARNEXA_SANITIZED
         ::dup2(devNull.fd >= 0 ? devNull.fd : writeEnd.fd, 2);
         ::setrlimit(RLIMIT_AS, &as);
+        // The sanitizers' runtimes reserve huge address space and write files of their own.
+        ::setrlimit(RLIMIT_FSIZE, &none);
 #else
         (void)as;
 #endif
         ::syscall(SYS_close_range, 3U, ~0U, 0U);
         ::setrlimit(RLIMIT_CPU, &cpu);
         ::setrlimit(RLIMIT_CORE, &none);
-        ::setrlimit(RLIMIT_FSIZE, &none);
         ::execve(vArgv[0], const_cast<char* const*>(vArgv), const_cast<char* const*>(vEnv));
         ::_exit(127);
     }
