@@ -44,10 +44,14 @@ std::string f_generate(int iUsers, int iChoices)
     return s;
 }
 
-const std::string& f_text_100k()
+const std::string& f_text(bool bManyUsers)
 {
-    static const std::string s = f_generate(100000, 50);
-    return s;
+    static const std::string s100k = f_generate(100000, 50);
+    if (!bManyUsers) {
+        return s100k;
+    }
+    static const std::string s1m = f_generate(1000000, 1);
+    return s1m;
 }
 
 // The generated files of the command-line runs, written once per benchmark process.
@@ -80,7 +84,7 @@ void f_set_rows(benchmark::State& state, size_t iRows)
 // The scanner delivering each row into the table, as the window's paste did.
 void BM_ScanRowByRow(benchmark::State& state)
 {
-    const std::string& s = f_text_100k();
+    const std::string& s = f_text(false);
     size_t iRows = 0;
     for (auto _ : state) {
         UserTable table;
@@ -96,10 +100,11 @@ void BM_ScanRowByRow(benchmark::State& state)
 }
 BENCHMARK(BM_ScanRowByRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The scanner filling the table run by run; range(0) threads (1: one core).
+// The scanner filling the table run by run; range(0) threads (1: one core, 0: all), range(1) 1
+// for a million users of one choice each in place of 100,000 users of 50.
 void BM_ScanIntoTable(benchmark::State& state)
 {
-    const std::string& s = f_text_100k();
+    const std::string& s = f_text(state.range(1) != 0);
     size_t iRows = 0;
     for (auto _ : state) {
         UserTable table;
@@ -112,7 +117,11 @@ void BM_ScanIntoTable(benchmark::State& state)
     }
     f_set_rows(state, iRows);
 }
-BENCHMARK(BM_ScanIntoTable)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanIntoTable)
+    ->ArgNames({"threads", "million_users"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The whole tool over a file, in a child process of its own so that its peak memory is its own;
 // range(2) 1 pins it to one core (and one job).

@@ -156,7 +156,11 @@ ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLi
             case 0: {
                 const auto iLength = static_cast<size_t>(q - p);
                 if (pIdText == nullptr || iLength != iIdLength || std::memcmp(pIdText, p, iLength) != 0) {
-                    std::string sId = f_user_id_text(d);
+                    // A whole number below a million, written without sign or leading zero, is its
+                    // own "%g" text.
+                    const bool bPlain = iLength <= 6 && *p >= '1' && *p <= '9'
+                        && std::all_of(p, q, [](char ch) { return ch >= '0' && ch <= '9'; });
+                    std::string sId = bPlain ? std::string(p, iLength) : f_user_id_text(d);
                     if (sId != userId) {
                         userId = std::move(sId);
                         bNewRun = true;
