@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,14 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace varnexa {
 namespace {
+
+// The argument that makes this program run varnexa-cli analyze (jobs, file) in place of the
+// benchmarks.
+constexpr const char* kRunCli = "--run-cli-analyze";
 
 // Budget-experiment rows as a spreadsheet copies them: a numeric id, then one-decimal amounts
 // on a few budget lines ("76.3\t23.7\t100\t100"), each user's rows together.
@@ -123,8 +129,9 @@ BENCHMARK(BM_ScanIntoTable)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The whole tool over a file, in a child process of its own so that its peak memory is its own;
-// range(2) 1 pins it to one core (and one job).
+// The whole tool over a file, in a process of its own (this program run again, so that its peak
+// memory is its own and not the generated texts of this one); range(2) 1 pins it to one core
+// and one job.
 void BM_CliAnalyze(benchmark::State& state)
 {
     const std::string& sPath = f_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -133,7 +140,6 @@ void BM_CliAnalyze(benchmark::State& state)
     for (auto _ : state) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            std::vector<std::string> vArgs = {"varnexa-cli", "analyze", sPath};
             if (bOneCore) {
                 cpu_set_t set;
                 CPU_ZERO(&set);
@@ -145,11 +151,10 @@ void BM_CliAnalyze(benchmark::State& state)
                 CPU_ZERO(&set);
                 CPU_SET(iCpu, &set);
                 sched_setaffinity(0, sizeof set, &set);
-                vArgs.insert(vArgs.begin() + 2, {"-j", "1"});
             }
-            std::ofstream null("/dev/null");
-            const int iCode = f_run_cli(vArgs, {std::cin, null, std::cerr});
-            std::_Exit(iCode);
+            const char* sJobs = bOneCore ? "1" : "0";
+            ::execl("/proc/self/exe", "varnexa-bench-input", kRunCli, sJobs, sPath.c_str(), static_cast<char*>(nullptr));
+            std::_Exit(127);
         }
         int iStatus = 0;
         rusage usage{};
@@ -173,7 +178,26 @@ BENCHMARK(BM_CliAnalyze)
     ->UseRealTime()
     ->Iterations(3);
 
+int f_run_cli_analyze(const std::string& sJobs, const std::string& sPath)
+{
+    std::vector<std::string> vArgs = {"varnexa-cli", "analyze", sPath};
+    if (sJobs != "0") {
+        vArgs.insert(vArgs.begin() + 2, {"-j", sJobs});
+    }
+    std::ofstream null("/dev/null");
+    return f_run_cli(vArgs, {std::cin, null, std::cerr});
+}
+
 } // namespace
 } // namespace varnexa
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == varnexa::kRunCli) {
+        return varnexa::f_run_cli_analyze(argv[2], argv[3]);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
