@@ -1,7 +1,9 @@
-// Each workbook format through the in-process reader: the bytes are written to a memory file
-// and opened by path like any workbook. The first byte picks the format's signature so that
-// every reader is reached; the rest is the file.
+// Each workbook format through our own readers: the bytes are written to a memory file and
+// opened by path like any workbook (.xlsx and .ods: our readers on orcus's zip archive and SAX
+// parser). A legacy .xls goes to our compound-file and record reader only: FreeXL's own faults
+// have a target of their own (fuzz_freexl), so that a known one in it does not hide ours.
 #include "workbook/WorkbookReader.h"
+#include "workbook/XlsStream.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,6 +16,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
 {
     using namespace varnexa;
+    const std::string sBytes(reinterpret_cast<const char*>(pData), iSize);
+    if (sBytes.rfind("\xD0\xCF\x11\xE0", 0) == 0) {
+        (void)reader::f_read_xls_extras(sBytes);
+        return 0;
+    }
     static const int fd = ::memfd_create("workbook", 0);
     if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, pData, iSize, 0) != static_cast<ssize_t>(iSize)) {
         return 0;

@@ -9,7 +9,7 @@ import sys
 import tempfile
 
 out, make_workbooks = sys.argv[1], sys.argv[2]
-seeds = {name: os.path.join(out, name) for name in ("scan_matrix", "number_text", "workbook", "reader_protocol",
+seeds = {name: os.path.join(out, name) for name in ("scan_matrix", "number_text", "workbook", "freexl", "reader_protocol",
                                                     "analyzer")}
 for path in seeds.values():
     os.makedirs(path, exist_ok=True)
@@ -26,9 +26,13 @@ for k, text in enumerate(("12.5", "-3", "2E-05", "1.2.3", " 5", "abc", "1e308", 
     put("number_text", str(k), text)
 with tempfile.TemporaryDirectory() as tmp:
     subprocess.run([sys.executable, make_workbooks, tmp], check=True)
-    for name in ("texts.xlsx", "texts.xls", "texts.ods", "active.xlsx", "gap.xlsx"):
+    for name in ("texts.xlsx", "texts.xls", "texts.ods", "active.xlsx", "gap.xlsx", "formulas.xlsx", "formulas.ods",
+                 "formulas.xls", "active.xls", "active.ods", "paragraphs.ods", "repeat-rows.ods"):
         with open(os.path.join(tmp, name), "rb") as f:
-            put("workbook", name, f.read())
+            data = f.read()
+            put("workbook", name, data)
+            if name.endswith(".xls"):
+                put("freexl", name, data)
 put("reader_protocol", "cells", b"C\0\0\0\0\0\1\0\0\0uC\0\0\0\0\1\2\0\0\0" b"12D")
 put("reader_protocol", "reason", b"E\4\0\0\0why!")
 put("analyzer", "three", bytes([1, 10, 20, 30, 40, 2, 20, 10, 30, 40, 3, 5, 5, 10, 10]))

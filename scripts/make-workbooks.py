@@ -245,7 +245,7 @@ def main():
             '</table:table-cell></table:table-row>')
     # Sheets cut short inside the XML parser: an entity in an attribute, an unfinished CDATA section.
     for name, text in (("cut-entity.xlsx", b'<worksheet a="&amp'), ("cut-cdata.xlsx", b"<a><![CDATA[x"),
-                       ("cut-short.xlsx", b"<a b='&#x")):
+                       ("cut-short.xlsx", b"<a b='&#x"), ("nested-cdata.xlsx", b"<a><![CDATA[x</a>")):
         with zipfile.ZipFile(p("header.xlsx")) as src, zipfile.ZipFile(p(name), "w", zipfile.ZIP_DEFLATED) as z:
             for item in src.infolist():
                 z.writestr(item, text if item.filename == "xl/worksheets/sheet1.xml" else src.read(item.filename))

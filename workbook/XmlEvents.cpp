@@ -91,6 +91,12 @@ void f_parse_xml(const std::string& sXml, const XmlEvents& events)
         XmlAttributes mapAttributes;
         std::vector<std::string> vOpen;
     } handler(events);
+    // A well-formed document ends in '>' (its root's end tag, a comment or an instruction);
+    // orcus's parser runs past the end of one cut inside a tag and aborts.
+    const size_t iLast = sXml.find_last_not_of(std::string_view(" \t\r\n\0", 5)); // orcus ends a part in NUL
+    if (iLast == std::string::npos || sXml[iLast] != '>') {
+        throw WorkbookError("the file is damaged (a part of it ends early)");
+    }
     orcus::sax_parser<Handler> parser(sXml.data(), sXml.size(), handler);
     parser.parse();
     // A part cut short (a declared size below the real one is inflated only that far) is damaged,

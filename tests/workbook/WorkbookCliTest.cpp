@@ -45,9 +45,12 @@ TEST(WorkbookCli, ExitStatusAndMessageOfEachFile)
          "varnexa-cli: cannot read @: the file is damaged (a part of the workbook lies outside the file)\n"},
         {"not-a-workbook.xls", 1, "varnexa-cli: Could not read @\nthe file is damaged\n"},
         {"bad-reference.ods", 1, "varnexa-cli: Could not read @\nthe file is damaged (stoi)\n"},
-        {"cut-cdata.xlsx", 1,
+        {"cut-cdata.xlsx", 1, "varnexa-cli: Could not read @\nthe file is damaged (a part of it ends early)\n"},
+        {"nested-cdata.xlsx", 1,
          "varnexa-cli: Could not read @\nthe file is damaged (malformed_xml_error: malformed CDATA section. "
-         "(offset=14))\n"},
+         "(offset=18))\n"},
+        {VARNEXA_DATA_DIR "/../workbooks/orcus-attribute-past-end.ods", 1,
+         "varnexa-cli: Could not read @\nthe file is damaged (a part of it ends early)\n"},
         {VARNEXA_DATA_DIR "/../workbooks/freexl-iconv-underflow.xls", 1, "varnexa-cli: Could not read @\n"},
     };
     for (const Case& c : cases) {

@@ -254,16 +254,19 @@ protected:
     {
         Import result;
         FileCellSource source;
-        result.bOk = WorkbookImport(source, dir + "/" + sName, result.table, result.sink);
+        result.bOk = WorkbookImport(source, f_path(sName), result.table, result.sink);
         return result;
     }
     Import f_import_isolated(const std::string& sName, const ReaderLimits& limits = {})
     {
         Import result;
         IsolatedCellSource source(limits);
-        result.bOk = WorkbookImport(source, dir + "/" + sName, result.table, result.sink);
+        result.bOk = WorkbookImport(source, f_path(sName), result.table, result.sink);
         return result;
     }
+
+    // A fixture's path: made in dir, or given whole (the kept findings of fuzzing).
+    std::string f_path(const std::string& sName) const { return sName[0] == '/' ? sName : dir + "/" + sName; }
 
     std::string dir;
 };
@@ -342,7 +345,7 @@ TEST_F(WorkbookFiles, CellTextsOfEachFormat)
         } else {
             EXPECT_FALSE(import.bOk);
             ASSERT_EQ(import.sink.vMessages.size(), 1U);
-            EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + dir + "/" + c.name + c.message, 0), 0U)
+            EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + f_path(c.name) + c.message, 0), 0U)
                 << import.sink.vMessages[0];
         }
     }
@@ -361,6 +364,8 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
         {"bad-row.xlsx", "a row number is out of range"},
         {"bad-shared-string.xlsx", "names a shared string it lacks"},
         {"bad-repeat.ods", "a repeat count is out of range"},
+        // Found by fuzzing: orcus's parser ran past the end of a part cut inside a tag and aborted.
+        {VARNEXA_DATA_DIR "/../workbooks/orcus-attribute-past-end.ods", "a part of it ends early"},
         {"negative-repeat.ods", "a repeat count is out of range"},
         {"no-such-file.xlsx", "No such file or directory"},
     };
@@ -369,7 +374,7 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
         Import import = f_import(sName);
         EXPECT_FALSE(import.bOk);
         ASSERT_EQ(import.sink.vMessages.size(), 1U);
-        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + dir + "/" + sName + "\n", 0), 0U)
+        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + f_path(sName) + "\n", 0), 0U)
             << import.sink.vMessages[0];
         EXPECT_NE(import.sink.vMessages[0].find(sReason), std::string::npos) << import.sink.vMessages[0];
         EXPECT_EQ(import.table.f_user_count(), 0U);
@@ -393,13 +398,16 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
         {"cut-short.xlsx", "the file is damaged"},
         {"not-a-workbook.xls", "the file is damaged"},
         {"no-such-file.xlsx", "No such file or directory"},
+        // FreeXL reads before a buffer on this one: a damaged file in the reader process, or,
+        // when AddressSanitizer catches the read there, a reader that stopped.
+        {VARNEXA_DATA_DIR "/../workbooks/freexl-iconv-underflow.xls", ""},
     };
     for (const auto& [sName, sReason] : cases) {
         SCOPED_TRACE(sName);
         Import import = f_import_isolated(sName, quick);
         EXPECT_FALSE(import.bOk);
         ASSERT_EQ(import.sink.vMessages.size(), 1U);
-        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + dir + "/" + sName + "\n", 0), 0U)
+        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + f_path(sName) + "\n", 0), 0U)
             << import.sink.vMessages[0];
         EXPECT_NE(import.sink.vMessages[0].find(sReason), std::string::npos) << import.sink.vMessages[0];
         EXPECT_EQ(import.table.f_user_count(), 0U);
