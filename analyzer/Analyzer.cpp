@@ -278,17 +278,19 @@ double Analyzer::f_calc_e()
     };
     if (n <= kGrowingNodes) {
         // Few choices: the violations in ascending order, each added to a growing graph until one
-        // completes a violation. Usually only the cheapest few are needed, so they are ordered a
-        // chunk at a time, each chunk the cheapest of those left and twice the one before.
+        // completes a violation. Usually only the cheapest few are needed, so they are spread over
+        // buckets of their cost keys (one linear pass, no comparisons) and only the buckets
+        // reached are sorted, a run of buckets at a time, each run holding twice the one before.
         f_collect(true, 0);
         growing.f_reset(n);
-        for (size_t iDone = 0, iChunk = 64; iDone < vPick.size(); iDone += iChunk, iChunk *= 2) {
-            iChunk = std::min(iChunk, vPick.size() - iDone);
-            const auto itBegin = vPick.begin() + static_cast<std::ptrdiff_t>(iDone);
-            const auto itEnd = itBegin + static_cast<std::ptrdiff_t>(iChunk);
-            if (itEnd != vPick.end()) {
-                std::nth_element(itBegin, itEnd, vPick.end());
+        f_bucket_picks();
+        for (size_t iDone = 0, b = 0, iChunk = 64; iDone < vPick.size(); iChunk *= 2) {
+            size_t iEnd = iDone;
+            while (b < vBucketEnd.size() && iEnd - iDone < iChunk) {
+                iEnd = vBucketEnd[b++];
             }
+            const auto itBegin = vPickSorted.begin() + static_cast<std::ptrdiff_t>(iDone);
+            const auto itEnd = vPickSorted.begin() + static_cast<std::ptrdiff_t>(iEnd);
             std::sort(itBegin, itEnd);
             for (auto it = itBegin; it != itEnd; ++it) {
                 const auto i = static_cast<size_t>(it->second / n), j = static_cast<size_t>(it->second % n);
@@ -298,9 +300,10 @@ double Analyzer::f_calc_e()
                     return graph.f_cost(i, j);
                 }
             }
+            iDone = iEnd;
         }
         // All of them together violate, so the loop cannot end here; kept for safety.
-        pairLast = vPick.back();
+        pairLast = *std::max_element(vPick.begin(), vPick.end());
         bHaveLast = true;
         return graph.f_cost(pairLast.second / n, pairLast.second % n);
     }
@@ -347,6 +350,37 @@ double Analyzer::f_calc_e()
     pairLast = vPick[hi - 1];
     bHaveLast = true;
     return graph.f_cost(pairLast.second / n, pairLast.second % n);
+}
+
+void Analyzer::f_bucket_picks()
+{
+    // Buckets of equal width over the keys' range, in ascending order: a stable scatter, so each
+    // bucket holds a contiguous piece of the sorted order, unsorted within.
+    const size_t iCount = vPickKept.size();
+    vPickSorted.resize(iCount);
+    vBucketEnd.clear();
+    if (iCount == 0) {
+        return;
+    }
+    uint64_t iMin = vPickKept[0].first, iMax = iMin;
+    for (const auto& pick : vPickKept) {
+        iMin = std::min(iMin, pick.first);
+        iMax = std::max(iMax, pick.first);
+    }
+    const auto iBits = std::clamp(static_cast<int>(std::bit_width(iCount)) - 2, 6, 12);
+    const int iShift = std::max(0, static_cast<int>(std::bit_width(iMax - iMin)) - iBits);
+    vBucketEnd.assign((size_t{1} << iBits) + 1, 0);
+    for (const auto& pick : vPickKept) {
+        ++vBucketEnd[((pick.first - iMin) >> iShift) + 1];
+    }
+    for (size_t b = 1; b < vBucketEnd.size(); ++b) {
+        vBucketEnd[b] += vBucketEnd[b - 1];
+    }
+    // vBucketEnd[b] is now where bucket b starts; filling moves it to where bucket b ends.
+    for (const auto& pick : vPickKept) {
+        vPickSorted[vBucketEnd[(pick.first - iMin) >> iShift]++] = pick;
+    }
+    vBucketEnd.pop_back();
 }
 
 void Analyzer::f_fill_cells()

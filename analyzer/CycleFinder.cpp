@@ -1,6 +1,7 @@
 #include "analyzer/CycleFinder.h"
 
 #include "analyzer/GraphQuestions.h"
+#include "analyzer/GreedyRemovals.h"
 #include "core/ErrorReport.h"
 
 #include <algorithm>
@@ -205,63 +206,28 @@ int CycleFinder::f_greedy_removals()
     std::vector<AdjNode>& vAdj = *pAdj;
     const size_t m = vAdj.size();
     f_calc_in_degrees();
-
-    // The order of removals does not depend on when the cycles run out: play the greedy steps to
-    // the end on degree counts alone, then find by bisection the first step after which no cycle
-    // is left. While a cycle is left every step removes a node (the cycle's nodes all have key 1
-    // or more, and considered nodes never lie on a cycle), so that step's number is the count.
-    std::vector<size_t> vIn(m), vOut(m);
+    GreedyRemovals greedy;
+    greedy.vIn.resize(m);
+    greedy.vOut.resize(m);
     for (size_t v = 0; v < m; ++v) {
-        vIn[v] = static_cast<size_t>(vAdj[v].iInDegree);
-        vOut[v] = vAdj[v].vSucc.size();
+        greedy.vIn[v] = static_cast<size_t>(vAdj[v].iInDegree);
+        greedy.vOut[v] = vAdj[v].vSucc.size();
     }
-    auto f_key = [&](int v) { return std::min(vIn[static_cast<size_t>(v)], vOut[static_cast<size_t>(v)]); };
-
-    std::vector<int> vOrder(m), vSorted(m);
-    for (size_t v = 0; v < m; ++v) {
-        vOrder[v] = static_cast<int>(v);
-    }
-    std::vector<size_t> vCount(m + 2);
-    std::vector<int> vRemoved;
-    while (!vOrder.empty()) {
-        // Stable counting sort by key; keys never exceed m.
-        std::fill(vCount.begin(), vCount.end(), 0);
-        for (int v : vOrder) {
-            ++vCount[f_key(v) + 1];
-        }
-        for (size_t k = 1; k < vCount.size(); ++k) {
-            vCount[k] += vCount[k - 1];
-        }
-        vSorted.resize(vOrder.size());
-        for (int v : vOrder) {
-            vSorted[vCount[f_key(v)]++] = v;
-        }
-        std::swap(vOrder, vSorted);
-
-        const int v = vOrder.back();
-        if (f_key(v) == 0) {
-            break; // every key is 0 now: nothing is removed any more and no cycle is left
-        }
-        for (int s : vAdj[static_cast<size_t>(v)].vSucc) {
-            if (f_valid(s, m)) {
-                --vIn[static_cast<size_t>(s)];
+    const size_t iCount = greedy.f_count(
+        m,
+        [&](size_t v, auto&& fnVisit) {
+            for (int s : vAdj[v].vSucc) {
+                if (f_valid(s, m)) {
+                    fnVisit(static_cast<size_t>(s));
+                }
             }
-        }
-        vOut[static_cast<size_t>(v)] = 0;
-        vRemoved.push_back(v);
-        vOrder.pop_back();
-    }
-
-    auto f_cycle_after = [&](size_t t) {
-        std::vector<char> vDropped(m, 0);
-        for (size_t i = 0; i < t; ++i) {
-            vDropped[static_cast<size_t>(vRemoved[i])] = 1;
-        }
-        return bPairMode ? f_has_pair_without(vAdj, vDropped) : f_has_cycle_without(vAdj, vDropped);
-    };
-    // A cycle exists before the first step, none after the last.
-    const size_t hi = f_first_holding(1, vRemoved.size(), [&](size_t t) { return !f_cycle_after(t); });
-    return static_cast<int>(hi);
+        },
+        [&](const char* pDropped) {
+            const std::vector<char> vDropped(pDropped, pDropped + m);
+            return bPairMode ? f_has_pair_without(vAdj, vDropped) : f_has_cycle_without(vAdj, vDropped);
+        },
+        [] { return false; });
+    return static_cast<int>(iCount);
 }
 
 } // namespace varnexa

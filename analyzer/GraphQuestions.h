@@ -152,10 +152,12 @@ inline size_t f_next_unvisited(const uint64_t* pRow, const uint64_t* pVisited, s
 // past it, or kNoNode when none is left; fnFinish(v) is called when v's successors are done.
 // Cursors start at 0; what they count (a column, a list position) is the caller's.
 // O(nodes reached + the work of fnNext).
+// vStack is the caller's, kept so that repeated searches reuse its memory.
 template <typename Enter, typename Next, typename Finish>
-void f_depth_first(size_t iStart, Enter&& fnEnter, Next&& fnNext, Finish&& fnFinish)
+void f_depth_first(size_t iStart, Enter&& fnEnter, Next&& fnNext, Finish&& fnFinish,
+                   std::vector<std::pair<size_t, size_t>>& vStack)
 {
-    std::vector<std::pair<size_t, size_t>> vStack; // (node, cursor)
+    vStack.clear(); // (node, cursor)
     fnEnter(iStart, kNoNode);
     vStack.emplace_back(iStart, 0);
     while (!vStack.empty()) {
@@ -171,13 +173,31 @@ void f_depth_first(size_t iStart, Enter&& fnEnter, Next&& fnNext, Finish&& fnFin
     }
 }
 
+template <typename Enter, typename Next, typename Finish>
+void f_depth_first(size_t iStart, Enter&& fnEnter, Next&& fnNext, Finish&& fnFinish)
+{
+    std::vector<std::pair<size_t, size_t>> vStack;
+    f_depth_first(iStart, fnEnter, fnNext, fnFinish, vStack);
+}
+
+// The memory of the bit-row searches below, kept by a caller that asks many questions.
+struct BitSearchScratch
+{
+    std::vector<uint64_t> vVisited, vOnPath;
+    std::vector<std::pair<size_t, size_t>> vStack;
+};
+
 // Whether the digraph over nodes 0 to m - 1 given as bit rows (iWords words a row; no node has a
 // bit for itself), minus the outgoing edges of the nodes marked in pDropped, has a cycle. An
 // iterative depth-first search that finds the next unvisited successor a word at a time; a cycle
 // is an edge back to a node on the search path. O(m * iWords).
-inline bool f_bits_have_cycle(size_t m, size_t iWords, const uint64_t* pRows, const char* pDropped)
+inline bool f_bits_have_cycle(size_t m, size_t iWords, const uint64_t* pRows, const char* pDropped,
+                              BitSearchScratch& scratch)
 {
-    std::vector<uint64_t> vVisited(iWords, 0), vOnPath(iWords, 0);
+    std::vector<uint64_t>& vVisited = scratch.vVisited;
+    std::vector<uint64_t>& vOnPath = scratch.vOnPath;
+    vVisited.assign(iWords, 0);
+    vOnPath.assign(iWords, 0);
     bool bCycle = false;
     for (size_t s = 0; s < m && !bCycle; ++s) {
         if ((vVisited[s / 64] >> (s % 64)) & 1U) {
@@ -204,16 +224,18 @@ inline bool f_bits_have_cycle(size_t m, size_t iWords, const uint64_t* pRows, co
                 const uint64_t* pRow = pRows + v * iWords;
                 return f_next_unvisited(pRow, vVisited.data(), iWords, m, j);
             },
-            [&](size_t v) { vOnPath[v / 64] &= ~(uint64_t{1} << (v % 64)); });
+            [&](size_t v) { vOnPath[v / 64] &= ~(uint64_t{1} << (v % 64)); }, scratch.vStack);
     }
     return bCycle;
 }
 
 // Whether two nodes, neither marked in pDropped, are related both ways; pMutual holds the bit
 // rows of the mutual relation. O(m * iWords).
-inline bool f_bits_have_mutual_pair(size_t m, size_t iWords, const uint64_t* pMutual, const char* pDropped)
+inline bool f_bits_have_mutual_pair(size_t m, size_t iWords, const uint64_t* pMutual, const char* pDropped,
+                                    BitSearchScratch& scratch)
 {
-    std::vector<uint64_t> vKept(iWords, 0);
+    std::vector<uint64_t>& vKept = scratch.vVisited;
+    vKept.assign(iWords, 0);
     for (size_t v = 0; v < m; ++v) {
         if (!pDropped[v]) {
             vKept[v / 64] |= uint64_t{1} << (v % 64);
@@ -263,6 +285,9 @@ struct GrowingDigraph
     {
         if (from == to || f_has(to, from)) {
             return true;
+        }
+        if (f_has(from, to)) {
+            return false; // already implied: the closure stays as it is
         }
         std::copy_n(vReached.data() + from * iWords, iWords, vFrom.data());
         vFrom[from / 64] |= uint64_t{1} << (from % 64);

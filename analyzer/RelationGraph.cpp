@@ -467,140 +467,90 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
 
 int RelationGraph::f_count_removals(const std::vector<int>& vGroup)
 {
+    return f_count_removals(vGroup.data(), vGroup.size());
+}
+
+void RelationGraph::f_gather_local(const int* pGroup, size_t m, size_t iLocalWords, bool bMutual,
+                                   std::vector<uint64_t>& vOut) const
+{
+    // Row lx: the related members (both ways when bMutual) of member lx, by local index, taken a
+    // word at a time from the bits that fall inside the group.
+    vOut.assign(m * iLocalWords, 0);
+    for (size_t lx = 0; lx < m; ++lx) {
+        const auto x = static_cast<size_t>(pGroup[lx]);
+        const uint64_t* pRow = vRowBits.data() + x * iWords;
+        const uint64_t* pCol = vColBits.data() + x * iWords;
+        uint64_t* pLocal = vOut.data() + lx * iLocalWords;
+        for (size_t w = 0; w < iWords; ++w) {
+            uint64_t bits = pRow[w] & vGroupMask[w];
+            if (bMutual) {
+                bits &= pCol[w];
+            }
+            for (; bits; bits &= bits - 1) {
+                const auto ly = static_cast<size_t>(vLocalOf[w * 64 + static_cast<size_t>(std::countr_zero(bits))]);
+                if (ly != lx) {
+                    pLocal[ly / 64] |= uint64_t{1} << (ly % 64);
+                }
+            }
+        }
+    }
+}
+
+int RelationGraph::f_count_removals(const int* pGroup, size_t m)
+{
     // The group's relation over local indices, as bit rows (and, for pairs, the mutual bits).
-    const size_t m = vGroup.size();
     if (m == 0) {
         return 0;
     }
     const size_t iLocalWords = (m + 63) / 64;
-    std::vector<uint64_t> vLocal(m * iLocalWords, 0), vMutual;
+    vGroupMask.assign(iWords, 0);
+    vLocalOf.resize(iNodes);
     for (size_t lx = 0; lx < m; ++lx) {
-        const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(vGroup[lx]) * iWords;
-        uint64_t* pLocal = vLocal.data() + lx * iLocalWords;
-        for (size_t ly = 0; ly < m; ++ly) {
-            const auto y = static_cast<size_t>(vGroup[ly]);
-            if (ly != lx && ((pRow[y / 64] >> (y % 64)) & 1U)) {
-                pLocal[ly / 64] |= uint64_t{1} << (ly % 64);
-            }
-        }
+        const auto x = static_cast<size_t>(pGroup[lx]);
+        vGroupMask[x / 64] |= uint64_t{1} << (x % 64);
+        vLocalOf[x] = static_cast<int>(lx);
     }
+    f_gather_local(pGroup, m, iLocalWords, false, vLocal);
     if (bPairMode) {
-        vMutual.assign(m * iLocalWords, 0);
-        for (size_t lx = 0; lx < m; ++lx) {
-            for (uint64_t w = 0; w < iLocalWords; ++w) {
-                for (uint64_t bits = vLocal[lx * iLocalWords + w]; bits; bits &= bits - 1) {
-                    const size_t ly = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                    if ((vLocal[ly * iLocalWords + lx / 64] >> (lx % 64)) & 1U) {
-                        vMutual[lx * iLocalWords + ly / 64] |= uint64_t{1} << (ly % 64);
-                    }
-                }
-            }
-        }
+        f_gather_local(pGroup, m, iLocalWords, true, vMutual);
     }
-    std::vector<char> vDropped(m, 0);
-    auto f_cycle_left = [&] {
-        return bPairMode ? f_bits_have_mutual_pair(m, iLocalWords, vMutual.data(), vDropped.data())
-                         : f_bits_have_cycle(m, iLocalWords, vLocal.data(), vDropped.data());
+    vNoneDropped.assign(m, 0);
+    auto f_cycle_left = [&](const char* pDropped) {
+        return bPairMode ? f_bits_have_mutual_pair(m, iLocalWords, vMutual.data(), pDropped, bitScratch)
+                         : f_bits_have_cycle(m, iLocalWords, vLocal.data(), pDropped, bitScratch);
     };
-    if (!f_cycle_left()) {
+    if (!f_cycle_left(vNoneDropped.data())) {
         return 0;
     }
-
-    // The order of removals does not depend on when the cycles run out: play the greedy steps to
-    // the end on degree counts alone, then find by bisection the first step after which no cycle
-    // is left. While a cycle is left every step removes a node (the cycle's nodes all have key 1
-    // or more, and considered nodes never lie on a cycle), so that step's number is the count.
-    // Repeatedly the node with the largest min(in-degree, out-degree) among those not yet
-    // considered, ties to the one that stands last in a stably sorted order list.
-    std::vector<size_t> vIn(m, 0), vOut(m, 0);
+    greedy.vIn.assign(m, 0);
+    greedy.vOut.assign(m, 0);
     for (size_t lx = 0; lx < m; ++lx) {
         const uint64_t* pLocal = vLocal.data() + lx * iLocalWords;
+        size_t iOut = 0;
         for (size_t w = 0; w < iLocalWords; ++w) {
-            vOut[lx] += static_cast<size_t>(std::popcount(pLocal[w]));
+            iOut += static_cast<size_t>(std::popcount(pLocal[w]));
             for (uint64_t bits = pLocal[w]; bits; bits &= bits - 1) {
-                ++vIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
+                ++greedy.vIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
             }
         }
+        greedy.vOut[lx] = iOut;
     }
-    auto f_key = [&](int v) { return std::min(vIn[static_cast<size_t>(v)], vOut[static_cast<size_t>(v)]); };
-
-    // The stably sorted order list, kept as one list per key instead of sorted afresh each step:
-    // a key drops by one at most per step (one in-relation goes), and a node that drops lands, in
-    // the stable sort, behind the nodes already holding its new key, in the order it stood in its
-    // old key's list. Within a list the order is ascending stamp (when the node joined it).
-    const size_t iNone = m;
-    std::vector<size_t> vPrev(m, iNone), vNext(m, iNone), vStamp(m), vKey(m);
-    std::vector<size_t> vHead(m + 1, iNone), vTail(m + 1, iNone);
-    size_t iStamp = 0;
-    auto f_append = [&](size_t v, size_t k) {
-        vKey[v] = k;
-        vStamp[v] = iStamp++;
-        vPrev[v] = vTail[k];
-        vNext[v] = iNone;
-        (vTail[k] == iNone ? vHead[k] : vNext[vTail[k]]) = v;
-        vTail[k] = v;
-    };
-    auto f_unlink = [&](size_t v) {
-        const size_t k = vKey[v];
-        (vPrev[v] == iNone ? vHead[k] : vNext[vPrev[v]]) = vNext[v];
-        (vNext[v] == iNone ? vTail[k] : vPrev[vNext[v]]) = vPrev[v];
-    };
-    size_t iMax = 0;
-    for (size_t v = 0; v < m; ++v) {
-        f_append(v, static_cast<size_t>(f_key(static_cast<int>(v))));
-        iMax = std::max(iMax, vKey[v]);
-    }
-    std::vector<char> vGone(m, 0);
-    std::vector<std::pair<size_t, size_t>> vDrops; // (stamp, node)
-    std::vector<int> vRemoved;
-    for (size_t iLeft = m; iLeft > 0; --iLeft) {
-        if ((vRemoved.size() & 63) == 0 && stop.stop_requested()) {
-            bStopped = true;
-            return 0;
-        }
-        while (iMax > 0 && vHead[iMax] == iNone) {
-            --iMax;
-        }
-        if (iMax == 0) {
-            break; // every key is 0 now: nothing is removed any more and no cycle is left
-        }
-        const size_t v = vTail[iMax];
-        f_unlink(v);
-        vGone[v] = 1;
-        vDrops.clear();
-        const uint64_t* pLocal = vLocal.data() + v * iLocalWords;
-        for (size_t w = 0; w < iLocalWords; ++w) {
-            for (uint64_t bits = pLocal[w]; bits; bits &= bits - 1) {
-                const size_t u = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                --vIn[u];
-                if (!vGone[u] && static_cast<size_t>(f_key(static_cast<int>(u))) < vKey[u]) {
-                    vDrops.emplace_back(vStamp[u], u);
+    const size_t iCount = greedy.f_count(
+        m,
+        [&](size_t v, auto&& fnVisit) {
+            const uint64_t* pLocal = vLocal.data() + v * iLocalWords;
+            for (size_t w = 0; w < iLocalWords; ++w) {
+                for (uint64_t bits = pLocal[w]; bits; bits &= bits - 1) {
+                    fnVisit(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
                 }
             }
-        }
-        vOut[v] = 0;
-        vRemoved.push_back(static_cast<int>(v));
-        // Grouped by old key; within one, the order of its list.
-        std::sort(vDrops.begin(), vDrops.end(), [&](const auto& x, const auto& y) {
-            return vKey[x.second] != vKey[y.second] ? vKey[x.second] < vKey[y.second] : x.first < y.first;
-        });
-        for (const auto& drop : vDrops) {
-            const size_t u = drop.second;
-            f_unlink(u);
-            f_append(u, vKey[u] - 1);
-        }
+        },
+        f_cycle_left, [&] { return stop.stop_requested(); });
+    if (iCount == kNoNode) {
+        bStopped = true;
+        return 0;
     }
-
-    auto f_cycle_after = [&](size_t t) {
-        std::fill(vDropped.begin(), vDropped.end(), 0);
-        for (size_t i = 0; i < t; ++i) {
-            vDropped[static_cast<size_t>(vRemoved[i])] = 1;
-        }
-        return f_cycle_left();
-    };
-    // A cycle exists before the first step, none after the last.
-    const size_t hi = f_first_holding(1, vRemoved.size(), [&](size_t t) { return !f_cycle_after(t); });
-    return static_cast<int>(hi);
+    return static_cast<int>(iCount);
 }
 
 int RelationGraph::f_estimate_v(bool bPair)
@@ -623,9 +573,7 @@ int RelationGraph::f_estimate_v(bool bPair)
         return f_count_removals(vGroup);
     }
     for (size_t c = 0; c < vCompRoots.size() && !bStopped; ++c) {
-        vGroup.assign(vCompMembers.begin() + static_cast<std::ptrdiff_t>(vCompStart[c]),
-                      vCompMembers.begin() + static_cast<std::ptrdiff_t>(vCompStart[c + 1]));
-        iTotal += f_count_removals(vGroup);
+        iTotal += f_count_removals(vCompMembers.data() + vCompStart[c], vCompStart[c + 1] - vCompStart[c]);
     }
     return iTotal;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analyzer/GraphQuestions.h"
+#include "analyzer/GreedyRemovals.h"
 
 #include <bit>
 #include <cstdint>
@@ -110,6 +111,7 @@ public:
     // (WARP), else each component of the last component test.
     int f_estimate_v(bool bPair);
     int f_count_removals(const std::vector<int>& vGroup);
+    int f_count_removals(const int* pGroup, size_t m);
 
     // The details account of the last test ("\r\n" line ends, 1-based): mutual pairs under WARP,
     // else the components and the E+V table.
@@ -154,6 +156,17 @@ public:
 private:
     std::vector<uint64_t> vVisited;
     std::vector<int> vFinishOrder;
+    // Scratch of the estimate, kept between groups and users.
+    std::vector<uint64_t> vGroupMask, vLocal, vMutual;
+    std::vector<int> vLocalOf;
+    std::vector<char> vNoneDropped;
+    GreedyRemovals greedy;
+    BitSearchScratch bitScratch;
+
+    // The group's members' relation over local indices (vLocalOf, vGroupMask set), as bit rows;
+    // with bMutual only the cells related both ways.
+    void f_gather_local(const int* pGroup, size_t m, size_t iLocalWords, bool bMutual,
+                        std::vector<uint64_t>& vOut) const;
 
     void f_search(std::vector<GraphNode>& vGraph, int iStart, bool bReverse);
 };
