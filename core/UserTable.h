@@ -21,12 +21,12 @@ public:
     // Appends at the end of the user's list; a new user starts with an empty list.
     void f_append(const std::string& userId, const Selection& sel) { mapUsers[userId].push_back(sel); }
 
-    // Appends iCount rows of one user at once: one look-up for a run of rows. hint is where the
+    // Appends iCount rows of one user at once: one look-up for a run of rows. itHint is where the
     // user is likely to be (the position after the previous run's user, when ids come in order);
     // a wrong hint costs a normal look-up. Returns the user's position, the next run's hint base.
-    Map::iterator f_append_run(Map::iterator hint, const std::string& userId, const Selection* pRows, size_t iCount)
+    Map::iterator f_append_run(Map::iterator itHint, const std::string& userId, const Selection* pRows, size_t iCount)
     {
-        auto it = mapUsers.try_emplace(hint, userId);
+        auto it = mapUsers.try_emplace(itHint, userId);
         it->second.insert(it->second.end(), pRows, pRows + iCount);
         return it;
     }
