@@ -22,6 +22,9 @@ namespace varnexa {
 
 namespace {
 
+// Up to this many choices E adds the violations in order to a growing closure.
+constexpr size_t kGrowingNodes = 256;
+
 // Decides the cells of row i: out[j] is all ones when bundle (h, p) is related to budget j.
 // The same IEEE operations in the same order as one cell at a time (contraction is off), so
 // the vectorised copy that runs where the processor has AVX2 decides exactly the same cells.
@@ -141,11 +144,18 @@ void Analyzer::f_test_and_measure(bool bCalcE)
     if (bStopped) {
         return;
     }
+    // Few choices: E takes the costs of the violations from the E+V pass instead of working
+    // them out again.
+    const bool bKeepCosts = bCalcE && bCalcEV && iMode != MODE_WARP && graph.iNodes <= kGrowingNodes;
+    vPickKept.clear();
+    graph.pKeepCosts = bKeepCosts ? &vPickKept : nullptr;
     if (iMode == MODE_WARP) {
         graph.f_test_warp();
     } else {
         graph.f_test_cycles();
     }
+    graph.pKeepCosts = nullptr;
+    bCostsKept = bKeepCosts;
     iViolations = graph.iViolations;
     if (graph.bStopped || stop.stop_requested()) {
         bStopped = true;
@@ -200,6 +210,7 @@ void Analyzer::f_build_relation()
     vEdges.clear();
     bTransposed = false;
     bHaveLast = false;
+    bCostsKept = false;
     graph.vNodes.assign(n, GraphNode{});
     graph.f_clear(n);
     // The columns' values side by side, so that deciding a row is one loop the compiler can
@@ -262,7 +273,6 @@ double Analyzer::f_calc_e()
     const bool bWarp = iMode == MODE_WARP;
     const auto iAll = static_cast<size_t>(iViolations);
     constexpr size_t kDirect = 4096;
-    constexpr size_t kGrowingNodes = 256;
     constexpr int kShift = 44; // a bucket: the sign, the exponent and 8 bits of the fraction
     // (cost key, row-major cell): unique. Kept between users where it stays small.
     std::vector<std::pair<uint64_t, uint64_t>> vPickLarge;
@@ -281,7 +291,9 @@ double Analyzer::f_calc_e()
         // completes a violation. Usually only the cheapest few are needed, so they are spread over
         // buckets of their cost keys (one linear pass, no comparisons) and only the buckets
         // reached are sorted, a run of buckets at a time, each run holding twice the one before.
-        f_collect(true, 0);
+        if (!bCostsKept) {
+            f_collect(true, 0);
+        }
         growing.f_reset(n);
         f_bucket_picks();
         for (size_t iDone = 0, b = 0, iChunk = 64; iDone < vPick.size(); iChunk *= 2) {

@@ -95,6 +95,7 @@ private:
     // The relation that completes the first violation, as (cost key, row-major cell), when E found it.
     std::pair<uint64_t, uint64_t> pairLast{};
     bool bHaveLast = false;
+    bool bCostsKept = false; // vPickKept holds the violations' costs from the E+V pass
     bool bTransposed = false;
     // The details of the last test, made before f_prepare or f_transpose replaces what they are
     // made from.

@@ -212,6 +212,10 @@ void RelationGraph::f_report_components()
     iViolations = 0;
     std::vector<uint64_t> vMask;
     long long iCount = 0;
+    if (bCalcEV) {
+        vLowCost.resize(iNodes);
+        vHasIn.resize(iNodes);
+    }
     for (size_t c = 0; c < vCompRoots.size(); ++c) {
         f_component_mask(c, vMask);
         const int* pMembers = vCompMembers.data() + vCompStart[c];
@@ -436,28 +440,40 @@ void RelationGraph::f_test_cycles()
 
 void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMask)
 {
+    // The costliest-first walk ends at the cheapest in-relation; among equal costs the walk (a
+    // stable order of in-neighbours taken in ascending index) ends at the highest index. Taken
+    // row by row, members ascending, each column meets its in-neighbours in ascending index, and
+    // the cells come in the order f_for_each_violation gives them, so E can keep their costs.
     for (size_t k = 0; k < m; ++k) {
         const auto x = static_cast<size_t>(pMembers[k]);
-        // The costliest-first walk ends at the cheapest in-relation; among equal costs the walk
-        // (a stable order of in-neighbours taken in ascending index) ends at the highest index.
-        bool bAny = false;
-        double F = 1.0;
-        const uint64_t* pCol = vColBits.data() + x * iWords;
+        vLowCost[x] = 1.0;
+        vHasIn[x] = 0;
+    }
+    for (size_t k = 0; k < m; ++k) {
+        const auto y = static_cast<size_t>(pMembers[k]);
+        const uint64_t* pRow = vRowBits.data() + y * iWords;
         for (size_t w = 0; w < iWords; ++w) {
-            for (uint64_t bits = pCol[w] & pMask[w]; bits; bits &= bits - 1) {
-                const size_t y = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            for (uint64_t bits = pRow[w] & pMask[w]; bits; bits &= bits - 1) {
+                const size_t x = w * 64 + static_cast<size_t>(std::countr_zero(bits));
                 const double dCost = f_cost(y, x);
-                if (!bAny || !f_cost_less(F, dCost)) {
-                    F = dCost;
-                    bAny = true;
+                if (!vHasIn[x] || !f_cost_less(vLowCost[x], dCost)) {
+                    vLowCost[x] = dCost;
+                    vHasIn[x] = 1;
+                }
+                if (pKeepCosts) {
+                    pKeepCosts->emplace_back(f_cost_key(dCost), static_cast<uint64_t>(y) * iNodes + x);
                 }
             }
         }
+    }
+    for (size_t k = 0; k < m; ++k) {
+        const auto x = static_cast<size_t>(pMembers[k]);
         GraphNode& node = vNodes[x];
-        if (!bAny) {
+        if (!vHasIn[x]) {
             node.dEVIndex = -1.0; // no way off the cycle; cannot happen inside a component
             continue;
         }
+        const double F = vLowCost[x];
         node.dEVIndex = F;
         if (F <= dEV) {
             dEV = F;
@@ -473,14 +489,24 @@ int RelationGraph::f_count_removals(const std::vector<int>& vGroup)
 void RelationGraph::f_gather_local(const int* pGroup, size_t m, size_t iLocalWords, bool bMutual,
                                    std::vector<uint64_t>& vOut) const
 {
-    // Row lx: the related members (both ways when bMutual) of member lx, by local index, taken a
-    // word at a time from the bits that fall inside the group.
+    // Row lx: the related members (both ways when bMutual) of member lx, by local index. A group
+    // of every node (one component holding all choices, the usual tangled user) is the relation
+    // itself; otherwise the bits inside the group are moved to their local places.
     vOut.assign(m * iLocalWords, 0);
+    const bool bAll = m == iNodes;
     for (size_t lx = 0; lx < m; ++lx) {
         const auto x = static_cast<size_t>(pGroup[lx]);
         const uint64_t* pRow = vRowBits.data() + x * iWords;
         const uint64_t* pCol = vColBits.data() + x * iWords;
         uint64_t* pLocal = vOut.data() + lx * iLocalWords;
+        if (bAll) {
+            for (size_t w = 0; w < iWords; ++w) {
+                pLocal[w] = (bMutual ? pRow[w] & pCol[w] : pRow[w]);
+            }
+            pLocal[lx / 64] &= ~(uint64_t{1} << (lx % 64));
+            continue;
+        }
+        uint64_t iWord = 0; // the local row's only word when the group is at most 64 long
         for (size_t w = 0; w < iWords; ++w) {
             uint64_t bits = pRow[w] & vGroupMask[w];
             if (bMutual) {
@@ -488,10 +514,17 @@ void RelationGraph::f_gather_local(const int* pGroup, size_t m, size_t iLocalWor
             }
             for (; bits; bits &= bits - 1) {
                 const auto ly = static_cast<size_t>(vLocalOf[w * 64 + static_cast<size_t>(std::countr_zero(bits))]);
-                if (ly != lx) {
+                if (iLocalWords == 1) {
+                    iWord |= uint64_t{1} << ly;
+                } else {
                     pLocal[ly / 64] |= uint64_t{1} << (ly % 64);
                 }
             }
+        }
+        if (iLocalWords == 1) {
+            pLocal[0] = iWord & ~(uint64_t{1} << lx);
+        } else {
+            pLocal[lx / 64] &= ~(uint64_t{1} << (lx % 64));
         }
     }
 }
@@ -522,18 +555,22 @@ int RelationGraph::f_count_removals(const int* pGroup, size_t m)
     if (!f_cycle_left(vNoneDropped.data())) {
         return 0;
     }
-    greedy.vIn.assign(m, 0);
-    greedy.vOut.assign(m, 0);
+    // Degrees inside the group, from the member's row and column (a node is never related to
+    // itself; the local rows leave such a bit out all the same, and so do these counts).
+    greedy.vIn.resize(m);
+    greedy.vOut.resize(m);
     for (size_t lx = 0; lx < m; ++lx) {
-        const uint64_t* pLocal = vLocal.data() + lx * iLocalWords;
-        size_t iOut = 0;
-        for (size_t w = 0; w < iLocalWords; ++w) {
-            iOut += static_cast<size_t>(std::popcount(pLocal[w]));
-            for (uint64_t bits = pLocal[w]; bits; bits &= bits - 1) {
-                ++greedy.vIn[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
-            }
+        const auto x = static_cast<size_t>(pGroup[lx]);
+        const uint64_t* pRow = vRowBits.data() + x * iWords;
+        const uint64_t* pCol = vColBits.data() + x * iWords;
+        size_t iIn = 0, iOut = 0;
+        for (size_t w = 0; w < iWords; ++w) {
+            iOut += static_cast<size_t>(std::popcount(pRow[w] & vGroupMask[w]));
+            iIn += static_cast<size_t>(std::popcount(pCol[w] & vGroupMask[w]));
         }
-        greedy.vOut[lx] = iOut;
+        const size_t iSelf = f_related(x, x) ? 1 : 0;
+        greedy.vIn[lx] = iIn - iSelf;
+        greedy.vOut[lx] = iOut - iSelf;
     }
     const size_t iCount = greedy.f_count(
         m,

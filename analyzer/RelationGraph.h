@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnexa {
@@ -68,6 +69,10 @@ public:
     std::vector<size_t> vCompStart;
     std::vector<int> vCompMembers;
     std::vector<double> vEVIndex; // the E+V index of every node, as the details print it
+
+    // When set, f_calc_ev appends every cell it costs, as (cost key, row-major cell), in the
+    // order of f_for_each_violation: E needs the same costs.
+    std::vector<std::pair<uint64_t, uint64_t>>* pKeepCosts = nullptr;
 
     // Checked between steps; a stopped step leaves its results incomplete.
     std::stop_token stop;
@@ -156,6 +161,8 @@ public:
 private:
     std::vector<uint64_t> vVisited;
     std::vector<int> vFinishOrder;
+    std::vector<double> vLowCost; // f_calc_ev: the cheapest in-relation so far, by node
+    std::vector<char> vHasIn;
     // Scratch of the estimate, kept between groups and users.
     std::vector<uint64_t> vGroupMask, vLocal, vMutual;
     std::vector<int> vLocalOf;
