@@ -148,6 +148,13 @@ def main():
     xls(p("texts.xls"), [["u", "12.5", 3, 2e-05, 1.5], ["=x", 1, 2, 3, 4]])
     ods(p("texts.ods"), [["u", "12.5", 3, 2e-05, 1.5]])
     xls(p("active.xls"), [[1, 1, 1, 1, 1]], sheets=[("Second", [[2, 2, 2, 2, 2], [3, 3, 3, 3, 3]])], active=1)
+    # Two sheets and no WINDOW1 record (its type changed to one that readers skip).
+    xls(p("no-window.xls"), [[1, 1, 1, 1, 1]], sheets=[("Second", [[2, 2, 2, 2, 2]])])
+    with open(p("no-window.xls"), "rb") as f:
+        data = f.read()
+    at = data.index(b"\x3d\x00\x12\x00")
+    with open(p("no-window.xls"), "wb") as f:
+        f.write(data[:at] + b"\xff\x00" + data[at + 2:])
     xls(p("formulas.xls"), [[7, "==1+1", "==B1*4", "==C1+2", "==D1"], [8, 1, 2, 3, "==D2+1"]],
         results=(2, 8, 10, 10))
     # Formulas with the values a spreadsheet program stores for them, and one without.

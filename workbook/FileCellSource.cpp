@@ -8,12 +8,13 @@ namespace varnexa {
 void FileCellSource::f_open_workbook(const std::string& sPath)
 {
     f_mutable_rows().clear();
+    f_mutable_note().clear();
     const WorkbookFormat format = f_detect(sPath);
     if (format == WorkbookFormat::None) {
         throw WorkbookError("the file is not a workbook (.xlsx, .xlsm, .ods or .xls)");
     }
     if (format == WorkbookFormat::Xls) {
-        f_mutable_rows() = reader::f_read_xls(sPath);
+        f_mutable_rows() = reader::f_read_xls(sPath, f_mutable_note());
         return;
     }
     try {

@@ -70,6 +70,7 @@ std::string f_reader_program()
 void IsolatedCellSource::f_open_workbook(const std::string& sPath)
 {
     f_mutable_rows().clear();
+    f_mutable_note().clear();
     sFailure.clear();
     const WorkbookFormat format = f_detect(sPath);
     if (format == WorkbookFormat::None) {
@@ -161,6 +162,7 @@ void IsolatedCellSource::f_open_workbook(const std::string& sPath)
     while (::waitpid(pid, &iStatus, 0) < 0 && errno == EINTR) {
     }
     f_mutable_rows() = std::move(decoder.f_rows());
+    f_mutable_note() = decoder.f_note();
     const bool bExited = WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
     if (bTimedOut) {
         sFailure = "the reader took too long: the file is damaged or too large";

@@ -54,6 +54,9 @@ int main(int argc, char** argv)
                 sOut.clear();
             }
         }
+        if (!source.f_note().empty()) {
+            protocol::f_put_note(sOut, source.f_note());
+        }
         protocol::f_put_done(sOut);
     } catch (const WorkbookError& e) {
         protocol::f_put_reason(sOut, e.what());

@@ -16,7 +16,8 @@ constexpr int kMaxRows = 1 << 20; // the most rows a worksheet can have
 
 FileCellSource::RowMap f_read_xlsx(const std::string& sPath);
 FileCellSource::RowMap f_read_ods(const std::string& sPath);
-FileCellSource::RowMap f_read_xls(const std::string& sPath);
+// sNote: set when the sheet read cannot be known to be the one the workbook opens on.
+FileCellSource::RowMap f_read_xls(const std::string& sPath, std::string& sNote);
 
 // A whole decimal number of an XML attribute or element (a row number, an index), or nullopt
 // when the text is not one or does not fit.

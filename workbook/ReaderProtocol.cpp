@@ -46,6 +46,14 @@ void f_put_done(std::string& sOut)
     sOut.push_back('D');
 }
 
+void f_put_note(std::string& sOut, std::string_view sNote)
+{
+    sNote = sNote.substr(0, kMaxReasonBytes);
+    sOut.push_back('N');
+    f_put_u32(sOut, static_cast<uint32_t>(sNote.size()));
+    sOut.append(sNote);
+}
+
 Decoder::State Decoder::f_feed(std::string_view sBytes)
 {
     if (state != State::Reading) {
@@ -64,20 +72,25 @@ Decoder::State Decoder::f_feed(std::string_view sBytes)
         if (cTag == 'D') {
             state = State::Done;
             iUsed += 1;
-        } else if (cTag == 'E') {
+        } else if (cTag == 'E' || cTag == 'N') {
             if (rest.size() < 5) {
                 break;
             }
             const uint32_t iLen = f_get_u32(rest, 1);
-            if (iLen > kMaxReasonBytes) {
+            if (iLen > kMaxReasonBytes || (cTag == 'N' && bNoted)) {
                 state = State::Damaged;
                 break;
             }
             if (rest.size() < 5 + static_cast<size_t>(iLen)) {
                 break;
             }
-            sReason.assign(rest.substr(5, iLen));
-            state = State::Stopped;
+            if (cTag == 'E') {
+                sReason.assign(rest.substr(5, iLen));
+                state = State::Stopped;
+            } else {
+                sNote.assign(rest.substr(5, iLen));
+                bNoted = true;
+            }
             iUsed += 5 + iLen;
         } else if (cTag == 'C') {
             if (rest.size() < 10) {

@@ -14,6 +14,7 @@ namespace varnexa::protocol {
 
 // Records, each a tag byte and little-endian fields:
 //   'C' row (u32, from 0) column (u8, 0 to 4) length (u32) text: one cell;
+//   'N' length (u32) text: a note for the user on what was read (at most one);
 //   'E' length (u32) text: the reader's reason for stopping, then the end;
 //   'D': every cell sent, the end.
 constexpr uint32_t kMaxCellBytes = 1U << 20;   // far beyond any spreadsheet's cell
@@ -23,6 +24,7 @@ constexpr uint32_t kMaxReasonBytes = 1024;
 void f_put_cell(std::string& sOut, uint32_t iRow, uint8_t iColumn, std::string_view sText);
 void f_put_reason(std::string& sOut, std::string_view sReason);
 void f_put_done(std::string& sOut);
+void f_put_note(std::string& sOut, std::string_view sNote);
 
 // The parent's side: fed the bytes as they arrive, keeps the rows and says when it is over.
 class Decoder
@@ -40,6 +42,7 @@ public:
     State f_feed(std::string_view sBytes);
     State f_state() const { return state; }
     const std::string& f_reason() const { return sReason; }
+    const std::string& f_note() const { return sNote; }
     FileCellSource::RowMap& f_rows() { return mapRows; }
 
 private:
@@ -47,6 +50,8 @@ private:
     State state = State::Reading;
     std::string sPending;
     std::string sReason;
+    std::string sNote;
+    bool bNoted = false;
     uint64_t iTotal = 0;
     FileCellSource::RowMap mapRows;
 };

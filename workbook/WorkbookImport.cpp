@@ -91,6 +91,9 @@ bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& tab
         }
         sink.f_status(bHeader ? "Inport done; row 1 skipped as a header" : "Inport done"); // kept as written
         source.f_close_workbook();
+        if (const std::string sNote = source.f_note(); !sNote.empty()) {
+            sink.f_warning(sNote);
+        }
         if (!sStopped.empty()) {
             sink.f_warning(sStopped);
         }

@@ -30,6 +30,9 @@ public:
     // Whether any cell of columns A to E below iRow holds text, to tell the user that rows were
     // left unread. By default the next row is looked at.
     virtual bool f_has_cells_below(int iRow);
+    // What the user should know of what was read, such as which sheet when the workbook does not
+    // say; empty when nothing.
+    virtual std::string f_note() { return {}; }
     virtual void f_close_workbook() = 0;
     virtual void f_end() = 0;
 };

@@ -45,10 +45,12 @@ public:
     // Raises WorkbookError at a formula cell whose value the file does not store.
     std::string f_cell_text(char cColumn, int iRow) override;
     bool f_has_cells_below(int iRow) override;
+    std::string f_note() override { return sNote; }
     void f_close_workbook() override { mapRows.clear(); }
     void f_end() override
     {
         mapRows.clear();
+        sNote.clear();
         sDetectedPath.clear();
     }
 
@@ -59,9 +61,11 @@ public:
 
 protected:
     RowMap& f_mutable_rows() { return mapRows; }
+    std::string& f_mutable_note() { return sNote; }
 
 private:
     RowMap mapRows;
+    std::string sNote;
     std::string sDetectedPath;
     WorkbookFormat detected = WorkbookFormat::None;
 };

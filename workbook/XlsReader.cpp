@@ -55,7 +55,7 @@ std::string f_whole_file(const std::string& sPath)
 
 } // namespace
 
-FileCellSource::RowMap f_read_xls(const std::string& sPath)
+FileCellSource::RowMap f_read_xls(const std::string& sPath, std::string& sNote)
 {
     const void* handle = nullptr;
     int rc = freexl_open(sPath.c_str(), &handle);
@@ -77,9 +77,11 @@ FileCellSource::RowMap f_read_xls(const std::string& sPath)
     const std::optional<XlsExtras> extras = f_read_xls_extras(f_whole_file(sPath));
     unsigned int iSheets = 0;
     unsigned short iSheet = 0;
-    if (extras && extras->iActiveWorksheet && freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &iSheets) == FREEXL_OK &&
-        static_cast<unsigned>(*extras->iActiveWorksheet) < iSheets) {
+    const bool bCounted = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &iSheets) == FREEXL_OK;
+    if (extras && extras->iActiveWorksheet && bCounted && static_cast<unsigned>(*extras->iActiveWorksheet) < iSheets) {
         iSheet = static_cast<unsigned short>(*extras->iActiveWorksheet);
+    } else if (!bCounted || iSheets > 1) {
+        sNote = "The workbook does not say which sheet it opens on; its first sheet was read";
     }
     if ((rc = freexl_select_active_worksheet(handle, iSheet)) != FREEXL_OK) {
         throw WorkbookError(f_freexl_reason(rc));

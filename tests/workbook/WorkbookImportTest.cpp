@@ -329,6 +329,8 @@ TEST_F(WorkbookFiles, CellTextsOfEachFormat)
         {"texts.xls", {{"1", "u", "12.5", "3", "2e-05", "1.5"}, {"2", "=x", "1", "2", "3", "4"}}},
         {"formulas.xls", {{"1", "7", "2", "8", "10", "10"}}, "\nCell E2 holds a formula with no stored value"},
         {"active.xls", {{"1", "2", "2", "2", "2", "2"}, {"2", "3", "3", "3", "3", "3"}}},
+        {"no-window.xls", {{"1", "1", "1", "1", "1", "1"}}, "",
+         {"The workbook does not say which sheet it opens on; its first sheet was read"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,7 +417,7 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
     for (const char* sName : {"dictator.xlsx", "dictator.xls", "dictator.ods", "texts.xlsx", "texts.xls", "texts.ods",
                               "active.xlsx", "gap.xlsx", "header.xlsx", "a1-empty.xlsx", "negative.xlsx",
                               "formulas.xlsx", "formulas.ods", "paragraphs.ods", "active.ods", "repeat-rows.ods",
-                              "repeat-columns.ods", "header-only.xlsx", "formulas.xls", "active.xls"}) {
+                              "repeat-columns.ods", "header-only.xlsx", "formulas.xls", "active.xls", "no-window.xls"}) {
         SCOPED_TRACE(sName);
         Import in = f_import(sName);
         Import out = f_import_isolated(sName);
@@ -438,6 +440,11 @@ TEST(ReaderProtocol, DecoderRejectsWhatBreaksTheBounds)
     protocol::f_put_done(sDone);
     std::string sReason = sGood;
     protocol::f_put_reason(sReason, "why");
+    std::string sNoted = sGood;
+    protocol::f_put_note(sNoted, "first sheet");
+    std::string sTwoNotes = sNoted;
+    protocol::f_put_note(sTwoNotes, "again");
+    protocol::f_put_done(sNoted);
     const std::string sBadColumn("C\0\0\0\0\x05\x01\0\0\0x", 11);
     const std::string sBadRow("C\xff\xff\xff\x7f\0\x01\0\0\0x", 11);
     const std::string sHugeCell("C\0\0\0\0\0\xff\xff\xff\x7f", 10);
@@ -449,6 +456,8 @@ TEST(ReaderProtocol, DecoderRejectsWhatBreaksTheBounds)
         size_t iRows;
     } cases[] = {
         {sDone, Decoder::State::Done, 1},
+        {sNoted, Decoder::State::Done, 1},
+        {sTwoNotes, Decoder::State::Damaged, 1},
         {sReason, Decoder::State::Stopped, 1},
         {sGood, Decoder::State::Reading, 1},
         {sDone + "D", Decoder::State::Damaged, 1},
