@@ -88,14 +88,7 @@ void CycleFinder::f_search(std::vector<AdjNode>& vGraph, int iStart)
     const size_t m = vGraph.size();
     f_depth_first(
         static_cast<size_t>(iStart),
-        [&](size_t v, size_t parent) {
-            AdjNode& node = vGraph[v];
-            node.iState = 1;
-            node.iDiscovery = ++iClock;
-            if (parent != kNoNode) {
-                node.iParent = static_cast<int>(parent);
-            }
-        },
+        [&](size_t v, size_t parent) { f_enter_node(vGraph[v], iClock, parent); },
         [&](size_t v, size_t& next) {
             const std::vector<int>& vSucc = vGraph[v].vSucc;
             while (next < vSucc.size()) {
@@ -106,11 +99,7 @@ void CycleFinder::f_search(std::vector<AdjNode>& vGraph, int iStart)
             }
             return kNoNode;
         },
-        [&](size_t v) {
-            AdjNode& node = vGraph[v];
-            node.iState = 2;
-            node.iFinish = ++iClock;
-        });
+        [&](size_t v) { f_finish_node(vGraph[v], iClock); });
 }
 
 void CycleFinder::f_two_pass_search()

@@ -51,7 +51,8 @@ public:
     // The greedy count of nodes whose outgoing edges must go before no cycle is left: repeatedly
     // the node with the largest min(in-degree, out-degree) among those not yet considered, ties
     // to the one that stands last in a stably sorted order list. Leaves the successor lists as
-    // they were. Costs O(m^2 + log(m) * edges).
+    // they were. The lists' view of GreedyRemovals, the engine's own estimate; costs
+    // O(m + edges) for the order and O(log(m) * edges) for the cycle checks.
     int f_greedy_removals();
 
 private:

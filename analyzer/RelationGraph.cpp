@@ -108,21 +108,14 @@ void RelationGraph::f_search(std::vector<GraphNode>& vGraph, int iStart, bool bR
     f_depth_first(
         static_cast<size_t>(iStart),
         [&](size_t v, size_t parent) {
-            GraphNode& node = vGraph[v];
-            node.iState = 1;
-            node.iDiscovery = ++iClock;
-            if (parent != kNoNode) {
-                node.iParent = static_cast<int>(parent);
-            }
+            f_enter_node(vGraph[v], iClock, parent);
             vVisited[v / 64] |= uint64_t{1} << (v % 64);
         },
         [&](size_t v, size_t& j) {
             return f_next_unvisited(vBits.data() + v * iWords, vVisited.data(), iWords, n, j);
         },
         [&](size_t v) {
-            GraphNode& node = vGraph[v];
-            node.iState = 2;
-            node.iFinish = ++iClock;
+            f_finish_node(vGraph[v], iClock);
             if (!bReverse) {
                 vFinishOrder.push_back(static_cast<int>(v));
             }

@@ -129,6 +129,15 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
     std::deque<Batch*> dqTodo;
     bool bFinished = false;
 
+    // Takes the next batch to do and examines it outside the lock; called and left locked.
+    auto f_take_and_examine = [&](Analyzer& analyzer, std::unique_lock<std::mutex>& lock) {
+        Batch* pBatch = dqTodo.front();
+        dqTodo.pop_front();
+        lock.unlock();
+        f_examine_batch(analyzer, *pBatch, iMode, dConfidence, bDetails, stop);
+        lock.lock();
+        pBatch->bDone = true;
+    };
     auto f_work = [&] {
         Analyzer analyzer;
         analyzer.stop = stop;
@@ -138,12 +147,7 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
             if (dqTodo.empty()) {
                 return;
             }
-            Batch* pBatch = dqTodo.front();
-            dqTodo.pop_front();
-            lock.unlock();
-            f_examine_batch(analyzer, *pBatch, iMode, dConfidence, bDetails, stop);
-            lock.lock();
-            pBatch->bDone = true;
+            f_take_and_examine(analyzer, lock);
             ready.notify_all();
         }
     };
@@ -181,12 +185,7 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
         }
         Batch& front = *dqWindow.front();
         if (!front.bDone && !dqTodo.empty()) {
-            Batch* pBatch = dqTodo.front();
-            dqTodo.pop_front();
-            lock.unlock();
-            f_examine_batch(helper, *pBatch, iMode, dConfidence, bDetails, stop);
-            lock.lock();
-            pBatch->bDone = true;
+            f_take_and_examine(helper, lock);
             continue;
         }
         if (!ready.wait(lock, stop, [&] { return front.bDone; })) {

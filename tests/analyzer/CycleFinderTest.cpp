@@ -87,6 +87,13 @@ TEST(CycleFinder, GreedyRemovals)
         {"Star", 4, {{0, 1}, {1, 0}, {0, 2}, {2, 0}, {0, 3}, {3, 0}}, false, 1},
         {"CompleteFour", 4, {{0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 3}, {3, 0},
                              {3, 1}, {3, 2}}, false, 3},
+        // Repeated entries count in both degrees, so keys can exceed the node count.
+        {"RepeatedEntries", 2, {{0, 1}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 0}}, false, 1},
+        {"RepeatedEntriesPairMode", 2, {{0, 1}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 0}}, true, 1},
+        {"RepeatedEntriesDropTwice", 3, {{0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 2}, {2, 1}, {2, 0}, {0, 2}}, false, 2},
+        // A node's edge to itself is a mutual pair only in pair mode.
+        {"SelfEdge", 1, {{0, 0}}, false, 0},
+        {"SelfEdgePairMode", 1, {{0, 0}}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
