@@ -90,18 +90,25 @@ enum class Outcome { Done, Failed, Stopped };
 struct Batch
 {
     std::vector<Entry> vUsers;
+    size_t iFirst = 0; // the key-order position of vUsers[0] among the run's users
     std::vector<UserResult> vResults;
     std::vector<Outcome> vOutcomes;
+    // The progress texts, made with the results so that the reporting thread only hands them on.
+    std::vector<std::string> vStarted, vAnalyzed;
     bool bDone = false;
 };
 
 void f_examine_batch(Analyzer& analyzer, Batch& batch, AnalyzerMode iMode, double dConfidence, bool bDetails,
-                     const std::stop_token& stop)
+                     size_t iUsers, const std::stop_token& stop)
 {
     batch.vResults.resize(batch.vUsers.size());
     batch.vOutcomes.assign(batch.vUsers.size(), Outcome::Stopped);
+    batch.vStarted.resize(batch.vUsers.size());
+    batch.vAnalyzed.resize(batch.vUsers.size());
     for (size_t u = 0; u < batch.vUsers.size() && !stop.stop_requested(); ++u) {
         try {
+            batch.vStarted[u] = "Now Analyzing " + batch.vUsers[u]->first;
+            batch.vAnalyzed[u] = f_analyzed_text(batch.iFirst + u + 1, iUsers);
             batch.vResults[u] =
                 f_examine_user(analyzer, batch.vUsers[u]->first, batch.vUsers[u]->second, iMode, dConfidence, bDetails);
             batch.vOutcomes[u] = analyzer.bStopped ? Outcome::Stopped : Outcome::Done;
@@ -127,6 +134,7 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
     std::condition_variable_any ready;
     std::deque<std::unique_ptr<Batch>> dqWindow; // in key order
     std::deque<Batch*> dqTodo;
+    std::vector<std::unique_ptr<Batch>> vSpent; // reported; freed by a worker, off the reporting thread
     bool bFinished = false;
 
     // Takes the next batch to do and examines it outside the lock; called and left locked.
@@ -134,7 +142,7 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
         Batch* pBatch = dqTodo.front();
         dqTodo.pop_front();
         lock.unlock();
-        f_examine_batch(analyzer, *pBatch, iMode, dConfidence, bDetails, stop);
+        f_examine_batch(analyzer, *pBatch, iMode, dConfidence, bDetails, n, stop);
         lock.lock();
         pBatch->bDone = true;
     };
@@ -143,7 +151,15 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
         analyzer.stop = stop;
         std::unique_lock lock(mutex);
         for (;;) {
-            ready.wait(lock, [&] { return bFinished || !dqTodo.empty(); });
+            ready.wait(lock, [&] { return bFinished || !dqTodo.empty() || !vSpent.empty(); });
+            if (!vSpent.empty()) {
+                std::vector<std::unique_ptr<Batch>> vFree;
+                vFree.swap(vSpent);
+                lock.unlock();
+                vFree.clear();
+                lock.lock();
+                continue;
+            }
             if (dqTodo.empty()) {
                 return;
             }
@@ -164,18 +180,20 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
     helper.stop = stop;
     auto it = table.f_users().begin();
     const auto end = table.f_users().end();
-    size_t k = 0;
+    size_t iQueued = 0;
     bool bStopped = false;
     std::unique_lock lock(mutex);
     for (;;) {
         while (dqWindow.size() < iWindow && it != end) {
             auto pBatch = std::make_unique<Batch>();
+            pBatch->iFirst = iQueued;
             size_t iWork = 0;
             while (it != end && pBatch->vUsers.size() < kBatchUsers && iWork < kBatchWork) {
                 iWork += it->second.size() * it->second.size() + 1;
                 pBatch->vUsers.push_back(&*it);
                 ++it;
             }
+            iQueued += pBatch->vUsers.size();
             dqTodo.push_back(pBatch.get());
             dqWindow.push_back(std::move(pBatch));
             ready.notify_all();
@@ -201,15 +219,24 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
                 break;
             }
             const std::string& userId = pDone->vUsers[u]->first;
-            sink.f_user_started("Now Analyzing " + userId);
-            ++k;
             if (pDone->vOutcomes[u] == Outcome::Failed) {
+                sink.f_user_started("Now Analyzing " + userId); // its texts may be what failed
                 sink.f_user_failed(userId, kOutOfMemory);
             } else {
-                sink.f_user_done(pDone->vResults[u], f_analyzed_text(k, n));
+                sink.f_user_started(pDone->vStarted[u]);
+                sink.f_user_done(pDone->vResults[u], pDone->vAnalyzed[u]);
             }
         }
         lock.lock();
+        if (vWorkers.empty() || vSpent.size() >= iWindow) {
+            // No worker to free it, or they are all held up: memory stays bounded.
+            lock.unlock();
+            pDone.reset();
+            lock.lock();
+        } else {
+            vSpent.push_back(std::move(pDone));
+            ready.notify_one();
+        }
         if (bStopped) {
             break;
         }
