@@ -6,6 +6,7 @@
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 
+#include <algorithm>
 #include <vector>
 
 namespace varnexa::reader {
@@ -44,6 +45,14 @@ std::string ZipPackage::f_part(const std::string& sName) const
     std::vector<unsigned char> buf;
     if (!f_has(sName) || !pImpl->archive.read_file_entry(sName, buf)) {
         throw WorkbookError("the workbook lacks its part " + sName);
+    }
+    // orcus ends the bytes with a NUL of its own. Any other NUL is no XML, and orcus's parser,
+    // which reads some names up to a NUL, can run past the end of the part on one.
+    if (!buf.empty() && buf.back() == 0) {
+        buf.pop_back();
+    }
+    if (std::find(buf.begin(), buf.end(), 0) != buf.end()) {
+        throw WorkbookError("the file is damaged (a part of it holds a NUL byte)");
     }
     return {buf.begin(), buf.end()};
 }
@@ -93,7 +102,7 @@ void f_parse_xml(const std::string& sXml, const XmlEvents& events)
     } handler(events);
     // A well-formed document ends in '>' (its root's end tag, a comment or an instruction);
     // orcus's parser runs past the end of one cut inside a tag and aborts.
-    const size_t iLast = sXml.find_last_not_of(std::string_view(" \t\r\n\0", 5)); // orcus ends a part in NUL
+    const size_t iLast = sXml.find_last_not_of(" \t\r\n");
     if (iLast == std::string::npos || sXml[iLast] != '>') {
         throw WorkbookError("the file is damaged (a part of it ends early)");
     }

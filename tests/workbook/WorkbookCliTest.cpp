@@ -48,9 +48,11 @@ TEST(WorkbookCli, ExitStatusAndMessageOfEachFile)
         {"cut-cdata.xlsx", 1, "varnexa-cli: Could not read @\nthe file is damaged (a part of it ends early)\n"},
         {"nested-cdata.xlsx", 1,
          "varnexa-cli: Could not read @\nthe file is damaged (malformed_xml_error: malformed CDATA section. "
-         "(offset=18))\n"},
+         "(offset=17))\n"},
         {VARNEXA_DATA_DIR "/../workbooks/orcus-attribute-past-end.ods", 1,
-         "varnexa-cli: Could not read @\nthe file is damaged (a part of it ends early)\n"},
+         "varnexa-cli: Could not read @\nthe file is damaged (a part of it holds a NUL byte)\n"},
+        {VARNEXA_DATA_DIR "/../workbooks/orcus-name-past-nul.xlsx", 1,
+         "varnexa-cli: Could not read @\nthe file is damaged (a part of it holds a NUL byte)\n"},
         {VARNEXA_DATA_DIR "/../workbooks/freexl-iconv-underflow.xls", 1, "varnexa-cli: Could not read @\n"},
     };
     for (const Case& c : cases) {

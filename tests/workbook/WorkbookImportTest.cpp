@@ -366,8 +366,9 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
         {"bad-row.xlsx", "a row number is out of range"},
         {"bad-shared-string.xlsx", "names a shared string it lacks"},
         {"bad-repeat.ods", "a repeat count is out of range"},
-        // Found by fuzzing: orcus's parser ran past the end of a part cut inside a tag and aborted.
-        {VARNEXA_DATA_DIR "/../workbooks/orcus-attribute-past-end.ods", "a part of it ends early"},
+        // Found by fuzzing: orcus's parser ran past the end of these parts and aborted.
+        {VARNEXA_DATA_DIR "/../workbooks/orcus-attribute-past-end.ods", "a part of it holds a NUL byte"},
+        {VARNEXA_DATA_DIR "/../workbooks/orcus-name-past-nul.xlsx", "a part of it holds a NUL byte"},
         {"negative-repeat.ods", "a repeat count is out of range"},
         {"no-such-file.xlsx", "No such file or directory"},
     };
