@@ -144,18 +144,16 @@ void Analyzer::f_test_and_measure(bool bCalcE)
     if (bStopped) {
         return;
     }
-    // Few choices: E takes the costs of the violations from the E+V pass instead of working
-    // them out again.
-    const bool bKeepCosts = bCalcE && bCalcEV && iMode != MODE_WARP && graph.iNodes <= kGrowingNodes;
-    vPickKept.clear();
-    graph.pKeepCosts = bKeepCosts ? &vPickKept : nullptr;
+    // E takes the costs of the violations from the E+V pass instead of working them out again.
+    graph.bKeysKept = false;
+    graph.pKeepKeys = bCalcE && bCalcEV && iMode != MODE_WARP ? &vViolationKeys : nullptr;
     if (iMode == MODE_WARP) {
         graph.f_test_warp();
     } else {
         graph.f_test_cycles();
     }
-    graph.pKeepCosts = nullptr;
-    bCostsKept = bKeepCosts;
+    graph.pKeepKeys = nullptr;
+    bCostsKept = graph.bKeysKept && !graph.bStopped;
     iViolations = graph.iViolations;
     if (graph.bStopped || stop.stop_requested()) {
         bStopped = true;
@@ -277,10 +275,19 @@ double Analyzer::f_calc_e()
     // (cost key, row-major cell): unique. Kept between users where it stays small.
     std::vector<std::pair<uint64_t, uint64_t>> vPickLarge;
     std::vector<std::pair<uint64_t, uint64_t>>& vPick = n <= kGrowingNodes ? vPickKept : vPickLarge;
+    // Every violation with its cost key, the keys from the E+V pass when it kept them.
+    auto f_each_violation = [&](auto&& fnVisit) {
+        if (bCostsKept) {
+            size_t k = 0;
+            graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) { fnVisit(i, j, vViolationKeys[k++]); });
+            return;
+        }
+        graph.f_for_each_violation(bWarp, vMask,
+                                   [&](size_t i, size_t j) { fnVisit(i, j, f_cost_key(graph.f_cost(i, j))); });
+    };
     auto f_collect = [&](bool bAll, uint64_t iBucketLast) {
         vPick.clear();
-        graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
-            const uint64_t iKey = f_cost_key(graph.f_cost(i, j));
+        f_each_violation([&](size_t i, size_t j, uint64_t iKey) {
             if (bAll || (iKey >> kShift) <= iBucketLast) {
                 vPick.emplace_back(iKey, static_cast<uint64_t>(i) * n + j);
             }
@@ -291,9 +298,7 @@ double Analyzer::f_calc_e()
         // completes a violation. Usually only the cheapest few are needed, so they are spread over
         // buckets of their cost keys (one linear pass, no comparisons) and only the buckets
         // reached are sorted, a run of buckets at a time, each run holding twice the one before.
-        if (!bCostsKept) {
-            f_collect(true, 0);
-        }
+        f_collect(true, 0);
         growing.f_reset(n);
         f_bucket_picks();
         for (size_t iDone = 0, b = 0, iChunk = 64; iDone < vPick.size(); iChunk *= 2) {
@@ -324,9 +329,7 @@ double Analyzer::f_calc_e()
         f_collect(true, 0);
     } else {
         vBuckets.assign(size_t{1} << (64 - kShift), 0);
-        graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
-            ++vBuckets[f_cost_key(graph.f_cost(i, j)) >> kShift];
-        });
+        f_each_violation([&](size_t, size_t, uint64_t iKey) { ++vBuckets[iKey >> kShift]; });
         size_t iTarget = kDirect, iCum = 0, b = 0;
         for (;;) {
             if (stop.stop_requested()) {

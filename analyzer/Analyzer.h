@@ -95,7 +95,10 @@ private:
     // The relation that completes the first violation, as (cost key, row-major cell), when E found it.
     std::pair<uint64_t, uint64_t> pairLast{};
     bool bHaveLast = false;
-    bool bCostsKept = false; // vPickKept holds the violations' costs from the E+V pass
+    // The violations' cost keys from the E+V pass, in the order of f_for_each_violation, when
+    // bCostsKept.
+    std::vector<uint64_t> vViolationKeys;
+    bool bCostsKept = false;
     bool bTransposed = false;
     // The details of the last test, made before f_prepare or f_transpose replaces what they are
     // made from.

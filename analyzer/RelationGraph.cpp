@@ -199,18 +199,44 @@ void RelationGraph::f_component_mask(size_t c, std::vector<uint64_t>& vMask) con
     }
 }
 
+size_t RelationGraph::f_component_cells(size_t c, std::vector<uint64_t>& vMask) const
+{
+    f_component_mask(c, vMask);
+    size_t iCells = 0;
+    for (size_t k = vCompStart[c]; k < vCompStart[c + 1]; ++k) {
+        const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(vCompMembers[k]) * iWords;
+        for (size_t w = 0; w < iWords; ++w) {
+            iCells += static_cast<size_t>(std::popcount(pRow[w] & vMask[w]));
+        }
+    }
+    return iCells;
+}
+
 void RelationGraph::f_report_components()
 {
     dEV = 1.0;
     iViolations = 0;
     std::vector<uint64_t> vMask;
     long long iCount = 0;
+    bKeysKept = false;
     if (bCalcEV) {
         vLowCost.resize(iNodes);
         vHasIn.resize(iNodes);
+        if (pKeepKeys) {
+            // Counted first, so that the keys are kept only where they stay few.
+            size_t iCells = 0;
+            for (size_t c = 0; c < vCompRoots.size(); ++c) {
+                iCells += f_component_cells(c, vMask);
+            }
+            pKeepKeys->clear();
+            if (iCells <= kKeepKeysMax) {
+                pKeepKeys->reserve(iCells);
+                bKeysKept = true;
+            }
+        }
     }
     for (size_t c = 0; c < vCompRoots.size(); ++c) {
-        f_component_mask(c, vMask);
+        const size_t iCells = f_component_cells(c, vMask);
         const int* pMembers = vCompMembers.data() + vCompStart[c];
         const size_t m = vCompStart[c + 1] - vCompStart[c];
         if (bCalcEV) {
@@ -220,12 +246,7 @@ void RelationGraph::f_report_components()
             }
             f_calc_ev(pMembers, m, vMask.data());
         }
-        for (size_t k = 0; k < m; ++k) {
-            const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(pMembers[k]) * iWords;
-            for (size_t w = 0; w < iWords; ++w) {
-                iCount += std::popcount(pRow[w] & vMask[w]);
-            }
-        }
+        iCount += static_cast<long long>(iCells);
     }
     iViolations = static_cast<int>(iCount);
     vEVIndex.resize(vNodes.size());
@@ -357,13 +378,7 @@ std::string RelationGraph::f_details_text(bool bWarp) const
     std::vector<uint64_t> vMask;
     long long iCells = 0;
     for (size_t c = 0; c < vCompRoots.size(); ++c) {
-        f_component_mask(c, vMask);
-        for (size_t k = vCompStart[c]; k < vCompStart[c + 1]; ++k) {
-            const uint64_t* pRow = vRowBits.data() + static_cast<size_t>(vCompMembers[k]) * iWords;
-            for (size_t w = 0; w < iWords; ++w) {
-                iCells += std::popcount(pRow[w] & vMask[w]);
-            }
-        }
+        iCells += static_cast<long long>(f_component_cells(c, vMask));
     }
     // Each component's heading and end, each pair and its blank, each row of the E+V table.
     s.reserve(vCompRoots.size() * (31 + 11 + 3 + 2) + static_cast<size_t>(iCells) * (iPairChars + 1) + 24
@@ -453,8 +468,8 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
                     vLowCost[x] = dCost;
                     vHasIn[x] = 1;
                 }
-                if (pKeepCosts) {
-                    pKeepCosts->emplace_back(f_cost_key(dCost), static_cast<uint64_t>(y) * iNodes + x);
+                if (bKeysKept) {
+                    pKeepKeys->push_back(f_cost_key(dCost));
                 }
             }
         }

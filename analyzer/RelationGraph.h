@@ -70,9 +70,12 @@ public:
     std::vector<int> vCompMembers;
     std::vector<double> vEVIndex; // the E+V index of every node, as the details print it
 
-    // When set, f_calc_ev appends every cell it costs, as (cost key, row-major cell), in the
-    // order of f_for_each_violation: E needs the same costs.
-    std::vector<std::pair<uint64_t, uint64_t>>* pKeepCosts = nullptr;
+    // When set, the component test's E+V pass appends the cost key of every cell it costs, in
+    // the order of f_for_each_violation, and sets bKeysKept: E needs the same costs. Left out
+    // (bKeysKept false) above kKeepKeysMax violations, where the keys would cost much memory.
+    static constexpr size_t kKeepKeysMax = size_t{1} << 21;
+    std::vector<uint64_t>* pKeepKeys = nullptr;
+    bool bKeysKept = false;
 
     // Checked between steps; a stopped step leaves its results incomplete.
     std::stop_token stop;
@@ -157,6 +160,8 @@ public:
 
     // A bit mask of one component's members.
     void f_component_mask(size_t c, std::vector<uint64_t>& vMask) const;
+    // The related cells inside component c (its violations), leaving its mask in vMask.
+    size_t f_component_cells(size_t c, std::vector<uint64_t>& vMask) const;
 
 private:
     std::vector<uint64_t> vVisited;
