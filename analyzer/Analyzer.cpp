@@ -50,6 +50,20 @@ VARNEXA_VECTOR_CLONES void f_decide_row(const double* pHold, const double* pPass
     }
 }
 
+// Packs the masks of f_decide_row (iWords * 64 of them, zero past the last choice) into bit
+// words; a word is one loop the compiler can vectorise (variable shifts and an OR reduction).
+VARNEXA_VECTOR_CLONES void f_pack_row(const int64_t* pRelated, size_t iWords, uint64_t* pRow)
+{
+    for (size_t w = 0; w < iWords; ++w) {
+        const int64_t* pWord = pRelated + w * 64;
+        uint64_t word = 0;
+        for (size_t b = 0; b < 64; ++b) {
+            word |= (static_cast<uint64_t>(pWord[b]) & 1U) << b;
+        }
+        pRow[w] = word;
+    }
+}
+
 // Whether the relations vPick[0] to vPick[k - 1] (cells numbered row-major over n nodes) hold a
 // cycle, or under WARP a mutual pair.
 class PickChecker
@@ -93,6 +107,39 @@ private:
     CompactDigraph graph;
     std::vector<uint64_t> vIds;
 };
+
+// Spreads iCount cells over buckets of equal width over their keys' range, in ascending order,
+// into vOut: fnKey(k) is the k-th cell's key and fnEach(fnPlace) calls fnPlace(key, cell) for
+// the cells in the same order. A stable scatter, so each bucket holds a contiguous piece of the
+// sorted order, unsorted within; vBucketEnd[b] is where bucket b ends. Two linear passes, no
+// comparisons.
+template <typename Key, typename Each>
+void f_spread_over_buckets(size_t iCount, Key&& fnKey, Each&& fnEach, std::vector<std::pair<uint64_t, uint64_t>>& vOut,
+                           std::vector<size_t>& vBucketEnd)
+{
+    vOut.resize(iCount);
+    vBucketEnd.clear();
+    if (iCount == 0) {
+        return;
+    }
+    uint64_t iMin = fnKey(0), iMax = iMin;
+    for (size_t k = 1; k < iCount; ++k) {
+        iMin = std::min(iMin, fnKey(k));
+        iMax = std::max(iMax, fnKey(k));
+    }
+    const auto iBits = std::clamp(static_cast<int>(std::bit_width(iCount)) - 2, 6, 12);
+    const int iShift = std::max(0, static_cast<int>(std::bit_width(iMax - iMin)) - iBits);
+    vBucketEnd.assign((size_t{1} << iBits) + 1, 0);
+    for (size_t k = 0; k < iCount; ++k) {
+        ++vBucketEnd[((fnKey(k) - iMin) >> iShift) + 1];
+    }
+    for (size_t b = 1; b < vBucketEnd.size(); ++b) {
+        vBucketEnd[b] += vBucketEnd[b - 1];
+    }
+    // vBucketEnd[b] is now where bucket b starts; filling moves it to where bucket b ends.
+    fnEach([&](uint64_t iKey, uint64_t iCell) { vOut[vBucketEnd[(iKey - iMin) >> iShift]++] = {iKey, iCell}; });
+    vBucketEnd.pop_back();
+}
 
 } // namespace
 
@@ -224,7 +271,7 @@ void Analyzer::f_build_relation()
     vMaxPass.resize(n);
     vSlope.resize(n);
     vUsable.resize(n);
-    vRelatedRow.resize(n);
+    vRelatedRow.assign(graph.iWords * 64, 0); // f_decide_row fills the first n
     for (size_t j = 0; j < n; ++j) {
         const Selection& sj = vSelections[j];
         vHold[j] = sj.hold;
@@ -241,15 +288,7 @@ void Analyzer::f_build_relation()
         f_decide_row(vHold.data(), vPass.data(), vMaxHold.data(), vSlope.data(), vUsable.data(), pRelated, n,
                      vHold[i], vPass[i], dTolerance, bStrict);
         pRelated[i] = 0; // no choice is related to itself
-        uint64_t* pRow = graph.vRowBits.data() + i * iWords;
-        for (size_t w = 0; w < iWords; ++w) {
-            uint64_t word = 0;
-            const size_t iEnd = std::min(n, (w + 1) * 64);
-            for (size_t j = w * 64; j < iEnd; ++j) {
-                word |= (static_cast<uint64_t>(pRelated[j]) & 1U) << (j % 64);
-            }
-            pRow[w] = word;
-        }
+        f_pack_row(pRelated, iWords, graph.vRowBits.data() + i * iWords);
     }
     graph.f_take_columns();
 }
@@ -296,18 +335,33 @@ double Analyzer::f_calc_e()
     if (n <= kGrowingNodes) {
         // Few choices: the violations in ascending order, each added to a growing graph until one
         // completes a violation. Usually only the cheapest few are needed, so they are spread over
-        // buckets of their cost keys (one linear pass, no comparisons) and only the buckets
-        // reached are sorted, a run of buckets at a time, each run holding twice the one before.
-        f_collect(true, 0);
+        // buckets of their cost keys (linear passes, no comparisons) and only the buckets reached
+        // are sorted, each a few cells, one at a time.
+        if (bCostsKept) {
+            f_spread_over_buckets(
+                vViolationKeys.size(), [&](size_t k) { return vViolationKeys[k]; },
+                [&](auto&& fnPlace) {
+                    size_t k = 0;
+                    graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
+                        fnPlace(vViolationKeys[k++], static_cast<uint64_t>(i) * n + j);
+                    });
+                },
+                vPickSorted, vBucketEnd);
+        } else {
+            f_collect(true, 0);
+            f_spread_over_buckets(
+                vPick.size(), [&](size_t k) { return vPick[k].first; },
+                [&](auto&& fnPlace) {
+                    for (const auto& pick : vPick) {
+                        fnPlace(pick.first, pick.second);
+                    }
+                },
+                vPickSorted, vBucketEnd);
+        }
         growing.f_reset(n);
-        f_bucket_picks();
-        for (size_t iDone = 0, b = 0, iChunk = 64; iDone < vPick.size(); iChunk *= 2) {
-            size_t iEnd = iDone;
-            while (b < vBucketEnd.size() && iEnd - iDone < iChunk) {
-                iEnd = vBucketEnd[b++];
-            }
+        for (size_t b = 0, iDone = 0; b < vBucketEnd.size(); iDone = vBucketEnd[b++]) {
             const auto itBegin = vPickSorted.begin() + static_cast<std::ptrdiff_t>(iDone);
-            const auto itEnd = vPickSorted.begin() + static_cast<std::ptrdiff_t>(iEnd);
+            const auto itEnd = vPickSorted.begin() + static_cast<std::ptrdiff_t>(vBucketEnd[b]);
             std::sort(itBegin, itEnd);
             for (auto it = itBegin; it != itEnd; ++it) {
                 const auto i = static_cast<size_t>(it->second / n), j = static_cast<size_t>(it->second % n);
@@ -317,10 +371,9 @@ double Analyzer::f_calc_e()
                     return graph.f_cost(i, j);
                 }
             }
-            iDone = iEnd;
         }
         // All of them together violate, so the loop cannot end here; kept for safety.
-        pairLast = *std::max_element(vPick.begin(), vPick.end());
+        pairLast = *std::max_element(vPickSorted.begin(), vPickSorted.end());
         bHaveLast = true;
         return graph.f_cost(pairLast.second / n, pairLast.second % n);
     }
@@ -365,37 +418,6 @@ double Analyzer::f_calc_e()
     pairLast = vPick[hi - 1];
     bHaveLast = true;
     return graph.f_cost(pairLast.second / n, pairLast.second % n);
-}
-
-void Analyzer::f_bucket_picks()
-{
-    // Buckets of equal width over the keys' range, in ascending order: a stable scatter, so each
-    // bucket holds a contiguous piece of the sorted order, unsorted within.
-    const size_t iCount = vPickKept.size();
-    vPickSorted.resize(iCount);
-    vBucketEnd.clear();
-    if (iCount == 0) {
-        return;
-    }
-    uint64_t iMin = vPickKept[0].first, iMax = iMin;
-    for (const auto& pick : vPickKept) {
-        iMin = std::min(iMin, pick.first);
-        iMax = std::max(iMax, pick.first);
-    }
-    const auto iBits = std::clamp(static_cast<int>(std::bit_width(iCount)) - 2, 6, 12);
-    const int iShift = std::max(0, static_cast<int>(std::bit_width(iMax - iMin)) - iBits);
-    vBucketEnd.assign((size_t{1} << iBits) + 1, 0);
-    for (const auto& pick : vPickKept) {
-        ++vBucketEnd[((pick.first - iMin) >> iShift) + 1];
-    }
-    for (size_t b = 1; b < vBucketEnd.size(); ++b) {
-        vBucketEnd[b] += vBucketEnd[b - 1];
-    }
-    // vBucketEnd[b] is now where bucket b starts; filling moves it to where bucket b ends.
-    for (const auto& pick : vPickKept) {
-        vPickSorted[vBucketEnd[(pick.first - iMin) >> iShift]++] = pick;
-    }
-    vBucketEnd.pop_back();
 }
 
 void Analyzer::f_fill_cells()

@@ -89,7 +89,7 @@ private:
     std::vector<uint32_t> vBuckets;
     std::vector<uint64_t> vMask;
     std::vector<std::pair<uint64_t, uint64_t>> vPickKept; // E's candidate relations
-    std::vector<std::pair<uint64_t, uint64_t>> vPickSorted; // the same, spread over buckets
+    std::vector<std::pair<uint64_t, uint64_t>> vPickSorted; // E's candidates spread over buckets
     std::vector<size_t> vBucketEnd;                          // where each bucket of vPickSorted ends
     GrowingDigraph growing;
     // The relation that completes the first violation, as (cost key, row-major cell), when E found it.
@@ -106,8 +106,7 @@ private:
     bool bDetailsKept = true;
 
     void f_test_and_measure(bool bCalcE);
-    // Spreads vPickKept over buckets of its cost keys into vPickSorted (see f_calc_e).
-    void f_bucket_picks();
+
     void f_keep_details();
 };
 

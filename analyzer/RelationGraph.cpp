@@ -221,7 +221,7 @@ void RelationGraph::f_report_components()
     bKeysKept = false;
     if (bCalcEV) {
         vLowCost.resize(iNodes);
-        vHasIn.resize(iNodes);
+        vLowKey.resize(iNodes);
         if (pKeepKeys) {
             // Counted first, so that the keys are kept only where they stay few.
             size_t iCells = 0;
@@ -452,10 +452,13 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
     // stable order of in-neighbours taken in ascending index) ends at the highest index. Taken
     // row by row, members ascending, each column meets its in-neighbours in ascending index, and
     // the cells come in the order f_for_each_violation gives them, so E can keep their costs.
+    // Compared by cost key (f_cost_less's order); no cost has the key kNoKey, so the first
+    // in-relation always takes its place.
+    constexpr uint64_t kNoKey = ~uint64_t{0};
     for (size_t k = 0; k < m; ++k) {
         const auto x = static_cast<size_t>(pMembers[k]);
         vLowCost[x] = 1.0;
-        vHasIn[x] = 0;
+        vLowKey[x] = kNoKey;
     }
     for (size_t k = 0; k < m; ++k) {
         const auto y = static_cast<size_t>(pMembers[k]);
@@ -464,12 +467,13 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
             for (uint64_t bits = pRow[w] & pMask[w]; bits; bits &= bits - 1) {
                 const size_t x = w * 64 + static_cast<size_t>(std::countr_zero(bits));
                 const double dCost = f_cost(y, x);
-                if (!vHasIn[x] || !f_cost_less(vLowCost[x], dCost)) {
+                const uint64_t iKey = f_cost_key(dCost);
+                if (iKey <= vLowKey[x]) {
                     vLowCost[x] = dCost;
-                    vHasIn[x] = 1;
+                    vLowKey[x] = iKey;
                 }
                 if (bKeysKept) {
-                    pKeepKeys->push_back(f_cost_key(dCost));
+                    pKeepKeys->push_back(iKey);
                 }
             }
         }
@@ -477,7 +481,7 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
     for (size_t k = 0; k < m; ++k) {
         const auto x = static_cast<size_t>(pMembers[k]);
         GraphNode& node = vNodes[x];
-        if (!vHasIn[x]) {
+        if (vLowKey[x] == kNoKey) {
             node.dEVIndex = -1.0; // no way off the cycle; cannot happen inside a component
             continue;
         }

@@ -167,7 +167,7 @@ private:
     std::vector<uint64_t> vVisited;
     std::vector<int> vFinishOrder;
     std::vector<double> vLowCost; // f_calc_ev: the cheapest in-relation so far, by node
-    std::vector<char> vHasIn;
+    std::vector<uint64_t> vLowKey; // and its cost key
     // Scratch of the estimate, kept between groups and users.
     std::vector<uint64_t> vGroupMask, vLocal, vMutual;
     std::vector<int> vLocalOf;
