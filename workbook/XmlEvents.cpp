@@ -106,6 +106,14 @@ void f_parse_xml(const std::string& sXml, const XmlEvents& events)
     if (iLast == std::string::npos || sXml[iLast] != '>') {
         throw WorkbookError("the file is damaged (a part of it ends early)");
     }
+    // orcus's parser also runs past the end on a reference ('&') inside a processing instruction
+    // such as the XML declaration, where the language allows none.
+    for (size_t at = sXml.find("<?"); at != std::string::npos; at = sXml.find("<?", at + 2)) {
+        const size_t end = sXml.find("?>", at + 2);
+        if (end == std::string::npos || sXml.find_first_of("&<", at + 2) < end) {
+            throw WorkbookError("the file is damaged (a processing instruction is malformed)");
+        }
+    }
     orcus::sax_parser<Handler> parser(sXml.data(), sXml.size(), handler);
     parser.parse();
     // A part cut short (a declared size below the real one is inflated only that far) is damaged,

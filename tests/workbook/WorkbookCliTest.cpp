@@ -53,6 +53,8 @@ TEST(WorkbookCli, ExitStatusAndMessageOfEachFile)
          "varnexa-cli: Could not read @\nthe file is damaged (a part of it holds a NUL byte)\n"},
         {VARNEXA_DATA_DIR "/../workbooks/orcus-name-past-nul.xlsx", 1,
          "varnexa-cli: Could not read @\nthe file is damaged (a part of it holds a NUL byte)\n"},
+        {VARNEXA_DATA_DIR "/../workbooks/orcus-reference-in-declaration.xlsx", 1,
+         "varnexa-cli: Could not read @\nthe file is damaged (a processing instruction is malformed)\n"},
         {VARNEXA_DATA_DIR "/../workbooks/freexl-iconv-underflow.xls", 1, "varnexa-cli: Could not read @\n"},
     };
     for (const Case& c : cases) {

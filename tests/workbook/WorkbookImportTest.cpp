@@ -369,6 +369,7 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
         // Found by fuzzing: orcus's parser ran past the end of these parts and aborted.
         {VARNEXA_DATA_DIR "/../workbooks/orcus-attribute-past-end.ods", "a part of it holds a NUL byte"},
         {VARNEXA_DATA_DIR "/../workbooks/orcus-name-past-nul.xlsx", "a part of it holds a NUL byte"},
+        {VARNEXA_DATA_DIR "/../workbooks/orcus-reference-in-declaration.xlsx", "a processing instruction is malformed"},
         {"negative-repeat.ods", "a repeat count is out of range"},
         {"no-such-file.xlsx", "No such file or directory"},
     };
