@@ -17,15 +17,15 @@ bool f_valid(int s, size_t m)
     return s >= 0 && static_cast<size_t>(s) < m;
 }
 
-// Whether the graph, minus the outgoing edges of the nodes marked in vDropped, has a cycle of two
+// Whether the graph, minus the outgoing edges of the nodes marked in pDropped, has a cycle of two
 // or more nodes (edges from a node to itself are no cycle here).
-bool f_has_cycle_without(const std::vector<AdjNode>& vAdj, const std::vector<char>& vDropped)
+bool f_has_cycle_without(const std::vector<AdjNode>& vAdj, const char* pDropped)
 {
     const size_t m = vAdj.size();
     CompactDigraph graph;
     graph.f_build(m, [&](auto&& emit) {
         for (size_t v = 0; v < m; ++v) {
-            if (vDropped[v]) {
+            if (pDropped[v]) {
                 continue;
             }
             for (int s : vAdj[v].vSucc) {
@@ -38,14 +38,14 @@ bool f_has_cycle_without(const std::vector<AdjNode>& vAdj, const std::vector<cha
     return graph.f_has_cycle();
 }
 
-// The graph as a dense m-by-m matrix, without the outgoing edges of the nodes marked in vDropped
-// (none when it is empty).
-std::vector<char> f_dense(const std::vector<AdjNode>& vAdj, const std::vector<char>& vDropped)
+// The graph as a dense m-by-m matrix, without the outgoing edges of the nodes marked in pDropped
+// (none when it is null).
+std::vector<char> f_dense(const std::vector<AdjNode>& vAdj, const char* pDropped)
 {
     const size_t m = vAdj.size();
     std::vector<char> vEdge(m * m, 0);
     for (size_t v = 0; v < m; ++v) {
-        if (!vDropped.empty() && vDropped[v]) {
+        if (pDropped && pDropped[v]) {
             continue;
         }
         for (int s : vAdj[v].vSucc) {
@@ -59,10 +59,10 @@ std::vector<char> f_dense(const std::vector<AdjNode>& vAdj, const std::vector<ch
 
 // Whether two nodes, neither of them dropped, have edges to each other (a node with an edge to
 // itself counts, as in f_has_mutual_pair).
-bool f_has_pair_without(const std::vector<AdjNode>& vAdj, const std::vector<char>& vDropped)
+bool f_has_pair_without(const std::vector<AdjNode>& vAdj, const char* pDropped)
 {
     const size_t m = vAdj.size();
-    const std::vector<char> vEdge = f_dense(vAdj, vDropped);
+    const std::vector<char> vEdge = f_dense(vAdj, pDropped);
     return f_has_mutual_pair(m, [&](size_t a, size_t b) { return vEdge[a * m + b] != 0; });
 }
 
@@ -142,7 +142,7 @@ void CycleFinder::f_two_pass_search()
 
 bool CycleFinder::f_has_mutual_pair() const
 {
-    return f_has_pair_without(*pAdj, {});
+    return f_has_pair_without(*pAdj, nullptr);
 }
 
 bool CycleFinder::f_has_cycle()
@@ -212,8 +212,7 @@ int CycleFinder::f_greedy_removals()
             }
         },
         [&](const char* pDropped) {
-            const std::vector<char> vDropped(pDropped, pDropped + m);
-            return bPairMode ? f_has_pair_without(vAdj, vDropped) : f_has_cycle_without(vAdj, vDropped);
+            return bPairMode ? f_has_pair_without(vAdj, pDropped) : f_has_cycle_without(vAdj, pDropped);
         },
         [] { return false; });
     return static_cast<int>(iCount);
