@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace varnexa {
 namespace {
 
@@ -103,6 +106,96 @@ TEST(CycleFinder, GreedyRemovals)
         EXPECT_EQ(finder.f_greedy_removals(), c.removals);
         for (size_t v = 0; v < c.m; ++v) {
             EXPECT_EQ(adj[v].vSucc, before[v].vSucc) << "successor lists are left as they were";
+        }
+    }
+}
+
+// The greedy count step by step as it is described: a stable sort of the order list by
+// min(in-degree, list length) each step, the last node's list emptied, a full cycle check after
+// each step (a cycle: two nodes reaching each other; in pair mode two nodes, or one with itself,
+// with edges to each other).
+int f_literal_greedy(std::vector<AdjNode> adj, bool bPair)
+{
+    const size_t m = adj.size();
+    auto f_cycle = [&] {
+        std::vector<char> vReach(m * m, 0);
+        for (size_t v = 0; v < m; ++v) {
+            for (int s : adj[v].vSucc) {
+                vReach[v * m + static_cast<size_t>(s)] = 1;
+            }
+        }
+        for (size_t a = 0; a < m; ++a) {
+            for (size_t b = a; b < m; ++b) {
+                if (bPair && vReach[a * m + b] && vReach[b * m + a]) {
+                    return true;
+                }
+            }
+        }
+        if (bPair) {
+            return false;
+        }
+        for (size_t k = 0; k < m; ++k) {
+            for (size_t a = 0; a < m; ++a) {
+                for (size_t b = 0; b < m; ++b) {
+                    vReach[a * m + b] |= vReach[a * m + k] & vReach[k * m + b];
+                }
+            }
+        }
+        for (size_t a = 0; a < m; ++a) {
+            for (size_t b = a + 1; b < m; ++b) {
+                if (vReach[a * m + b] && vReach[b * m + a]) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (!f_cycle()) {
+        return 0;
+    }
+    std::vector<int> vOrder(m);
+    for (size_t v = 0; v < m; ++v) {
+        vOrder[v] = static_cast<int>(v);
+    }
+    int iRemoved = 0;
+    do {
+        std::vector<unsigned> vIn(m, 0);
+        for (const AdjNode& node : adj) {
+            for (int s : node.vSucc) {
+                ++vIn[static_cast<size_t>(s)];
+            }
+        }
+        auto f_key = [&](int v) {
+            return std::min(vIn[static_cast<size_t>(v)], static_cast<unsigned>(adj[static_cast<size_t>(v)].vSucc.size()));
+        };
+        std::stable_sort(vOrder.begin(), vOrder.end(), [&](int x, int y) { return f_key(x) < f_key(y); });
+        const auto v = static_cast<size_t>(vOrder.back());
+        if (vIn[v] > 0 && !adj[v].vSucc.empty()) {
+            adj[v].vSucc.clear();
+            ++iRemoved;
+        }
+        vOrder.pop_back();
+    } while (f_cycle());
+    return iRemoved;
+}
+
+// Small random graphs with repeated entries and edges to self, in both modes, against the count
+// taken step by step.
+TEST(CycleFinder, GreedyRemovalsMatchTheStepByStepCount)
+{
+    std::mt19937 rng(2024);
+    for (int iCase = 0; iCase < 3000; ++iCase) {
+        const size_t m = 1 + rng() % 9;
+        const size_t iEdges = rng() % (3 * m * m / 2 + 2);
+        std::vector<std::pair<int, int>> vEdges;
+        for (size_t e = 0; e < iEdges; ++e) {
+            vEdges.emplace_back(static_cast<int>(rng() % m), static_cast<int>(rng() % m));
+        }
+        for (bool bPair : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "case " << iCase << (bPair ? " pair mode" : ""));
+            auto adj = f_graph(m, vEdges);
+            CycleFinder finder(adj, bPair);
+            EXPECT_EQ(finder.f_greedy_removals(), f_literal_greedy(f_graph(m, vEdges), bPair));
         }
     }
 }
