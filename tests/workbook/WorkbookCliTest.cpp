@@ -56,6 +56,9 @@ TEST(WorkbookCli, ExitStatusAndMessageOfEachFile)
         {VARNEXA_DATA_DIR "/../workbooks/orcus-reference-in-declaration.xlsx", 1,
          "varnexa-cli: Could not read @\nthe file is damaged (a processing instruction is malformed)\n"},
         {VARNEXA_DATA_DIR "/../workbooks/freexl-iconv-underflow.xls", 1, "varnexa-cli: Could not read @\n"},
+        {VARNEXA_DATA_DIR "/../workbooks/freexl-heap-overflow.xls", 1, "varnexa-cli: Could not read @\n"},
+        {VARNEXA_DATA_DIR "/../workbooks/freexl-memcpy-overlap.xls", 1, "varnexa-cli: Could not read @\n"},
+        {VARNEXA_DATA_DIR "/../workbooks/freexl-segv.xls", 1, "varnexa-cli: Could not read @\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sFile);

@@ -405,6 +405,11 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
         // FreeXL reads before a buffer on this one: a damaged file in the reader process, or,
         // when AddressSanitizer catches the read there, a reader that stopped.
         {VARNEXA_DATA_DIR "/../workbooks/freexl-iconv-underflow.xls", ""},
+        // FreeXL faults found by fuzz_freexl: it writes past a heap buffer, copies overlapping
+        // memory, or crashes outright; the reader process ends in a message either way.
+        {VARNEXA_DATA_DIR "/../workbooks/freexl-heap-overflow.xls", ""},
+        {VARNEXA_DATA_DIR "/../workbooks/freexl-memcpy-overlap.xls", ""},
+        {VARNEXA_DATA_DIR "/../workbooks/freexl-segv.xls", ""},
     };
     for (const auto& [sName, sReason] : cases) {
         SCOPED_TRACE(sName);
