@@ -59,6 +59,19 @@ void RelationGraph::f_set_related(size_t i, size_t j)
 void RelationGraph::f_take_columns()
 {
     const size_t n = iNodes;
+    if (n <= 8) {
+        // A handful of choices (the common case in studies of many small users): setting the
+        // few bits one by one costs less than transposing a whole 64 x 64 block.
+        for (size_t j = 0; j < n; ++j) {
+            vColBits[j] = 0;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            for (uint64_t bits = vRowBits[i]; bits != 0; bits &= bits - 1) {
+                vColBits[static_cast<size_t>(std::countr_zero(bits))] |= uint64_t{1} << i;
+            }
+        }
+        return;
+    }
     // The columns are the rows of the transposed bit matrix, taken 64 by 64 rows at a time.
     uint64_t block[64];
     for (size_t bi = 0; bi < iWords; ++bi) {
