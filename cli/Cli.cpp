@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include "cli/CliValidators.h"
 #include "cli/RandomStatsCommand.h"
 #include "cli/RecoverCommand.h"
 #include "core/ErrorReport.h"
@@ -779,13 +780,6 @@ const CLI::Validator kFiniteNumber(
 const CLI::Validator kPair(
     [](std::string& s) -> std::string { return f_read_pair(s) ? std::string{} : "must be two numbers A,B"; }, "A,B");
 
-const CLI::Validator kAtLeastOne(
-    [](std::string& s) -> std::string {
-        unsigned long long i = 0;
-        const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
-        return ec == std::errc{} && p == s.data() + s.size() && i == 0 ? "must be at least 1" : std::string{};
-    },
-    "N");
 
 const CLI::Validator kShard(
     [](std::string& s) -> std::string { return f_read_shard(s) ? std::string{} : "must be K/N with K from 1 to N"; },

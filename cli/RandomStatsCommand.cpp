@@ -1,5 +1,6 @@
 #include "cli/RandomStatsCommand.h"
 
+#include "cli/CliValidators.h"
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
 #include "randomstats/RandomStatsRun.h"
@@ -21,14 +22,6 @@ namespace varnexa {
 
 namespace {
 
-// CLI11's own range check would print the whole range of a double.
-const CLI::Validator kAtLeastOne(
-    [](std::string& s) -> std::string {
-        unsigned long long i = 0;
-        const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
-        return ec == std::errc{} && p == s.data() + s.size() && i == 0 ? "must be at least 1" : std::string{};
-    },
-    "N");
 
 } // namespace
 
