@@ -85,11 +85,7 @@ private:
     template <class T>
     T* f_find(const QString& sName)
     {
-        T* p = pDlg->findChild<T*>(sName);
-        if (!p) {
-            qFatal("no control %s", qPrintable(sName));
-        }
-        return p;
+        return f_find_control<T>(pDlg.get(), sName);
     }
 
     void f_click(const QString& sName)

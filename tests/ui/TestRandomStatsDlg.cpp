@@ -62,11 +62,7 @@ private:
     template <class T>
     T* f_find(const QString& sName, QObject* pIn = nullptr)
     {
-        T* p = (pIn ? pIn : pDlg.get())->findChild<T*>(sName);
-        if (!p) {
-            qFatal("no control %s", qPrintable(sName));
-        }
-        return p;
+        return f_find_control<T>(pIn ? pIn : pDlg.get(), sName);
     }
     QLineEdit* f_edit(const QString& sName) { return f_find<QLineEdit>(sName); }
 

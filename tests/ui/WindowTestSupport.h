@@ -12,6 +12,18 @@
 
 namespace varnexa::ui::testing {
 
+// The control named sName inside pRoot; a missing control ends the test program, since every
+// later step would only fail less clearly.
+template <class T>
+T* f_find_control(const QObject* pRoot, const QString& sName)
+{
+    T* p = pRoot->findChild<T*>(sName);
+    if (!p) {
+        qFatal("no control %s", qPrintable(sName));
+    }
+    return p;
+}
+
 class CFakePlatform : public CPlatform
 {
 public:
