@@ -262,19 +262,30 @@ QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QW
             continue; // wholly outside the window
         }
         const QPolygonF polygon(QList<QPointF>(vCorners.begin(), vCorners.end()));
+        const QBrush& brush = region.kind == RegionKind::Preferred ? f_preferred_brush() : f_worse_brush();
+        const bool bFrame =
+            (region.kind == RegionKind::Preferred && bRpFrontier) || (region.kind == RegionKind::Worse && bRwBorders);
+        if (!bFrame) {
+            // Without a frame the region's own pixels are just its pattern inside it, and white
+            // elsewhere is the AND's identity: filling straight into the image through the same
+            // AND gives the same pixels without a scratch image of the window's size.
+            combine.setPen(Qt::NoPen);
+            combine.setBrush(brush);
+            combine.drawPolygon(polygon, Qt::OddEvenFill);
+            continue;
+        }
 
         QPainter painter(&scratch);
         if (!dirty.isEmpty()) {
             painter.fillRect(dirty, Qt::white);
         }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(region.kind == RegionKind::Preferred ? f_preferred_brush() : f_worse_brush());
+        painter.setBrush(brush);
         painter.drawPolygon(polygon, Qt::OddEvenFill);
-        if ((region.kind == RegionKind::Preferred && bRpFrontier) || (region.kind == RegionKind::Worse && bRwBorders)) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(framePen);
-            painter.drawPolygon(polygon, Qt::OddEvenFill);
-        }
+        // The frame is drawn over the region's own pattern before the AND, as one region.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(framePen);
+        painter.drawPolygon(polygon, Qt::OddEvenFill);
         painter.end();
 
         // White leaves the image as it is, black turns it black: overlapping areas show the
