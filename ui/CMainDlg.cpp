@@ -503,10 +503,12 @@ void CMainDlg::f_on_import_excel()
 void CMainDlg::f_open_data_file(const QString& sPath)
 {
     fields.f_update_data(true);
-    // A file that is no workbook is read as the text a paste would give.
+    // A file that is no workbook is read as the text a paste would give. The source keeps the
+    // format it finds, so the import does not look at the file again.
+    IsolatedCellSource source; // reads the cells in a process of its own
     WorkbookFormat format = WorkbookFormat::None;
     try {
-        format = f_detect_workbook(sPath.toStdString());
+        format = source.f_detect(sPath.toStdString());
     } catch (const WorkbookError&) {
         format = WorkbookFormat::Xlsx; // damaged: the import below says why
     }
@@ -547,7 +549,6 @@ void CMainDlg::f_open_data_file(const QString& sPath)
     private:
         CMainDlg& dlg;
     } sink(*this);
-    IsolatedCellSource source; // reads the cells in a process of its own
     WorkbookImport(source, sPath.toStdString(), table, sink);
     pDataModel->f_set_row_count(vDataRows.size());
 }
