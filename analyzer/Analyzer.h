@@ -26,7 +26,7 @@ public:
     RelationGraph graph;
     int iViolations = 0;
     // Every related cell, in row-major order; after E only those that the costliest-first
-    // removals keep. The costliest-first order (f_cost_less, ties in row-major order) is worked
+    // removals keep. The costliest-first order (f_cost_key, ties in row-major order) is worked
     // out where E needs it, and only for the relations that can matter.
     // Filled only by f_fill_cells: the engine itself works on graph's bits.
     std::vector<RelationCell> vEdges;

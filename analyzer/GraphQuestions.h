@@ -13,18 +13,10 @@
 
 namespace varnexa {
 
-// The order of costs everywhere: ascending, with costs that are not numbers (0/0 from a budget
-// whose maxHold is 0) before every number. A strict weak order, so sorting with it is defined.
-inline bool f_cost_less(double a, double b)
-{
-    if (std::isnan(a)) {
-        return !std::isnan(b);
-    }
-    return !std::isnan(b) && a < b;
-}
-
-// A key whose unsigned order is f_cost_less's order: NaN first, then the numbers ascending, with
-// -0 and 0 equal as they compare. Sorting keys instead of doubles is the fast form of the order.
+// The order of costs everywhere is the unsigned order of this key: costs that are not numbers
+// (0/0 from a budget whose maxHold is 0) first, then the numbers ascending, with -0 and 0 equal
+// as they compare. A strict weak order, so sorting by it is defined, and sorting keys is faster
+// than comparing doubles.
 inline uint64_t f_cost_key(double d)
 {
     if (std::isnan(d)) {

@@ -465,7 +465,7 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
     // stable order of in-neighbours taken in ascending index) ends at the highest index. Taken
     // row by row, members ascending, each column meets its in-neighbours in ascending index, and
     // the cells come in the order f_for_each_violation gives them, so E can keep their costs.
-    // Compared by cost key (f_cost_less's order); no cost has the key kNoKey, so the first
+    // Compared by cost key (f_cost_key); no cost has the key kNoKey, so the first
     // in-relation always takes its place.
     constexpr uint64_t kNoKey = ~uint64_t{0};
     for (size_t k = 0; k < m; ++k) {
