@@ -317,6 +317,10 @@ public:
 
     std::vector<ResultRow> vRows;
     std::vector<UserMeasures> vMeasures;
+    // When set, each row's results line goes here as it comes (after sLead) and no row is kept:
+    // a million tiny users would otherwise hold a million rows of texts until the end.
+    std::string* pText = nullptr;
+    std::string sLead;
     bool bDetailsFailed = false;
     bool bUserFailed = false;
 
@@ -332,8 +336,13 @@ public:
 
     void f_user_done(const UserResult& result, const std::string&) override
     {
-        vRows.push_back(result.row);
-        vMeasures.push_back(result.measures);
+        ++iDone;
+        if (pText) {
+            f_append_results_line(*pText, result.row, sLead);
+        } else {
+            vRows.push_back(result.row);
+            vMeasures.push_back(result.measures);
+        }
         if (!sDetailsDir.empty()) {
             // One user's details that cannot be written do not keep the others from theirs.
             const auto path = std::filesystem::path(sDetailsDir) / f_details_file_name(result.row[COL_USER]);
@@ -344,7 +353,7 @@ public:
             }
         }
         if (streams.bProgress) {
-            f_draw_progress(vRows.size());
+            f_draw_progress(iDone);
         }
     }
 
@@ -367,6 +376,7 @@ private:
     std::string sDetailsDir;
     CliStreams& streams;
     size_t iUsers;
+    size_t iDone = 0;
 };
 
 // Threads for a run: never more than there are users, nor more than a few per core, since a
@@ -387,12 +397,15 @@ struct RunRows
 };
 
 // Runs the analysis of one table under one mode; bDetailsFailed set when a details file could not
-// be written.
+// be written. With pText the results lines are appended there (after sLead) and no rows returned.
 RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& options, const std::string& sDetailsDir,
-                    CliStreams& streams, bool& bDetailsFailed, bool& bUsersFailed)
+                    CliStreams& streams, bool& bDetailsFailed, bool& bUsersFailed, std::string* pText = nullptr,
+                    const std::string& sLead = {})
 {
     Analyzer analyzer;
     CliSink sink(sDetailsDir, streams, table.f_user_count());
+    sink.pText = pText;
+    sink.sLead = sLead;
     // The engine's own error texts go to standard error, one line each.
     ErrorHook fnPrevious = f_set_error_hook([&streams](std::string_view s) { streams.err << s << "\n"; });
     // Details texts cost time for tangled users: they are made only when they are written.
@@ -512,7 +525,9 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         }
         vTables = std::move(vLoaded);
     } else {
-        f_warn_shared_ids(vLoaded, streams.err);
+        if (vLoaded.size() > 1) {
+            f_warn_shared_ids(vLoaded, streams.err);
+        }
         UserTable table = vLoaded.size() == 1 ? std::move(vLoaded.front().table) : f_pooled(vLoaded);
         vTables.push_back({std::string(), std::move(table)});
         vDetailDirs.push_back(options.sDetailsDir);
@@ -526,9 +541,18 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
     const std::vector<AnalyzerMode> vModes = f_run_modes(options.sMode);
     bool bDetailsFailed = false;
     bool bUsersFailed = false; // a user could not be examined: the exit status says so
-    std::vector<SourceRows> vSources;
     std::vector<TidyRow> vTidy;
+    std::string sBytes;
+    if (format == Format::Results) {
+        sBytes = f_results_header(options.bByFile);
+    }
     for (size_t i = 0; i < vTables.size(); ++i) {
+        if (format == Format::Results) { // one mode: the lines are written as the users are done
+            const std::string sLead = options.bByFile ? f_results_source_lead(vTables[i].sName) : std::string();
+            f_run_table(vTables[i].table, vModes.front(), options, vDetailDirs[i], streams, bDetailsFailed,
+                        bUsersFailed, &sBytes, sLead);
+            continue;
+        }
         std::vector<RunRows> vRuns;
         for (const AnalyzerMode iMode : vModes) {
             std::string sDir = vDetailDirs[i];
@@ -540,10 +564,6 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
                 }
             }
             vRuns.push_back(f_run_table(vTables[i].table, iMode, options, sDir, streams, bDetailsFailed, bUsersFailed));
-        }
-        if (format == Format::Results) {
-            vSources.push_back({vTables[i].sName, std::move(vRuns.front().vRows)});
-            continue;
         }
         // A user's rows stand together, one per mode; a user that a run could not examine is
         // missing from that run only.
@@ -560,12 +580,9 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         }
     }
 
-    std::string sBytes;
-    if (format == Format::Results) {
-        sBytes = options.bByFile ? f_results_text_by_source(vSources) : f_results_text(vSources.front().second);
-    } else if (format == Format::Tidy) {
+    if (format == Format::Tidy) {
         sBytes = f_tidy_text(vTidy, options.bByFile);
-    } else {
+    } else if (format == Format::Xlsx) {
         const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
         const SaveOutcome outcome = f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes);
         if (!outcome.bOk) {

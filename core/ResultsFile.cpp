@@ -60,32 +60,44 @@ ResultRow f_result_row(const std::string& userId, const UserMeasures& measures)
     return row;
 }
 
+std::string f_results_header(bool bSource)
+{
+    return bSource ? "Source,User ID,E,E+V,Estimated V,Violations,Data size\r\n"
+                   : "User ID,E,E+V,Estimated V,Violations,Data size\r\n";
+}
+
+void f_append_results_line(std::string& s, const ResultRow& row, std::string_view sLead)
+{
+    s += sLead;
+    s += f_csv_cell(row[COL_USER]);
+    for (size_t c = COL_USER + 1; c < row.size(); ++c) {
+        s += ',';
+        s += row[c];
+    }
+    s += "\r\n";
+}
+
 std::string f_results_text(const std::vector<ResultRow>& vRows)
 {
-    std::string s = "User ID,E,E+V,Estimated V,Violations,Data size\r\n";
+    std::string s = f_results_header(false);
     for (const ResultRow& row : vRows) {
-        s += f_csv_cell(row[COL_USER]);
-        for (size_t c = COL_USER + 1; c < row.size(); ++c) {
-            s += ',';
-            s += row[c];
-        }
-        s += "\r\n";
+        f_append_results_line(s, row);
     }
     return s;
 }
 
+std::string f_results_source_lead(const std::string& sSource)
+{
+    return f_csv_cell(sSource) + ",";
+}
+
 std::string f_results_text_by_source(const std::vector<SourceRows>& vSources)
 {
-    std::string s = "Source," + f_results_text({});
+    std::string s = f_results_header(true);
     for (const auto& [sSource, vRows] : vSources) {
-        const std::string sLead = f_csv_cell(sSource) + ",";
-        const std::string sBody = f_results_text(vRows);
-        // Past the header line, each line gets the source in front.
-        for (size_t at = sBody.find('\n') + 1; at < sBody.size();) {
-            const size_t next = sBody.find('\n', at) + 1;
-            s += sLead;
-            s.append(sBody, at, next - at);
-            at = next;
+        const std::string sLead = f_results_source_lead(sSource);
+        for (const ResultRow& row : vRows) {
+            f_append_results_line(s, row, sLead);
         }
     }
     return s;

@@ -30,6 +30,13 @@ ResultRow f_result_row(const std::string& userId, const UserMeasures& measures);
 // quoted with its quotes doubled (RFC 4180); every other cell stands as it is.
 std::string f_results_text(const std::vector<ResultRow>& vRows);
 
+// The pieces of that text, for writers that append rows as they come: the header line (with
+// "Source," in front when bSource), one row's line after sLead, and the lead of a source's lines
+// (its name, quoted as a user id is, and a comma).
+std::string f_results_header(bool bSource);
+void f_append_results_line(std::string& s, const ResultRow& row, std::string_view sLead = {});
+std::string f_results_source_lead(const std::string& sSource);
+
 // The rows of several sources, each analysed on its own: the header above with "Source," in
 // front, then each source's rows in the given order, each line led by the source's name (quoted
 // as a user id is).
