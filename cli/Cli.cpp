@@ -380,12 +380,24 @@ private:
 };
 
 // Threads for a run: never more than there are users, nor more than a few per core, since a
-// huge --jobs would only exhaust the system's threads.
-unsigned f_thread_count(unsigned iAsked, size_t iUsers)
+// huge --jobs would only exhaust the system's threads. Left to itself (no --jobs), a run takes a
+// thread per share of work (a user's relation grows with the square of its choices, and every user
+// has a fixed cost besides), so that a small study is not slowed by starting threads it cannot use.
+unsigned f_thread_count(unsigned iAsked, const UserTable& table)
 {
     const unsigned iCores = std::max(1U, std::thread::hardware_concurrency());
-    const unsigned iWanted = iAsked ? iAsked : iCores;
-    const size_t iCap = std::min<size_t>(std::max<size_t>(iUsers, 1), size_t{4} * iCores);
+    unsigned iWanted = iAsked ? iAsked : iCores;
+    if (!iAsked) {
+        constexpr double kPerUser = 100.0;   // the fixed cost of a user, in relation cells
+        constexpr double kPerThread = 2.0e6; // cells that pay for starting one more thread
+        double dWork = 0.0;
+        for (const auto& [userId, vSel] : table.f_users()) {
+            const auto n = static_cast<double>(vSel.size());
+            dWork += n * n + kPerUser;
+        }
+        iWanted = static_cast<unsigned>(std::clamp(dWork / kPerThread, 1.0, static_cast<double>(iCores)));
+    }
+    const size_t iCap = std::min<size_t>(std::max<size_t>(table.f_user_count(), 1), size_t{4} * iCores);
     return static_cast<unsigned>(std::clamp<size_t>(iWanted, 1, iCap));
 }
 
@@ -410,7 +422,7 @@ RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& o
     ErrorHook fnPrevious = f_set_error_hook([&streams](std::string_view s) { streams.err << s << "\n"; });
     // Details texts cost time for tangled users: they are made only when they are written.
     AnalyzeRun(table, iMode, options.dConfidence, analyzer, sink, std::stop_token{},
-               AnalyzeOptions{f_thread_count(options.iJobs, table.f_user_count()), !sDetailsDir.empty()});
+               AnalyzeOptions{f_thread_count(options.iJobs, table), !sDetailsDir.empty()});
     f_set_error_hook(std::move(fnPrevious));
     bDetailsFailed = bDetailsFailed || sink.bDetailsFailed;
     bUsersFailed = bUsersFailed || sink.bUserFailed;
@@ -885,7 +897,7 @@ int f_run_cli(const std::vector<std::string>& args, CliStreams streams)
         ->option_text("results|tidy|xlsx");
     analyze->add_option("--details", options.sDetailsDir, "Write each user's details text into this folder")
         ->option_text("DIR");
-    analyze->add_option("--jobs,-j", options.iJobs, "Threads (default: the number of cores)")
+    analyze->add_option("--jobs,-j", options.iJobs, "Threads (default: as many cores as the study's size pays for)")
         ->check(kAtLeastOne)
         ->option_text("N");
     analyze

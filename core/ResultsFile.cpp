@@ -103,15 +103,6 @@ std::string f_results_text_by_source(const std::vector<SourceRows>& vSources)
     return s;
 }
 
-std::optional<double> f_tidy_ev(const UserMeasures& measures)
-{
-    // E+V lies in [0, 1] where it is computed; the engine's -1 (and anything not a number) is NA.
-    if (!(measures.dEV >= 0.0) || !std::isfinite(measures.dEV)) {
-        return std::nullopt;
-    }
-    return measures.dEV;
-}
-
 std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource)
 {
     std::string s;

@@ -4,6 +4,7 @@
 #include "core/UserMeasures.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +60,14 @@ inline constexpr std::array<std::string_view, 9> kTidyColumns = {
     "source", "user_id", "mode", "confidence", "e", "ev", "estimated_v", "violations", "data_size"};
 
 // E+V where it is computed; nothing (a missing value) where the engine gives -1 (WARP).
-std::optional<double> f_tidy_ev(const UserMeasures& measures);
+inline std::optional<double> f_tidy_ev(const UserMeasures& measures)
+{
+    // E+V lies in [0, 1] where it is computed; the engine's -1 (and anything not a number) is NA.
+    if (!(measures.dEV >= 0.0) || !std::isfinite(measures.dEV)) {
+        return std::nullopt;
+    }
+    return measures.dEV;
+}
 
 // The tidy table as comma-separated text: the header, then one line per row in the given order,
 // "\n" after every line. Numbers are the shortest decimal texts that read back as the same

@@ -1,6 +1,8 @@
 #include "core/ResultsWorkbook.h"
 
-#include <xlsxwriter.h>
+#include "core/WorkbookWriter.h"
+
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,14 +62,6 @@ size_t f_utf8_length(const std::string& s)
     return n;
 }
 
-int f_errno_of(lxw_error e, int iErrno)
-{
-    if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) {
-        return ENOMEM;
-    }
-    return iErrno != 0 ? iErrno : -1; // -1: "An unknown error occurred while accessing %1."
-}
-
 // A private temporary file for the writer, which wants a path; removed when done.
 class TempFile
 {
@@ -101,6 +95,44 @@ public:
     int iErrno = 0;
 };
 
+#ifndef VARNEXA_XLSX_BUILT
+#define VARNEXA_XLSX_BUILT ""
+#endif
+
+// The writer module: beside the program, in the installed lib/varnexa/ next to its bin/, or
+// where the build put it. Loaded once; nullptr (with the loader's reason) when it is missing.
+VarnexaWriteWorkbook f_workbook_writer(std::string& sWhyNot)
+{
+    static std::string sReason;
+    static const VarnexaWriteWorkbook fn = [] {
+        std::vector<std::string> vPlaces;
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            vPlaces.push_back((self.parent_path() / kVarnexaWorkbookWriterModule).string());
+            vPlaces.push_back((self.parent_path().parent_path() / "lib" / "varnexa" / kVarnexaWorkbookWriterModule).string());
+        }
+        vPlaces.emplace_back(VARNEXA_XLSX_BUILT);
+        for (const std::string& sPlace : vPlaces) {
+            if (sPlace.empty() || ::access(sPlace.c_str(), R_OK) != 0) {
+                continue;
+            }
+            if (void* pModule = ::dlopen(sPlace.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                if (void* pEntry = ::dlsym(pModule, kVarnexaWorkbookWriterSymbol)) {
+                    return reinterpret_cast<VarnexaWriteWorkbook>(pEntry);
+                }
+            }
+            const char* pError = ::dlerror();
+            sReason = pError ? pError : sPlace;
+            return VarnexaWriteWorkbook{};
+        }
+        sReason = std::string(kVarnexaWorkbookWriterModule) + " was not found";
+        return VarnexaWriteWorkbook{};
+    }();
+    sWhyNot = sReason;
+    return fn;
+}
+
 } // namespace
 
 SaveOutcome f_results_workbook_bytes(const std::vector<TidyRow>& vRows, bool bSource,
@@ -130,55 +162,14 @@ SaveOutcome f_results_workbook_bytes(const std::vector<TidyRow>& vRows, bool bSo
     if (temp.sPath.empty()) {
         return f_fail(temp.iErrno);
     }
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_FALSE;
-    options.tmpdir = nullptr;
-    options.use_zip64 = LXW_FALSE;
-    lxw_workbook* pBook = workbook_new_opt(temp.sPath.c_str(), &options);
-    if (!pBook) {
-        return f_fail(ENOMEM);
+    std::string sWhyNot;
+    const VarnexaWriteWorkbook fnWrite = f_workbook_writer(sWhyNot);
+    if (!fnWrite) {
+        return {false, sFull + " cannot be written: the workbook writer is missing (" + sWhyNot + ")."};
     }
-    lxw_worksheet* pSheet = workbook_add_worksheet(pBook, "results");
-    if (!pSheet) {
-        workbook_close(pBook);
-        return f_fail(ENOMEM);
-    }
-    lxw_error e = LXW_NO_ERROR;
-    auto f_keep = [&e](lxw_error next) {
-        if (e == LXW_NO_ERROR) {
-            e = next;
-        }
-    };
-    const size_t iFirst = bSource ? 0 : 1;
-    for (size_t c = iFirst; c < kTidyColumns.size(); ++c) {
-        f_keep(worksheet_write_string(pSheet, 0, static_cast<lxw_col_t>(c - iFirst),
-                                      std::string(kTidyColumns[c]).c_str(), nullptr));
-    }
-    for (size_t r = 0; r < vRows.size() && e == LXW_NO_ERROR; ++r) {
-        const TidyRow& row = vRows[r];
-        const auto iRow = static_cast<lxw_row_t>(r + 1);
-        lxw_col_t iCol = 0;
-        if (bSource) {
-            f_keep(worksheet_write_string(pSheet, iRow, iCol++, vSources[r].c_str(), nullptr));
-        }
-        f_keep(worksheet_write_string(pSheet, iRow, iCol++, vUsers[r].c_str(), nullptr));
-        f_keep(worksheet_write_string(pSheet, iRow, iCol++, row.sMode.c_str(), nullptr));
-        f_keep(worksheet_write_number(pSheet, iRow, iCol++, row.dConfidence, nullptr));
-        f_keep(worksheet_write_number(pSheet, iRow, iCol++, row.measures.dE, nullptr));
-        if (const auto ev = f_tidy_ev(row.measures)) {
-            f_keep(worksheet_write_number(pSheet, iRow, iCol, *ev, nullptr));
-        }
-        ++iCol; // a missing E+V is an empty cell
-        f_keep(worksheet_write_number(pSheet, iRow, iCol++, row.measures.iEstimatedV, nullptr));
-        f_keep(worksheet_write_number(pSheet, iRow, iCol++, row.measures.iViolations, nullptr));
-        f_keep(worksheet_write_number(pSheet, iRow, iCol++, static_cast<double>(row.measures.iDataSize), nullptr));
-    }
-    errno = 0;
-    const lxw_error eClose = workbook_close(pBook); // frees the workbook in any case
-    const int iErrno = errno;
-    f_keep(eClose);
-    if (e != LXW_NO_ERROR) {
-        return f_fail(f_errno_of(e, iErrno));
+    const WorkbookSheet sheet{&vRows, &vUsers, &vSources, bSource};
+    if (const int iErrno = fnWrite(temp.sPath.c_str(), &sheet); iErrno != 0) {
+        return f_fail(iErrno);
     }
 
     std::ifstream in(temp.sPath, std::ios::binary);
