@@ -296,12 +296,14 @@ SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, F
 
     // A short name of its own, so a long file name still leaves room for it.
     const std::filesystem::path folder = std::filesystem::path(sTarget).parent_path();
-    std::random_device rd;
+    // Seeded once per thread: a random device opened for every file costs more than the write
+    // of a small details file.
+    thread_local std::mt19937 rng{std::random_device{}()};
     std::string sTemp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char sName[32];
-        std::snprintf(sName, sizeof sName, ".varnexa-%06x.tmp", static_cast<unsigned>(rd() & 0xFFFFFF));
+        std::snprintf(sName, sizeof sName, ".varnexa-%06x.tmp", static_cast<unsigned>(rng() & 0xFFFFFF));
         sTemp = (folder / sName).string();
         fd = ops.f_open_new(sTemp);
         if (fd < 0 && errno != EEXIST) {
