@@ -35,6 +35,23 @@ QString f_with_default_ext(const QString& sName, const QString& sExt)
     return sName + QLatin1Char('.') + sExt;
 }
 
+QString f_filter_ext(const QString& sQtFilter)
+{
+    // "SVG Image (*.svg)" gives "svg"; "All Files (*)" or a filter of several patterns gives
+    // nothing, so the request's own default stands.
+    const qsizetype open = sQtFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = sQtFilter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) {
+        return {};
+    }
+    const QString sPatterns = sQtFilter.mid(open + 1, close - open - 1).trimmed();
+    if (!sPatterns.startsWith(QStringLiteral("*.")) || sPatterns.contains(QLatin1Char(' '))) {
+        return {};
+    }
+    const QString sExt = sPatterns.mid(2);
+    return sExt.contains(QLatin1Char('*')) || sExt.contains(QLatin1Char('?')) ? QString() : sExt;
+}
+
 QString CPlatform::f_file_name(QWidget* pParent, const FileDialogRequest& request)
 {
     QFileDialog dialog(pParent);
@@ -42,14 +59,22 @@ QString CPlatform::f_file_name(QWidget* pParent, const FileDialogRequest& reques
     dialog.setAcceptMode(request.bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(f_qt_name_filters(request.sFilter));
-    dialog.setDefaultSuffix(request.sDefaultExt);
+    // A name typed without an extension takes that of the chosen type ("plot" under SVG Image is
+    // plot.svg), so the dialog's question about replacing a file asks about the file written.
+    auto f_suffix_for = [&request](const QString& sQtFilter) {
+        const QString sExt = f_filter_ext(sQtFilter);
+        return sExt.isEmpty() ? request.sDefaultExt : sExt;
+    };
+    dialog.setDefaultSuffix(f_suffix_for(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected,
+                     [&](const QString& sQtFilter) { dialog.setDefaultSuffix(f_suffix_for(sQtFilter)); });
     if (!request.sInitialName.isEmpty()) {
         dialog.selectFile(request.sInitialName);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
-    return f_with_default_ext(dialog.selectedFiles().first(), request.sDefaultExt);
+    return f_with_default_ext(dialog.selectedFiles().first(), f_suffix_for(dialog.selectedNameFilter()));
 }
 
 } // namespace varnexa::ui

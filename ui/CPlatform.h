@@ -18,6 +18,9 @@ struct FileDialogRequest
 // Qt's name filters for a Windows-style filter string ("*.*" becomes "*").
 QStringList f_qt_name_filters(const QString& sFilter);
 
+// The extension of a Qt name filter of one pattern ("SVG Image (*.svg)" gives "svg"), else empty.
+QString f_filter_ext(const QString& sQtFilter);
+
 // sName with ".ext" added when its file part has no extension.
 QString f_with_default_ext(const QString& sName, const QString& sExt);
 
