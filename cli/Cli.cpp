@@ -380,23 +380,12 @@ private:
 };
 
 // Threads for a run: never more than there are users, nor more than a few per core, since a
-// huge --jobs would only exhaust the system's threads. Left to itself (no --jobs), a run takes a
-// thread per share of work (a user's relation grows with the square of its choices, and every user
-// has a fixed cost besides), so that a small study is not slowed by starting threads it cannot use.
+// huge --jobs would only exhaust the system's threads. Left to itself (no --jobs), as many as the
+// study's size pays for.
 unsigned f_thread_count(unsigned iAsked, const UserTable& table)
 {
     const unsigned iCores = std::max(1U, std::thread::hardware_concurrency());
-    unsigned iWanted = iAsked ? iAsked : iCores;
-    if (!iAsked) {
-        constexpr double kPerUser = 100.0;   // the fixed cost of a user, in relation cells
-        constexpr double kPerThread = 2.0e6; // cells that pay for starting one more thread
-        double dWork = 0.0;
-        for (const auto& [userId, vSel] : table.f_users()) {
-            const auto n = static_cast<double>(vSel.size());
-            dWork += n * n + kPerUser;
-        }
-        iWanted = static_cast<unsigned>(std::clamp(dWork / kPerThread, 1.0, static_cast<double>(iCores)));
-    }
+    const unsigned iWanted = iAsked ? iAsked : f_auto_jobs(table);
     const size_t iCap = std::min<size_t>(std::max<size_t>(table.f_user_count(), 1), size_t{4} * iCores);
     return static_cast<unsigned>(std::clamp<size_t>(iWanted, 1, iCap));
 }

@@ -253,6 +253,22 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
 
 } // namespace
 
+unsigned f_auto_jobs(const UserTable& table)
+{
+    constexpr double kPerUser = 100.0;   // the fixed cost of a user, in relation cells
+    constexpr double kPerThread = 2.0e6; // cells that pay for starting one more thread
+    const double dCores = std::max(1U, std::thread::hardware_concurrency());
+    double dWork = 0.0;
+    for (const auto& [userId, vSel] : table.f_users()) {
+        const auto n = static_cast<double>(vSel.size());
+        dWork += n * n + kPerUser;
+        if (dWork >= dCores * kPerThread) {
+            break; // every core is worth it already
+        }
+    }
+    return static_cast<unsigned>(std::clamp(dWork / kPerThread, 1.0, dCores));
+}
+
 void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
                 AnalyzeSink& sink, std::stop_token stop, const AnalyzeOptions& options)
 {

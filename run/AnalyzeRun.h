@@ -55,6 +55,11 @@ public:
     }
 };
 
+// The threads a run of this table pays for, at most the cores: a user's relation grows with the
+// square of its choices and every user has a fixed cost besides, and a thread is worth starting
+// only for a share of work well above its own cost, so a study of a few hundred users runs on one.
+unsigned f_auto_jobs(const UserTable& table);
+
 // Examines every user of the table in key order. With iJobs above 1 the users are handed in
 // batches to that many threads (the calling one among them), each with its own Analyzer, and
 // still reported in key order with the same texts as they come in; analyzer is then left

@@ -588,7 +588,16 @@ void CMainDlg::f_on_analyze()
     dRunConfidence = dConf;
     worker.f_start([this, iMode, dConf](std::stop_token stop) {
         DialogSink sink(*this);
-        AnalyzeRun(table, iMode, dConf, analyzer, sink, stop);
+        // Users on as many cores as the table pays for. The window shows only the last user's
+        // details (the account a run over the users one by one leaves in the analyzer), so
+        // only those are made, once the run is through.
+        const unsigned iJobs = f_auto_jobs(table);
+        AnalyzeRun(table, iMode, dConf, analyzer, sink, stop, AnalyzeOptions{iJobs, false});
+        if (iJobs > 1 && !stop.stop_requested() && table.f_user_count() > 0) {
+            analyzer.stop = stop;
+            f_examine_measures(analyzer, table.f_users().rbegin()->second, iMode, dConf, nullptr);
+            analyzer.stop = {};
+        }
         if (!stop.stop_requested()) {
             worker.f_send([this] { f_on_analyze_done(); }, stop); // WM_ANALYZE_DONE
         }

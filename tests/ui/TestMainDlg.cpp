@@ -1,5 +1,6 @@
 // The main window driven through its real widgets under the offscreen platform.
 #include "core/ResultsFile.h"
+#include "run/AnalyzeRun.h"
 #include "core/Version.h"
 #include "workbook/IsolatedReader.h"
 #include "ui/CAboutDlg.h"
@@ -36,6 +37,7 @@
 #include <clocale>
 #include <functional>
 #include <random>
+#include <thread>
 
 using namespace varnexa;
 using namespace varnexa::ui;
@@ -380,6 +382,45 @@ private slots:
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(pDlg.get(), &drop);
         QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST))->model()->rowCount(), 3);
+    }
+
+    void largeStudyRunsOnSeveralThreadsWithTheSerialResults()
+    {
+        // Eight copies of the dictator file under distinct ids: enough work for two threads or more.
+        QFile data(QStringLiteral(VARNEXA_DATA_DIR "/dictator.txt"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        const QStringList vLines = QString::fromUtf8(data.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString sText;
+        for (int k = 0; k < 8; ++k) {
+            for (const QString& sLine : vLines) {
+                sText += QStringLiteral("c%1-").arg(k) + sLine + QLatin1Char('\n');
+            }
+        }
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("study.txt"));
+        {
+            QFile file(platform.sNextName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sText.toUtf8());
+        }
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+        const UserTable& table = pDlg->f_table();
+        QCOMPARE(table.f_user_count(), size_t{8 * 276});
+        QVERIFY2(f_auto_jobs(table) > 1 || std::thread::hardware_concurrency() < 2, "the study should pay for threads");
+        f_analyze_and_wait();
+        platform.sNextName = dir.filePath(QStringLiteral("results.csv"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+
+        Analyzer analyzer;
+        std::vector<ResultRow> vRows;
+        std::string sLastDetails;
+        for (const auto& [userId, vSel] : table.f_users()) {
+            UserResult result = f_examine_user(analyzer, userId, vSel, MODE_SARP, 0.0, true);
+            vRows.push_back(result.row);
+            sLastDetails = result.sDetails;
+        }
+        QCOMPARE(f_read(platform.sNextName), f_results_text(vRows));
+        QCOMPARE(pDlg->f_details_text(), sLastDetails); // the last user's account, as a serial run leaves it
     }
 
     void detailsWindowShowsTheLastUser()
