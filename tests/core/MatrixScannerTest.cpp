@@ -1,6 +1,7 @@
 #include "core/MatrixScanner.h"
 #include "Printers.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace varnexa {
@@ -211,7 +212,13 @@ TEST(Scanner, BinaryBytesAndAMillionRowsNeitherCrashNorHang)
     for (int i = 0; i < 100000; ++i) {
         sNoise += static_cast<char>((i * 7919) % 256);
     }
-    (void)f_scan(sNoise);
+    // Whatever the noise holds, the scan ends at a line of it, and every row it kept is plain data.
+    const Scan noise = f_scan(sNoise);
+    const auto iLines = std::count(sNoise.begin(), sNoise.end(), '\n') + 1;
+    EXPECT_LE(noise.outcome.iLine, iLines);
+    for (const Row& row : noise.rows) {
+        EXPECT_TRUE(row.sel.hold >= 0 && row.sel.pass >= 0 && row.sel.maxHold >= 0 && row.sel.maxPass >= 0);
+    }
 
     std::string sBig;
     for (int i = 0; i < 1000000; ++i) {
