@@ -1,5 +1,6 @@
 #include "core/ResultsWorkbook.h"
 
+#include "core/ProgramPlace.h"
 #include "core/WorkbookWriter.h"
 
 #include <dlfcn.h>
@@ -95,24 +96,20 @@ public:
     int iErrno = 0;
 };
 
-#ifndef VARNEXA_XLSX_BUILT
-#define VARNEXA_XLSX_BUILT ""
-#endif
-
-// The writer module: beside the program, in the installed lib/varnexa/ next to its bin/, or
-// where the build put it. Loaded once; nullptr (with the loader's reason) when it is missing.
+// The writer module: beside the program, in the installed lib/varnexa/ next to its bin/, or,
+// for a program run from its build tree, where the build put it. Loaded once; nullptr (with the
+// loader's reason) when it is missing.
 VarnexaWriteWorkbook f_workbook_writer(std::string& sWhyNot)
 {
     static std::string sReason;
     static const VarnexaWriteWorkbook fn = [] {
         std::vector<std::string> vPlaces;
-        std::error_code ec;
-        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) {
+        const std::filesystem::path self = f_self_path();
+        if (!self.empty()) {
             vPlaces.push_back((self.parent_path() / kVarnexaWorkbookWriterModule).string());
             vPlaces.push_back((self.parent_path().parent_path() / "lib" / "varnexa" / kVarnexaWorkbookWriterModule).string());
         }
-        vPlaces.emplace_back(VARNEXA_XLSX_BUILT);
+        vPlaces.push_back(f_built_companion(self, VARNEXA_BUILD_DIR, VARNEXA_XLSX_BUILT));
         for (const std::string& sPlace : vPlaces) {
             if (sPlace.empty() || ::access(sPlace.c_str(), R_OK) != 0) {
                 continue;

@@ -1,5 +1,6 @@
 #include "workbook/IsolatedReader.h"
 
+#include "core/ProgramPlace.h"
 #include "workbook/ReaderProtocol.h"
 
 #include <fcntl.h>
@@ -51,20 +52,15 @@ struct Fd
 
 std::string f_reader_program()
 {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
+    const std::filesystem::path self = f_self_path();
+    if (!self.empty()) {
         const std::filesystem::path beside = self.parent_path() / kProgram;
         if (::access(beside.c_str(), X_OK) == 0) {
             return beside.string();
         }
     }
-#ifdef VARNEXA_READER_BUILT
-    if (::access(VARNEXA_READER_BUILT, X_OK) == 0) {
-        return VARNEXA_READER_BUILT;
-    }
-#endif
-    return {};
+    const std::string sBuilt = f_built_companion(self, VARNEXA_BUILD_DIR, VARNEXA_READER_BUILT);
+    return !sBuilt.empty() && ::access(sBuilt.c_str(), X_OK) == 0 ? sBuilt : std::string();
 }
 
 void IsolatedCellSource::f_open_workbook(const std::string& sPath)

@@ -1,0 +1,44 @@
+#include "core/ProgramPlace.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace varnexa {
+namespace {
+
+// A file the build made is used only by a program that runs from that build tree.
+TEST(ProgramPlace, BuiltCompanionOnlyFromItsOwnBuildTree)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("varnexa-place-" + std::to_string(::getpid())) / "build";
+    std::filesystem::create_directories(dir / "core");
+    const std::string sBuilt = (dir / "core" / "libcompanion.so").string();
+    std::ofstream(sBuilt) << "x";
+    const std::string sDir = dir.string();
+    struct Case
+    {
+        const char* name;
+        std::filesystem::path self;
+        std::string sExpected;
+    } const cases[] = {
+        {"inside", dir / "cli" / "varnexa-cli", sBuilt},
+        {"inside, with dot-dots", dir / "cli" / ".." / "ui" / "varnexa", sBuilt},
+        {"installed elsewhere", "/usr/bin/varnexa-cli", ""},
+        {"a sibling whose name starts alike", dir.parent_path() / "build2" / "varnexa-cli", ""},
+        {"leaving the tree by dot-dots", dir / ".." / "other" / "varnexa-cli", ""},
+        {"unknown self", {}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(f_built_companion(c.self, sDir, sBuilt), c.sExpected) << c.name;
+    }
+    std::filesystem::remove(sBuilt);
+    EXPECT_EQ(f_built_companion(dir / "cli" / "varnexa-cli", sDir, sBuilt), "") << "a companion not built";
+    std::filesystem::remove_all(dir.parent_path());
+}
+
+} // namespace
+} // namespace varnexa
