@@ -8,6 +8,7 @@
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
 #include "core/ResultsWorkbook.h"
+#include "core/UsableCores.h"
 #include "core/Version.h"
 #include "run/AnalyzeRun.h"
 #include "workbook/IsolatedReader.h"
@@ -27,7 +28,6 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -384,7 +384,7 @@ private:
 // study's size pays for.
 unsigned f_thread_count(unsigned iAsked, const UserTable& table)
 {
-    const unsigned iCores = std::max(1U, std::thread::hardware_concurrency());
+    const unsigned iCores = f_usable_cores();
     const unsigned iWanted = iAsked ? iAsked : f_auto_jobs(table);
     const size_t iCap = std::min<size_t>(std::max<size_t>(table.f_user_count(), 1), size_t{4} * iCores);
     return static_cast<unsigned>(std::clamp<size_t>(iWanted, 1, iCap));

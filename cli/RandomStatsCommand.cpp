@@ -2,6 +2,7 @@
 
 #include "cli/CliValidators.h"
 #include "core/NumberText.h"
+#include "core/UsableCores.h"
 #include "core/ResultsFile.h"
 #include "randomstats/RandomStatsRun.h"
 
@@ -15,7 +16,6 @@
 #include <limits>
 #include <charconv>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 namespace varnexa {
@@ -282,7 +282,7 @@ int f_run_random_stats(const RandomStatsOptions& options, std::ostream& out, std
     // repeated with --seed.
     params.seed = options.seed ? *options.seed : static_cast<uint64_t>(std::time(nullptr));
     params.rounds = options.rounds.value_or(0);
-    const unsigned iJobs = options.iJobs ? options.iJobs : std::max(1U, std::thread::hardware_concurrency());
+    const unsigned iJobs = options.iJobs ? options.iJobs : f_usable_cores();
 
     RandomStatsReport report;
     CliStatsSink sink(err, bProgress, report);

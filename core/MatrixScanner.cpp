@@ -1,6 +1,7 @@
 #include "core/MatrixScanner.h"
 
 #include "core/NumberText.h"
+#include "core/UsableCores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <sched.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -201,16 +201,6 @@ ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLi
     }
     iLines = L;
     return {};
-}
-
-unsigned f_usable_cores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 // The rows of one piece of the text, kept until the pieces before it have been delivered.

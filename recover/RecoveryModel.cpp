@@ -1,5 +1,7 @@
 #include "recover/RecoveryModel.h"
 
+#include "core/UsableCores.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -267,7 +269,7 @@ void RecoveryModel::f_add_set(double dMaxHold, double dMaxPass)
     size_t iThreads = iThreadCount;
     if (iThreads == 0) {
         const double dN = static_cast<double>(vSelections.size() + 1);
-        iThreads = static_cast<double>(iPieces) * dN * dN < SERIAL_CELLS ? 1 : std::thread::hardware_concurrency();
+        iThreads = static_cast<double>(iPieces) * dN * dN < SERIAL_CELLS ? 1 : f_usable_cores();
     }
     iThreads = std::clamp<size_t>(iThreads, 1, iPieces);
     std::vector<std::thread> vWorkers;

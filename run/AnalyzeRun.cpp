@@ -1,6 +1,7 @@
 #include "run/AnalyzeRun.h"
 
 #include "core/NumberText.h"
+#include "core/UsableCores.h"
 
 #include <algorithm>
 #include <deque>
@@ -257,7 +258,7 @@ unsigned f_auto_jobs(const UserTable& table)
 {
     constexpr double kPerUser = 100.0;   // the fixed cost of a user, in relation cells
     constexpr double kPerThread = 2.0e6; // cells that pay for starting one more thread
-    const double dCores = std::max(1U, std::thread::hardware_concurrency());
+    const double dCores = f_usable_cores();
     double dWork = 0.0;
     for (const auto& [userId, vSel] : table.f_users()) {
         const auto n = static_cast<double>(vSel.size());

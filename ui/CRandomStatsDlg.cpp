@@ -1,5 +1,7 @@
 #include "ui/CRandomStatsDlg.h"
 
+#include "core/UsableCores.h"
+
 #include "ui/CDialogUnits.h"
 #include "ui/CHistogramChartWnd.h"
 #include "ui/CPlatform.h"
@@ -19,7 +21,6 @@
 #include <algorithm>
 #include <ctime>
 #include <string>
-#include <thread>
 
 namespace varnexa::ui {
 
@@ -291,7 +292,7 @@ void CRandomStatsDlg::f_on_calculate()
     bUpdatePending = false;
     // The rounds are evaluated ahead on every core and applied in round order: the same
     // results as on one thread.
-    const unsigned iJobs = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned iJobs = f_usable_cores();
     worker.f_start([this, params, iRun, iJobs](std::stop_token stop) {
         DialogSink sink(*this, iRun);
         RandomStatsRun(params, report, sink, stop, iJobs);

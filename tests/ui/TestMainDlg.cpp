@@ -1,5 +1,6 @@
 // The main window driven through its real widgets under the offscreen platform.
 #include "core/ResultsFile.h"
+#include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
 #include "core/Version.h"
 #include "workbook/IsolatedReader.h"
@@ -37,7 +38,6 @@
 #include <clocale>
 #include <functional>
 #include <random>
-#include <thread>
 
 using namespace varnexa;
 using namespace varnexa::ui;
@@ -406,7 +406,7 @@ private slots:
         f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
         const UserTable& table = pDlg->f_table();
         QCOMPARE(table.f_user_count(), size_t{8 * 276});
-        QVERIFY2(f_auto_jobs(table) > 1 || std::thread::hardware_concurrency() < 2, "the study should pay for threads");
+        QVERIFY2(f_auto_jobs(table) > 1 || f_usable_cores() < 2, "the study should pay for threads");
         f_analyze_and_wait();
         platform.sNextName = dir.filePath(QStringLiteral("results.csv"));
         f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
