@@ -18,8 +18,18 @@ std::string f_built_companion(const std::filesystem::path& self, const std::stri
     if (self.empty() || sBuildDir.empty() || sBuilt.empty()) {
         return {};
     }
-    const std::filesystem::path dir = std::filesystem::path(sBuildDir).lexically_normal();
-    const std::filesystem::path rel = self.lexically_normal().lexically_relative(dir);
+    // Both with their links resolved: a build folder reached through a symbolic link is still the
+    // folder the program runs from.
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::weakly_canonical(sBuildDir, ec);
+    if (ec) {
+        dir = std::filesystem::path(sBuildDir).lexically_normal();
+    }
+    std::filesystem::path real = std::filesystem::weakly_canonical(self, ec);
+    if (ec) {
+        real = self.lexically_normal();
+    }
+    const std::filesystem::path rel = real.lexically_relative(dir);
     if (rel.empty() || *rel.begin() == "..") {
         return {};
     }

@@ -31,10 +31,14 @@ TEST(ProgramPlace, BuiltCompanionOnlyFromItsOwnBuildTree)
         {"a sibling whose name starts alike", dir.parent_path() / "build2" / "varnexa-cli", ""},
         {"leaving the tree by dot-dots", dir / ".." / "other" / "varnexa-cli", ""},
         {"unknown self", {}, ""},
+        {"the build folder reached through a link", dir.parent_path() / "link" / "cli" / "varnexa-cli", sBuilt},
     };
+    std::filesystem::create_directory_symlink(dir, dir.parent_path() / "link");
     for (const Case& c : cases) {
         EXPECT_EQ(f_built_companion(c.self, sDir, sBuilt), c.sExpected) << c.name;
     }
+    EXPECT_EQ(f_built_companion(dir / "cli" / "varnexa-cli", (dir.parent_path() / "link").string(), sBuilt), sBuilt)
+        << "the build folder named through a link";
     std::filesystem::remove(sBuilt);
     EXPECT_EQ(f_built_companion(dir / "cli" / "varnexa-cli", sDir, sBuilt), "") << "a companion not built";
     std::filesystem::remove_all(dir.parent_path());
