@@ -19,14 +19,12 @@ namespace varnexa {
 // than comparing doubles.
 inline uint64_t f_cost_key(double d)
 {
-    if (std::isnan(d)) {
-        return 0;
-    }
-    if (d == 0.0) {
-        d = 0.0;
-    }
-    const auto bits = std::bit_cast<uint64_t>(d);
-    return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63); // never 0, which NaN holds
+    // Without branches, as it is asked once a violation: -0 + 0 is +0 and every other number
+    // stays itself, so -0 and 0 get one key; negative numbers flip all bits, others the sign bit
+    // only, which is never 0, the key NaN holds.
+    const auto bits = std::bit_cast<uint64_t>(d + 0.0);
+    const uint64_t iKey = bits ^ ((uint64_t{0} - (bits >> 63)) | (uint64_t{1} << 63));
+    return std::isnan(d) ? 0 : iKey;
 }
 
 // Calls fnVisit(a, b) for every mutual pair a <= b (fnRelated(a, b) and fnRelated(b, a)) of
@@ -299,6 +297,18 @@ struct GrowingDigraph
         }
         if (f_has(from, to)) {
             return false; // already implied: the closure stays as it is
+        }
+        if (iWords == 1) {
+            // Up to 64 nodes (the usual study): one word a row, no loops over words.
+            const uint64_t iFrom = vReached[from] | (uint64_t{1} << from);
+            const uint64_t iTo = vReach[to] | (uint64_t{1} << to);
+            for (uint64_t bits = iFrom; bits; bits &= bits - 1) {
+                vReach[static_cast<size_t>(std::countr_zero(bits))] |= iTo;
+            }
+            for (uint64_t bits = iTo; bits; bits &= bits - 1) {
+                vReached[static_cast<size_t>(std::countr_zero(bits))] |= iFrom;
+            }
+            return false;
         }
         std::copy_n(vReached.data() + from * iWords, iWords, vFrom.data());
         vFrom[from / 64] |= uint64_t{1} << (from % 64);

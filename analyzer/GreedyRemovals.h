@@ -89,10 +89,11 @@ struct GreedyRemovals
             vGone[v] = 1;
             vDrops.clear();
             fnSuccessors(v, [&](size_t u) {
-                // A key falls below its list's key at most once a step, however many entries go.
-                const bool bWasListed = f_key(u) == vKey[u];
-                --vIn[u];
-                if (!vGone[u] && bWasListed && f_key(u) < vKey[u]) {
+                // A key falls below its list's key at most once a step, however many entries go:
+                // min(in, out) still equal to the listed key, and lowered by this entry, which is
+                // the case exactly when in <= out, so that the key is in itself.
+                const size_t iIn = vIn[u]--;
+                if (!vGone[u] && iIn != 0 && iIn <= vOut[u] && iIn == vKey[u]) {
                     vDrops.emplace_back(vStamp[u], u);
                 }
             });

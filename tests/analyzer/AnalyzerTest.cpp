@@ -372,5 +372,20 @@ TEST_F(AnalyzerReach, AddedPointIsReachedOnlyAfterTranspose)
     EXPECT_EQ(a.f_get_reachables_to_sel(0), (std::vector<int>{1, 2}));
 }
 
+// The cost order: not-a-number first, then the numbers ascending, -0 and 0 as one.
+TEST(CostKey, OrdersLikeTheNumbersWithNanFirstAndZerosEqual)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double vAscending[] = {std::numeric_limits<double>::quiet_NaN(), -kInf, -1e300, -1.0, -0.5,
+                                 -std::numeric_limits<double>::denorm_min(), 0.0,
+                                 std::numeric_limits<double>::denorm_min(), 0.5, 1.0, 1.0 + 1e-16 * 2.3, 1e300, kInf};
+    for (size_t k = 0; k + 1 < std::size(vAscending); ++k) {
+        EXPECT_LT(f_cost_key(vAscending[k]), f_cost_key(vAscending[k + 1])) << vAscending[k] << " " << vAscending[k + 1];
+    }
+    EXPECT_EQ(f_cost_key(-0.0), f_cost_key(0.0));
+    EXPECT_EQ(f_cost_key(-std::numeric_limits<double>::quiet_NaN()), 0U);
+    EXPECT_NE(f_cost_key(0.0), 0U);
+}
+
 } // namespace
 } // namespace varnexa
