@@ -238,6 +238,48 @@ inline bool f_bits_have_cycle(size_t m, size_t iWords, const uint64_t* pRows, co
     return bCycle;
 }
 
+// f_bits_have_cycle for at most 64 nodes, one word a row: the same search with the visited and
+// on-path sets, the stack and each node's successors still to try all in words, no vectors.
+inline bool f_word_rows_have_cycle(size_t m, const uint64_t* pRows, const char* pDropped)
+{
+    uint64_t visited = 0, onPath = 0;
+    size_t vStack[64];
+    uint64_t vLeft[64];
+    size_t iDepth = 0;
+    // Marks v and tells whether one of its relations leads back onto the search path.
+    auto f_enter = [&](size_t v) {
+        const uint64_t bit = uint64_t{1} << v;
+        visited |= bit;
+        onPath |= bit;
+        const uint64_t row = pDropped[v] ? 0 : pRows[v];
+        vStack[iDepth] = v;
+        vLeft[iDepth] = row;
+        ++iDepth;
+        return (row & onPath) != 0;
+    };
+    for (size_t s = 0; s < m; ++s) {
+        if ((visited >> s) & 1U) {
+            continue;
+        }
+        if (f_enter(s)) {
+            return true;
+        }
+        while (iDepth > 0) {
+            const uint64_t left = vLeft[iDepth - 1] & ~visited;
+            if (left == 0) {
+                onPath &= ~(uint64_t{1} << vStack[iDepth - 1]);
+                --iDepth;
+                continue;
+            }
+            vLeft[iDepth - 1] = left & (left - 1);
+            if (f_enter(static_cast<size_t>(std::countr_zero(left)))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Whether two nodes, neither marked in pDropped, are related both ways; pMutual holds the bit
 // rows of the mutual relation. O(m * iWords).
 inline bool f_bits_have_mutual_pair(size_t m, size_t iWords, const uint64_t* pMutual, const char* pDropped,

@@ -574,8 +574,11 @@ int RelationGraph::f_count_removals(const int* pGroup, size_t m)
     }
     vNoneDropped.assign(m, 0);
     auto f_cycle_left = [&](const char* pDropped) {
-        return bPairMode ? f_bits_have_mutual_pair(m, iLocalWords, vMutual.data(), pDropped, bitScratch)
-                         : f_bits_have_cycle(m, iLocalWords, vLocal.data(), pDropped, bitScratch);
+        if (bPairMode) {
+            return f_bits_have_mutual_pair(m, iLocalWords, vMutual.data(), pDropped, bitScratch);
+        }
+        return iLocalWords == 1 ? f_word_rows_have_cycle(m, vLocal.data(), pDropped)
+                                : f_bits_have_cycle(m, iLocalWords, vLocal.data(), pDropped, bitScratch);
     };
     if (!f_cycle_left(vNoneDropped.data())) {
         return 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <pthread.h>
+#include <random>
 #include <tuple>
 
 namespace varnexa {
@@ -385,6 +386,34 @@ TEST(CostKey, OrdersLikeTheNumbersWithNanFirstAndZerosEqual)
     EXPECT_EQ(f_cost_key(-0.0), f_cost_key(0.0));
     EXPECT_EQ(f_cost_key(-std::numeric_limits<double>::quiet_NaN()), 0U);
     EXPECT_NE(f_cost_key(0.0), 0U);
+}
+
+// The one-word cycle check answers as the general one on random graphs of every size it takes,
+// sparse to dense, with random nodes dropped.
+TEST(WordRowsCycle, AgreesWithTheGeneralSearch)
+{
+    std::mt19937_64 rng(11);
+    BitSearchScratch scratch;
+    int iCycles = 0;
+    for (int iCase = 0; iCase < 3000; ++iCase) {
+        const size_t m = 1 + rng() % 64;
+        const double dDensity = std::uniform_real_distribution<double>(0.0, 0.3)(rng);
+        std::vector<uint64_t> vRows(m, 0);
+        std::vector<char> vDropped(m, 0);
+        for (size_t v = 0; v < m; ++v) {
+            for (size_t u = 0; u < m; ++u) {
+                if (u != v && std::uniform_real_distribution<double>(0.0, 1.0)(rng) < dDensity) {
+                    vRows[v] |= uint64_t{1} << u;
+                }
+            }
+            vDropped[v] = rng() % 4 == 0;
+        }
+        const bool bGeneral = f_bits_have_cycle(m, 1, vRows.data(), vDropped.data(), scratch);
+        ASSERT_EQ(f_word_rows_have_cycle(m, vRows.data(), vDropped.data()), bGeneral) << "case " << iCase;
+        iCycles += bGeneral;
+    }
+    EXPECT_GT(iCycles, 300); // both answers are well represented
+    EXPECT_LT(iCycles, 2700);
 }
 
 } // namespace
