@@ -243,7 +243,9 @@ void RelationGraph::f_report_components()
             }
             pKeepKeys->clear();
             if (iCells <= kKeepKeysMax) {
-                pKeepKeys->reserve(iCells);
+                // Sized at once and written by position: E+V stores a key a violation.
+                pKeepKeys->resize(iCells);
+                pKeyNext = pKeepKeys->data();
                 bKeysKept = true;
             }
         }
@@ -486,7 +488,7 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
                     vLowKey[x] = iKey;
                 }
                 if (bKeysKept) {
-                    pKeepKeys->push_back(iKey);
+                    *pKeyNext++ = iKey;
                 }
             }
         }

@@ -166,6 +166,7 @@ public:
 private:
     std::vector<uint64_t> vVisited;
     std::vector<int> vFinishOrder;
+    uint64_t* pKeyNext = nullptr; // where f_calc_ev stores the next kept key
     std::vector<double> vLowCost; // f_calc_ev: the cheapest in-relation so far, by node
     std::vector<uint64_t> vLowKey; // and its cost key
     // Scratch of the estimate, kept between groups and users.
