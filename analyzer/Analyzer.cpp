@@ -339,7 +339,7 @@ double Analyzer::f_calc_e()
         // are sorted, each a few cells, one at a time.
         if (bCostsKept) {
             f_spread_over_buckets(
-                vViolationKeys.size(), [&](size_t k) { return vViolationKeys[k]; },
+                graph.iKeysKept, [&](size_t k) { return vViolationKeys[k]; },
                 [&](auto&& fnPlace) {
                     size_t k = 0;
                     graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {

@@ -96,7 +96,7 @@ private:
     std::pair<uint64_t, uint64_t> pairLast{};
     bool bHaveLast = false;
     // The violations' cost keys from the E+V pass, in the order of f_for_each_violation, when
-    // bCostsKept.
+    // bCostsKept: the first graph.iKeysKept entries.
     std::vector<uint64_t> vViolationKeys;
     bool bCostsKept = false;
     bool bTransposed = false;

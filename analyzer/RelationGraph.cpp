@@ -241,11 +241,15 @@ void RelationGraph::f_report_components()
             for (size_t c = 0; c < vCompRoots.size(); ++c) {
                 iCells += f_component_cells(c, vMask);
             }
-            pKeepKeys->clear();
+            iKeysKept = 0;
             if (iCells <= kKeepKeysMax) {
-                // Sized at once and written by position: E+V stores a key a violation.
-                pKeepKeys->resize(iCells);
+                // Written by position into a table that only grows (no filling it anew for every
+                // user): E+V stores a key a violation.
+                if (pKeepKeys->size() < iCells) {
+                    pKeepKeys->resize(iCells);
+                }
                 pKeyNext = pKeepKeys->data();
+                iKeysKept = iCells;
                 bKeysKept = true;
             }
         }

@@ -70,11 +70,12 @@ public:
     std::vector<int> vCompMembers;
     std::vector<double> vEVIndex; // the E+V index of every node, as the details print it
 
-    // When set, the component test's E+V pass appends the cost key of every cell it costs, in
-    // the order of f_for_each_violation, and sets bKeysKept: E needs the same costs. Left out
+    // When set, the component test's E+V pass stores the cost key of every cell it costs, in
+    // the order of f_for_each_violation, as the first iKeysKept entries, and sets bKeysKept: E needs the same costs. Left out
     // (bKeysKept false) above kKeepKeysMax violations, where the keys would cost much memory.
     static constexpr size_t kKeepKeysMax = size_t{1} << 21;
     std::vector<uint64_t>* pKeepKeys = nullptr;
+    size_t iKeysKept = 0; // the keys in *pKeepKeys that belong to this test (the table may be longer)
     bool bKeysKept = false;
 
     // Checked between steps; a stopped step leaves its results incomplete.
