@@ -512,6 +512,36 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
     }
 }
 
+namespace {
+
+// ThreadSanitizer cannot run the load-time choice between the clones, so its builds keep the
+// portable copy; elsewhere processors with a bit-count instruction use it.
+#if defined(VARNEXA_NO_CLONES)
+#define VARNEXA_POPCOUNT_CLONES
+#else
+#define VARNEXA_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+
+// Each member's related cells within the mask: out of its row and into its column.
+VARNEXA_POPCOUNT_CLONES void f_group_degrees(const uint64_t* pRowBits, const uint64_t* pColBits, const uint64_t* pMask,
+                                             size_t iWords, const int* pGroup, size_t m, size_t* pIn, size_t* pOut)
+{
+    for (size_t lx = 0; lx < m; ++lx) {
+        const auto x = static_cast<size_t>(pGroup[lx]);
+        const uint64_t* pRow = pRowBits + x * iWords;
+        const uint64_t* pCol = pColBits + x * iWords;
+        size_t iIn = 0, iOut = 0;
+        for (size_t w = 0; w < iWords; ++w) {
+            iOut += static_cast<size_t>(std::popcount(pRow[w] & pMask[w]));
+            iIn += static_cast<size_t>(std::popcount(pCol[w] & pMask[w]));
+        }
+        pIn[lx] = iIn;
+        pOut[lx] = iOut;
+    }
+}
+
+} // namespace
+
 int RelationGraph::f_count_removals(const std::vector<int>& vGroup)
 {
     return f_count_removals(vGroup.data(), vGroup.size());
@@ -593,18 +623,13 @@ int RelationGraph::f_count_removals(const int* pGroup, size_t m)
     // itself; the local rows leave such a bit out all the same, and so do these counts).
     greedy.vIn.resize(m);
     greedy.vOut.resize(m);
+    f_group_degrees(vRowBits.data(), vColBits.data(), vGroupMask.data(), iWords, pGroup, m, greedy.vIn.data(),
+                    greedy.vOut.data());
     for (size_t lx = 0; lx < m; ++lx) {
         const auto x = static_cast<size_t>(pGroup[lx]);
-        const uint64_t* pRow = vRowBits.data() + x * iWords;
-        const uint64_t* pCol = vColBits.data() + x * iWords;
-        size_t iIn = 0, iOut = 0;
-        for (size_t w = 0; w < iWords; ++w) {
-            iOut += static_cast<size_t>(std::popcount(pRow[w] & vGroupMask[w]));
-            iIn += static_cast<size_t>(std::popcount(pCol[w] & vGroupMask[w]));
-        }
         const size_t iSelf = f_related(x, x) ? 1 : 0;
-        greedy.vIn[lx] = iIn - iSelf;
-        greedy.vOut[lx] = iOut - iSelf;
+        greedy.vIn[lx] -= iSelf;
+        greedy.vOut[lx] -= iSelf;
     }
     const size_t iCount = greedy.f_count(
         m,
