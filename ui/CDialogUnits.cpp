@@ -1,6 +1,7 @@
 #include "ui/CDialogUnits.h"
 
 #include <QFontMetrics>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,6 +58,16 @@ CDialogLayout::CDialogLayout(const QFont& f)
 void CDialogLayout::f_add(QWidget* pWidget, int x, int y, int w, int h, bool bText)
 {
     vItems.push_back({pWidget, x, y, w, h, bText});
+}
+
+QPushButton* CDialogLayout::f_add_button(QWidget* pParent, const QString& sName, const QString& sText,
+                                         bool bAutoDefault, int x, int y, int w, int h)
+{
+    auto* p = new QPushButton(sText, pParent);
+    p->setObjectName(sName);
+    p->setAutoDefault(bAutoDefault);
+    f_add(p, x, y, w, h, true);
+    return p;
 }
 
 CDialogUnits CDialogLayout::f_apply(int iTop)

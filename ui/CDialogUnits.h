@@ -6,9 +6,11 @@
 #include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <vector>
 
+class QPushButton;
 class QWidget;
 
 namespace varnexa::ui {
@@ -43,6 +45,11 @@ public:
 
     // bText: the control shows a caption that must fit its width.
     void f_add(QWidget* pWidget, int x, int y, int w, int h, bool bText = false);
+
+    // A push button of pParent, named sName, placed as a captioned control. bAutoDefault: Enter
+    // presses it while it has the focus (Qt's auto-default).
+    QPushButton* f_add_button(QWidget* pParent, const QString& sName, const QString& sText, bool bAutoDefault, int x,
+                              int y, int w, int h);
 
     // Places every control below iTop and returns the units used.
     CDialogUnits f_apply(int iTop = 0);

@@ -176,13 +176,9 @@ void CMainDlg::f_create_controls()
     CDialogLayout layout(font());
     auto f_place = [&](QWidget* w, int x, int y, int cx, int cy) { layout.f_add(w, x, y, cx, cy); };
     auto f_place_text = [&](QWidget* w, int x, int y, int cx, int cy) { layout.f_add(w, x, y, cx, cy, true); };
+    // Enter presses the focused button; elsewhere it presses the default one (Analyze).
     auto f_button = [&](const QString& sName, const QString& sText, int x, int y, int cx, int cy) {
-        auto* p = new QPushButton(sText, this);
-        p->setObjectName(sName);
-        // Enter presses the focused button; elsewhere it presses the default one (Analyze).
-        p->setAutoDefault(true);
-        f_place_text(p, x, y, cx, cy);
-        return p;
+        return layout.f_add_button(this, sName, sText, true, x, y, cx, cy);
     };
 
     // Controls in tab order.

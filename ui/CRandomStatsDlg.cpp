@@ -210,15 +210,11 @@ void CRandomStatsDlg::f_create_controls()
     layout.f_add(pCalcEV, 237, 121, 45, 10, true);
     pHistogramEV = f_histogram(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV), IDW_CHART_EV, 176, 132, 136, 177);
 
-    auto* pClose = new QPushButton(QStringLiteral("Close"), this);
-    pClose->setObjectName(VARNEXA_OBJECT_NAME(IDCANCEL));
-    pClose->setAutoDefault(true);
-    layout.f_add(pClose, 7, 319, 50, 14, true);
+    auto* pClose = layout.f_add_button(this, VARNEXA_OBJECT_NAME(IDCANCEL), QStringLiteral("Close"), true, 7, 319, 50, 14);
     connect(pClose, &QPushButton::clicked, this, &CRandomStatsDlg::reject);
-    pCalculate = new QPushButton(QStringLiteral("Calculate"), this);
-    pCalculate->setObjectName(VARNEXA_OBJECT_NAME(IDOK));
+    pCalculate =
+        layout.f_add_button(this, VARNEXA_OBJECT_NAME(IDOK), QStringLiteral("Calculate"), true, 312, 319, 50, 14);
     pCalculate->setDefault(true); // Enter presses it
-    layout.f_add(pCalculate, 312, 319, 50, 14, true);
     connect(pCalculate, &QPushButton::clicked, this, &CRandomStatsDlg::f_on_calculate);
 
     const CDialogUnits units = layout.f_apply();

@@ -99,14 +99,10 @@ void CRecoverDlg::f_create_controls(CPlatform& platform,
     CDialogLayout layout(font());
     auto f_place = [&](QWidget* w, int x, int y, int cx, int cy) { layout.f_add(w, x, y, cx, cy); };
     auto f_place_text = [&](QWidget* w, int x, int y, int cx, int cy) { layout.f_add(w, x, y, cx, cy, true); };
+    // No button is a default one, not even the focused one in Qt's sense: the dialog's own
+    // Enter handling presses the focused button and otherwise reads the fields.
     auto f_button = [&](const QString& sName, const QString& sText, int x, int y, int cx, int cy) {
-        auto* p = new QPushButton(sText, this);
-        p->setObjectName(sName);
-        // No button is a default one, not even the focused one in Qt's sense: the dialog's
-        // own Enter handling presses the focused button and otherwise reads the fields.
-        p->setAutoDefault(false);
-        f_place_text(p, x, y, cx, cy);
-        return p;
+        return layout.f_add_button(this, sName, sText, false, x, y, cx, cy);
     };
     auto f_check_box = [&](const QString& sName, const QString& sText, int x, int y, int cx, int cy) {
         auto* p = new QCheckBox(sText, this);
