@@ -15,30 +15,11 @@
 namespace varnexa {
 namespace {
 
+using testing::f_params;
+using testing::f_run;
 using testing::RecordingSink;
+using testing::RunRecord;
 using testing::SteppingClock;
-
-struct RunRecord
-{
-    RandomStatsReport report;
-    RecordingSink sink{report};
-    RandomStatsOutcome outcome;
-};
-
-void f_run(RunRecord& run, const RandomStatsParams& params, const RandomStatsClock* pClock = nullptr)
-{
-    run.outcome = RandomStatsRun(params, run.report, run.sink, std::stop_token(), 1, pClock);
-}
-
-RandomStatsParams f_params(unsigned iSelections, unsigned iLastRounds, double dEDelta, uint64_t iSeed = 1)
-{
-    RandomStatsParams params;
-    params.selections = iSelections;
-    params.lastRounds = iLastRounds;
-    params.eDelta = dEDelta;
-    params.seed = iSeed;
-    return params;
-}
 
 std::vector<std::string> f_events(size_t iRounds, bool bEnded)
 {
@@ -257,7 +238,7 @@ TEST(RandomStatsElapsed, WholeHoursBeyondADay)
     for (const Case& c : vCases) {
         SteppingClock clock(1000, c.iStep);
         RunRecord run;
-        f_run(run, f_params(5, 1, 1.0), &clock);
+        f_run(run, f_params(5, 1, 1.0), 1, &clock);
         ASSERT_EQ(run.sink.vTexts.size(), 2U);
         EXPECT_EQ(run.sink.vTexts[0].elapsed, c.sAfterRoundOne);
         EXPECT_EQ(run.sink.vTexts[1].elapsed, c.sAfterRoundTwo);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,30 @@ private:
     mutable std::atomic<int64_t> iNow;
     int64_t iStep;
 };
+
+// One run: its report, the sink that was told of it, and how it ended.
+struct RunRecord
+{
+    RandomStatsReport report;
+    RecordingSink sink{report};
+    RandomStatsOutcome outcome;
+};
+
+inline void f_run(RunRecord& run, const RandomStatsParams& params, unsigned iJobs = 1,
+                  const RandomStatsClock* pClock = nullptr)
+{
+    run.outcome = RandomStatsRun(params, run.report, run.sink, std::stop_token(), iJobs, pClock);
+}
+
+inline RandomStatsParams f_params(unsigned iSelections, unsigned iLastRounds, double dEDelta, uint64_t iSeed = 1)
+{
+    RandomStatsParams params;
+    params.selections = iSelections;
+    params.lastRounds = iLastRounds;
+    params.eDelta = dEDelta;
+    params.seed = iSeed;
+    return params;
+}
 
 // The texts without the elapsed time, which depends on the clock.
 inline RandomStatsTexts f_without_elapsed(RandomStatsTexts texts)

@@ -14,29 +14,10 @@
 namespace varnexa {
 namespace {
 
+using testing::f_params;
+using testing::f_run;
 using testing::RecordingSink;
-
-struct RunRecord
-{
-    RandomStatsReport report;
-    RecordingSink sink{report};
-    RandomStatsOutcome outcome;
-};
-
-void f_run(RunRecord& run, const RandomStatsParams& params, unsigned iJobs)
-{
-    run.outcome = RandomStatsRun(params, run.report, run.sink, std::stop_token(), iJobs);
-}
-
-RandomStatsParams f_params(unsigned iSelections, unsigned iLastRounds, double dEDelta, uint64_t iSeed)
-{
-    RandomStatsParams params;
-    params.selections = iSelections;
-    params.lastRounds = iLastRounds;
-    params.eDelta = dEDelta;
-    params.seed = iSeed;
-    return params;
-}
+using testing::RunRecord;
 
 TEST(RandomStatsThreads, EightJobsGiveTheSerialRun)
 {
