@@ -265,6 +265,17 @@ protected:
         return result;
     }
 
+    // A refused file: one message naming it and giving sReason, and nothing loaded.
+    void f_expect_refused(const Import& import, const std::string& sName, const std::string& sReason) const
+    {
+        EXPECT_FALSE(import.bOk);
+        ASSERT_EQ(import.sink.vMessages.size(), 1U);
+        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + f_path(sName) + "\n", 0), 0U)
+            << import.sink.vMessages[0];
+        EXPECT_NE(import.sink.vMessages[0].find(sReason), std::string::npos) << import.sink.vMessages[0];
+        EXPECT_EQ(import.table.f_user_count(), 0U);
+    }
+
     // A fixture's path: made in dir, or given whole (the kept findings of fuzzing).
     std::string f_path(const std::string& sName) const { return sName[0] == '/' ? sName : dir + "/" + sName; }
 
@@ -376,12 +387,7 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveAMessage)
     for (const auto& [sName, sReason] : cases) {
         SCOPED_TRACE(sName);
         Import import = f_import(sName);
-        EXPECT_FALSE(import.bOk);
-        ASSERT_EQ(import.sink.vMessages.size(), 1U);
-        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + f_path(sName) + "\n", 0), 0U)
-            << import.sink.vMessages[0];
-        EXPECT_NE(import.sink.vMessages[0].find(sReason), std::string::npos) << import.sink.vMessages[0];
-        EXPECT_EQ(import.table.f_user_count(), 0U);
+        f_expect_refused(import, sName, sReason);
     }
     // Deep nesting in a sheet neither crashes nor loads anything.
     Import nested = f_import("nested.xlsx");
@@ -414,12 +420,7 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
     for (const auto& [sName, sReason] : cases) {
         SCOPED_TRACE(sName);
         Import import = f_import_isolated(sName, quick);
-        EXPECT_FALSE(import.bOk);
-        ASSERT_EQ(import.sink.vMessages.size(), 1U);
-        EXPECT_EQ(import.sink.vMessages[0].rfind("Could not read " + f_path(sName) + "\n", 0), 0U)
-            << import.sink.vMessages[0];
-        EXPECT_NE(import.sink.vMessages[0].find(sReason), std::string::npos) << import.sink.vMessages[0];
-        EXPECT_EQ(import.table.f_user_count(), 0U);
+        f_expect_refused(import, sName, sReason);
     }
     for (const char* sName : {"dictator.xlsx", "dictator.xls", "dictator.ods", "texts.xlsx", "texts.xls", "texts.ods",
                               "active.xlsx", "gap.xlsx", "header.xlsx", "a1-empty.xlsx", "negative.xlsx",
