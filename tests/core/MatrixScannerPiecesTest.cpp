@@ -3,24 +3,16 @@
 #include "core/MatrixScanner.h"
 #include "core/UserTable.h"
 #include "Printers.h"
+#include "ScannedRows.h"
 
 #include <gtest/gtest.h>
 
 namespace varnexa {
 namespace {
 
-struct Row
-{
-    std::string userId;
-    Selection sel;
-    friend bool operator==(const Row&, const Row&) = default;
-};
-
-struct Scan
-{
-    std::vector<Row> rows;
-    ScanOutcome outcome;
-};
+using testing::f_scan;
+using testing::Row;
+using testing::Scan;
 
 void f_expect_same(const Scan& got, const Scan& want)
 {
@@ -29,13 +21,6 @@ void f_expect_same(const Scan& got, const Scan& want)
     EXPECT_EQ(got.outcome.bSyntaxError, want.outcome.bSyntaxError);
     EXPECT_EQ(got.outcome.iLine, want.outcome.iLine);
     EXPECT_EQ(got.outcome.iColumn, want.outcome.iColumn);
-}
-
-Scan f_serial(const std::string& sText)
-{
-    Scan scan;
-    scan.outcome = f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) { scan.rows.push_back({id, sel}); });
-    return scan;
 }
 
 Scan f_in_pieces(const std::string& sText, unsigned iThreads, size_t iPieceBytes, size_t iMaxLine = SIZE_MAX)
@@ -85,7 +70,7 @@ class ScannerPieces : public ::testing::TestWithParam<PieceCase>
 TEST_P(ScannerPieces, MatchTheSerialScan)
 {
     const std::string& sText = GetParam().text;
-    const Scan want = f_serial(sText);
+    const Scan want = f_scan(sText);
     for (const size_t iPiece : {size_t{1}, size_t{7}, size_t{64}, size_t{1000}, size_t{4096}}) {
         for (const unsigned iThreads : {1U, 2U, 5U}) {
             SCOPED_TRACE(::testing::Message() << "piece " << iPiece << ", threads " << iThreads);
@@ -154,7 +139,7 @@ TEST(ScannerPieces, LargeTextIsSplitWithoutBeingAsked)
         sText += f_text(500);
     }
     sText = f_with_line(sText, 150000, "5 1 2 3\n");
-    const Scan want = f_serial(sText);
+    const Scan want = f_scan(sText);
     ASSERT_EQ(want.outcome.iLine, 150001);
     f_expect_same(f_in_pieces(sText, 0, 0), want);
 }

@@ -1,5 +1,6 @@
 #include "core/MatrixScanner.h"
 #include "Printers.h"
+#include "ScannedRows.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -7,31 +8,9 @@
 namespace varnexa {
 namespace {
 
-struct Row
-{
-    std::string userId;
-    Selection sel;
-    friend bool operator==(const Row&, const Row&) = default;
-};
-
-void PrintTo(const Row& row, std::ostream* os)
-{
-    *os << row.userId << " ";
-    varnexa::PrintTo(row.sel, os);
-}
-
-struct Scan
-{
-    std::vector<Row> rows;
-    ScanOutcome outcome;
-};
-
-Scan f_scan(std::string_view sText)
-{
-    Scan scan;
-    scan.outcome = f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) { scan.rows.push_back({id, sel}); });
-    return scan;
-}
+using testing::f_scan;
+using testing::Row;
+using testing::Scan;
 
 struct Case
 {
