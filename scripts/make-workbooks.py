@@ -221,20 +221,18 @@ def main():
             block = b"\0" * (1 << 20)
             for _ in range(200):
                 part.write(block)
+    def with_huge_size(name, offset):
+        # header.xlsx with one size field of its last central directory entry set far too large.
+        with open(p("header.xlsx"), "rb") as f:
+            data = bytearray(f.read())
+        at = data.rfind(b"PK\x01\x02")
+        data[at + offset:at + offset + 4] = (0x7FFFFFF0).to_bytes(4, "little")
+        with open(p(name), "wb") as f:
+            f.write(data)
     # A part whose declared size is huge although it holds little.
-    with open(p("header.xlsx"), "rb") as f:
-        data = bytearray(f.read())
-    at = data.rfind(b"PK\x01\x02")
-    data[at + 24:at + 28] = (0x7FFFFFF0).to_bytes(4, "little")
-    with open(p("huge-declared.xlsx"), "wb") as f:
-        f.write(data)
+    with_huge_size("huge-declared.xlsx", 24)
     # A compressed size far beyond the file, which a reader would allocate as declared.
-    with open(p("header.xlsx"), "rb") as f:
-        data = bytearray(f.read())
-    at = data.rfind(b"PK\x01\x02")
-    data[at + 20:at + 24] = (0x7FFFFFF0).to_bytes(4, "little")
-    with open(p("huge-compressed.xlsx"), "wb") as f:
-        f.write(data)
+    with_huge_size("huge-compressed.xlsx", 20)
     # A cell repeated a billion times across, in 20 rows.
     cell = '<table:table-cell office:value-type="float" office:value="%d"/>'
     ods_raw(p("repeat-columns.ods"), "".join(
