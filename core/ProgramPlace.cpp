@@ -36,4 +36,20 @@ std::string f_built_companion(const std::filesystem::path& self, const std::stri
     return ::access(sBuilt.c_str(), F_OK) == 0 ? sBuilt : std::string();
 }
 
+std::string f_find_companion(const std::string& sName, std::initializer_list<const char*> vFolders,
+                             const std::string& sBuildDir, const std::string& sBuilt, int iAccess)
+{
+    const std::filesystem::path self = f_self_path();
+    if (!self.empty()) {
+        for (const char* pFolder : vFolders) {
+            const std::filesystem::path place = (self.parent_path() / pFolder / sName).lexically_normal();
+            if (::access(place.c_str(), iAccess) == 0) {
+                return place.string();
+            }
+        }
+    }
+    const std::string sBuiltHere = f_built_companion(self, sBuildDir, sBuilt);
+    return !sBuiltHere.empty() && ::access(sBuiltHere.c_str(), iAccess) == 0 ? sBuiltHere : std::string();
+}
+
 } // namespace varnexa

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace varnexa {
@@ -15,5 +16,11 @@ std::filesystem::path f_self_path();
 // may since have appeared at a build path, which can lie in a folder others may write.
 std::string f_built_companion(const std::filesystem::path& self, const std::string& sBuildDir,
                               const std::string& sBuilt);
+
+// The companion file sName that the running program may use (iAccess for ::access: X_OK for a
+// program, R_OK for a module): the first of vFolders, relative to the program's own folder ("."
+// beside it), that holds it, else the build's copy by f_built_companion; empty when none.
+std::string f_find_companion(const std::string& sName, std::initializer_list<const char*> vFolders,
+                             const std::string& sBuildDir, const std::string& sBuilt, int iAccess);
 
 } // namespace varnexa

@@ -103,17 +103,9 @@ VarnexaWriteWorkbook f_workbook_writer(std::string& sWhyNot)
 {
     static std::string sReason;
     static const VarnexaWriteWorkbook fn = [] {
-        std::vector<std::string> vPlaces;
-        const std::filesystem::path self = f_self_path();
-        if (!self.empty()) {
-            vPlaces.push_back((self.parent_path() / kVarnexaWorkbookWriterModule).string());
-            vPlaces.push_back((self.parent_path().parent_path() / "lib" / "varnexa" / kVarnexaWorkbookWriterModule).string());
-        }
-        vPlaces.push_back(f_built_companion(self, VARNEXA_BUILD_DIR, VARNEXA_XLSX_BUILT));
-        for (const std::string& sPlace : vPlaces) {
-            if (sPlace.empty() || ::access(sPlace.c_str(), R_OK) != 0) {
-                continue;
-            }
+        const std::string sPlace = f_find_companion(kVarnexaWorkbookWriterModule, {".", "../lib/varnexa"},
+                                                    VARNEXA_BUILD_DIR, VARNEXA_XLSX_BUILT, R_OK);
+        if (!sPlace.empty()) {
             if (void* pModule = ::dlopen(sPlace.c_str(), RTLD_NOW | RTLD_LOCAL)) {
                 if (void* pEntry = ::dlsym(pModule, kVarnexaWorkbookWriterSymbol)) {
                     return reinterpret_cast<VarnexaWriteWorkbook>(pEntry);

@@ -52,15 +52,7 @@ struct Fd
 
 std::string f_reader_program()
 {
-    const std::filesystem::path self = f_self_path();
-    if (!self.empty()) {
-        const std::filesystem::path beside = self.parent_path() / kProgram;
-        if (::access(beside.c_str(), X_OK) == 0) {
-            return beside.string();
-        }
-    }
-    const std::string sBuilt = f_built_companion(self, VARNEXA_BUILD_DIR, VARNEXA_READER_BUILT);
-    return !sBuilt.empty() && ::access(sBuilt.c_str(), X_OK) == 0 ? sBuilt : std::string();
+    return f_find_companion(kProgram, {"."}, VARNEXA_BUILD_DIR, VARNEXA_READER_BUILT, X_OK);
 }
 
 void IsolatedCellSource::f_open_workbook(const std::string& sPath)
