@@ -91,18 +91,6 @@ std::string f_results_source_lead(const std::string& sSource)
     return f_csv_cell(sSource) + ",";
 }
 
-std::string f_results_text_by_source(const std::vector<SourceRows>& vSources)
-{
-    std::string s = f_results_header(true);
-    for (const auto& [sSource, vRows] : vSources) {
-        const std::string sLead = f_results_source_lead(sSource);
-        for (const ResultRow& row : vRows) {
-            f_append_results_line(s, row, sLead);
-        }
-    }
-    return s;
-}
-
 std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource)
 {
     std::string s;

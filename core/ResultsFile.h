@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -33,16 +32,11 @@ std::string f_results_text(const std::vector<ResultRow>& vRows);
 
 // The pieces of that text, for writers that append rows as they come: the header line (with
 // "Source," in front when bSource), one row's line after sLead, and the lead of a source's lines
-// (its name, quoted as a user id is, and a comma).
+// (its name, quoted as a user id is, and a comma). Several sources, each analysed on its own,
+// give the header with "Source," and then each source's lines led by its name.
 std::string f_results_header(bool bSource);
 void f_append_results_line(std::string& s, const ResultRow& row, std::string_view sLead = {});
 std::string f_results_source_lead(const std::string& sSource);
-
-// The rows of several sources, each analysed on its own: the header above with "Source," in
-// front, then each source's rows in the given order, each line led by the source's name (quoted
-// as a user id is).
-using SourceRows = std::pair<std::string, std::vector<ResultRow>>;
-std::string f_results_text_by_source(const std::vector<SourceRows>& vSources);
 
 // One row of the tidy table, for statistics packages: one user under one mode, its measures as
 // numbers rather than the results list's texts.

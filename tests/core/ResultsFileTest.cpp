@@ -118,6 +118,18 @@ TEST_F(ResultsFileTest, MissingFolderIsNotFound)
 
 TEST(ResultsText, SourcesLeadTheirRows)
 {
+    // Results by source as the command-line tool writes them: the header, then each source's
+    // lines led by its name.
+    using Sources = std::vector<std::pair<std::string, std::vector<ResultRow>>>;
+    auto f_results_text_by_source = [](const Sources& vSources) {
+        std::string s = f_results_header(true);
+        for (const auto& [sSource, vRows] : vSources) {
+            for (const ResultRow& row : vRows) {
+                f_append_results_line(s, row, f_results_source_lead(sSource));
+            }
+        }
+        return s;
+    };
     EXPECT_EQ(f_results_text_by_source({}), "Source,User ID,E,E+V,Estimated V,Violations,Data size\r\n");
     EXPECT_EQ(f_results_text_by_source({{"a.txt", {{"1", "1", "1", "<=0", "0", "1"}, {"2", "0.5", "1", "<=1", "2", "2"}}},
                                         {"b,c.txt", {{"1", "1", "-1", "<=0", "0", "3"}}},
