@@ -8,6 +8,7 @@
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
 #include "core/ResultsWorkbook.h"
+#include "core/SaveQueue.h"
 #include "core/UsableCores.h"
 #include "core/Version.h"
 #include "run/AnalyzeRun.h"
@@ -321,6 +322,7 @@ public:
     // a million tiny users would otherwise hold a million rows of texts until the end.
     std::string* pText = nullptr;
     std::string sLead;
+    SaveQueue* pDetails = nullptr; // where the details files go, when they are asked for
     bool bDetailsFailed = false;
     bool bUserFailed = false;
 
@@ -343,14 +345,10 @@ public:
             vRows.push_back(result.row);
             vMeasures.push_back(result.measures);
         }
-        if (!sDetailsDir.empty()) {
+        if (pDetails) {
             // One user's details that cannot be written do not keep the others from theirs.
             const auto path = std::filesystem::path(sDetailsDir) / f_details_file_name(result.row[COL_USER]);
-            const SaveOutcome outcome = f_save_text_file(path.string(), result.sDetails);
-            if (!outcome.bOk) {
-                streams.err << "varnexa-cli: warning: " << outcome.sMessage << "\n";
-                bDetailsFailed = true;
-            }
+            pDetails->f_save(path.string(), result.sDetails);
         }
         if (streams.bProgress) {
             f_draw_progress(iDone);
@@ -361,6 +359,18 @@ public:
     {
         if (streams.bProgress) {
             streams.err << "\r\033[K" << std::flush;
+        }
+    }
+
+    // Waits for the details files still being written and names those that could not be.
+    void f_finish_details()
+    {
+        if (!pDetails) {
+            return;
+        }
+        for (const std::string& sMessage : pDetails->f_finish()) {
+            streams.err << "varnexa-cli: warning: " << sMessage << "\n";
+            bDetailsFailed = true;
         }
     }
 
@@ -397,6 +407,9 @@ struct RunRows
     std::vector<UserMeasures> vMeasures;
 };
 
+// The details texts waiting for their files at most: a huge study never holds them all.
+constexpr size_t kDetailsQueueBytes = size_t{64} << 20;
+
 // Runs the analysis of one table under one mode; bDetailsFailed set when a details file could not
 // be written. With pText the results lines are appended there (after sLead) and no rows returned.
 RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& options, const std::string& sDetailsDir,
@@ -407,12 +420,20 @@ RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& o
     CliSink sink(sDetailsDir, streams, table.f_user_count());
     sink.pText = pText;
     sink.sLead = sLead;
+    std::optional<SaveQueue> details;
+    if (!sDetailsDir.empty()) {
+        // Two writers: files made in one folder queue for that folder's lock, so more only wait on
+        // each other. A file that already holds its details (a run repeated) is left alone.
+        details.emplace(std::min(2u, f_usable_cores()), kDetailsQueueBytes, true);
+        sink.pDetails = &*details;
+    }
     // The engine's own error texts go to standard error, one line each.
     ErrorHook fnPrevious = f_set_error_hook([&streams](std::string_view s) { streams.err << s << "\n"; });
     // Details texts cost time for tangled users: they are made only when they are written.
     AnalyzeRun(table, iMode, options.dConfidence, analyzer, sink, std::stop_token{},
                AnalyzeOptions{f_thread_count(options.iJobs, table), !sDetailsDir.empty()});
     f_set_error_hook(std::move(fnPrevious));
+    sink.f_finish_details();
     bDetailsFailed = bDetailsFailed || sink.bDetailsFailed;
     bUsersFailed = bUsersFailed || sink.bUserFailed;
     return {std::move(sink.vRows), std::move(sink.vMeasures)};

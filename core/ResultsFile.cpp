@@ -239,15 +239,21 @@ int f_write_in_place(FileOps& ops, const std::string& sPath, std::string_view sT
     return e;
 }
 
-// The file a chain of symbolic links ends at (which need not exist yet); sPath itself when it is
-// no link. A loop gives ELOOP.
-int f_resolve_links(const std::string& sPath, std::string& sTarget)
+// The file a chain of symbolic links ends at (which need not exist yet), and its status when it
+// exists; sPath itself when it is no link. A loop gives ELOOP. One lstat per hop: on a plain file
+// that is all the status the save needs.
+int f_resolve_links(const std::string& sPath, std::string& sTarget, struct stat& st, bool& bExists)
 {
     namespace fs = std::filesystem;
     fs::path path = sPath;
     for (int iHops = 0; iHops < 40; ++iHops) {
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        if (::lstat(path.c_str(), &st) != 0) {
+            bExists = false;
+            sTarget = path.string();
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            bExists = true;
             sTarget = path.string();
             return 0;
         }
@@ -270,16 +276,16 @@ SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, F
         return iErrno == 0 ? SaveOutcome{true, {}} : SaveOutcome{false, f_save_error_message(iErrno, sFull)};
     };
 
+    struct stat st{};
+    bool bExists = false;
+    std::string sTarget;
+    if (const int e = f_resolve_links(sFull, sTarget, st, bExists); e != 0) {
+        return f_result(e);
+    }
     // A device, FIFO or terminal is the destination itself: replacing it would lose the output
     // (and, for root, the device).
-    struct stat st{};
-    const bool bExists = ::stat(sFull.c_str(), &st) == 0;
     if (bExists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        return f_result(f_write_in_place(ops, sFull, sText, false));
-    }
-    std::string sTarget;
-    if (const int e = f_resolve_links(sFull, sTarget); e != 0) {
-        return f_result(e);
+        return f_result(f_write_in_place(ops, sTarget, sText, false));
     }
 
     // A short name of its own, so a long file name still leaves room for it.
@@ -327,6 +333,36 @@ SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, F
         return f_result(e);
     }
     return {true, {}};
+}
+
+bool f_file_holds(const std::string& sPath, std::string_view sText)
+{
+    // The status first: opening a device or FIFO to read it could wait or have effects.
+    struct stat st{};
+    if (::stat(sPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != sText.size()) {
+        return false;
+    }
+    const int fd = ::open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    thread_local std::string sBuffer;
+    sBuffer.resize(sText.size() + 1); // one byte more: a file grown since the status shows itself
+    size_t iRead = 0;
+    bool bFailed = false;
+    while (iRead < sBuffer.size()) {
+        const ssize_t r = ::read(fd, sBuffer.data() + iRead, sBuffer.size() - iRead);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            bFailed = r < 0;
+            break;
+        }
+        iRead += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    return !bFailed && iRead == sText.size() && std::string_view(sBuffer.data(), iRead) == sText;
 }
 
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText)

@@ -98,6 +98,10 @@ struct SaveOutcome
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops);
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText);
 
+// Whether sPath is a regular file (links followed) holding exactly sText. Anything else, and any
+// failure to read it, is false.
+bool f_file_holds(const std::string& sPath, std::string_view sText);
+
 // The message for an errno of a failed save of sFullPath.
 std::string f_save_error_message(int iErrno, const std::string& sFullPath);
 

@@ -212,6 +212,32 @@ TEST_F(ResultsFileTest, AFifoIsWrittenIntoNotReplaced)
     EXPECT_EQ(f_entries(), 1U);
 }
 
+TEST_F(ResultsFileTest, FileHoldsOnlyARegularFileWithExactlyTheText)
+{
+    std::ofstream(dir / "same") << "E+V\r\n1\r\n";
+    std::ofstream(dir / "other") << "E+V\r\n2\r\n";
+    std::ofstream(dir / "longer") << "E+V\r\n1\r\n\r\n";
+    std::ofstream(dir / "empty");
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "same", dir / "link");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0); // no writer: reading it would wait
+    const struct
+    {
+        const char* sName;
+        std::string_view sText;
+        bool bHolds;
+    } kCases[] = {
+        {"same", "E+V\r\n1\r\n", true},    {"link", "E+V\r\n1\r\n", true},
+        {"other", "E+V\r\n1\r\n", false},  {"longer", "E+V\r\n1\r\n", false},
+        {"same", "E+V\r\n1\r\n\r\n", false}, {"empty", "", true},
+        {"missing", "", false},              {"folder", "", false},
+        {"pipe", "", false},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(f_file_holds((dir / c.sName).string(), c.sText), c.bHolds) << c.sName << " / " << c.sText;
+    }
+}
+
 TEST(ResultsFileDevices, ADeviceIsWrittenIntoAndItsErrorsReported)
 {
     struct stat st{};

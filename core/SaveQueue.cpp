@@ -1,0 +1,86 @@
+#include "core/SaveQueue.h"
+
+#include "core/ResultsFile.h"
+
+#include <algorithm>
+#include <new>
+
+namespace varnexa {
+
+SaveQueue::SaveQueue(unsigned iThreads, size_t iMaxBytes, bool bKeepSame)
+    : iMaxPendingBytes(iMaxBytes)
+    , bKeepIdentical(bKeepSame)
+{
+    for (unsigned i = 0; i < std::max(iThreads, 1u); ++i) {
+        vThreads.emplace_back([this] { f_work(); });
+    }
+}
+
+SaveQueue::~SaveQueue()
+{
+    {
+        std::lock_guard lock(mutex);
+        bClosing = true;
+    }
+    queued.notify_all();
+    vThreads.clear(); // joins, after the queue is empty
+}
+
+void SaveQueue::f_save(std::string sPath, std::string sText)
+{
+    std::unique_lock lock(mutex);
+    // One text larger than the bound still goes once nothing else waits.
+    room.wait(lock, [&] { return dqJobs.empty() || iPendingBytes + sText.size() <= iMaxPendingBytes; });
+    iPendingBytes += sText.size();
+    dqJobs.push_back({iQueued++, std::move(sPath), std::move(sText)});
+    lock.unlock();
+    queued.notify_one();
+}
+
+std::vector<std::string> SaveQueue::f_finish()
+{
+    std::unique_lock lock(mutex);
+    idle.wait(lock, [&] { return dqJobs.empty() && iBusy == 0; });
+    std::sort(vFailures.begin(), vFailures.end());
+    std::vector<std::string> vMessages;
+    vMessages.reserve(vFailures.size());
+    for (auto& failure : vFailures) {
+        vMessages.push_back(std::move(failure.second));
+    }
+    vFailures.clear();
+    return vMessages;
+}
+
+void SaveQueue::f_work()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        queued.wait(lock, [&] { return bClosing || !dqJobs.empty(); });
+        if (dqJobs.empty()) {
+            return; // closing, and nothing left
+        }
+        Job job = std::move(dqJobs.front());
+        dqJobs.pop_front();
+        ++iBusy;
+        lock.unlock();
+        SaveOutcome outcome;
+        try {
+            outcome = bKeepIdentical && f_file_holds(job.sPath, job.sText) ? SaveOutcome{true, {}}
+                                                                         : f_save_text_file(job.sPath, job.sText);
+        } catch (const std::bad_alloc&) {
+            outcome.sMessage = "Out of memory.";
+        }
+        lock.lock();
+        --iBusy;
+        iPendingBytes -= job.sText.size();
+        if (!outcome.bOk) {
+            vFailures.emplace_back(job.iIndex, outcome.sMessage);
+        }
+        room.notify_all();
+        if (dqJobs.empty() && iBusy == 0) {
+            idle.notify_all();
+        }
+    }
+}
+
+} // namespace varnexa
