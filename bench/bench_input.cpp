@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sched.h>
@@ -22,9 +23,9 @@
 namespace varnexa {
 namespace {
 
-// The argument that makes this program run varnexa-cli analyze (jobs, file) in place of the
-// benchmarks.
-constexpr const char* kRunCli = "--run-cli-analyze";
+// The argument that makes this program run varnexa-cli with the arguments after it in place of
+// the benchmarks.
+constexpr const char* kRunCli = "--run-cli";
 
 // Budget-experiment rows as a spreadsheet copies them: a numeric id, then one-decimal amounts
 // on a few budget lines ("76.3\t23.7\t100\t100"), each user's rows together.
@@ -129,41 +130,60 @@ BENCHMARK(BM_ScanIntoTable)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The whole tool over a file, in a process of its own (this program run again, so that its peak
-// memory is its own and not the generated texts of this one); range(2) 1 pins it to one core
-// and one job.
+// Runs varnexa-cli with vArgs in a process of its own, pinned to one core when bOneCore: the
+// installed program's build when bProgram (start-up included), else this program run again (its
+// peak memory is then the run's and not the generated texts of this one). Its peak memory in kB,
+// or -1 when it failed.
+long f_run_cli_process(const std::vector<std::string>& vArgs, bool bOneCore, bool bProgram = false)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (bOneCore) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            sched_getaffinity(0, sizeof set, &set);
+            int iCpu = 0;
+            while (iCpu < CPU_SETSIZE && !CPU_ISSET(iCpu, &set)) {
+                ++iCpu;
+            }
+            CPU_ZERO(&set);
+            CPU_SET(iCpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
+        std::vector<char*> vArgv = {const_cast<char*>("varnexa-cli")};
+        if (!bProgram) {
+            vArgv.push_back(const_cast<char*>(kRunCli));
+        }
+        for (const std::string& s : vArgs) {
+            vArgv.push_back(const_cast<char*>(s.c_str()));
+        }
+        vArgv.push_back(nullptr);
+        ::execv(bProgram ? VARNEXA_CLI_PROGRAM : "/proc/self/exe", vArgv.data());
+        std::_Exit(127);
+    }
+    int iStatus = 0;
+    rusage usage{};
+    ::wait4(pid, &iStatus, 0, &usage);
+    return WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0 ? usage.ru_maxrss : -1;
+}
+
+// The whole tool over a generated file; range(2) 1 pins it to one core and one job.
 void BM_CliAnalyze(benchmark::State& state)
 {
     const std::string& sPath = f_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const bool bOneCore = state.range(2) != 0;
+    std::vector<std::string> vArgs = {"analyze", sPath};
+    if (bOneCore) {
+        vArgs.insert(vArgs.begin() + 1, {"-j", "1"});
+    }
     long iPeakKb = 0;
     for (auto _ : state) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (bOneCore) {
-                cpu_set_t set;
-                CPU_ZERO(&set);
-                sched_getaffinity(0, sizeof set, &set);
-                int iCpu = 0;
-                while (iCpu < CPU_SETSIZE && !CPU_ISSET(iCpu, &set)) {
-                    ++iCpu;
-                }
-                CPU_ZERO(&set);
-                CPU_SET(iCpu, &set);
-                sched_setaffinity(0, sizeof set, &set);
-            }
-            const char* sJobs = bOneCore ? "1" : "0";
-            ::execl("/proc/self/exe", "varnexa-bench-input", kRunCli, sJobs, sPath.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        int iStatus = 0;
-        rusage usage{};
-        ::wait4(pid, &iStatus, 0, &usage);
-        if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
+        const long iKb = f_run_cli_process(vArgs, bOneCore);
+        if (iKb < 0) {
             state.SkipWithError("varnexa-cli analyze failed");
             break;
         }
-        iPeakKb = std::max(iPeakKb, usage.ru_maxrss);
+        iPeakKb = std::max(iPeakKb, iKb);
     }
     state.counters["peak_MB"] = static_cast<double>(iPeakKb) / 1024.0;
     f_set_rows(state, static_cast<size_t>(state.range(0) * state.range(1)));
@@ -178,12 +198,53 @@ BENCHMARK(BM_CliAnalyze)
     ->UseRealTime()
     ->Iterations(3);
 
-int f_run_cli_analyze(const std::string& sJobs, const std::string& sPath)
+// The dictator file (276 users) as a user runs it, the program itself, results to a file: range(0) 0 without details,
+// 1 with --details into an empty folder, 2 into the folder the previous run filled (a run
+// repeated). The time of emptying the folder is not counted.
+void BM_CliDetails(benchmark::State& state)
 {
-    std::vector<std::string> vArgs = {"varnexa-cli", "analyze", sPath};
-    if (sJobs != "0") {
-        vArgs.insert(vArgs.begin() + 2, {"-j", sJobs});
+    const std::string sInput = std::string(VARNEXA_DATA_DIR) + "/dictator.txt";
+    if (!std::ifstream(sInput)) {
+        std::fprintf(stderr, "varnexa-bench-input: no budget data in %s\n", sInput.c_str());
+        std::exit(1);
     }
+    const std::string sBase = "/tmp/varnexa-bench-details-" + std::to_string(::getpid());
+    const std::string sDir = sBase + "/details";
+    std::filesystem::create_directories(sBase);
+    std::vector<std::string> vArgs = {"analyze", "-o", sBase + "/results.csv", sInput};
+    if (state.range(0) != 0) {
+        vArgs.insert(vArgs.end() - 1, {"--details", sDir});
+    }
+    if (state.range(0) == 2 && f_run_cli_process(vArgs, false, true) < 0) {
+        state.SkipWithError("varnexa-cli analyze failed");
+    }
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            std::filesystem::remove_all(sDir);
+            state.ResumeTiming();
+        }
+        if (f_run_cli_process(vArgs, false, true) < 0) {
+            state.SkipWithError("varnexa-cli analyze failed");
+            break;
+        }
+    }
+    std::filesystem::remove_all(sBase);
+    static const char* const kLabels[] = {"plain", "details, empty folder", "details, repeated"};
+    state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_CliDetails)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+
+int f_run_cli_args(int argc, char** argv)
+{
+    std::vector<std::string> vArgs = {"varnexa-cli"};
+    vArgs.insert(vArgs.end(), argv, argv + argc);
     std::ofstream null("/dev/null");
     return f_run_cli(vArgs, {std::cin, null, std::cerr});
 }
@@ -193,8 +254,8 @@ int f_run_cli_analyze(const std::string& sJobs, const std::string& sPath)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == varnexa::kRunCli) {
-        return varnexa::f_run_cli_analyze(argv[2], argv[3]);
+    if (argc >= 2 && std::string(argv[1]) == varnexa::kRunCli) {
+        return varnexa::f_run_cli_args(argc - 2, argv + 2);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
