@@ -64,8 +64,23 @@ VARNEXA_VECTOR_CLONES void f_pack_row(const int64_t* pRelated, size_t iWords, ui
     }
 }
 
-// Whether the relations vPick[0] to vPick[k - 1] (cells numbered row-major over n nodes) hold a
-// cycle, or under WARP a mutual pair.
+// A cell (i, j) as one number that orders as row-major order does (j < 2^32), and taken apart
+// again without a division, which would cost more than the rest of a candidate's test.
+constexpr uint64_t f_cell_id(size_t i, size_t j)
+{
+    return (static_cast<uint64_t>(i) << 32) | j;
+}
+constexpr size_t f_cell_row(uint64_t id)
+{
+    return static_cast<size_t>(id >> 32);
+}
+constexpr size_t f_cell_col(uint64_t id)
+{
+    return static_cast<size_t>(id & 0xFFFFFFFFU);
+}
+
+// Whether the relations vPick[0] to vPick[k - 1] (cells by f_cell_id) hold a cycle, or under
+// WARP a mutual pair.
 class PickChecker
 {
 public:
@@ -85,8 +100,7 @@ public:
             }
             std::sort(vIds.begin(), vIds.end());
             for (uint64_t id : vIds) {
-                const uint64_t i = id / n, j = id % n;
-                if (std::binary_search(vIds.begin(), vIds.end(), j * n + i)) {
+                if (std::binary_search(vIds.begin(), vIds.end(), f_cell_id(f_cell_col(id), f_cell_row(id)))) {
                     return true;
                 }
             }
@@ -94,7 +108,7 @@ public:
         }
         graph.f_build(n, [&](auto&& emit) {
             for (size_t e = 0; e < k; ++e) {
-                emit(static_cast<size_t>(vPick[e].second / n), static_cast<size_t>(vPick[e].second % n));
+                emit(f_cell_row(vPick[e].second), f_cell_col(vPick[e].second));
             }
         });
         return graph.f_has_cycle();
@@ -311,7 +325,7 @@ double Analyzer::f_calc_e()
     const auto iAll = static_cast<size_t>(iViolations);
     constexpr size_t kDirect = 4096;
     constexpr int kShift = 44; // a bucket: the sign, the exponent and 8 bits of the fraction
-    // (cost key, row-major cell): unique. Kept between users where it stays small.
+    // (cost key, f_cell_id): unique. Kept between users where it stays small.
     std::vector<std::pair<uint64_t, uint64_t>> vPickLarge;
     std::vector<std::pair<uint64_t, uint64_t>>& vPick = n <= kGrowingNodes ? vPickKept : vPickLarge;
     // Every violation with its cost key, the keys from the E+V pass when it kept them.
@@ -328,7 +342,7 @@ double Analyzer::f_calc_e()
         vPick.clear();
         f_each_violation([&](size_t i, size_t j, uint64_t iKey) {
             if (bAll || (iKey >> kShift) <= iBucketLast) {
-                vPick.emplace_back(iKey, static_cast<uint64_t>(i) * n + j);
+                vPick.emplace_back(iKey, f_cell_id(i, j));
             }
         });
     };
@@ -343,7 +357,7 @@ double Analyzer::f_calc_e()
                 [&](auto&& fnPlace) {
                     size_t k = 0;
                     graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
-                        fnPlace(vViolationKeys[k++], static_cast<uint64_t>(i) * n + j);
+                        fnPlace(vViolationKeys[k++], f_cell_id(i, j));
                     });
                 },
                 vPickSorted, vBucketEnd);
@@ -364,7 +378,7 @@ double Analyzer::f_calc_e()
             const auto itEnd = vPickSorted.begin() + static_cast<std::ptrdiff_t>(vBucketEnd[b]);
             std::sort(itBegin, itEnd);
             for (auto it = itBegin; it != itEnd; ++it) {
-                const auto i = static_cast<size_t>(it->second / n), j = static_cast<size_t>(it->second % n);
+                const size_t i = f_cell_row(it->second), j = f_cell_col(it->second);
                 if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
                     pairLast = *it;
                     bHaveLast = true;
@@ -375,7 +389,7 @@ double Analyzer::f_calc_e()
         // All of them together violate, so the loop cannot end here; kept for safety.
         pairLast = *std::max_element(vPickSorted.begin(), vPickSorted.end());
         bHaveLast = true;
-        return graph.f_cost(pairLast.second / n, pairLast.second % n);
+        return graph.f_cost(f_cell_row(pairLast.second), f_cell_col(pairLast.second));
     }
     PickChecker checker(vPick, n, bWarp);
     if (iAll <= kDirect) {
@@ -417,7 +431,7 @@ double Analyzer::f_calc_e()
     }
     pairLast = vPick[hi - 1];
     bHaveLast = true;
-    return graph.f_cost(pairLast.second / n, pairLast.second % n);
+    return graph.f_cost(f_cell_row(pairLast.second), f_cell_col(pairLast.second));
 }
 
 void Analyzer::f_fill_cells()
@@ -441,7 +455,7 @@ void Analyzer::f_fill_cells()
         for (size_t j = 0; j < n; ++j) {
             const RelationCell& cell = bTransposed ? vRows[j][i] : vRows[i][j];
             if (cell.bRelated
-                && (!bHaveLast || std::pair(f_cost_key(cell.dValue), static_cast<uint64_t>(i) * n + j) < pairLast)) {
+                && (!bHaveLast || std::pair(f_cost_key(cell.dValue), f_cell_id(i, j)) < pairLast)) {
                 vEdges.push_back(cell);
             }
         }

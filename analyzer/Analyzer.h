@@ -92,7 +92,7 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> vPickSorted; // E's candidates spread over buckets
     std::vector<size_t> vBucketEnd;                          // where each bucket of vPickSorted ends
     GrowingDigraph growing;
-    // The relation that completes the first violation, as (cost key, row-major cell), when E found it.
+    // The relation that completes the first violation, as (cost key, row << 32 | column), when E found it.
     std::pair<uint64_t, uint64_t> pairLast{};
     bool bHaveLast = false;
     // The violations' cost keys from the E+V pass, in the order of f_for_each_violation, when
