@@ -155,6 +155,25 @@ int FileOps::f_unlink(const std::string& sPath)
     return ::unlink(sPath.c_str());
 }
 
+int FileOps::f_open_unnamed(const std::string& sFolder)
+{
+#if defined(O_TMPFILE)
+    return ::open(sFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)sFolder;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+int FileOps::f_link_unnamed(int fd, const std::string& sPath)
+{
+    // Naming by descriptor (AT_EMPTY_PATH) needs a privilege; the descriptor's /proc entry does not.
+    char sProc[40];
+    std::snprintf(sProc, sizeof sProc, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, sProc, AT_FDCWD, sPath.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 std::string f_save_error_message(int iErrno, const std::string& sFullPath)
 {
     const char* sPattern = nullptr;
@@ -288,8 +307,29 @@ SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, F
         return f_result(f_write_in_place(ops, sTarget, sText, false));
     }
 
-    // A short name of its own, so a long file name still leaves room for it.
     const std::filesystem::path folder = std::filesystem::path(sTarget).parent_path();
+    if (!bExists) {
+        // Nothing to replace: write the file without a name and name it when it is whole, one
+        // step fewer than a temporary name. Where that cannot be done (a file system without
+        // unnamed files, no /proc, the name taken meanwhile) the named temporary below does it.
+        const int fdUnnamed = ops.f_open_unnamed(folder.empty() ? std::string(".") : folder.string());
+        if (fdUnnamed >= 0) {
+            if (const int e = f_write_all(ops, fdUnnamed, sText); e != 0) {
+                ops.f_close(fdUnnamed); // the unnamed file goes with its descriptor
+                return f_result(e);
+            }
+            const bool bNamed = ops.f_link_unnamed(fdUnnamed, sTarget) == 0;
+            if (ops.f_close(fdUnnamed) != 0 && bNamed) {
+                const int e = errno;
+                ops.f_unlink(sTarget);
+                return f_result(e);
+            }
+            if (bNamed) {
+                return {true, {}};
+            }
+        }
+    }
+    // A short name of its own, so a long file name still leaves room for it.
     // Seeded once per thread: a random device opened for every file costs more than the write
     // of a small details file.
     thread_local std::mt19937 rng{std::random_device{}()};

@@ -81,6 +81,10 @@ public:
     virtual int f_close(int fd);
     virtual int f_rename(const std::string& sFrom, const std::string& sTo);
     virtual int f_unlink(const std::string& sPath);
+    // A file without a name in sFolder (O_TMPFILE), and giving it the name sPath, which must
+    // not exist; -1 and errno where the file system or the system cannot.
+    virtual int f_open_unnamed(const std::string& sFolder);
+    virtual int f_link_unnamed(int fd, const std::string& sPath);
 };
 
 struct SaveOutcome
@@ -90,7 +94,8 @@ struct SaveOutcome
 };
 
 // Writes sText to a new file beside sPath and renames it over sPath, so that a failed save never
-// destroys an existing file; the replacement keeps the old file's permissions. A symbolic link is
+// destroys an existing file; the replacement keeps the old file's permissions. A file that does not
+// exist yet is written without a name and named when whole, so a crash never leaves a part of it. A symbolic link is
 // followed and its target replaced (the temporary file beside the target). What is not a regular
 // file (a device, a FIFO, /dev/stdout) is written into directly, never replaced. When the folder
 // refuses the temporary file but the file itself may be written, it is written in place. Failure

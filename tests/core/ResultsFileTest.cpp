@@ -268,6 +268,11 @@ public:
         errno = EACCES;
         return -1;
     }
+    int f_open_unnamed(const std::string&) override
+    {
+        errno = EACCES;
+        return -1;
+    }
     int f_open_existing(const std::string& sPath, bool bTruncate) override
     {
         if (iErrInPlace != 0) {
@@ -300,6 +305,99 @@ TEST_F(ResultsFileTest, ClosedFolderFallsBackToWritingTheFileInPlace)
     const SaveOutcome missing = f_save_text_file((dir / "absent.csv").string(), "x", none);
     EXPECT_FALSE(missing.bOk) << "no file to fall back on";
     EXPECT_EQ(missing.sMessage, "Access to " + (dir / "absent.csv").string() + " was denied.");
+}
+
+// A new file through each way of making it: unnamed and then named, and the named temporary
+// when the file system has no unnamed files or the name is taken before the unnamed file gets it.
+class NewFileOps : public FileOps
+{
+public:
+    int iOpenErr = 0, iLinkErr = 0;
+    fs::path takenBy; // made at the target just before naming, with iLinkErr EEXIST
+    size_t iWriteLeft = ~size_t{0};
+    int iUnnamed = 0, iNamed = 0;
+
+    int f_open_unnamed(const std::string& sFolder) override
+    {
+        if (iOpenErr != 0) {
+            errno = iOpenErr;
+            return -1;
+        }
+        ++iUnnamed;
+        return FileOps::f_open_unnamed(sFolder);
+    }
+    int f_link_unnamed(int fd, const std::string& sPath) override
+    {
+        if (!takenBy.empty()) {
+            std::ofstream(takenBy) << "someone else's";
+        }
+        if (iLinkErr != 0) {
+            errno = iLinkErr;
+            return -1;
+        }
+        return FileOps::f_link_unnamed(fd, sPath);
+    }
+    int f_open_new(const std::string& sPath) override
+    {
+        ++iNamed;
+        return FileOps::f_open_new(sPath);
+    }
+    ssize_t f_write(int fd, const char* p, size_t n) override
+    {
+        if (iWriteLeft == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const size_t k = std::min(n, iWriteLeft);
+        iWriteLeft -= k;
+        return FileOps::f_write(fd, p, k);
+    }
+};
+
+TEST_F(ResultsFileTest, NewFileIsNamedOnlyWhenWhole)
+{
+    struct Case
+    {
+        const char* sName;
+        int iOpenErr, iLinkErr;
+        bool bTaken;
+        int iUnnamed, iNamed;
+    };
+    const Case cases[] = {
+        {"unnamed then named", 0, 0, false, 1, 0},
+        {"no unnamed files here", EOPNOTSUPP, 0, false, 0, 1},
+        {"no /proc", 0, ENOENT, false, 1, 1},
+        {"name taken meanwhile", 0, EEXIST, true, 1, 1},
+    };
+    const mode_t iMask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const fs::path target = dir / "new.txt";
+        fs::remove(target);
+        NewFileOps ops;
+        ops.iOpenErr = c.iOpenErr;
+        ops.iLinkErr = c.iLinkErr;
+        if (c.bTaken) {
+            ops.takenBy = target;
+        }
+        const SaveOutcome outcome = f_save_text_file(target.string(), "whole\r\n", ops);
+        ASSERT_TRUE(outcome.bOk) << outcome.sMessage;
+        EXPECT_EQ(f_read(target), "whole\r\n");
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+        EXPECT_EQ(f_entries(), 1U) << "no temporary file is left behind";
+        EXPECT_EQ(ops.iUnnamed, c.iUnnamed);
+        EXPECT_EQ(ops.iNamed, c.iNamed);
+    }
+
+    // A write that fails leaves no file at all, named or not.
+    NewFileOps full;
+    full.iWriteLeft = 2;
+    const fs::path target = dir / "full.txt";
+    const SaveOutcome outcome = f_save_text_file(target.string(), "0123456789", full);
+    EXPECT_FALSE(outcome.bOk);
+    EXPECT_EQ(outcome.sMessage, "Disk full while accessing " + target.string() + ".");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    ::umask(iMask);
 }
 
 TEST_F(ResultsFileTest, LongestFileNameStillSaves)
