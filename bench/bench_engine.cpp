@@ -51,23 +51,26 @@ double f_peak_rss_mb()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Every user of a treatment file, every result (E, E+V, estimate, details) on one core.
+// Every user of a treatment file, every result (E, E+V, estimate) on one core; the third argument
+// 1 makes the details texts as well, as the window does.
 void BM_TreatmentFile(benchmark::State& state)
 {
     const UserTable& table = f_table(static_cast<int>(state.range(0)));
     const AnalyzerMode iMode = kModes[state.range(1)];
+    const bool bDetails = state.range(2) != 0;
     Analyzer analyzer;
     for (auto _ : state) {
         for (const auto& [id, vSel] : table.f_users()) {
-            benchmark::DoNotOptimize(f_examine_user(analyzer, id, vSel, iMode, 0.0));
+            benchmark::DoNotOptimize(f_examine_user(analyzer, id, vSel, iMode, 0.0, bDetails));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(table.f_user_count()));
-    state.SetLabel(std::string(kFiles[state.range(0)]) + " " + std::string(f_mode_name(iMode)));
+    state.SetLabel(std::string(kFiles[state.range(0)]) + " " + std::string(f_mode_name(iMode))
+                   + (bDetails ? " details" : ""));
 }
 // The fastest of several repetitions as well, since a shared machine's other load only adds time.
 BENCHMARK(BM_TreatmentFile)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
