@@ -391,7 +391,8 @@ bool f_file_holds(const std::string& sPath, std::string_view sText)
     size_t iRead = 0;
     bool bFailed = false;
     while (iRead < sBuffer.size()) {
-        const ssize_t r = ::read(fd, sBuffer.data() + iRead, sBuffer.size() - iRead);
+        const size_t iWanted = sBuffer.size() - iRead;
+        const ssize_t r = ::read(fd, sBuffer.data() + iRead, iWanted);
         if (r < 0 && errno == EINTR) {
             continue;
         }
@@ -400,6 +401,9 @@ bool f_file_holds(const std::string& sPath, std::string_view sText)
             break;
         }
         iRead += static_cast<size_t>(r);
+        if (static_cast<size_t>(r) < iWanted) {
+            break; // a regular file reads short only at its end: no second call to learn it
+        }
     }
     ::close(fd);
     return !bFailed && iRead == sText.size() && std::string_view(sBuffer.data(), iRead) == sText;

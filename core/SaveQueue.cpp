@@ -29,17 +29,25 @@ SaveQueue::~SaveQueue()
 void SaveQueue::f_save(std::string sPath, std::string sText)
 {
     std::unique_lock lock(mutex);
-    // One text larger than the bound still goes once nothing else waits.
-    room.wait(lock, [&] { return dqJobs.empty() || iPendingBytes + sText.size() <= iMaxPendingBytes; });
+    if (!dqJobs.empty() && iPendingBytes + sText.size() > iMaxPendingBytes) {
+        queued.notify_all(); // the batch is cut short: the writers make the room waited for
+        // One text larger than the bound still goes once nothing else waits.
+        room.wait(lock, [&] { return dqJobs.empty() || iPendingBytes + sText.size() <= iMaxPendingBytes; });
+    }
     iPendingBytes += sText.size();
     dqJobs.push_back({iQueued++, std::move(sPath), std::move(sText)});
+    // Writers are woken for a batch, not for each file: a wake-up costs more than a small file.
+    const bool bWake = dqJobs.size() >= kBatchFiles || iPendingBytes >= kBatchBytes;
     lock.unlock();
-    queued.notify_one();
+    if (bWake) {
+        queued.notify_all();
+    }
 }
 
 std::vector<std::string> SaveQueue::f_finish()
 {
     std::unique_lock lock(mutex);
+    queued.notify_all(); // the last batch, however small
     idle.wait(lock, [&] { return dqJobs.empty() && iBusy == 0; });
     std::sort(vFailures.begin(), vFailures.end());
     std::vector<std::string> vMessages;

@@ -38,6 +38,9 @@ private:
 
     void f_work();
 
+    static constexpr size_t kBatchFiles = 32;
+    static constexpr size_t kBatchBytes = size_t{1} << 20;
+
     std::mutex mutex; // guards everything below
     std::condition_variable queued, room, idle;
     std::deque<Job> dqJobs;

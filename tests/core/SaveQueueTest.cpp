@@ -51,6 +51,23 @@ TEST_F(SaveQueueTest, EveryFileGetsItsTextThroughATightBound)
         << "no temporary file is left behind";
 }
 
+// Writers wake for batches; a few files queued and never finished are still written when the
+// queue goes away, and so is the last small batch before a finish.
+TEST_F(SaveQueueTest, FilesShortOfABatchAreStillWritten)
+{
+    {
+        SaveQueue queue(2, size_t{1} << 20);
+        queue.f_save(f_path(1), f_text(1));
+        queue.f_save(f_path(2), f_text(2));
+    }
+    EXPECT_EQ(testing::f_read_file(f_path(1)), f_text(1));
+    EXPECT_EQ(testing::f_read_file(f_path(2)), f_text(2));
+    SaveQueue queue(2, size_t{1} << 20);
+    queue.f_save(f_path(3), f_text(3));
+    EXPECT_TRUE(queue.f_finish().empty());
+    EXPECT_EQ(testing::f_read_file(f_path(3)), f_text(3));
+}
+
 // The failures come back in the order their files were queued, however the threads ran.
 TEST_F(SaveQueueTest, FailuresAreNamedInTheOrderQueued)
 {
