@@ -290,15 +290,18 @@ int f_resolve_links(const std::string& sPath, std::string& sTarget, struct stat&
 
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops)
 {
-    const std::string sFull = f_full_path(sPath);
+    // Resolved in its lexically normal form, as the full path that names it in a message is;
+    // the full path itself is worked out only for a message, since it asks for the current folder.
+    const std::string sNormal = std::filesystem::path(sPath).lexically_normal().string();
     auto f_result = [&](int iErrno) {
-        return iErrno == 0 ? SaveOutcome{true, {}} : SaveOutcome{false, f_save_error_message(iErrno, sFull)};
+        return iErrno == 0 ? SaveOutcome{true, {}}
+                           : SaveOutcome{false, f_save_error_message(iErrno, f_full_path(sPath))};
     };
 
     struct stat st{};
     bool bExists = false;
     std::string sTarget;
-    if (const int e = f_resolve_links(sFull, sTarget, st, bExists); e != 0) {
+    if (const int e = f_resolve_links(sNormal, sTarget, st, bExists); e != 0) {
         return f_result(e);
     }
     // A device, FIFO or terminal is the destination itself: replacing it would lose the output

@@ -116,6 +116,22 @@ TEST_F(ResultsFileTest, MissingFolderIsNotFound)
     EXPECT_EQ(outcome.sMessage, target.string() + " was not found.");
 }
 
+// A relative name is taken in its lexically normal form ("gone/../x.csv" is x.csv here, as its
+// message's full path says), and a failure names the full path.
+TEST_F(ResultsFileTest, RelativeNamesAreNormalAndMessagesFull)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const fs::path here = fs::current_path(); // the folder as the system names it
+    const SaveOutcome saved = f_save_text_file("gone/../x.csv", "x");
+    const SaveOutcome failed = f_save_text_file("gone/y.csv", "y");
+    fs::current_path(before);
+    EXPECT_TRUE(saved.bOk) << saved.sMessage;
+    EXPECT_EQ(f_read(dir / "x.csv"), "x");
+    EXPECT_FALSE(failed.bOk);
+    EXPECT_EQ(failed.sMessage, (here / "gone" / "y.csv").string() + " was not found.");
+}
+
 TEST(ResultsText, SourcesLeadTheirRows)
 {
     // Results by source as the command-line tool writes them: the header, then each source's
