@@ -9,13 +9,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -131,40 +133,79 @@ BENCHMARK(BM_ScanIntoTable)
     ->UseRealTime();
 
 // Runs varnexa-cli with vArgs in a process of its own, pinned to one core when bOneCore: the
-// installed program's build when bProgram (start-up included), else this program run again (its
-// peak memory is then the run's and not the generated texts of this one). Its peak memory in kB,
-// or -1 when it failed.
+// installed program's build when bProgram (start-up included), else this program run again.
+// Returns the run's peak memory in kB (0 for the installed program), or -1 when it failed.
+// The run again reports its own peak through a pipe: the kernel carries the largest resident
+// size across exec, so the child's rusage would count the generated texts this process holds.
 long f_run_cli_process(const std::vector<std::string>& vArgs, bool bOneCore, bool bProgram = false)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (bOneCore) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            sched_getaffinity(0, sizeof set, &set);
-            int iCpu = 0;
-            while (iCpu < CPU_SETSIZE && !CPU_ISSET(iCpu, &set)) {
-                ++iCpu;
-            }
-            CPU_ZERO(&set);
-            CPU_SET(iCpu, &set);
-            sched_setaffinity(0, sizeof set, &set);
+    // Spawned rather than forked: copying this process's page tables would be timed with the run.
+    int fds[2] = {-1, -1};
+    if (!bProgram && (::pipe(fds) != 0 || ::fcntl(fds[0], F_SETFD, FD_CLOEXEC) != 0)) {
+        return -1;
+    }
+    const std::string sPeakFd = std::to_string(fds[1]);
+    std::vector<char*> vArgv = {const_cast<char*>("varnexa-cli")};
+    if (!bProgram) {
+        vArgv.push_back(const_cast<char*>(kRunCli));
+        vArgv.push_back(const_cast<char*>(sPeakFd.c_str()));
+    }
+    for (const std::string& s : vArgs) {
+        vArgv.push_back(const_cast<char*>(s.c_str()));
+    }
+    vArgv.push_back(nullptr);
+    // The run inherits this process's cores; one of them for the while of its start when bOneCore.
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    sched_getaffinity(0, sizeof before, &before);
+    if (bOneCore) {
+        int iCpu = 0;
+        while (iCpu < CPU_SETSIZE && !CPU_ISSET(iCpu, &before)) {
+            ++iCpu;
         }
-        std::vector<char*> vArgv = {const_cast<char*>("varnexa-cli")};
-        if (!bProgram) {
-            vArgv.push_back(const_cast<char*>(kRunCli));
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(iCpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    pid_t pid = -1;
+    const int iSpawn =
+        ::posix_spawn(&pid, bProgram ? VARNEXA_CLI_PROGRAM : "/proc/self/exe", nullptr, nullptr, vArgv.data(), environ);
+    if (bOneCore) {
+        sched_setaffinity(0, sizeof before, &before);
+    }
+    std::string sPeak;
+    if (!bProgram) {
+        ::close(fds[1]);
+        char buf[64];
+        ssize_t r;
+        while ((r = ::read(fds[0], buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR)) {
+            sPeak.append(buf, static_cast<size_t>(std::max<ssize_t>(r, 0)));
         }
-        for (const std::string& s : vArgs) {
-            vArgv.push_back(const_cast<char*>(s.c_str()));
-        }
-        vArgv.push_back(nullptr);
-        ::execv(bProgram ? VARNEXA_CLI_PROGRAM : "/proc/self/exe", vArgv.data());
-        std::_Exit(127);
+        ::close(fds[0]);
+    }
+    if (iSpawn != 0) {
+        return -1;
     }
     int iStatus = 0;
-    rusage usage{};
-    ::wait4(pid, &iStatus, 0, &usage);
-    return WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0 ? usage.ru_maxrss : -1;
+    ::waitpid(pid, &iStatus, 0);
+    if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0 || (!bProgram && sPeak.empty())) {
+        return -1;
+    }
+    return bProgram ? 0 : std::atol(sPeak.c_str());
+}
+
+// This process's own peak resident size in kB, from the kernel's account of its memory since exec.
+long f_own_peak_kb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string sLine;
+    while (std::getline(status, sLine)) {
+        if (sLine.rfind("VmHWM:", 0) == 0) {
+            return std::atol(sLine.c_str() + 6);
+        }
+    }
+    return 0;
 }
 
 // The whole tool over a generated file; range(2) 1 pins it to one core and one job.
@@ -215,14 +256,23 @@ void BM_CliDetails(benchmark::State& state)
     if (state.range(0) != 0) {
         vArgs.insert(vArgs.end() - 1, {"--details", sDir});
     }
-    if (state.range(0) == 2 && f_run_cli_process(vArgs, false, true) < 0) {
-        state.SkipWithError("varnexa-cli analyze failed");
+    if (state.range(0) >= 2) {
+        vArgs.insert(vArgs.begin() + 1, {"--mode", "sarp"});
+        if (f_run_cli_process(vArgs, false, true) < 0) {
+            state.SkipWithError("varnexa-cli analyze failed");
+        }
     }
+    bool bWarp = false;
     for (auto _ : state) {
         if (state.range(0) == 1) {
             state.PauseTiming();
             std::filesystem::remove_all(sDir);
             state.ResumeTiming();
+        }
+        if (state.range(0) == 3) {
+            // Every text changes with the mode, so every file of the run before is replaced.
+            bWarp = !bWarp;
+            vArgs[2] = bWarp ? "warp" : "sarp";
         }
         if (f_run_cli_process(vArgs, false, true) < 0) {
             state.SkipWithError("varnexa-cli analyze failed");
@@ -230,23 +280,34 @@ void BM_CliDetails(benchmark::State& state)
         }
     }
     std::filesystem::remove_all(sBase);
-    static const char* const kLabels[] = {"plain", "details, empty folder", "details, repeated"};
+    static const char* const kLabels[] = {"plain", "details, empty folder", "details, repeated",
+                                          "details, every file replaced"};
     state.SetLabel(kLabels[state.range(0)]);
 }
 BENCHMARK(BM_CliDetails)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true);
 
+// argv: the pipe for the peak memory, then varnexa-cli's arguments.
 int f_run_cli_args(int argc, char** argv)
 {
+    if (argc < 1) {
+        return 2;
+    }
+    const int iPeakFd = std::atoi(argv[0]);
     std::vector<std::string> vArgs = {"varnexa-cli"};
-    vArgs.insert(vArgs.end(), argv, argv + argc);
+    vArgs.insert(vArgs.end(), argv + 1, argv + argc);
     std::ofstream null("/dev/null");
-    return f_run_cli(vArgs, {std::cin, null, std::cerr});
+    const int iCode = f_run_cli(vArgs, {std::cin, null, std::cerr});
+    const std::string sPeak = std::to_string(f_own_peak_kb()) + "\n";
+    if (::write(iPeakFd, sPeak.data(), sPeak.size()) != static_cast<ssize_t>(sPeak.size())) {
+        return 3;
+    }
+    return iCode;
 }
 
 } // namespace
