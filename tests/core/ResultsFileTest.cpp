@@ -324,13 +324,18 @@ TEST_F(ResultsFileTest, ClosedFolderFallsBackToWritingTheFileInPlace)
 }
 
 // A new file through each way of making it: unnamed and then named, and the named temporary
-// when the file system has no unnamed files or the name is taken before the unnamed file gets it.
-class NewFileOps : public FileOps
+// when the file system has no unnamed files or the name is taken before the unnamed file gets it;
+// writes fail with ENOSPC after iBytes.
+class NewFileOps : public FailingOps
 {
 public:
+    explicit NewFileOps(size_t iBytes = ~size_t{0})
+        : FailingOps(iBytes, ENOSPC)
+    {
+    }
+
     int iOpenErr = 0, iLinkErr = 0;
     fs::path takenBy; // made at the target just before naming, with iLinkErr EEXIST
-    size_t iWriteLeft = ~size_t{0};
     int iUnnamed = 0, iNamed = 0;
 
     int f_open_unnamed(const std::string& sFolder) override
@@ -357,16 +362,6 @@ public:
     {
         ++iNamed;
         return FileOps::f_open_new(sPath);
-    }
-    ssize_t f_write(int fd, const char* p, size_t n) override
-    {
-        if (iWriteLeft == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const size_t k = std::min(n, iWriteLeft);
-        iWriteLeft -= k;
-        return FileOps::f_write(fd, p, k);
     }
 };
 
@@ -406,8 +401,7 @@ TEST_F(ResultsFileTest, NewFileIsNamedOnlyWhenWhole)
     }
 
     // A write that fails leaves no file at all, named or not.
-    NewFileOps full;
-    full.iWriteLeft = 2;
+    NewFileOps full(2);
     const fs::path target = dir / "full.txt";
     const SaveOutcome outcome = f_save_text_file(target.string(), "0123456789", full);
     EXPECT_FALSE(outcome.bOk);
