@@ -1,6 +1,7 @@
 #include "analyzer/Analyzer.h"
 
 #include "analyzer/GraphQuestions.h"
+#include "analyzer/TargetClones.h"
 
 #include "core/ErrorReport.h"
 
@@ -9,14 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
-
-// ThreadSanitizer cannot run the load-time choice between the clones (it resolves before the
-// sanitizer's runtime is up), so its builds keep the one portable copy.
-#if defined(VARNEXA_NO_CLONES)
-#define VARNEXA_VECTOR_CLONES
-#else
-#define VARNEXA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 
 namespace varnexa {
 
@@ -28,10 +21,9 @@ constexpr size_t kGrowingNodes = 256;
 // Decides the cells of row i: out[j] is all ones when bundle (h, p) is related to budget j.
 // The same IEEE operations in the same order as one cell at a time (contraction is off), so
 // the vectorised copy that runs where the processor has AVX2 decides exactly the same cells.
-VARNEXA_VECTOR_CLONES void f_decide_row(const double* pHold, const double* pPass,
-                                                                     const double* pMaxHold, const double* pSlope,
-                                                                     const int64_t* pUsable, int64_t* pOut, size_t n,
-                                                                     double h, double p, double dTol, bool bStrict)
+VARNEXA_TARGET_CLONES("avx2") void f_decide_row(const double* pHold, const double* pPass, const double* pMaxHold,
+                                                const double* pSlope, const int64_t* pUsable, int64_t* pOut,
+                                                size_t n, double h, double p, double dTol, bool bStrict)
 {
     // K is the hold level of budget line j at bundle i's pass level, in exactly this order of
     // operations.
@@ -52,7 +44,7 @@ VARNEXA_VECTOR_CLONES void f_decide_row(const double* pHold, const double* pPass
 
 // Packs the masks of f_decide_row (iWords * 64 of them, zero past the last choice) into bit
 // words; a word is one loop the compiler can vectorise (variable shifts and an OR reduction).
-VARNEXA_VECTOR_CLONES void f_pack_row(const int64_t* pRelated, size_t iWords, uint64_t* pRow)
+VARNEXA_TARGET_CLONES("avx2") void f_pack_row(const int64_t* pRelated, size_t iWords, uint64_t* pRow)
 {
     for (size_t w = 0; w < iWords; ++w) {
         const int64_t* pWord = pRelated + w * 64;

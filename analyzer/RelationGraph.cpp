@@ -1,4 +1,5 @@
 #include "analyzer/RelationGraph.h"
+#include "analyzer/TargetClones.h"
 
 #include "core/NumberText.h"
 
@@ -514,17 +515,11 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
 
 namespace {
 
-// ThreadSanitizer cannot run the load-time choice between the clones, so its builds keep the
-// portable copy; elsewhere processors with a bit-count instruction use it.
-#if defined(VARNEXA_NO_CLONES)
-#define VARNEXA_POPCOUNT_CLONES
-#else
-#define VARNEXA_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#endif
-
-// Each member's related cells within the mask: out of its row and into its column.
-VARNEXA_POPCOUNT_CLONES void f_group_degrees(const uint64_t* pRowBits, const uint64_t* pColBits, const uint64_t* pMask,
-                                             size_t iWords, const int* pGroup, size_t m, size_t* pIn, size_t* pOut)
+// Each member's related cells within the mask: out of its row and into its column; processors
+// with a bit-count instruction count in one step.
+VARNEXA_TARGET_CLONES("popcnt") void f_group_degrees(const uint64_t* pRowBits, const uint64_t* pColBits,
+                                                     const uint64_t* pMask, size_t iWords, const int* pGroup,
+                                                     size_t m, size_t* pIn, size_t* pOut)
 {
     for (size_t lx = 0; lx < m; ++lx) {
         const auto x = static_cast<size_t>(pGroup[lx]);
