@@ -94,12 +94,12 @@ struct SaveOutcome
 };
 
 // Writes sText to a new file beside sPath and renames it over sPath, so that a failed save never
-// destroys an existing file; the replacement keeps the old file's permissions. A file that does not
-// exist yet is written without a name and named when whole, so a crash never leaves a part of it. A symbolic link is
-// followed and its target replaced (the temporary file beside the target). What is not a regular
-// file (a device, a FIFO, /dev/stdout) is written into directly, never replaced. When the folder
-// refuses the temporary file but the file itself may be written, it is written in place. Failure
-// texts name the file's full path.
+// destroys an existing file; the replacement keeps the old file's permissions. A file that does
+// not exist yet is written without a name and named when whole, so a crash never leaves a part of
+// it. A symbolic link is followed and its target replaced (the temporary file beside the target).
+// What is not a regular file (a device, a FIFO, /dev/stdout) is written into directly, never
+// replaced. When the folder refuses the temporary file but the file itself may be written, it is
+// written in place. Failure texts name the file's full path.
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops);
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText);
 
