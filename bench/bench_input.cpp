@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,9 +239,10 @@ BENCHMARK(BM_CliAnalyze)
     ->UseRealTime()
     ->Iterations(3);
 
-// The dictator file (276 users) as a user runs it, the program itself, results to a file: range(0) 0 without details,
-// 1 with --details into an empty folder, 2 into the folder the previous run filled (a run
-// repeated). The time of emptying the folder is not counted.
+// The dictator file (276 users) as a user runs it, the program itself, results to a file:
+// range(0) 0 without details, 1 with --details into an empty folder, 2 into the folder the
+// previous run filled (a run repeated), 3 into it under the other mode each time (every file
+// replaced). The time of emptying the folder is not counted.
 void BM_CliDetails(benchmark::State& state)
 {
     const std::string sInput = std::string(VARNEXA_DATA_DIR) + "/dictator.txt";
@@ -272,7 +273,7 @@ void BM_CliDetails(benchmark::State& state)
         if (state.range(0) == 3) {
             // Every text changes with the mode, so every file of the run before is replaced.
             bWarp = !bWarp;
-            vArgs[2] = bWarp ? "warp" : "sarp";
+            vArgs[2] = bWarp ? "warp" : "sarp"; // the value after --mode
         }
         if (f_run_cli_process(vArgs, false, true) < 0) {
             state.SkipWithError("varnexa-cli analyze failed");
