@@ -4,6 +4,7 @@
 #include "cli/Command.h"
 #include "core/FileSave.h"
 #include "core/ResultsWorkbook.h"
+#include "core/StataWriter.h"
 #include "core/StudySummary.h"
 
 #include <CLI/CLI.hpp>
@@ -138,8 +139,13 @@ int f_run_summary(const CLI::App& command, const SummaryOptions& options, CliStr
     std::string sEnd = options.sOutput.size() > 5 ? options.sOutput.substr(options.sOutput.size() - 5) : "";
     std::transform(sEnd.begin(), sEnd.end(), sEnd.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string sBytes;
-    if (options.sFormat == "xlsx" || (options.sFormat.empty() && sEnd == ".xlsx")) {
-        const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
+    const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
+    if (options.sFormat == "dta" || (options.sFormat.empty() && sEnd.ends_with(".dta"))) {
+        if (const SaveOutcome outcome = f_table_stata_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
+            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
+            return CLI_OUTPUT_ERROR;
+        }
+    } else if (options.sFormat == "xlsx" || (options.sFormat.empty() && sEnd == ".xlsx")) {
         if (const SaveOutcome outcome = f_table_workbook_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;
@@ -174,9 +180,12 @@ CommandRun f_add_summary_command(CLI::App& app)
         ->option_text("LIST");
     command->add_option("--by", options.sBy, "Group a tidy table's rows by this column (default: source, or the file)")
         ->option_text("COLUMN");
-    command->add_option("--format", options.sFormat, "tidy: comma-separated text (the default); xlsx: a workbook")
-        ->check(CLI::IsMember({"tidy", "xlsx"}))
-        ->option_text("tidy|xlsx");
+    command
+        ->add_option("--format", options.sFormat,
+                     "tidy: comma-separated text (the default); xlsx: a workbook; dta: a Stata file (also by the "
+                     "output's extension)")
+        ->check(CLI::IsMember({"tidy", "xlsx", "dta"}))
+        ->option_text("tidy|xlsx|dta");
     command
         ->add_option("--output,-o", options.sOutput,
                      "Write the table here instead of standard output (-); a name ending in .xlsx writes a workbook")

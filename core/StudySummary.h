@@ -3,30 +3,13 @@
 #pragma once
 
 #include "core/CellTable.h"
+#include "core/TextTable.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varnexa {
-
-// A comma-separated table as texts: the header's names and each row's cells, quotes removed
-// (RFC 4180: a quoted cell may hold commas, doubled quotes and line breaks). "\r\n" line ends
-// read as "\n"; an empty last line is no row.
-struct TextTable
-{
-    std::vector<std::string> vColumns;
-    std::vector<std::vector<std::string>> vRows;
-};
-
-// The table in sText; an empty sError when it reads, else the message naming the line (a row
-// whose cell count differs from the header's, an unclosed quote).
-struct TextTableOutcome
-{
-    TextTable table;
-    std::string sError;
-};
-TextTableOutcome f_read_text_table(std::string_view sText);
 
 // The summary of a tidy table (the tidy output of analyze, with a user_id and a mode column):
 // one row per value of sGroupColumn and mode (and relation and symmetric where the table has them),

@@ -2,6 +2,8 @@
 // example texts they were made from, columns chosen by name, and damaged files named.
 #include "CliRun.h"
 #include "core/MatrixScanner.h"
+#include "core/StataWriter.h"
+#include "core/TextTable.h"
 #include "workbook/ChosenColumns.h"
 #include "workbook/WorkbookReader.h"
 
@@ -9,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
 
 namespace varnexa {
@@ -116,6 +119,70 @@ TEST(StataFile, DamagedFilesAreNamedNotRead)
         EXPECT_NE(run.sErr.find("damaged"), std::string::npos) << iKeep << ": " << run.sErr;
     }
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+TEST(StataFile, TheTidyTableWrittenAsStataReadsBackCellForCell)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("varnexa-dta-w-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string sData = std::string(VARNEXA_DATA_DIR) + "/moral.txt";
+    const std::string sDta = (dir / "results.dta").string();
+    ASSERT_EQ(f_run({"analyze", "--mode", "all", "--measures", "all", "-o", sDta, sData}).iCode, 0);
+    const auto tidy = f_run({"analyze", "--mode", "all", "--measures", "all", "--format", "tidy", sData});
+    const TextTable expected = f_read_text_table(tidy.sOut).table;
+    FileCellSource file;
+    file.f_open_workbook(sDta);
+    ASSERT_EQ(file.f_rows().size(), expected.vRows.size() + 1);
+    for (size_t c = 0; c < expected.vColumns.size(); ++c) {
+        EXPECT_EQ(file.f_cell_text_at(static_cast<int>(c), 1), expected.vColumns[c]);
+    }
+    size_t iCompared = 0;
+    for (size_t r = 0; r < expected.vRows.size(); ++r) {
+        for (size_t c = 0; c < expected.vColumns.size(); ++c) {
+            const std::string sGot = file.f_cell_text_at(static_cast<int>(c), static_cast<int>(r + 2));
+            const std::string& sWant = expected.vRows[r][c];
+            // Numbers compare as the doubles they stand for (the two shortest forms may differ in
+            // spelling, 1e-05 and 1E-05); ids, modes, cycles and empty cells as texts.
+            char* pEnd = nullptr;
+            const double dWant = std::strtod(sWant.c_str(), &pEnd);
+            if (c > 1 && !sWant.empty() && *pEnd == '\0') {
+                EXPECT_EQ(std::strtod(sGot.c_str(), nullptr), dWant) << r << "," << c;
+            } else {
+                EXPECT_EQ(sGot, sWant) << r << "," << c;
+            }
+            ++iCompared;
+        }
+    }
+    EXPECT_GT(iCompared, 10000u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(StataFile, WhatStataCannotHoldIsRefused)
+{
+    struct Case
+    {
+        CellTable table;
+        std::string sMessage;
+    };
+    const Case vCases[] = {
+        {{{"user_id"}, {{f_text_cell(std::string(2046, 'x'))}}}, "cannot hold a text longer than 2045 bytes (column user_id)"},
+        {{{"2nd"}, {{f_number_cell(1.0)}}}, "cannot name a column 2nd"},
+        {{{"a-b"}, {{f_number_cell(1.0)}}}, "cannot name a column a-b"},
+        {{{"x"}, {{f_number_cell(1e308)}}}, "cannot hold the number"},
+    };
+    for (const Case& c : vCases) {
+        std::string sBytes;
+        const SaveOutcome outcome = f_table_stata_bytes(c.table, "out.dta", sBytes);
+        EXPECT_FALSE(outcome.bOk);
+        EXPECT_NE(outcome.sMessage.find(c.sMessage), std::string::npos) << outcome.sMessage;
+        EXPECT_NE(outcome.sMessage.find("out.dta: a Stata file"), std::string::npos) << outcome.sMessage;
+    }
 }
 
 } // namespace
