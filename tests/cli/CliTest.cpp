@@ -311,6 +311,48 @@ TEST_F(CliFiles, LinksPlantedInTheDetailsFolderAreNotWrittenThrough)
     EXPECT_EQ(f_read(dir / "D" / "carol.txt"), "Selection \tE+V Index\r\n1       \t1\r\n");
 }
 
+// The folders a run makes inside the details folder (one per axiom, one per file) are made and
+// opened without following links: a link planted at one, which would lead the details over the
+// input, is refused by name before anything is written through it.
+TEST_F(CliFiles, LinksPlantedAtTheRunsOwnFoldersAreRefused)
+{
+    const struct
+    {
+        const char* sName;
+        std::vector<std::string> vArgs;
+        std::vector<std::string> vRealFolders; // made beforehand, inside the details folder
+        std::string sLink;                     // the planted link, inside the details folder
+        std::string sTarget;
+    } kCases[] = {
+        {"ModeFolder", {"--mode", "all", "--format", "tidy"}, {}, "sarp", ".."},
+        {"FileFolder", {"--by-file"}, {}, "1-study.txt.txt", ".."},
+        {"ModeFolderOfAFile", {"--by-file", "--mode", "all", "--format", "tidy"}, {"1-study.txt.txt"},
+         "1-study.txt.txt/garp", "../.."},
+    };
+    const std::string sData = "study 30 70 100 100\nstudy 48 30 60 150\n";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sName);
+        const fs::path details = dir / c.sName;
+        const std::string sIn = f_write("study.txt", sData);
+        for (const std::string& sFolder : c.vRealFolders) {
+            fs::create_directories(details / sFolder);
+        }
+        fs::create_directories(details);
+        fs::create_symlink(c.sTarget, details / c.sLink);
+        std::vector<std::string> vArgs = {"analyze", "--details", details.string()};
+        vArgs.insert(vArgs.end(), c.vArgs.begin(), c.vArgs.end());
+        vArgs.push_back(sIn);
+        const CliRun run = f_run(vArgs);
+        EXPECT_EQ(run.iCode, 3);
+        EXPECT_NE(run.sErr.find("varnexa-cli: " + (details / c.sLink).string()
+                                + " is a symbolic link and was not followed; nothing was written into it\n"),
+                  std::string::npos)
+            << run.sErr;
+        EXPECT_EQ(f_read(sIn), sData);
+        EXPECT_TRUE(fs::is_symlink(details / c.sLink));
+    }
+}
+
 TEST_F(CliFiles, FailedOutputFileIsAnOutputError)
 {
     const std::string sIn = f_write("in.txt", kData);
