@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 
 namespace varnexa {
 
@@ -93,7 +94,7 @@ public:
     std::string sLead;
     SaveQueue* pDetails = nullptr; // where the details files go, when they are asked for
     bool bDetailsFailed = false;
-    bool bUserFailed = false;
+    std::set<std::string>* pFailedUsers = nullptr; // the users a run could not examine, of every run
 
     void f_run_started() override {}
 
@@ -101,7 +102,7 @@ public:
     void f_user_failed(const std::string& userId, const std::string& sMessage) override
     {
         streams.err << "varnexa-cli: user " << userId << ": " << sMessage << "\n";
-        bUserFailed = true;
+        pFailedUsers->insert(userId);
     }
     void f_user_started(const std::string&) override {}
 
@@ -199,13 +200,15 @@ constexpr size_t kDetailsHeldBytes = size_t{256} << 20;
 
 // Runs the analysis of one table under one mode, the details (when sDetailsDir is not empty) into
 // the open folder fdDetails; bDetailsFailed set when a details file could not be written. With
-// pText the results lines are appended there (after sLead) and no rows returned.
+// pText the results lines are appended there (after sLead) and no rows returned. The users that
+// could not be examined join setFailedUsers.
 RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& options, const std::string& sDetailsDir,
-                    int fdDetails, CliStreams& streams, bool& bDetailsFailed, bool& bUsersFailed,
+                    int fdDetails, CliStreams& streams, bool& bDetailsFailed, std::set<std::string>& setFailedUsers,
                     std::string* pText = nullptr, const std::string& sLead = {})
 {
     Analyzer analyzer;
     CliSink sink(sDetailsDir, fdDetails, streams, table.f_user_count());
+    sink.pFailedUsers = &setFailedUsers;
     sink.pText = pText;
     sink.sLead = sLead;
     std::optional<SaveQueue> details;
@@ -228,7 +231,6 @@ RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& o
                               .extras = options.extras});
     sink.f_finish_details();
     bDetailsFailed = bDetailsFailed || sink.bDetailsFailed;
-    bUsersFailed = bUsersFailed || sink.bUserFailed;
     return {std::move(sink.vRows), std::move(sink.vMeasures), sink.f_done()};
 }
 
@@ -317,7 +319,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
 
     const std::vector<AnalyzerMode> vModes = f_run_modes(options.mode);
     bool bDetailsFailed = false;
-    bool bUsersFailed = false; // a user could not be examined: the exit status says so
+    std::set<std::string> setFailedUsers; // users left out of a run: the exit status and the shard line say so
     std::vector<TidyRow> vTidy;
     std::string sBytes;
     size_t iRows = 0; // rows of the results file
@@ -328,7 +330,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         if (format == Format::Results) { // one mode: the lines are written as the users are done
             const std::string sLead = options.bByFile ? f_results_source_lead(vTables[i].sName) : std::string();
             iRows += f_run_table(vTables[i].table, vModes.front(), options, vDetailDirs[i], vDetailFolders[i].f_fd(),
-                                 streams, bDetailsFailed, bUsersFailed, &sBytes, sLead)
+                                 streams, bDetailsFailed, setFailedUsers, &sBytes, sLead)
                          .iRows;
             continue;
         }
@@ -348,7 +350,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
                 fdDir = modeFolder.f_fd();
             }
             vRuns.push_back(
-                f_run_table(vTables[i].table, iMode, options, sDir, fdDir, streams, bDetailsFailed, bUsersFailed));
+                f_run_table(vTables[i].table, iMode, options, sDir, fdDir, streams, bDetailsFailed, setFailedUsers));
         }
         // A user's rows stand together, one per mode; a user that a run could not examine is
         // missing from that run only.
@@ -376,7 +378,8 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
                                f_format_shortest(options.dConfidence),
                                format == Format::Tidy ? "tidy" : "results",
                                iRows,
-                               sInput};
+                               sInput,
+                               setFailedUsers.size()};
         sBytes += f_shard_line(stamp, format == Format::Tidy);
     }
     if (format == Format::Xlsx) {
@@ -391,7 +394,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
     if (const int iCode = f_write_output(options.sOutput, sBytes, streams); iCode != CLI_OK) {
         return iCode;
     }
-    if (bUsersFailed) {
+    if (!setFailedUsers.empty()) {
         return CLI_INPUT_ERROR;
     }
     return bDetailsFailed ? CLI_OUTPUT_ERROR : CLI_OK;

@@ -128,6 +128,18 @@ TEST(Cli, ErrorsAndExitCodes)
          "varnexa-cli: -: ends inside a line (was the shard cut short?)\n"},
         {"MergeTwice", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 2), 1,
          "varnexa-cli: -: user 1 is in - too\n"},
+        {"MergeLeftOutUsers", {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 1).insert(f_shard_end("1/1", 1).size() - 2, " refused=2"),
+         1, "varnexa-cli: -: its run left out 2 users (named in that run's messages); the merged results would lack them\n"},
+        {"MergeNoneLeftOutWritten", {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 1).insert(f_shard_end("1/1", 1).size() - 2, " refused=0"),
+         1, "varnexa-cli: -:3: its shard line cannot be read\n"},
+        {"MergeCountsUnsigned", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/18446744073709551615", 1), 1,
+         "varnexa-cli: shard 2/18446744073709551615 is missing\n"},
+        {"MergeCountPastTheRange", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/18446744073709551616", 1),
+         1, "varnexa-cli: -:3: its shard line cannot be read\n"},
+        {"MergeNegativeCount", {"merge", "-"}, kHeader + "1,1,1,<=0,-2,1\r\n" + f_shard_end("1/1", 1), 1,
+         "varnexa-cli: -:2: not a line of the results of varnexa-cli analyze\n"},
         {"RandomStatsBadMode", {"random-stats", "--mode", "xarp"}, "", 2,
          "varnexa-cli: --mode: must be sarp, garp or warp" + kUsage},
         {"RandomStatsNoRounds", {"random-stats", "--rounds", "0"}, "", 2,
@@ -461,6 +473,33 @@ TEST(CliMemory, AUserBeyondTheBudgetIsNamedAndTheOthersAnalysed)
         EXPECT_FALSE(fs::exists(dir / "b.txt"));
         fs::remove_all(dir);
     }
+}
+
+// A shard that left a user out says how many on its shard line, and merge refuses it: the whole
+// run would otherwise lack the user without a word.
+TEST(CliMemory, AShardWithAUserLeftOutIsNotMerged)
+{
+    std::string sIn = "c 30 70 100 100\n";
+    for (int k = 0; k < 101; ++k) {
+        sIn += "b " + std::to_string(k % 50) + " 10 100 " + std::to_string(100 + k) + "\n";
+    }
+    const fs::path shard = fs::path(::testing::TempDir()) / "varnexa-refused-shard.csv";
+    const CliRun run = f_run({"analyze", "--shard", "1/1", "--max-memory", f_budget_between(100, AnalyzerMode::Sarp, false),
+                              "-o", shard.string(), "-"},
+                             sIn);
+    EXPECT_EQ(run.iCode, 1);
+    const std::string sShard = f_read(shard);
+    EXPECT_NE(sShard.find("\r\nc,1,1,<=0,0,1\r\n# varnexa-cli shard 1/1 mode=sarp confidence=0 format=results rows=1 input="),
+              std::string::npos)
+        << sShard;
+    EXPECT_EQ(sShard.substr(sShard.size() - 12), " refused=1\r\n");
+    const CliRun merged = f_run({"merge", shard.string()});
+    EXPECT_EQ(merged.iCode, 1);
+    EXPECT_EQ(merged.sErr, "varnexa-cli: " + shard.string()
+                               + ": its run left out 1 user (named in that run's messages); the merged results would "
+                                 "lack them\n");
+    EXPECT_EQ(merged.sOut, "");
+    fs::remove(shard);
 }
 
 TEST(CliMemory, OneUserOfOneRowRepeatedIsRefusedFromText)
