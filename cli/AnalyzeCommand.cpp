@@ -518,7 +518,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
     analyze
         ->add_option("--v-budget", options.extras.exactVBudget.dSeconds,
                      "Seconds exact V may take per user (default 3); past it, a proven lower bound is given instead")
-        ->check(kMemory.description("SECONDS"))
+        ->check(kSeconds)
         ->option_text("SECONDS");
     analyze
         ->add_option("--shard", options.sShard,

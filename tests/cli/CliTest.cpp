@@ -128,6 +128,8 @@ TEST(Cli, ErrorsAndExitCodes)
          "varnexa-cli: -: ends inside a line (was the shard cut short?)\n"},
         {"MergeTwice", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 2), 1,
          "varnexa-cli: -: user 1 is in - too\n"},
+        {"CompareStandardInputTwice", {"compare", "-", "-"}, kData, 2,
+         "varnexa-cli: FILE: A and B cannot both be - (standard input is read once)" + kUsage},
         {"MergeLeftOutUsers", {"merge", "-"},
          kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 1).insert(f_shard_end("1/1", 1).size() - 2, " refused=2"),
          1, "varnexa-cli: -: its run left out 2 users (named in that run's messages); the merged results would lack them\n"},
@@ -246,6 +248,46 @@ TEST_F(CliFiles, OutputNamingAnInputIsRefusedBeforeReading)
         EXPECT_EQ(run.iCode, 2);
         EXPECT_EQ(run.sErr, "varnexa-cli: --output: " + sOut + " is the input file " + sIn + "\n");
         EXPECT_EQ(f_read(sIn), kData);
+    }
+}
+
+// baseline writes two files: two names of one file (the same path however written, a link to
+// the other, not made yet, or the same file by another name) are refused before either is
+// written, as an output naming an input is.
+TEST_F(CliFiles, TwoOutputsNamingOneFileAreRefused)
+{
+    f_write("in.txt", kData);
+    f_write("old.csv", "older results");
+    fs::create_symlink("new.csv", dir / "to-new.csv");
+    fs::create_hard_link(dir / "old.csv", dir / "also-old.csv");
+    const struct
+    {
+        const char* sOutput;
+        const char* sHistogram;
+        bool bRefused;
+    } kCases[] = {
+        {"new.csv", "new.csv", true},       {"new.csv", "./new.csv", true},  {"new.csv", "to-new.csv", true},
+        {"old.csv", "also-old.csv", true},  {"old.csv", "sub/../old.csv", true}, {"new.csv", "bins.csv", false},
+    };
+    fs::create_directories(dir / "sub");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.sOutput) + " " + c.sHistogram);
+        const fs::path before = fs::current_path();
+        fs::current_path(dir);
+        const CliRun run = f_run({"baseline", "--sets", "2", "--budgets-per-set", "1", "--seed", "1", "-o", c.sOutput,
+                                  "--histogram-csv", c.sHistogram, "in.txt"});
+        fs::current_path(before);
+        if (c.bRefused) {
+            EXPECT_EQ(run.iCode, 2);
+            EXPECT_EQ(run.sErr, std::string("varnexa-cli: --histogram-csv: ") + c.sHistogram + " is the --output file "
+                                    + c.sOutput + " too\n");
+            EXPECT_FALSE(fs::exists(dir / "new.csv"));
+            EXPECT_EQ(f_read(dir / "old.csv"), "older results");
+        } else {
+            EXPECT_EQ(run.iCode, 0) << run.sErr;
+            EXPECT_TRUE(fs::exists(dir / "new.csv"));
+            EXPECT_TRUE(fs::exists(dir / "bins.csv"));
+        }
     }
 }
 
@@ -871,6 +913,7 @@ TEST(Cli, OptionRulesAreOneForEveryCommand)
         {"RecoverZeroLimit", {"recover", "--user", "2", "--set", "80,0", "-"}, "--set: limits must be above 0" + kUsage},
         {"RecoverInfiniteLimit", {"recover", "--user", "2", "--set", "1e400,10", "-"},
          "--set: must be two numbers A,B" + kUsage},
+        {"AnalyzeVBudgetZero", {"analyze", "--v-budget", "0", "-"}, "--v-budget: must be a number of seconds above 0" + kUsage},
         {"AnalyzeEmptyOutput", {"analyze", "-o", "", "-"}, "--output: must not be empty" + kUsage},
         {"AnalyzeEmptyDetails", {"analyze", "--details", "", "-"}, "--details: must not be empty" + kUsage},
         {"MergeEmptyOutput", {"merge", "-o", "", "-"}, "--output: must not be empty" + kUsage},
