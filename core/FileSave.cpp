@@ -119,8 +119,10 @@ std::string f_save_error_message(int iErrno, const std::string& sFullPath)
         break;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         sPattern = "Disk full while accessing %1.";
+        break;
+    case EFBIG:
+        sPattern = "%1 would pass the file size limit.";
         break;
     case EIO:
         sPattern = "A hardware I/O error was reported while accessing %1.";

@@ -381,7 +381,7 @@ TEST_F(FileSaveTest, FileSizeLimitFailsTheSaveInsteadOfEndingTheProcess)
         const SaveOutcome outcome = f_save_text_file(target.string(), std::string(4096, 'x'));
         sigset_t mask;
         ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-        const bool bFailed = !outcome.bOk && outcome.sMessage == "Disk full while accessing " + target.string() + ".";
+        const bool bFailed = !outcome.bOk && outcome.sMessage == target.string() + " would pass the file size limit.";
         ::_exit(!bFailed ? 11 : sigismember(&mask, SIGXFSZ) ? 12 : f_read(target) != "precious" ? 13 : 0);
     }
     int iStatus = 0;
@@ -500,6 +500,7 @@ TEST(FileSaveMessages, MapsErrorCauses)
         {ETXTBSY, "A sharing violation occurred while accessing /d/f."},
         {ENOLCK, "A locking violation occurred while accessing /d/f."},
         {EDQUOT, "Disk full while accessing /d/f."},
+        {EFBIG, "/d/f would pass the file size limit."},
     };
     for (const auto& [iErrno, sWant] : cases) {
         EXPECT_EQ(f_save_error_message(iErrno, "/d/f"), sWant);
