@@ -104,7 +104,7 @@ Decoder::State Decoder::f_feed(std::string_view sBytes)
             const auto iColumn = static_cast<uint16_t>(
                 static_cast<unsigned char>(rest[5]) | static_cast<unsigned>(static_cast<unsigned char>(rest[6])) << 8);
             const uint32_t iLen = f_get_u32(rest, 7);
-            if (iRow >= static_cast<uint32_t>(reader::kMaxRows) || iColumn >= kMaxWorkbookColumns
+            if (iRow >= static_cast<uint32_t>(reader::kMaxRows) || iColumn >= (iRow == 0 ? kMaxSheetColumns : kMaxWorkbookColumns)
                 || iLen > kMaxCellBytes || iTotal + iLen + 10 > kMaxTotalBytes) {
                 state = State::Damaged;
                 break;

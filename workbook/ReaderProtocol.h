@@ -13,7 +13,8 @@
 namespace varnexa::protocol {
 
 // Records, each a tag byte and little-endian fields:
-//   'C' row (u32, from 0) column (u16, below kMaxWorkbookColumns) length (u32) text: one cell;
+//   'C' row (u32, from 0) column (u16, below kMaxSheetColumns in row 0, else below
+//       kMaxWorkbookColumns) length (u32) text: one cell;
 //   'N' length (u32) text: a note for the user on what was read (at most one);
 //   'E' length (u32) text: the reader's reason for stopping, then the end;
 //   'D': every cell sent, the end.

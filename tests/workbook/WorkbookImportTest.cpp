@@ -478,8 +478,10 @@ TEST(ReaderProtocol, DecoderRejectsWhatBreaksTheBounds)
     std::string sTwoNotes = sNoted;
     protocol::f_put_note(sTwoNotes, "again");
     protocol::f_put_done(sNoted);
-    // Column 2001 (0x07D1), one past the widest row read.
-    const std::string sBadColumn("C\0\0\0\0\xD1\x07\x01\0\0\0x", 12);
+    // Column 2001 (0x07D1) of row 2, one past the widest row read; column 16384 (0x4000) of row 1,
+    // one past a sheet's last.
+    const std::string sBadColumn("C\x01\0\0\0\xD1\x07\x01\0\0\0x", 12);
+    const std::string sBadHeaderColumn("C\0\0\0\0\0\x40\x01\0\0\0x", 12);
     const std::string sBadRow("C\xff\xff\xff\x7f\0\0\x01\0\0\0x", 12);
     const std::string sHugeCell("C\0\0\0\0\0\0\xff\xff\xff\x7f", 11);
     // The last column of many rows: each row's room counts, so the parent's bound holds.
@@ -506,6 +508,7 @@ TEST(ReaderProtocol, DecoderRejectsWhatBreaksTheBounds)
         {sGood, Decoder::State::Reading, 1},
         {sDone + "D", Decoder::State::Damaged, 1},
         {sBadColumn, Decoder::State::Damaged, 0},
+        {sBadHeaderColumn, Decoder::State::Damaged, 0},
         {sWide, Decoder::State::Done, 1},
         {sWideRows, Decoder::State::Damaged, iRoomRows},
         {sBadRow, Decoder::State::Damaged, 0},
