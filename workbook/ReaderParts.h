@@ -49,11 +49,16 @@ private:
     bool bKnown = false;
 };
 
-// The place of cell (iColumn, iRow) in rows, the row made as long as it needs.
-inline std::string& f_cell_slot(FileCellSource::RowMap& rows, int iRow, size_t iColumn)
+// The place of cell (iColumn, iRow) in rows, the row made as long as it needs. iWidth: the slots
+// to give a row at once when it needs more (the width the row may reach), so that a wide row is
+// not left with the spare room of a vector doubled cell by cell.
+inline std::string& f_cell_slot(FileCellSource::RowMap& rows, int iRow, size_t iColumn, size_t iWidth = 0)
 {
     std::vector<std::string>& vRow = rows[iRow];
     if (vRow.size() <= iColumn) {
+        if (vRow.capacity() <= iColumn) {
+            vRow.reserve(std::max({iColumn + 1, iWidth, 2 * vRow.capacity()}));
+        }
         vRow.resize(iColumn + 1);
     }
     return vRow[iColumn];

@@ -213,6 +213,48 @@ TEST(WorkbookGoods, WideHeaderIsJudgedAsTheTextIs)
     std::filesystem::remove(sPath);
 }
 
+// Rows of 1,000 goods that an .ods repeats (170 KB on disk, stored), read through the reader process: a
+// header and 4,000 rows of one-byte cells take 245 MB as they are held and are read; with 5,000
+// rows the message says how large the sheet is, not that the reader is damaged.
+TEST(WorkbookGoods, ThousandGoodsSheetsAreReadOrRefusedWithTheirSize)
+{
+    std::string sHeader = "<table:table-row>";
+    for (const char* sSide : {"id", "p", "x"}) {
+        for (size_t g = 1; g <= (sSide[1] == 'd' ? 1 : kMaxGoods); ++g) {
+            sHeader += "<table:table-cell office:value-type=\"string\"><text:p>" +
+                       (sSide[1] == 'd' ? std::string(sSide) : sSide + std::to_string(g)) + "</text:p></table:table-cell>";
+        }
+    }
+    sHeader += "</table:table-row>";
+    const std::string sCells = "<table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+                               "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+                               "table:number-columns-repeated=\"2000\"/></table:table-row>";
+    const struct
+    {
+        int iRepeat;
+        std::string sMessage; // after "Could not read FILE\n"; empty: read
+    } cases[] = {
+        {4000, ""},
+        {4999, "the sheet is too large: its 10005000 cells would take 306 MB, more than the 256 MB a workbook may take"},
+    };
+    const std::string sPath =
+        (std::filesystem::temp_directory_path() / ("varnexa-goods-rows-" + std::to_string(::getpid()) + ".ods")).string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iRepeat);
+        const std::string sRows =
+            sHeader + "<table:table-row table:number-rows-repeated=\"" + std::to_string(c.iRepeat) + "\">" + sCells;
+        std::ofstream(sPath, std::ios::binary) << testing::f_ods_bytes(sRows);
+        IsolatedCellSource source;
+        UserTable table;
+        CountingSink sink;
+        EXPECT_EQ(WorkbookImport(source, sPath, table, sink), c.sMessage.empty());
+        EXPECT_EQ(sink.vMessages, c.sMessage.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"Could not read " + sPath + "\n" + c.sMessage});
+        EXPECT_EQ(sink.iRows, c.sMessage.empty() ? c.iRepeat : 0);
+    }
+    std::filesystem::remove(sPath);
+}
+
 TEST(WorkbookGoods, ColumnLetters)
 {
     const std::pair<int, const char*> cases[] = {{0, "A"}, {4, "E"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"},
