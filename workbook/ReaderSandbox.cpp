@@ -43,6 +43,18 @@ constexpr unsigned f_arg_low(int k)
     return static_cast<unsigned>(offsetof(seccomp_data, args) + 8 * static_cast<size_t>(k));
 }
 
+// A rule for one value of the accumulator (a call's number, fcntl's command): when it equals
+// iValue, the call is allowed if argument iArg has iFlag set (bSet) or clear (!bSet) and ends the
+// process otherwise; any other value goes on to the next rule.
+void f_push_flag_rule(std::vector<sock_filter>& v, unsigned iValue, int iArg, unsigned iFlag, bool bSet)
+{
+    v.push_back(f_jump(BPF_JMP | BPF_JEQ | BPF_K, iValue, 0, 4));
+    v.push_back(f_stmt(BPF_LD | BPF_W | BPF_ABS, f_arg_low(iArg)));
+    v.push_back(f_jump(BPF_JMP | BPF_JSET | BPF_K, iFlag, bSet ? 0 : 1, bSet ? 1 : 0));
+    v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+}
+
 constexpr int kSeccompTrapped = 1; // si_code of a call the filter trapped (SYS_SECCOMP of the kernel)
 constexpr unsigned kWriteFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
 
@@ -153,16 +165,13 @@ bool f_restrict(int fdWorkbook, const std::string& sWorkbook)
     // record locks (F_SETLK, F_SETLKW, F_GETLK and their F_OFD_ forms), F_SETPIPE_SZ.
     const unsigned vFcntlAllowed[] = {F_DUPFD, F_DUPFD_CLOEXEC, F_GETFD, F_SETFD, F_GETFL};
     constexpr auto iFcntlAllowed = static_cast<unsigned char>(std::size(vFcntlAllowed));
-    v.push_back(f_jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_fcntl, 0, static_cast<unsigned char>(1 + 2 * iFcntlAllowed + 5)));
+    v.push_back(f_jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_fcntl, 0, static_cast<unsigned char>(1 + 2 * iFcntlAllowed + 6)));
     v.push_back(f_stmt(BPF_LD | BPF_W | BPF_ABS, f_arg_low(1)));
     for (unsigned iCommand : vFcntlAllowed) {
         v.push_back(f_jump(BPF_JMP | BPF_JEQ | BPF_K, iCommand, 0, 1));
         v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     }
-    v.push_back(f_jump(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 0, 3));
-    v.push_back(f_stmt(BPF_LD | BPF_W | BPF_ABS, f_arg_low(2)));
-    v.push_back(f_jump(BPF_JMP | BPF_JSET | BPF_K, O_ASYNC, 1, 0));
-    v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    f_push_flag_rule(v, F_SETFL, 2, O_ASYNC, false);
     v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
     // Signals and limits: this process only (the kernel reads the pid as 32 bits: the low word
     // is all there is to compare). tgkill's thread group must be this process; prlimit64's
@@ -179,11 +188,7 @@ bool f_restrict(int fdWorkbook, const std::string& sWorkbook)
     v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
     v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     // clone: threads of this process only, never a new process.
-    v.push_back(f_jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 4));
-    v.push_back(f_stmt(BPF_LD | BPF_W | BPF_ABS, f_arg_low(0)));
-    v.push_back(f_jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1));
-    v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    v.push_back(f_stmt(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    f_push_flag_rule(v, SYS_clone, 0, CLONE_THREAD, true);
     // clone3 passes its flags in memory a filter cannot see: refuse it so that the C library
     // falls back to clone.
     v.push_back(f_jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1));

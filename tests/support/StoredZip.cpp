@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace varnexa::testing {
 
@@ -34,6 +35,16 @@ void f_put(std::string& s, uint32_t i, int iBytes)
     }
 }
 
+// The fields the local header and the directory entry share: version 2.0 needed, no flags,
+// stored, no time, the crc, both sizes, the name's length and no extra field.
+void f_put_entry(std::string& s, uint32_t iCrc, uint32_t iSize, uint32_t iName)
+{
+    for (const auto& [i, iBytes] : {std::pair<uint32_t, int>{20, 2}, {0, 2}, {0, 2}, {0, 4}, {iCrc, 4}, {iSize, 4},
+                                    {iSize, 4}, {iName, 2}, {0, 2}}) {
+        f_put(s, i, iBytes);
+    }
+}
+
 } // namespace
 
 std::string f_stored_zip(const std::vector<std::pair<std::string, std::string>>& vParts)
@@ -44,30 +55,13 @@ std::string f_stored_zip(const std::vector<std::pair<std::string, std::string>>&
         const uint32_t iCrc = f_crc32(sContent);
         const auto iSize = static_cast<uint32_t>(sContent.size());
         const auto iName = static_cast<uint32_t>(sName.size());
-        // Local header: signature, version 2.0, no flags, stored, no time, crc, sizes, name.
         f_put(sOut, 0x04034b50, 4);
-        f_put(sOut, 20, 2);
-        f_put(sOut, 0, 2);
-        f_put(sOut, 0, 2);
-        f_put(sOut, 0, 4);
-        f_put(sOut, iCrc, 4);
-        f_put(sOut, iSize, 4);
-        f_put(sOut, iSize, 4);
-        f_put(sOut, iName, 2);
-        f_put(sOut, 0, 2);
+        f_put_entry(sOut, iCrc, iSize, iName);
         sOut += sName;
         sOut += sContent;
         f_put(sDirectory, 0x02014b50, 4);
-        f_put(sDirectory, 20, 2);
-        f_put(sDirectory, 20, 2);
-        f_put(sDirectory, 0, 2);
-        f_put(sDirectory, 0, 2);
-        f_put(sDirectory, 0, 4);
-        f_put(sDirectory, iCrc, 4);
-        f_put(sDirectory, iSize, 4);
-        f_put(sDirectory, iSize, 4);
-        f_put(sDirectory, iName, 2);
-        f_put(sDirectory, 0, 2); // extra
+        f_put(sDirectory, 20, 2); // made by
+        f_put_entry(sDirectory, iCrc, iSize, iName);
         f_put(sDirectory, 0, 2); // comment
         f_put(sDirectory, 0, 2); // disk
         f_put(sDirectory, 0, 2); // internal attributes
