@@ -69,7 +69,7 @@ bool f_whole_number(const std::string& sText, double& dValue)
 std::vector<std::string> f_first_row(CellSource& source, std::optional<WorkbookError>& deferred)
 {
     std::vector<std::string> vTexts;
-    for (int iColumn = 0; iColumn < kMaxWorkbookColumns; ++iColumn) {
+    for (int iColumn = 0; iColumn < kMaxSheetColumns; ++iColumn) {
         std::string sText;
         if (iColumn < 5) {
             sText = source.f_cell_text_at(iColumn, 1);

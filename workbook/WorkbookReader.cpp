@@ -88,7 +88,7 @@ WorkbookFormat RowCellSource::f_detect(const std::string& sPath)
 
 std::string RowCellSource::f_cell_text_at(int iColumn, int iRow)
 {
-    if (iColumn < 0 || iColumn >= kMaxWorkbookColumns || iRow < 1) {
+    if (iColumn < 0 || iColumn >= kMaxSheetColumns || iRow < 1) {
         return {};
     }
     auto it = mapRows.find(iRow - 1);

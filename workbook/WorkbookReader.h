@@ -39,8 +39,9 @@ std::string f_general_number_text(double d);
 // workbook can hold; the import stops there, naming the cell.
 inline const std::string kFormulaWithoutValue = "\x01formula";
 
-// A CellSource over rows read at opening, by whatever reads the file: columns A to E, and as many
-// more as the first row reaches (at most kMaxWorkbookColumns).
+// A CellSource over rows read at opening, by whatever reads the file: the first row as far as it
+// goes, the others columns A to E and as many more as the first row reaches (at most
+// kMaxWorkbookColumns).
 class RowCellSource : public CellSource
 {
 public:
