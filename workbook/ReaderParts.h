@@ -66,6 +66,7 @@ inline std::string& f_cell_slot(FileCellSource::RowMap& rows, int iRow, size_t i
 
 FileCellSource::RowMap f_read_xlsx(const std::string& sPath);
 FileCellSource::RowMap f_read_ods(const std::string& sPath);
+FileCellSource::RowMap f_read_dta(const std::string& sPath);
 // sNote: set when the sheet read cannot be known to be the one the workbook opens on.
 FileCellSource::RowMap f_read_xls(const std::string& sPath, std::string& sNote);
 

@@ -49,6 +49,8 @@ public:
     // What the user should know of what was read, such as which sheet when the workbook does not
     // say; empty when nothing.
     virtual std::string f_note() { return {}; }
+    // The letters messages name column iColumn by: the file's own column (A for 0).
+    virtual std::string f_column_name(int iColumn) { return f_column_letters(iColumn); }
     virtual void f_close_workbook() = 0;
     virtual void f_end() = 0;
 };

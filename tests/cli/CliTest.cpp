@@ -101,7 +101,7 @@ TEST(Cli, ErrorsAndExitCodes)
         {"UnknownOption", {"analyze", "--frobnicate", "-"}, "", 2,
          "varnexa-cli: The following argument was not expected: --frobnicate" + kUsage},
         {"BadFormat", {"analyze", "--format", "json", "-"}, "", 2,
-         "varnexa-cli: --format: json not in {results,tidy,xlsx}" + kUsage},
+         "varnexa-cli: --format: json not in {results,tidy,xlsx,dta}" + kUsage},
         {"AllModesNeedTidy", {"analyze", "--mode", "all", "-"}, kData, 2,
          "varnexa-cli: --mode all: needs --format tidy or xlsx (the results file has no mode column)" + kUsage},
         {"RecoverHasNoAll", {"recover", "--user", "2", "--mode", "all", "-"}, kData, 2,
