@@ -433,6 +433,18 @@ std::vector<std::vector<int>> f_mutual_parts(const RelationGraph& graph)
     return vParts;
 }
 
+// dSeconds after now, or the clock's end when that lies beyond it: a budget of billions of seconds
+// would overflow the clock's ticks and end before the search starts. A second of margin absorbs
+// the rounding of the conversion.
+Clock::time_point f_deadline(Clock::time_point now, double dSeconds)
+{
+    const std::chrono::duration<double> dLeft = Clock::time_point::max() - now;
+    if (!(dSeconds < dLeft.count() - 1.0)) {
+        return Clock::time_point::max();
+    }
+    return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(dSeconds, 0.0)));
+}
+
 } // namespace
 
 ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
@@ -449,8 +461,7 @@ ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const Exac
             vGroups.emplace_back(pMembers, pMembers + graph.f_component_size(c));
         }
     }
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget.dSeconds));
+    const Clock::time_point deadline = f_deadline(Clock::now(), budget.dSeconds);
     std::vector<int> vLocalOf(graph.f_nodes(), -1);
     std::vector<uint64_t> vRows;
     bool bAllProven = true;

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -227,6 +228,26 @@ TEST(ExactV, SpentBudgetGivesBoundsOnly)
     const ExactV stopped = f_exact_v(e.a.f_graph(), false, e.iGreedy, {}, source.get_token());
     EXPECT_FALSE(stopped.bProven);
     EXPECT_LE(stopped.iLower, full.iValue);
+}
+
+// A budget too large for the clock's ticks is a budget without end, not one already spent.
+TEST(ExactV, HugeTimeBudgetsSearchAsANormalOne)
+{
+    std::mt19937_64 rng(42);
+    const auto vSel = testing::f_random_user(rng, 200, testing::UserKind::OnLine);
+    const Examined e = f_examined_user(vSel, AnalyzerMode::Sarp);
+    const ExactV normal = f_exact(e, AnalyzerMode::Sarp);
+    ASSERT_TRUE(normal.bProven);
+    ASSERT_GT(normal.iSearchNodes, 1U); // the search goes below its root, where the clock is read
+    for (const double dSeconds : {9.3e9, 9.3e12, 1e300, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(dSeconds);
+        ExactVBudget huge;
+        huge.dSeconds = dSeconds;
+        const ExactV v = f_exact(e, AnalyzerMode::Sarp, huge);
+        EXPECT_TRUE(v.bProven);
+        EXPECT_EQ(v.iValue, normal.iValue);
+        EXPECT_EQ(v.vDropped, normal.vDropped);
+    }
 }
 
 UserTable f_budget_file(const std::string& sName)
