@@ -165,6 +165,13 @@ bool f_wants_details(const AnalyzeOptions& options, size_t iPosition, size_t iUs
     return options.bDetails || (options.bLastDetails && iPosition == iUsers);
 }
 
+// What the memory budget counts for a user: the results row, the extras asked and the details.
+Measures f_budgeted(const AnalyzeOptions& options, bool bDetails)
+{
+    const Measures measures = f_engine_measures(options.extras.measures);
+    return bDetails ? measures.f_with(Measure::Details) : measures;
+}
+
 const char* const kOutOfMemory = "Out of memory.";
 
 std::string f_analyzed_text(size_t k, size_t n)
@@ -223,7 +230,8 @@ void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence
         sink.f_user_started("Now Analyzing " + userId);
         ++k;
         const bool bDetails = f_wants_details(options, k, n);
-        if (std::string sRefusal = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, bDetails);
+        if (std::string sRefusal =
+                options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, f_budgeted(options, bDetails));
             !sRefusal.empty()) {
             sink.f_user_failed(userId, sRefusal);
             continue;
@@ -273,11 +281,12 @@ void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, A
     for (size_t u = 0; u < batch.vUsers.size() && !stop.stop_requested(); ++u) {
         const std::vector<Selection>& vSel = batch.vUsers[u]->second;
         const bool bDetails = f_wants_details(options, batch.iFirst + u + 1, iUsers);
-        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, bDetails);
+        const Measures measures = f_budgeted(options, bDetails);
+        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, measures);
         if (!options.budget.f_fits(iNeed)) {
             batch.vOutcomes[u] = Outcome::Failed;
             try {
-                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, bDetails);
+                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, measures);
             } catch (const std::bad_alloc&) {
                 batch.vFailures[u].clear();
             }

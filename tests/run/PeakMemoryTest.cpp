@@ -79,6 +79,60 @@ std::vector<Selection> f_random(size_t n)
     return v;
 }
 
+// Copies of two crossing bundles, alternating: every copy of one is revealed preferred to every
+// copy of the other, so exact V's search goes n / 2 levels deep.
+std::vector<Selection> f_crossing(size_t n)
+{
+    std::vector<Selection> v;
+    for (size_t i = 0; i < n; ++i) {
+        v.push_back(i % 2 == 0 ? Selection{8.0, 4.0, 10.0, 20.0} : Selection{4.0, 8.0, 20.0, 10.0});
+    }
+    return v;
+}
+
+// The extra measures, each on its own (they run one after another) and all together, within the
+// estimate that counts them.
+TEST(PeakMemory, TheExtraMeasuresStayWithinTheirEstimate)
+{
+    struct Kind
+    {
+        const char* sName;
+        std::vector<Selection> (*fnUser)(size_t);
+    };
+    const Kind kinds[] = {{"crossing", f_crossing}, {"one line", f_one_line}, {"random", f_random}};
+    for (const Kind& kind : kinds) {
+        for (const size_t n : {size_t{40}, size_t{300}, size_t{1200}}) {
+            const std::vector<Selection> vSel = kind.fnUser(n);
+            for (const char* sMeasures : {"v", "mpi", "ccei", "all"}) {
+                for (const AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Warp}) {
+                    SCOPED_TRACE(std::string(kind.sName) + ", " + std::to_string(n) + " choices, " + sMeasures
+                                 + ", mode " + std::string(f_mode_name(iMode)));
+                    ExtraRequest extras;
+                    extras.measures = *f_read_extra_measures(sMeasures);
+                    extras.exactVBudget.dSeconds = 1e9;
+                    extras.exactVBudget.iSearchNodes = 400; // deep enough for every level the search holds
+                    Measures measures = kResultsMeasures;
+                    for (const auto& [sName, measure] : {std::pair{"v", Measure::ExactV}, {"mpi", Measure::MoneyPump},
+                                                         {"ccei", Measure::Ccei}, {"cycle", Measure::ECycle}}) {
+                        if (extras.measures.f_has(sName)) {
+                            measures = measures.f_with(measure);
+                        }
+                    }
+                    const std::size_t iBefore = g_iLive.load();
+                    g_iPeak = iBefore;
+                    {
+                        Analyzer analyzer;
+                        const UserResult result = f_examine_user(analyzer, "u", vSel, iMode, 0.0, false, {}, extras);
+                        EXPECT_FALSE(result.bStopped);
+                    }
+                    const std::size_t iUsed = g_iPeak.load() - iBefore;
+                    EXPECT_LE(iUsed, f_user_peak_bytes(n, 0, iMode, measures));
+                }
+            }
+        }
+    }
+}
+
 TEST(PeakMemory, AnExaminationStaysWithinItsEstimate)
 {
     for (const bool bLine : {true, false}) {
