@@ -1,4 +1,5 @@
 #include "run/AnalyzeRun.h"
+#include "run/MemoryLedger.h"
 
 #include "analyzer/DetailsText.h"
 #include "analyzer/ECycle.h"
@@ -178,44 +179,6 @@ std::string f_analyzed_text(size_t k, size_t n)
 {
     return "Analyzed " + f_format_int(static_cast<long long>(k)) + " from " + f_format_int(static_cast<long long>(n));
 }
-
-// The bytes the examinations under way take together, by their estimates: a user waits until
-// those before it leave room for it. Each user fits the budget alone (or is refused), so a user
-// with nothing else under way never waits.
-class MemoryLedger
-{
-public:
-    explicit MemoryLedger(uint64_t iBudget)
-        : iLimit(iBudget)
-    {
-    }
-
-    // False when the stop request came while waiting.
-    bool f_take(uint64_t iBytes, const std::stop_token& stop)
-    {
-        std::unique_lock lock(mutex);
-        if (!room.wait(lock, stop, [&] { return iInUse == 0 || (iInUse <= iLimit && iBytes <= iLimit - iInUse); })) {
-            return false;
-        }
-        iInUse += iBytes;
-        return true;
-    }
-
-    void f_give(uint64_t iBytes)
-    {
-        {
-            std::lock_guard lock(mutex);
-            iInUse -= iBytes;
-        }
-        room.notify_all();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable_any room;
-    uint64_t iLimit;
-    uint64_t iInUse = 0;
-};
 
 void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
                   AnalyzeSink& sink, const std::stop_token& stop, const AnalyzeOptions& options,

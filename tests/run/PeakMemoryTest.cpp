@@ -1,6 +1,10 @@
 // What an examination really allocates at its peak stays within the estimate the memory budget
-// refuses users by: counted by a replaced allocator, on users whose relation is as full as it
-// gets (every choice on one budget line, all costs equal) and on random ones.
+// refuses users by, and the threaded runs of power, baseline and compare within their budget:
+// counted by a replaced allocator, on users whose relation is as full as it gets (every choice on
+// one budget line, all costs equal) and on random ones.
+#include "power/BaselineRun.h"
+#include "power/CompareRun.h"
+#include "power/PowerRun.h"
 #include "run/AnalyzeRun.h"
 
 #include "ReplacedAllocator.h"
@@ -8,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
@@ -130,6 +136,76 @@ TEST(PeakMemory, TheExtraMeasuresStayWithinTheirEstimate)
                 }
             }
         }
+    }
+}
+
+// Four threads with room for one examination at a time: together they stay within the budget.
+// Choices on one budget line relate every pair under SARP, so each set takes close to its
+// estimate, and four at once would take about four times the budget.
+TEST(PeakMemory, PowerBaselineAndCompareStayWithinTheirBudget)
+{
+    constexpr size_t n = 400;
+    const std::vector<Selection> vSel = f_one_line(n);
+    UserTable table;
+    for (const Selection& sel : vSel) {
+        table.f_append("u", sel);
+    }
+    const std::vector<ComparePair> vPairs{{"u", vSel, vSel}};
+    const uint64_t iOne = f_user_peak_bytes(n, 0, AnalyzerMode::Sarp, {Measure::E, Measure::Ccei, Measure::ExactV});
+    MemoryBudget budget;
+    budget.iBytes = iOne + iOne / 2;
+    struct Run
+    {
+        const char* sName;
+        std::function<std::string()> fnRun; // the refusal, then the run when there is none
+    };
+    const Run runs[] = {
+        {"power",
+         [&] {
+             PowerParams params;
+             params.vModes = {AnalyzerMode::Sarp};
+             params.iDraws = 8;
+             params.bExactV = true;
+             params.budget = budget;
+             std::string s = f_power_refusal(table, params);
+             if (s.empty()) {
+                 EXPECT_EQ(f_power_run(table, params, 4, {}).size(), 1U);
+             }
+             return s;
+         }},
+        {"baseline",
+         [&] {
+             BaselineParams params;
+             params.mode = AnalyzerMode::Sarp;
+             params.iSets = 8;
+             params.iBudgetsPerSet = n;
+             params.budget = budget;
+             std::string s = f_baseline_refusal(params);
+             if (s.empty()) {
+                 EXPECT_EQ(f_baseline_run(vSel, params, 4, {}).e.iSets, 8U);
+             }
+             return s;
+         }},
+        {"compare",
+         [&] {
+             CompareParams params;
+             params.mode = AnalyzerMode::Sarp;
+             params.iDraws = 8;
+             params.budget = budget;
+             std::string s = f_compare_refusal(vPairs, params);
+             if (s.empty()) {
+                 EXPECT_EQ(f_compare_run(vPairs, params, 4, {}).size(), 1U);
+             }
+             return s;
+         }},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.sName);
+        const std::size_t iBefore = g_iLive.load();
+        g_iPeak = iBefore;
+        EXPECT_EQ(run.fnRun(), "");
+        const std::size_t iUsed = g_iPeak.load() - iBefore;
+        EXPECT_LE(iUsed, budget.iBytes);
     }
 }
 
