@@ -188,8 +188,8 @@ private:
     std::vector<uint64_t> vMask, vSeen, vFront, vNext;
     std::vector<size_t> vParent, vQueue;
 
-    // Lets go the levels below depth d: they belong to frames the search has left.
-    void f_release_below(size_t d)
+    // Lets go the levels deeper than d: they belong to frames the search has left.
+    void f_release_deeper(size_t d)
     {
         for (size_t e = d + 1; e < vSlotOf.size(); ++e) {
             if (vSlotOf[e] != kNoNode) {
@@ -229,7 +229,7 @@ private:
     // Room for the level at depth d, whose parent iParent (held) is copied into it next.
     uint64_t* f_new_level(size_t d, size_t iParent)
     {
-        f_release_below(d > 0 ? d - 1 : 0);
+        f_release_deeper(d > 0 ? d - 1 : 0);
         const size_t k = f_free_slot(iParent);
         vDepthOf[k] = d;
         vSlotOf.resize(d + 1, kNoNode);
@@ -242,7 +242,7 @@ private:
     // (phase 2) and the reductions after it, their drops already counted in the frames.
     uint64_t* f_level_at(size_t d)
     {
-        f_release_below(d);
+        f_release_deeper(d);
         size_t a = d;
         while (vSlotOf[a] == kNoNode) {
             --a; // the root is always held
