@@ -130,7 +130,11 @@ AnalysisResult Analyzer::f_examine(const std::vector<Selection>& vSel, const Ana
     iMode = request.mode;
     dTolerance = request.dConfidence * request.dConfidence;
     vSelections = vSel;
-    f_build_relation();
+    if (request.relation == RelationKind::Expenditure) {
+        f_build_expenditure_relation(request.dEfficiency);
+    } else {
+        f_build_relation();
+    }
     AnalysisResult result = f_test_and_measure(request);
     stop = {};
     return result;
@@ -142,6 +146,8 @@ AnalysisResult Analyzer::f_examine_relation(size_t n, const std::vector<Relation
     stop = {};
     iMode = request.mode;
     pGoods = nullptr;
+    bExpenditure = false;
+    graph.vOwn.clear();
     vSelections.assign(n, Selection{});
     vRows.clear();
     vEdges.clear();
@@ -178,28 +184,37 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         return result;
     }
     // E takes the costs of the violations from the E+V pass instead of working them out again.
-    ViolationKeys* pKeys = bCalcE && bCalcEV && !bWarp ? &keys : nullptr;
+    ViolationKeys* pKeys = bCalcE && bCalcEV && !bWarp && !bExpenditure ? &keys : nullptr;
     keys.bKept = false;
     if (bWarp) {
         graph.f_test_warp();
     } else {
         graph.f_test_cycles(pKeys);
     }
-    iViolations = graph.iViolations;
     if (graph.bStopped || stop.stop_requested()) {
         keys.bKept = false;
         result.bStopped = bStopped = true;
         return result;
     }
+    if (bExpenditure) {
+        graph.iViolations = expenditure.f_count_and_keep(graph, iMode);
+    }
+    iViolations = graph.iViolations;
     result.measures.iViolations = iViolations;
-    result.measures.dE = bCalcE ? f_calc_e() : -1.0;
+    const bool bECycle = bCalcE && request.measures.f_has(Measure::ECycle);
+    dCceiE.reset();
+    if (bExpenditure) {
+        result.measures.dE = bCalcE ? f_expenditure_e(bECycle, result.vECycle) : -1.0;
+    } else {
+        result.measures.dE = bCalcE ? f_calc_e() : -1.0;
+    }
     result.measures.dEV = graph.dEV;
     if (bStopped) {
         result.bStopped = true;
         return result;
     }
     // The cycle behind E: on the relation E left, before the estimate changes the pair mode.
-    if (bCalcE && request.measures.f_has(Measure::ECycle)) {
+    if (bECycle && !bExpenditure) {
         result.vECycle = f_e_cycle(*this);
     }
     // The details are made before the estimate, which changes the graph's pair mode only.
@@ -218,7 +233,8 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
             result.measures.iEstimatedV = iEstimate;
         }
         if (request.measures.f_has(Measure::ExactV)) {
-            result.exactV = f_exact_v(graph, bWarp, iEstimate, request.exactVBudget, stop);
+            result.exactV = bExpenditure ? expenditure.f_exact_v(graph, iEstimate, request.exactVBudget, stop)
+                                         : f_exact_v(graph, bWarp, iEstimate, request.exactVBudget, stop);
             if (stop.stop_requested()) {
                 result.bStopped = bStopped = true;
                 return result;
@@ -228,7 +244,9 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     if (request.measures.f_has(Measure::MoneyPump)) {
         result.moneyPump = f_money_pump(graph);
     }
-    if (request.measures.f_has(Measure::Ccei)) {
+    if (request.measures.f_has(Measure::Ccei) && dCceiE) {
+        result.dCcei = dCceiE;
+    } else if (request.measures.f_has(Measure::Ccei)) {
         ccei.stop = stop;
         const double dCcei = ccei.f_calc(*this);
         ccei.stop = {};
@@ -239,6 +257,23 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         result.dCcei = dCcei;
     }
     return result;
+}
+
+double Analyzer::f_expenditure_e(bool bCycle, std::optional<std::vector<int>>& vCycle)
+{
+    bHaveLast = false;
+    ccei.stop = stop;
+    const double dCcei = ccei.f_calc(*this);
+    ccei.stop = {};
+    if (ccei.bStopped) {
+        bStopped = true;
+        return -1.0;
+    }
+    dCceiE = dCcei;
+    if (bCycle) {
+        vCycle = ccei.f_cycle();
+    }
+    return dCcei;
 }
 
 std::string Analyzer::f_details() const
@@ -263,6 +298,8 @@ void Analyzer::f_build_relation()
 {
     const size_t n = vSelections.size();
     pGoods = nullptr;
+    bExpenditure = false;
+    graph.vOwn.clear();
     vRows.clear();
     graph.vCost.clear();
     vEdges.clear();
