@@ -63,6 +63,15 @@ struct AnalysisRequest
         , measures(asked)
     {
     }
+    AnalysisRequest(AnalyzerMode iMode, double dConfidenceDistance, Measures asked, RelationKind kind,
+                    double dEfficiencyE)
+        : mode(iMode)
+        , dConfidence(dConfidenceDistance)
+        , measures(asked)
+        , relation(kind)
+        , dEfficiency(dEfficiencyE)
+    {
+    }
 
     AnalyzerMode mode = AnalyzerMode::Sarp;
     double dConfidence = 0.0; // the distance within which two bundles count as the same choice

@@ -4,6 +4,7 @@
 #include "cli/Command.h"
 #include "cli/GoodsLoading.h"
 #include "cli/InputLoading.h"
+#include "cli/RelationOption.h"
 #include "cli/ShardStamp.h"
 #include "core/ErrorReport.h"
 #include "core/FileSave.h"
@@ -65,6 +66,7 @@ struct Options
     bool bByFile = false;
     std::vector<std::string> vFiles;
     ExtraRequest extras;
+    RelationOption relation;
 };
 
 // A details folder may be shared (a temporary folder): a link planted where a user's file goes
@@ -244,13 +246,25 @@ std::vector<AnalyzerMode> f_run_modes(ModeChoice mode)
     return {static_cast<AnalyzerMode>(mode)};
 }
 
-int f_analyze(const Options& options, Format format, CliStreams& streams)
+int f_analyze(const CLI::App& command, Options options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
     if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.iJobs, options.iGoods);
         iCode != CLI_OK) {
         return iCode;
     }
+    const bool bGoods = std::any_of(vLoaded.begin(), vLoaded.end(), [](const LoadedFile& file) {
+        return file.table.f_goods() > 0;
+    });
+    if (const std::string sProblem = f_relation_problem(options.relation, bGoods); !sProblem.empty()) {
+        return f_usage_error(command, streams, sProblem);
+    }
+    options.extras.relation = options.relation.f_for(bGoods);
+    options.extras.dEfficiency = options.relation.dEfficiency;
+    // The relation's column and shard word stand only where it was named, so that runs without
+    // it keep their bytes.
+    const std::string sRelation =
+        options.relation.bRelationGiven ? std::string(f_relation_name(options.extras.relation)) : std::string();
     if (!options.sDetailsDir.empty()) {
         if (const int iCode = f_make_folder(options.sDetailsDir, streams.err); iCode != CLI_OK) {
             return iCode;
@@ -336,7 +350,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
                 const RunRows& run = vRuns[m];
                 if (vAt[m] < run.vRows.size() && run.vRows[vAt[m]][COL_USER] == userId) {
                     vTidy.push_back({vTables[i].sName, userId, std::string(f_mode_name(vModes[m])),
-                                     options.dConfidence, run.vMeasures[vAt[m]]});
+                                     options.dConfidence, run.vMeasures[vAt[m]], sRelation});
                     ++vAt[m];
                 }
             }
@@ -344,7 +358,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
     }
 
     if (format == Format::Tidy) {
-        sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures);
+        sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures, !sRelation.empty());
         iRows = vTidy.size();
     }
     if (shard && format != Format::Xlsx) {
@@ -354,13 +368,14 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
                                f_format_shortest(options.dConfidence),
                                format == Format::Tidy ? "tidy" : "results",
                                iRows,
-                               sInput};
+                               sInput,
+                               sRelation};
         sBytes += f_shard_line(stamp, format == Format::Tidy);
     }
     if (format == Format::Xlsx) {
         const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
         const SaveOutcome outcome =
-            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, options.extras.measures);
+            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, options.extras.measures, !sRelation.empty());
         if (!outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;
@@ -404,7 +419,7 @@ int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& s
     if (!options.sShard.empty() && options.bByFile) {
         return f_usage_error(command, streams, "--shard: cannot be combined with --by-file");
     }
-    return f_analyze(options, format, streams);
+    return f_analyze(command, options, format, streams);
 }
 
 } // namespace
@@ -506,10 +521,14 @@ CommandRun f_add_analyze_command(CLI::App& app)
                      "columns; 1 <= K <= 1000)")
         ->check(CLI::Range(size_t{1}, kMaxGoods))
         ->option_text("K");
+    f_add_relation_options(*analyze, options.relation);
     analyze->add_flag("--by-file", options.bByFile,
                       "Analyse each file on its own; the results start with a Source column");
     analyze->add_option("FILE", options.vFiles, kInputFileHelp)->required()->option_text("... REQUIRED");
-    return [pOptions, analyze](CliStreams& streams) { return f_run_analyze(*analyze, *pOptions, streams); };
+    return [pOptions, analyze](CliStreams& streams) {
+        f_take_given(*analyze, pOptions->relation);
+        return f_run_analyze(*analyze, *pOptions, streams);
+    };
 }
 
 } // namespace varnexa

@@ -49,6 +49,12 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
         streams.err << "varnexa-cli: " << sNote << "\n";
     }
     CompareParams params;
+    if (const int iCode = f_power_relation(command, options.common, vLoaded, streams, params.relation);
+        iCode != CLI_OK) {
+        return iCode;
+    }
+    params.dEfficiency = options.common.relation.dEfficiency;
+    const std::string sRelation = f_power_relation_word(options.common, params.relation);
     params.mode = f_mode_from_name(options.common.sMode).value_or(AnalyzerMode::Garp);
     params.dConfidence = options.common.dConfidence;
     params.iDraws = options.iDraws;
@@ -69,7 +75,9 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
                                          "compare seed=" + f_format_int(static_cast<long long>(params.iSeed))
                                              + " draws=" + f_format_int(static_cast<long long>(params.iDraws))
                                              + " mu=" + f_format_shortest(params.dMu)
-                                             + " epsilon=" + f_format_shortest(params.dEpsilon));
+                                             + " epsilon=" + f_format_shortest(params.dEpsilon)
+                                             + (sRelation.empty() ? std::string()
+                                                                  : " efficiency=" + f_format_shortest(params.dEfficiency)));
         std::vector<ComparePair> vShard;
         for (size_t i = shard->first - 1; i < vPairs.size(); i += shard->second) {
             vShard.push_back(std::move(vPairs[i]));
@@ -84,7 +92,7 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
     std::string sTrailer;
     if (shard) {
         sTrailer = f_power_shard_line(shard->first, shard->second, options.common.sMode, params.dConfidence, "compare",
-                                      vResults.size(), sInput);
+                                      vResults.size(), sInput, sRelation);
     }
     return f_write_power_table(f_compare_table(vResults), sTrailer, options.common, streams);
 }
@@ -119,6 +127,7 @@ CommandRun f_add_compare_command(CLI::App& app)
         ->expected(2)
         ->option_text("A B REQUIRED");
     return [pOptions, command](CliStreams& streams) {
+        f_take_given(*command, pOptions->common.relation);
         return f_power_guarded(streams, [&] { return f_run_compare(*command, *pOptions, streams); });
     };
 }

@@ -67,6 +67,12 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     if (vLoaded.size() > 1) {
         f_warn_shared_ids(vLoaded, streams.err);
     }
+    if (const int iCode = f_power_relation(command, options.common, vLoaded, streams, params.relation);
+        iCode != CLI_OK) {
+        return iCode;
+    }
+    params.dEfficiency = options.common.relation.dEfficiency;
+    const std::string sRelation = f_power_relation_word(options.common, params.relation);
     UserTable table = f_pooled(vLoaded);
     std::string sTrailer;
     std::string sInput;
@@ -76,7 +82,9 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
             f_power_run_fingerprint(table,
                                     "power seed=" + f_format_int(static_cast<long long>(params.iSeed)) + " draws="
                                         + f_format_int(static_cast<long long>(params.iDraws)) + " kind=" + options.sKind
-                                        + " mu=" + f_format_shortest(params.dMu) + " measures=" + options.sMeasures);
+                                        + " mu=" + f_format_shortest(params.dMu) + " measures=" + options.sMeasures
+                                        + (sRelation.empty() ? std::string()
+                                                             : " efficiency=" + f_format_shortest(params.dEfficiency)));
         table = f_shard_of(table, shard->first, shard->second);
     }
     std::vector<PowerResult> vResults;
@@ -86,7 +94,7 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     }
     if (shard) {
         sTrailer = f_power_shard_line(shard->first, shard->second, options.common.sMode, params.dConfidence, "power",
-                                      vResults.size(), sInput);
+                                      vResults.size(), sInput, sRelation);
     }
     return f_write_power_table(f_power_table(vResults, params.bExactV), sTrailer, options.common, streams);
 }
@@ -125,6 +133,7 @@ CommandRun f_add_power_command(CLI::App& app)
         ->option_text("K/N");
     command->add_option("FILE", options.vFiles, kInputFileHelp)->required()->option_text("... REQUIRED");
     return [pOptions, command](CliStreams& streams) {
+        f_take_given(*command, pOptions->common.relation);
         return f_power_guarded(streams, [&] { return f_run_power(*command, *pOptions, streams); });
     };
 }

@@ -1,6 +1,7 @@
 #include "cli/ShardStamp.h"
 
 #include "cli/CliValidators.h"
+#include "analyzer/RelationKind.h"
 #include "core/NumberText.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@ std::string f_shard_line(const ShardStamp& stamp, bool bTidy)
 {
     return std::string(kShardLead) + f_format_int(static_cast<long long>(stamp.iK)) + "/"
            + f_format_int(static_cast<long long>(stamp.iN)) + " mode=" + stamp.sMode + " confidence="
-           + stamp.sConfidence + " format=" + stamp.sFormat + " rows=" + f_format_int(static_cast<long long>(stamp.iRows))
+           + stamp.sConfidence + (stamp.sRelation.empty() ? std::string() : " relation=" + stamp.sRelation)
+           + " format=" + stamp.sFormat + " rows=" + f_format_int(static_cast<long long>(stamp.iRows))
            + " input=" + stamp.sInput + (bTidy ? "\n" : "\r\n");
 }
 
@@ -36,6 +38,15 @@ std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
         }
         return std::string(vWords[i].substr(sKey.size()));
     };
+    // The relation's word, where it stands, is taken out, so the others keep their places.
+    std::string sRelation;
+    if (vWords.size() > 3 && vWords[3].substr(0, 9) == "relation=") {
+        sRelation = std::string(vWords[3].substr(9));
+        if (!f_relation_from_name(sRelation)) {
+            return std::nullopt;
+        }
+        vWords.erase(vWords.begin() + 3);
+    }
     const auto shard = vWords.empty() ? std::nullopt : f_read_shard(vWords[0]);
     const auto mode = f_value(1, "mode=");
     const auto confidence = f_value(2, "confidence=");
@@ -47,7 +58,7 @@ std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
         || std::from_chars(rows->data(), rows->data() + rows->size(), iRows).ptr != rows->data() + rows->size()) {
         return std::nullopt;
     }
-    return ShardStamp{shard->first, shard->second, *mode, *confidence, *format, iRows, *input};
+    return ShardStamp{shard->first, shard->second, *mode, *confidence, *format, iRows, *input, sRelation};
 }
 
 std::string f_input_fingerprint(const UserTable& table)

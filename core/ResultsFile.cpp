@@ -64,12 +64,16 @@ std::string f_results_source_lead(const std::string& sSource)
     return f_csv_cell(sSource) + ",";
 }
 
-std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras)
+std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras, bool bRelation)
 {
     std::string s;
     for (size_t c = bSource ? 0 : 1; c < kTidyColumns.size(); ++c) {
         s += kTidyColumns[c];
         s += c + 1 < kTidyColumns.size() ? ',' : '\n';
+        if (bRelation && c == kTidyRelationAfter) {
+            s += kTidyRelationColumn;
+            s += ',';
+        }
     }
     if (!extras.f_empty()) {
         s.pop_back();
@@ -92,6 +96,10 @@ std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMe
         s += ',';
         s += f_format_shortest(row.dConfidence);
         s += ',';
+        if (bRelation) {
+            s += row.sRelation;
+            s += ',';
+        }
         s += f_format_shortest(row.measures.dE);
         s += ',';
         if (const auto ev = f_tidy_ev(row.measures)) {

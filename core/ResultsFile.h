@@ -47,6 +47,7 @@ struct TidyRow
     std::string sMode; // "sarp", "garp" or "warp"
     double dConfidence = 0.0;
     UserMeasures measures;
+    std::string sRelation; // "line" or "expenditure": the column written when the run named its relation
 };
 
 // The tidy table's column names, "source" first; without sources the table starts at "user_id".
@@ -68,8 +69,14 @@ inline std::optional<double> f_tidy_ev(const UserMeasures& measures)
 // doubles, counts plain integers, a missing E+V an empty cell; a source or user id holding a
 // comma, a double quote or a line break is quoted (RFC 4180). With bSource, "source" leads.
 // The extra measures asked add their columns (core/ExtraMeasures.h) after today's, a missing value
-// an empty cell, a text quoted as an id is.
-std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras = {});
+// an empty cell, a text quoted as an id is. With bRelation the column "relation" (the rows'
+// sRelation) follows "confidence".
+std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras = {},
+                        bool bRelation = false);
+
+// The name of the column that bRelation adds, and the one it follows.
+inline constexpr std::string_view kTidyRelationColumn = "relation";
+inline constexpr size_t kTidyRelationAfter = 3; // "confidence" in kTidyColumns
 
 // A cell of a comma-separated line: s as it stands, or quoted (RFC 4180) when it holds a comma,
 // a double quote or a line break.

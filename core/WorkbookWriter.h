@@ -21,6 +21,7 @@ struct WorkbookSheet
     bool bSource = false;
     ExtraMeasures extras; // their columns after today's
     const CellTable* pTable = nullptr;
+    bool bRelation = false; // the column "relation" after "confidence"
 };
 
 } // namespace varnexa

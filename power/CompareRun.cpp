@@ -128,7 +128,7 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
     f_run_units(
         iPairs, iJobs, stop,
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
-            const AnalysisRequest request {params.mode, params.dConfidence, measures};
+            const AnalysisRequest request {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency};
             CompareResult& result = vResults[s];
             result.sUser = vPairs[s].sUser;
             result.iDraws = params.iDraws;
@@ -168,7 +168,7 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
                     }
                 }
                 const double dCcei =
-                    analyzer.f_examine(vSet, {params.mode, params.dConfidence, measures}, st).dCcei.value_or(1.0);
+                    analyzer.f_examine(vSet, {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency}, st).dCcei.value_or(1.0);
                 vCounts[iUnit].iBelowMin += dCcei <= dMin ? 1 : 0;
                 vCounts[iUnit].iBelowMax += dCcei <= dMax ? 1 : 0;
             }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "analyzer/RelationKind.h"
 #include "core/UserTable.h"
 
 #include <cstdint>
@@ -52,6 +53,8 @@ struct CompareParams
 {
     AnalyzerMode mode = AnalyzerMode::Garp;
     double dConfidence = 0.0;
+    RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
+    double dEfficiency = 1.0;                    // e of the expenditure relation
     uint64_t iDraws = 1000; // R mixed sets per subject
     double dMu = 0.0; // the share of mixed choices replaced by a uniform one
     double dEpsilon = 0.0001;

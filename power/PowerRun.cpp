@@ -87,7 +87,7 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
             for (size_t m = 0; m < iModes; ++m) {
                 const AnalysisResult own =
-                    analyzer.f_examine(*vSubjects[s].second, {params.vModes[m], params.dConfidence, measures}, st);
+                    analyzer.f_examine(*vSubjects[s].second, {params.vModes[m], params.dConfidence, measures, params.relation, params.dEfficiency}, st);
                 PowerResult& result = vResults[s * iModes + m];
                 result.sUser = *vSubjects[s].first;
                 result.mode = params.vModes[m];
@@ -122,7 +122,7 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
                 for (size_t m = 0; m < iModes; ++m) {
                     const PowerResult& own = vResults[s * iModes + m];
                     const AnalysisResult r =
-                        analyzer.f_examine(vSet, {params.vModes[m], params.dConfidence, measures}, st);
+                        analyzer.f_examine(vSet, {params.vModes[m], params.dConfidence, measures, params.relation, params.dEfficiency}, st);
                     StreamCounts& c = vCounts[iUnit * iModes + m];
                     c.iViolating += r.measures.iViolations > 0 ? 1 : 0;
                     c.iEAsGood += r.measures.dE >= own.dE ? 1 : 0;

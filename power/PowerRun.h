@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "analyzer/RelationKind.h"
 #include "core/UserTable.h"
 #include "power/ChoiceDraws.h"
 
@@ -21,6 +22,8 @@ struct PowerParams
 {
     std::vector<AnalyzerMode> vModes {AnalyzerMode::Garp}; // one row per subject and mode, in this order
     double dConfidence = 0.0;
+    RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
+    double dEfficiency = 1.0;                    // e of the expenditure relation
     uint64_t iDraws = 1000; // R: random sets per subject (at least 1)
     ChooserKind kind = ChooserKind::Uniform;
     double dMu = 0.0; // the share of choices replaced under ChooserKind::Mix
