@@ -350,7 +350,7 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
                 const RunRows& run = vRuns[m];
                 if (vAt[m] < run.vRows.size() && run.vRows[vAt[m]][COL_USER] == userId) {
                     vTidy.push_back({vTables[i].sName, userId, std::string(f_mode_name(vModes[m])),
-                                     options.dConfidence, run.vMeasures[vAt[m]], sRelation});
+                                     options.dConfidence, run.vMeasures[vAt[m]]});
                     ++vAt[m];
                 }
             }
@@ -358,7 +358,7 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     }
 
     if (format == Format::Tidy) {
-        sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures, !sRelation.empty());
+        sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures, sRelation);
         iRows = vTidy.size();
     }
     if (shard && format != Format::Xlsx) {
@@ -375,7 +375,7 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     if (format == Format::Xlsx) {
         const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
         const SaveOutcome outcome =
-            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, options.extras.measures, !sRelation.empty());
+            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, options.extras.measures, sRelation);
         if (!outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;

@@ -22,6 +22,7 @@ struct CompareCliOptions
     uint64_t iDraws = 1000;
     double dMu = 0.0;
     double dEpsilon = 0.0001;
+    std::string sReplace;
     std::string sShard;
     std::vector<std::string> vFiles;
 };
@@ -59,6 +60,7 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
     params.dConfidence = options.common.dConfidence;
     params.iDraws = options.iDraws;
     params.dMu = options.dMu;
+    params.replace = f_replace_from_name(options.sReplace).value_or(ChooserKind::Uniform);
     params.dEpsilon = options.dEpsilon;
     params.iSeed = options.common.iSeed;
     std::string sInput;
@@ -76,6 +78,7 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
                                              + " draws=" + f_format_int(static_cast<long long>(params.iDraws))
                                              + " mu=" + f_format_shortest(params.dMu)
                                              + " epsilon=" + f_format_shortest(params.dEpsilon)
+                                             + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
                                              + (sRelation.empty() ? std::string()
                                                                   : " efficiency=" + f_format_shortest(params.dEfficiency)));
         std::vector<ComparePair> vShard;
@@ -114,6 +117,7 @@ CommandRun f_add_compare_command(CLI::App& app)
     command->add_option("--mu", options.dMu, "Share of mixed choices replaced by a uniform one (0 to 1)")
         ->check(CLI::Range(0.0, 1.0))
         ->option_text("M=0");
+    f_add_replace_option(*command, options.sReplace);
     command->add_option("--epsilon", options.dEpsilon, "The margin below t1 and t2 at which F is read")
         ->check(CLI::Range(0.0, 1.0))
         ->option_text("E=0.0001");

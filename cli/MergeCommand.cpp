@@ -100,7 +100,7 @@ std::optional<size_t> f_tidy_extras_of(std::string_view sHeader, bool* pRelation
                 extras = *extras.f_with(kExtraMeasureNames[k]);
             }
         }
-        if (sHeader == f_tidy_text({}, false, extras, bRelation)) {
+        if (sHeader == f_tidy_text({}, false, extras, bRelation ? kTidyRelationColumn : std::string_view())) {
             return static_cast<size_t>(std::count_if(kExtraColumns.begin(), kExtraColumns.end(), [&](const ExtraColumn& c) {
                 return extras.f_has(c.sMeasure);
             }));

@@ -23,6 +23,7 @@ struct PowerCliOptions
     std::string sKind = "uniform";
     std::optional<double> mu;
     std::string sMeasures;
+    std::string sReplace;
     std::string sShard;
     std::vector<std::string> vFiles;
 };
@@ -37,6 +38,10 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     if (params.kind != ChooserKind::Mix && options.mu) {
         return f_usage_error(command, streams, "--mu: only with --kind mix");
     }
+    if (params.kind != ChooserKind::Mix && !options.sReplace.empty()) {
+        return f_usage_error(command, streams, "--replace: only with --kind mix");
+    }
+    params.replace = f_replace_from_name(options.sReplace).value_or(ChooserKind::Uniform);
     if (const int iCode = f_refuse_output_among_inputs(command, options.common.sOutput, options.vFiles, streams);
         iCode != CLI_OK) {
         return iCode;
@@ -83,6 +88,7 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
                                     "power seed=" + f_format_int(static_cast<long long>(params.iSeed)) + " draws="
                                         + f_format_int(static_cast<long long>(params.iDraws)) + " kind=" + options.sKind
                                         + " mu=" + f_format_shortest(params.dMu) + " measures=" + options.sMeasures
+                                        + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
                                         + (sRelation.empty() ? std::string()
                                                              : " efficiency=" + f_format_shortest(params.dEfficiency)));
         table = f_shard_of(table, shard->first, shard->second);
@@ -123,6 +129,7 @@ CommandRun f_add_power_command(CLI::App& app)
     command->add_option("--mu", options.mu, "Share of choices replaced under --kind mix (0 to 1)")
         ->check(CLI::Range(0.0, 1.0))
         ->option_text("M");
+    f_add_replace_option(*command, options.sReplace);
     command->add_option("--measures", options.sMeasures, "v: p_v too, from the exact V of every set (slow)")
         ->check(CLI::IsMember(std::vector<std::string> {"v"}))
         ->option_text("v");

@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/ResultsWorkbook.h"
 #include "core/UsableCores.h"
+#include "power/ChoiceDraws.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,6 +63,16 @@ int f_power_relation(const CLI::App& command, const PowerCommandOptions& options
     }
     relation = options.relation.f_for(bGoods);
     return CLI_OK;
+}
+
+void f_add_replace_option(CLI::App& command, std::string& sReplace)
+{
+    command
+        .add_option("--replace", sReplace,
+                    "Where a replacing choice is drawn: line, uniform on the whole line (the default); undominated, "
+                    "uniform on the part holding at least as much of the cheaper good")
+        ->check(CLI::IsMember(std::vector<std::string>(kReplaceNames.begin(), kReplaceNames.end())))
+        ->option_text("line|undominated");
 }
 
 std::string f_power_relation_word(const PowerCommandOptions& options, RelationKind relation)

@@ -39,6 +39,9 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
 int f_power_relation(const CLI::App& command, const PowerCommandOptions& options, const std::vector<LoadedFile>& vLoaded,
                      CliStreams& streams, RelationKind& relation);
 
+// Adds --replace line|undominated: where a replacing draw of a mix comes from.
+void f_add_replace_option(CLI::App& command, std::string& sReplace);
+
 // The relation's name for the shard line and the draws' fingerprint when the run named it; empty
 // otherwise, so that runs without it keep their bytes.
 std::string f_power_relation_word(const PowerCommandOptions& options, RelationKind relation);

@@ -64,8 +64,9 @@ std::string f_results_source_lead(const std::string& sSource)
     return f_csv_cell(sSource) + ",";
 }
 
-std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras, bool bRelation)
+std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras, std::string_view sRelation)
 {
+    const bool bRelation = !sRelation.empty();
     std::string s;
     for (size_t c = bSource ? 0 : 1; c < kTidyColumns.size(); ++c) {
         s += kTidyColumns[c];
@@ -97,7 +98,7 @@ std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMe
         s += f_format_shortest(row.dConfidence);
         s += ',';
         if (bRelation) {
-            s += row.sRelation;
+            s += sRelation;
             s += ',';
         }
         s += f_format_shortest(row.measures.dE);

@@ -47,7 +47,6 @@ struct TidyRow
     std::string sMode; // "sarp", "garp" or "warp"
     double dConfidence = 0.0;
     UserMeasures measures;
-    std::string sRelation; // "line" or "expenditure": the column written when the run named its relation
 };
 
 // The tidy table's column names, "source" first; without sources the table starts at "user_id".
@@ -69,12 +68,12 @@ inline std::optional<double> f_tidy_ev(const UserMeasures& measures)
 // doubles, counts plain integers, a missing E+V an empty cell; a source or user id holding a
 // comma, a double quote or a line break is quoted (RFC 4180). With bSource, "source" leads.
 // The extra measures asked add their columns (core/ExtraMeasures.h) after today's, a missing value
-// an empty cell, a text quoted as an id is. With bRelation the column "relation" (the rows'
-// sRelation) follows "confidence".
+// an empty cell, a text quoted as an id is. A run that named its relation ("line" or
+// "expenditure", every row's) has the column "relation" after "confidence"; sRelation empty, none.
 std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras = {},
-                        bool bRelation = false);
+                        std::string_view sRelation = {});
 
-// The name of the column that bRelation adds, and the one it follows.
+// The name of the column that a relation adds, and the one it follows.
 inline constexpr std::string_view kTidyRelationColumn = "relation";
 inline constexpr size_t kTidyRelationAfter = 3; // "confidence" in kTidyColumns
 

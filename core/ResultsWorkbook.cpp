@@ -192,7 +192,7 @@ SaveOutcome f_too_long_id(const std::string& sFull)
 
 SaveOutcome f_results_workbook_bytes(const std::vector<TidyRow>& vRows, bool bSource,
                                      const std::string& sPathForMessages, std::string& sBytes, ExtraMeasures extras,
-                                     bool bRelation)
+                                     const std::string& sRelation)
 {
     const std::string sFull = f_full_path(sPathForMessages);
     if (vRows.size() > kWorkbookMaxRows) {
@@ -207,7 +207,7 @@ SaveOutcome f_results_workbook_bytes(const std::vector<TidyRow>& vRows, bool bSo
             return f_too_long_id(sFull);
         }
     }
-    const WorkbookSheet sheet{&vRows, &vUsers, &vSources, bSource, extras, nullptr, bRelation};
+    const WorkbookSheet sheet{&vRows, &vUsers, &vSources, bSource, extras, nullptr, sRelation.empty() ? nullptr : sRelation.c_str()};
     return f_sheet_bytes(sheet, sFull, sBytes);
 }
 
@@ -233,10 +233,10 @@ SaveOutcome f_table_workbook_bytes(const CellTable& table, const std::string& sP
 }
 
 SaveOutcome f_save_results_workbook(const std::string& sPath, const std::vector<TidyRow>& vRows, bool bSource,
-                                    ExtraMeasures extras, bool bRelation)
+                                    ExtraMeasures extras, const std::string& sRelation)
 {
     std::string sBytes;
-    if (SaveOutcome outcome = f_results_workbook_bytes(vRows, bSource, sPath, sBytes, extras, bRelation); !outcome.bOk) {
+    if (SaveOutcome outcome = f_results_workbook_bytes(vRows, bSource, sPath, sBytes, extras, sRelation); !outcome.bOk) {
         return outcome;
     }
     return f_save_text_file(sPath, sBytes);

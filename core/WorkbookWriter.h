@@ -21,7 +21,7 @@ struct WorkbookSheet
     bool bSource = false;
     ExtraMeasures extras; // their columns after today's
     const CellTable* pTable = nullptr;
-    bool bRelation = false; // the column "relation" after "confidence"
+    const char* pRelation = nullptr; // every row's relation, in a column after "confidence"; nullptr: no column
 };
 
 } // namespace varnexa

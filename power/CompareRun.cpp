@@ -163,7 +163,7 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
                         const bool bReplace = RandomGenerator::f_map_unit(generator.f_draw()) < params.dMu;
                         const uint64_t r = generator.f_draw();
                         if (bReplace) {
-                            vSet[i] = f_bundle_on_line(vSet[i], {0.0, vSet[i].maxPass}, r);
+                            vSet[i] = f_bundle_on_line(vSet[i], f_pass_interval(vSet[i], params.replace), r);
                         }
                     }
                 }

@@ -118,7 +118,7 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
             std::vector<Selection> vSet;
             const uint64_t iSets = f_stream_draws(params.iDraws, k, kStreamsPerSubject);
             for (uint64_t d = 0; d < iSets && !st.stop_requested(); ++d) {
-                f_draw_choices(generator, vOwn, params.kind, params.dMu, vSet);
+                f_draw_choices(generator, vOwn, params.kind, params.dMu, vSet, params.replace);
                 for (size_t m = 0; m < iModes; ++m) {
                     const PowerResult& own = vResults[s * iModes + m];
                     const AnalysisResult r =

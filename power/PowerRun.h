@@ -27,6 +27,7 @@ struct PowerParams
     uint64_t iDraws = 1000; // R: random sets per subject (at least 1)
     ChooserKind kind = ChooserKind::Uniform;
     double dMu = 0.0; // the share of choices replaced under ChooserKind::Mix
+    ChooserKind replace = ChooserKind::Uniform; // where a replacing draw comes from: Uniform or Undominated
     bool bExactV = false; // p_v: exact V of every set
     uint64_t iSeed = 0;
 };
