@@ -33,4 +33,33 @@ constexpr std::optional<RelationKind> f_relation_from_name(std::string_view sNam
     return std::nullopt;
 }
 
+// What does not fit in a relation asked for, in the words every front end shows after the name of
+// its own option: sOption "relation" or "efficiency", sWhy the reason; both empty when it fits.
+// named: the relation given, nullopt when taken by default; bEfficiency: an efficiency was given;
+// bGoods: the data are prices and quantities, which have no budget line.
+struct RelationRefusal
+{
+    std::string_view sOption;
+    std::string_view sWhy;
+};
+
+constexpr RelationRefusal f_relation_refusal(std::optional<RelationKind> named, bool bEfficiency, bool bGoods)
+{
+    if (bGoods && named == RelationKind::Line) {
+        return {"relation", "prices and quantities have no budget line; they are tested under the expenditure "
+                            "relation only"};
+    }
+    const RelationKind kind = bGoods ? RelationKind::Expenditure : named.value_or(RelationKind::Line);
+    if (bEfficiency && kind != RelationKind::Expenditure) {
+        return {"efficiency", "needs the expenditure relation (the budget-line relation has no efficiency)"};
+    }
+    return {};
+}
+
+// Whether e is an efficiency the expenditure relation takes: above 0 and at most 1.
+constexpr bool f_efficiency_fits(double e)
+{
+    return e > 0.0 && e <= 1.0;
+}
+
 } // namespace varnexa

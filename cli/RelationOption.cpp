@@ -20,7 +20,7 @@ void f_add_relation_options(CLI::App& command, RelationOption& option)
         ->check(CLI::Validator(
             [](std::string& s) -> std::string {
                 const auto d = f_read_finite(s);
-                return d && *d > 0.0 && *d <= 1.0 ? std::string() : "must be a number above 0 and at most 1";
+                return d && f_efficiency_fits(*d) ? std::string() : "must be a number above 0 and at most 1";
             },
             "NUMBER"))
         ->option_text("E=1");
@@ -34,14 +34,16 @@ void f_take_given(const CLI::App& command, RelationOption& option)
 
 std::string f_relation_problem(const RelationOption& option, bool bGoods)
 {
-    if (bGoods && option.bRelationGiven && option.relation == RelationKind::Line) {
-        return "--relation line: prices and quantities have no budget line; they are tested under the expenditure "
-               "relation only";
+    const RelationRefusal refusal = f_relation_refusal(
+        option.bRelationGiven ? std::optional(option.relation) : std::nullopt, option.bEfficiencyGiven, bGoods);
+    if (refusal.sOption.empty()) {
+        return {};
     }
-    if (option.bEfficiencyGiven && option.f_for(bGoods) != RelationKind::Expenditure) {
-        return "--efficiency: needs --relation expenditure (the budget-line relation has no efficiency)";
+    std::string s = "--" + std::string(refusal.sOption);
+    if (refusal.sOption == "relation") {
+        s += " " + std::string(f_relation_name(option.relation));
     }
-    return {};
+    return s + ": " + std::string(refusal.sWhy);
 }
 
 } // namespace varnexa

@@ -130,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
     RelationCli, RelationCliRefusalTest,
     ::testing::Values(
         Refusal{"EfficiencyWithoutExpenditure", {"analyze", "--efficiency", "0.9", "-"}, kLine,
-                "--efficiency: needs --relation expenditure (the budget-line relation has no efficiency)"},
+                "--efficiency: needs the expenditure relation (the budget-line relation has no efficiency)"},
         Refusal{"EfficiencyWithLine", {"power", "--relation", "line", "--efficiency", "0.9", "-"}, kLine,
-                "--efficiency: needs --relation expenditure"},
+                "--efficiency: needs the expenditure relation"},
         Refusal{"EfficiencyAboveOne", {"analyze", "--relation", "expenditure", "--efficiency", "1.5", "-"}, kLine,
                 "--efficiency: must be a number above 0 and at most 1"},
         Refusal{"EfficiencyZero", {"baseline", "--sets", "5", "--relation", "expenditure", "--efficiency", "0", "-"},
