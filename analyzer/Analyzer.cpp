@@ -88,39 +88,6 @@ private:
     std::vector<uint64_t> vIds;
 };
 
-// Spreads iCount cells over buckets of equal width over their keys' range, in ascending order,
-// into vOut: fnKey(k) is the k-th cell's key and fnEach(fnPlace) calls fnPlace(key, cell) for
-// the cells in the same order. A stable scatter, so each bucket holds a contiguous piece of the
-// sorted order, unsorted within; vBucketEnd[b] is where bucket b ends. Two linear passes, no
-// comparisons.
-template <typename Key, typename Each>
-void f_spread_over_buckets(size_t iCount, Key&& fnKey, Each&& fnEach, std::vector<std::pair<uint64_t, uint64_t>>& vOut,
-                           std::vector<size_t>& vBucketEnd)
-{
-    vOut.resize(iCount);
-    vBucketEnd.clear();
-    if (iCount == 0) {
-        return;
-    }
-    uint64_t iMin = fnKey(0), iMax = iMin;
-    for (size_t k = 1; k < iCount; ++k) {
-        iMin = std::min(iMin, fnKey(k));
-        iMax = std::max(iMax, fnKey(k));
-    }
-    const auto iBits = std::clamp(static_cast<int>(std::bit_width(iCount)) - 2, 6, 12);
-    const int iShift = std::max(0, static_cast<int>(std::bit_width(iMax - iMin)) - iBits);
-    vBucketEnd.assign((size_t{1} << iBits) + 1, 0);
-    for (size_t k = 0; k < iCount; ++k) {
-        ++vBucketEnd[((fnKey(k) - iMin) >> iShift) + 1];
-    }
-    for (size_t b = 1; b < vBucketEnd.size(); ++b) {
-        vBucketEnd[b] += vBucketEnd[b - 1];
-    }
-    // vBucketEnd[b] is now where bucket b starts; filling moves it to where bucket b ends.
-    fnEach([&](uint64_t iKey, uint64_t iCell) { vOut[vBucketEnd[(iKey - iMin) >> iShift]++] = {iKey, iCell}; });
-    vBucketEnd.pop_back();
-}
-
 } // namespace
 
 AnalysisResult Analyzer::f_examine(const std::vector<Selection>& vSel, const AnalysisRequest& request,
@@ -148,6 +115,7 @@ AnalysisResult Analyzer::f_examine_relation(size_t n, const std::vector<Relation
     pGoods = nullptr;
     bExpenditure = false;
     graph.vOwn.clear();
+    graph.vRatio.clear();
     vSelections.assign(n, Selection{});
     vRows.clear();
     vEdges.clear();
@@ -300,6 +268,7 @@ void Analyzer::f_build_relation()
     pGoods = nullptr;
     bExpenditure = false;
     graph.vOwn.clear();
+    graph.vRatio.clear();
     vRows.clear();
     graph.vCost.clear();
     vEdges.clear();

@@ -67,6 +67,8 @@ public:
     // The general record during f_examine_goods (its measures read it); nullptr otherwise.
     const GoodsChoices* f_goods() const { return pGoods; }
     AnalyzerMode f_mode() const { return iMode; }
+    // The expenditure relation's bits beside the graph when the last build was of it; nullptr otherwise.
+    const ExpenditureRelation* f_expenditure() const { return bExpenditure ? &expenditure : nullptr; }
     double f_tolerance() const { return dTolerance; } // the square of the confidence distance
 
     // The details account of the last examination, and the most bytes it can take, made on
@@ -126,7 +128,7 @@ private:
     void f_keep_expenditure_row(size_t i, const uint64_t* pWeak, bool bDropSame);
     bool bExpenditure = false; // the last build was of the expenditure relation
     ExpenditureRelation expenditure;
-    std::vector<double> vOwnBound; // e p_j.x_j, by budget
+    std::vector<uint64_t> vWeakBits; // one row of the expenditure relation's weak cells
     std::optional<double> dCceiE;  // E under the expenditure relation, the CCEI, for the CCEI measure
     // E under the expenditure relation: the CCEI, with the cycle behind it when asked.
     double f_expenditure_e(bool bCycle, std::optional<std::vector<int>>& vCycle);

@@ -38,14 +38,23 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_ratio_row(const double* pHold, const
 
 double CceiCalculator::f_calc(const Analyzer& analyzer)
 {
+    pRatio = nullptr;
     if (const GoodsChoices* pGoods = analyzer.f_goods()) {
         return f_calc_goods(*pGoods, analyzer.f_graph(), analyzer.f_mode(), analyzer.f_tolerance());
     }
-    return f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance());
+    // The expenditure relation decided the cells below 1 already, with this arithmetic.
+    const ExpenditureRelation* pExpenditure = analyzer.f_expenditure();
+    const bool bCells = pExpenditure && pExpenditure->bBelowOne;
+    const std::vector<double>& vRatios = analyzer.f_graph().f_ratios();
+    pRatio = bCells && !vRatios.empty() ? vRatios.data() : nullptr;
+    const double dCcei = f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance(),
+                                          bCells ? &pExpenditure->f_below_one() : nullptr);
+    return dCcei;
 }
 
 double CceiCalculator::f_calc(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence)
 {
+    pRatio = nullptr;
     return f_calc_tolerance(vSel, iMode, dConfidence * dConfidence);
 }
 
@@ -69,7 +78,8 @@ bool CceiCalculator::f_prefix_violates(size_t k)
     return compact.f_has_cycle();
 }
 
-double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance)
+double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
+                                        const std::vector<uint64_t>* pBelowOne)
 {
     bStopped = false;
     bHaveLast = false;
@@ -95,6 +105,10 @@ double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, Anal
     vUsable.resize(n);
     for (size_t j = 0; j < n; ++j) {
         vUsable[j] = vSel[j].maxPass != 0.0 ? -1 : 0;
+    }
+    if (pBelowOne) {
+        std::copy(pBelowOne->begin(), pBelowOne->end(), graph.vRowBits.begin());
+        return f_calc_on_bits(n);
     }
     // Only cells below 1 can matter: the index is at most 1, and a cell of ratio 1 or more is
     // related only at e >= 1. The comparison is false for a ratio that is not a number.
@@ -132,19 +146,34 @@ double CceiCalculator::f_calc_on_bits(size_t n)
         vPick.emplace_back(f_cost_key(f_ratio(i, j)), f_cell_id(i, j));
     });
     if (n <= kGrowingNodes) {
-        // Cheapest first from a heap: a tangled user closes a cycle after a few of its cells.
+        // Cheapest first: a tangled user closes a cycle after a few of its cells, so they are
+        // spread over buckets of their keys (linear passes) and only the buckets reached are
+        // sorted, one at a time, as E does.
+        f_spread_over_buckets(
+            vPick.size(), [&](size_t k) { return vPick[k].first; },
+            [&](auto&& fnPlace) {
+                for (const auto& pick : vPick) {
+                    fnPlace(pick.first, pick.second);
+                }
+            },
+            vPickSorted, vBucketEnd);
         growing.f_reset(n);
-        // All of them together violate, so the loop always finds one; the costliest is kept for safety.
-        pairLast = *std::max_element(vPick.begin(), vPick.end());
-        std::make_heap(vPick.begin(), vPick.end(), std::greater<>());
-        for (auto itEnd = vPick.end(); itEnd != vPick.begin(); --itEnd) {
-            std::pop_heap(vPick.begin(), itEnd, std::greater<>());
-            const auto& pick = *(itEnd - 1);
-            const size_t i = f_cell_row(pick.second), j = f_cell_col(pick.second);
-            if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
-                pairLast = pick;
-                break;
+        bool bClosed = false;
+        for (size_t b = 0, iDone = 0; b < vBucketEnd.size() && !bClosed; iDone = vBucketEnd[b++]) {
+            const auto itBegin = vPickSorted.begin() + static_cast<std::ptrdiff_t>(iDone);
+            const auto itEnd = vPickSorted.begin() + static_cast<std::ptrdiff_t>(vBucketEnd[b]);
+            std::sort(itBegin, itEnd);
+            for (auto it = itBegin; it != itEnd && !bClosed; ++it) {
+                const size_t i = f_cell_row(it->second), j = f_cell_col(it->second);
+                if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
+                    pairLast = *it;
+                    bClosed = true;
+                }
             }
+        }
+        // All of them together violate, so the loop always closes one; the costliest is kept for safety.
+        if (!bClosed) {
+            pairLast = *std::max_element(vPick.begin(), vPick.end());
         }
     } else {
         size_t k = std::min(kFirstPrefix, vPick.size());

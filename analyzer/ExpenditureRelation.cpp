@@ -13,26 +13,34 @@ namespace varnexa {
 
 namespace {
 
-// Decides row i: pWeak[j] all ones when bundle (h, p) costs at most pBound[j] = e p_j.x_j at
-// budget j, pStrict[j] when less, pSame[j] when it lies within the tolerance of bundle j. The cost
-// is RelationGraph::f_cost's, the same IEEE operations in the same order, so the vectorised copy
-// decides exactly the cells a cell-by-cell loop would.
+// Decides row i: with r = p_j.x_i / p_j.x_j the ratio of bundle (h, p) to bundle j at budget j,
+// pWeak[j] all ones when r <= e, pStrict[j] when r < e, pSame[j] when the bundle lies within the
+// tolerance of bundle j, and pBelowOne[j] when r < 1 and not the same bundle: the CCEI's cells.
+// The ratio is the CCEI's, the same IEEE operations in the same order, so the vectorised copy
+// decides exactly the cells a cell-by-cell loop would, and the CCEI's cells are its own.
 VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row(const double* pHold, const double* pPass,
                                                             const double* pMaxHold, const double* pMaxPass,
-                                                            const double* pBound, const int64_t* pUsable,
+                                                            const double* pOwn, const int64_t* pUsable,
                                                             int64_t* pWeak, int64_t* pStrict, int64_t* pSame,
-                                                            size_t n, double h, double p, double dTol)
+                                                            int64_t* pBelowOne, double* pRatio, size_t n, double h,
+                                                            double p, double dEfficiency, double dTol)
 {
     for (size_t j = 0; j < n; ++j) {
         const double dh = h - pHold[j], dp = p - pPass[j];
-        const double dCost = p / pMaxPass[j] + h / pMaxHold[j];
-        pWeak[j] = pUsable[j] & -static_cast<int64_t>(dCost <= pBound[j]);
-        pStrict[j] = pUsable[j] & -static_cast<int64_t>(dCost < pBound[j]);
-        pSame[j] = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
+        const double dRatio = (p / pMaxPass[j] + h / pMaxHold[j]) / pOwn[j];
+        pRatio[j] = dRatio;
+        const int64_t iSame = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
+        pWeak[j] = pUsable[j] & -static_cast<int64_t>(dRatio <= dEfficiency);
+        pStrict[j] = pUsable[j] & -static_cast<int64_t>(dRatio < dEfficiency);
+        pSame[j] = iSame;
+        pBelowOne[j] = pUsable[j] & ~iSame & -static_cast<int64_t>(dRatio < 1.0);
     }
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Up to this many choices the build keeps the ratios (at most 512 KiB).
+constexpr size_t kKeptRatioNodes = 256;
 
 bool f_bit(const uint64_t* p, size_t v)
 {
@@ -205,10 +213,12 @@ void ExpenditureRelation::f_clear(size_t n, size_t iRowWords)
     iNodes = n;
     iWords = iRowWords;
     bTiesOut = false;
+    bBelowOne = false;
     bPure = true;
     vStrict.assign(n * iWords, 0);
     vSame.assign(n * iWords, 0);
     vTies.assign(n * iWords, 0);
+    vBelowOne.assign(n * iWords, 0);
 }
 
 void ExpenditureRelation::f_violation_row(const RelationGraph& graph, size_t i, uint64_t* pOut) const
@@ -420,28 +430,38 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
         vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
     }
     graph.vOwn.resize(n);
-    vOwnBound.resize(n);
     for (size_t j = 0; j < n; ++j) {
         graph.vOwn[j] = graph.f_cost(j, j);
-        vOwnBound[j] = dEfficiency * graph.vOwn[j];
     }
     // Pairs of equal bundles leave the graph at distance 0 and under WARP (see ExpenditureRelation).
     const bool bDropSame = dTolerance == 0.0 || iMode == AnalyzerMode::Warp;
     const size_t iWords = graph.iWords;
-    vRelatedRow.assign(iWords * 64 * 3, 0); // weak, strict, same; f_decide_expenditure_row fills the first n of each
+    // weak, strict, same, below one; f_decide_expenditure_row fills the first n of each
+    vRelatedRow.assign(iWords * 64 * 4, 0);
     int64_t* pWeak = vRelatedRow.data();
     int64_t* pStrict = pWeak + iWords * 64;
     int64_t* pSame = pStrict + iWords * 64;
-    std::vector<uint64_t> vWeakBits(iWords);
+    int64_t* pBelowOne = pSame + iWords * 64;
+    vWeakBits.resize(iWords);
+    // A small user keeps every ratio, which E+V and the CCEI then read instead of dividing again;
+    // a large one, whose n^2 doubles would pass its memory estimate, divides again.
+    const bool bKeepRatios = n <= kKeptRatioNodes;
+    graph.vRatio.resize(bKeepRatios ? n * n : n);
     for (size_t i = 0; i < n; ++i) {
-        f_decide_expenditure_row(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(), vOwnBound.data(),
-                                 vUsable.data(), pWeak, pStrict, pSame, n, vHold[i], vPass[i], dTolerance);
-        pWeak[i] = pStrict[i] = 0; // no choice is related to itself
-        pSame[i] = 0;
+        f_decide_expenditure_row(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(), graph.vOwn.data(),
+                                 vUsable.data(), pWeak, pStrict, pSame, pBelowOne,
+                                 graph.vRatio.data() + (bKeepRatios ? i * n : 0), n, vHold[i], vPass[i], dEfficiency,
+                                 dTolerance);
+        pWeak[i] = pStrict[i] = pSame[i] = pBelowOne[i] = 0; // no choice is related to itself
         f_pack_masks(pWeak, iWords, vWeakBits.data());
         f_pack_masks(pStrict, iWords, expenditure.f_strict_row(i));
         f_pack_masks(pSame, iWords, expenditure.f_same_row(i));
+        f_pack_masks(pBelowOne, iWords, expenditure.f_below_one_row(i));
         f_keep_expenditure_row(i, vWeakBits.data(), bDropSame);
+    }
+    expenditure.bBelowOne = true;
+    if (!bKeepRatios) {
+        graph.vRatio.clear();
     }
     graph.f_take_columns();
 }

@@ -36,6 +36,11 @@ public:
     uint64_t* f_strict_row(size_t i) { return vStrict.data() + i * iWords; }
     uint64_t* f_same_row(size_t i) { return vSame.data() + i * iWords; }
     uint64_t* f_ties_row(size_t i) { return vTies.data() + i * iWords; }
+    uint64_t* f_below_one_row(size_t i) { return vBelowOne.data() + i * iWords; }
+    // The cells whose ratio is below 1, between different bundles: the CCEI's own cells, decided
+    // with its arithmetic, so that it need not decide them again. Set by the two-good build.
+    const std::vector<uint64_t>& f_below_one() const { return vBelowOne; }
+    bool bBelowOne = false;
     // Whether some weak steps between equal bundles were left out of the graph (f_ties_row).
     bool bTiesOut = false;
 
@@ -59,6 +64,7 @@ private:
     std::vector<uint64_t> vStrict; // P0 without pairs of the same bundle
     std::vector<uint64_t> vSame;   // pairs of the same bundle, related or not
     std::vector<uint64_t> vTies;   // weak steps between equal bundles left out of the graph
+    std::vector<uint64_t> vBelowOne;
     RelationGraph closure;         // R0 with those steps, when some were left out
 
     // Row i of the cells that are violations when inside a component: P0 under GARP, the graph's

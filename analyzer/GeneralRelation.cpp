@@ -123,6 +123,7 @@ void Analyzer::f_build_goods_relation(const GoodsChoices& goods, double dEfficie
     const size_t n = goods.f_count(), K = goods.iGoods;
     bExpenditure = true;
     graph.vOwn.clear(); // the costs are ratios already
+    graph.vRatio.clear();
     vRows.clear();
     vEdges.clear();
     bTransposed = false;
@@ -141,7 +142,7 @@ void Analyzer::f_build_goods_relation(const GoodsChoices& goods, double dEfficie
     int64_t* pWeak = vRelatedRow.data();
     int64_t* pStrict = pWeak + iWords * 64;
     int64_t* pSame = pStrict + iWords * 64;
-    std::vector<uint64_t> vWeakBits(iWords);
+    vWeakBits.resize(iWords);
     for (size_t i = 0; i < n; ++i) {
         double* pCost = graph.vCost.data() + i * n;
         f_goods_row(vGoodsPriceT.data(), vGoodsQuantityT.data(), vGoodsOwn.data(), goods.f_quantities(i), n, K, pCost,

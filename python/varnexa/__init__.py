@@ -413,7 +413,8 @@ def recover(data: Data, user: Any, at: Any = None, sets: Any = None, mode: str =
     sets: a hypothetical budget set (max hold, max pass), or a list of them (--set); limits
         must be above 0.
     Returns the JSON object of the tool ("user", "mode", "confidence", "baselineViolations",
-    "test", "regions", "sets") with the same numbers.
+    "test", "regions", "sets") with the same numbers. The areas are those of the budget-line
+    relation, whatever relation ``analyze`` was given: they are drawn along the budget lines.
     """
     vSets = _pairs(sets, "sets")
     for a, b in vSets:

@@ -31,8 +31,8 @@ ExpenditureCells f_expenditure_cells(const std::vector<Selection>& vSel, double 
             const double dOwn = b.pass / b.maxPass + b.hold / b.maxHold;
             const bool bUsable = i != j && b.maxPass != 0.0;
             cells.vSame[i][j] = i != j && bSame;
-            cells.vWeak[i][j] = bUsable && dCost <= dEfficiency * dOwn;
-            cells.vStrict[i][j] = bUsable && !bSame && dCost < dEfficiency * dOwn;
+            cells.vWeak[i][j] = bUsable && dCost / dOwn <= dEfficiency;
+            cells.vStrict[i][j] = bUsable && !bSame && dCost / dOwn < dEfficiency;
         }
     }
     return cells;

@@ -11,8 +11,9 @@
 
 namespace varnexa::literal {
 
-// Cell (i, j): choice j directly revealed preferred to choice i. bWeak: p_j.x_i <= e p_j.x_j;
-// bStrict: <, and the bundles not the same; bSame: bundles i and j within the confidence distance.
+// Cell (i, j): choice j directly revealed preferred to choice i. vWeak: the ratio
+// p_j.x_i / p_j.x_j <= e; vStrict: < e, and the bundles not the same; vSame: bundles i and j within
+// the confidence distance.
 struct ExpenditureCells
 {
     std::vector<std::vector<char>> vWeak, vStrict, vSame;
