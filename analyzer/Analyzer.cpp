@@ -115,7 +115,6 @@ AnalysisResult Analyzer::f_examine_relation(size_t n, const std::vector<Relation
     pGoods = nullptr;
     bExpenditure = false;
     graph.vOwn.clear();
-    graph.vRatio.clear();
     vSelections.assign(n, Selection{});
     vRows.clear();
     vEdges.clear();
@@ -152,7 +151,8 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         return result;
     }
     // E takes the costs of the violations from the E+V pass instead of working them out again.
-    ViolationKeys* pKeys = bCalcE && bCalcEV && !bWarp && !bExpenditure ? &keys : nullptr;
+    // Under the expenditure relation they are the ratios' keys, which its E, the CCEI, reads.
+    ViolationKeys* pKeys = bCalcE && bCalcEV && !bWarp ? &keys : nullptr;
     keys.bKept = false;
     if (bWarp) {
         graph.f_test_warp();
@@ -165,7 +165,7 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         return result;
     }
     if (bExpenditure) {
-        graph.iViolations = expenditure.f_count_and_keep(graph, iMode);
+        graph.iViolations = expenditure.f_count_and_keep(graph, iMode, keys);
     }
     iViolations = graph.iViolations;
     result.measures.iViolations = iViolations;
@@ -268,7 +268,6 @@ void Analyzer::f_build_relation()
     pGoods = nullptr;
     bExpenditure = false;
     graph.vOwn.clear();
-    graph.vRatio.clear();
     vRows.clear();
     graph.vCost.clear();
     vEdges.clear();

@@ -69,6 +69,8 @@ public:
     AnalyzerMode f_mode() const { return iMode; }
     // The expenditure relation's bits beside the graph when the last build was of it; nullptr otherwise.
     const ExpenditureRelation* f_expenditure() const { return bExpenditure ? &expenditure : nullptr; }
+    // The keys of the last test's violations in the order of f_for_each_violation, when kept.
+    const ViolationKeys& f_violation_keys() const { return keys; }
     double f_tolerance() const { return dTolerance; } // the square of the confidence distance
 
     // The details account of the last examination, and the most bytes it can take, made on

@@ -73,19 +73,19 @@ private:
     bool bHaveLast = false;
     bool bWarp = false;
 
-    // With pBelowOne, the cells below 1 as bit rows, decided already with this arithmetic.
+    // With pBelowOne, the cells below 1 as bit rows, decided already with this arithmetic; with
+    // pWider, a relation tested already whose components (mutual pairs) hold every cycle (pair)
+    // of those cells.
     double f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
-                            const std::vector<uint64_t>* pBelowOne = nullptr);
+                            const std::vector<uint64_t>* pBelowOne = nullptr, const RelationGraph* pWider = nullptr);
     // The general form (GeneralRelation.cpp): the ratios are the costs the engine's relation holds
     // (c_ij = p_j.x_i / p_j.x_j), the same choice within the distance over the K quantities.
     double f_calc_goods(const GoodsChoices& goods, const RelationGraph& costs, AnalyzerMode iMode, double dTolerance);
-    // The test and the index on the cells set in graph's rows.
-    double f_calc_on_bits(size_t n);
-    double f_ratio(size_t i, size_t j) const
-    {
-        return pRatio ? pRatio[i * graph.iNodes + j] : graph.f_cost(i, j) / vOwn[j];
-    }
-    const double* pRatio = nullptr; // the ratios the expenditure relation kept, while computing on its cells
+    // The test and the index on the cells set in graph's rows; see f_calc_tolerance for pWider.
+    double f_calc_on_bits(size_t n, const RelationGraph* pWider = nullptr);
+    double f_ratio(size_t i, size_t j) const { return graph.f_cost(i, j) / vOwn[j]; }
+    // With pWider: its keys of f_ratio over the cells it walks, when its test kept them.
+    const ViolationKeys* pWiderKeys = nullptr;
     // Whether the first k entries of vPick hold a cycle (a mutual pair under WARP).
     bool f_prefix_violates(size_t k);
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 
 namespace varnexa {
 
@@ -22,13 +23,12 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row(const double* pHold,
                                                             const double* pMaxHold, const double* pMaxPass,
                                                             const double* pOwn, const int64_t* pUsable,
                                                             int64_t* pWeak, int64_t* pStrict, int64_t* pSame,
-                                                            int64_t* pBelowOne, double* pRatio, size_t n, double h,
-                                                            double p, double dEfficiency, double dTol)
+                                                            int64_t* pBelowOne, size_t n, double h, double p,
+                                                            double dEfficiency, double dTol)
 {
     for (size_t j = 0; j < n; ++j) {
         const double dh = h - pHold[j], dp = p - pPass[j];
         const double dRatio = (p / pMaxPass[j] + h / pMaxHold[j]) / pOwn[j];
-        pRatio[j] = dRatio;
         const int64_t iSame = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
         pWeak[j] = pUsable[j] & -static_cast<int64_t>(dRatio <= dEfficiency);
         pStrict[j] = pUsable[j] & -static_cast<int64_t>(dRatio < dEfficiency);
@@ -37,10 +37,32 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row(const double* pHold,
     }
 }
 
+// The same decisions at e = 1 where every cost is a number and every own cost above 0, without the
+// division by it: for such a and b the rounded a / b is at most 1 exactly when a <= b, and below 1
+// exactly when a < b (the doubles next to 1 lie 2^-53 below and 2^-52 above it, nearer than any
+// a / b with a != b can come), so the cells are the same.
+VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row_at_one(const double* pHold, const double* pPass,
+                                                                   const double* pMaxHold, const double* pMaxPass,
+                                                                   const double* pOwn, const int64_t* pUsable,
+                                                                   int64_t* pWeak, int64_t* pStrict, int64_t* pSame,
+                                                                   int64_t* pBelowOne, size_t n, double h, double p,
+                                                                   double dTol)
+{
+    for (size_t j = 0; j < n; ++j) {
+        const double dh = h - pHold[j], dp = p - pPass[j];
+        const double dCost = p / pMaxPass[j] + h / pMaxHold[j];
+        const int64_t iSame = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
+        const int64_t iStrict = pUsable[j] & -static_cast<int64_t>(dCost < pOwn[j]);
+        pWeak[j] = pUsable[j] & -static_cast<int64_t>(dCost <= pOwn[j]);
+        pStrict[j] = iStrict;
+        pSame[j] = iSame;
+        pBelowOne[j] = iStrict & ~iSame;
+    }
+}
+
 using Clock = std::chrono::steady_clock;
 
-// Up to this many choices the build keeps the ratios (at most 512 KiB).
-constexpr size_t kKeptRatioNodes = 256;
+
 
 bool f_bit(const uint64_t* p, size_t v)
 {
@@ -231,7 +253,7 @@ void ExpenditureRelation::f_violation_row(const RelationGraph& graph, size_t i, 
     }
 }
 
-int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTestMode)
+int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTestMode, ViolationKeys& keys)
 {
     iMode = iTestMode;
     bPure = true;
@@ -273,10 +295,14 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
     std::vector<int> vRoots, vMembers;
     std::vector<size_t> vStart{0};
     graph.dEV = 1.0;
+    size_t iKeyFrom = 0, iKeyTo = 0; // the keys are kept by component, in component order
     for (size_t c = 0; c < graph.f_component_count(); ++c) {
+        const size_t iCells = keys.bKept ? graph.f_component_cells(c, vMask) : 0;
         graph.f_component_mask(c, vMask);
         const int* pMembers = graph.f_component_begin(c);
         const size_t m = graph.f_component_size(c);
+        const size_t iFirstKey = iKeyFrom;
+        iKeyFrom += iCells;
         bool bViolated = false, bAllViolations = true;
         for (size_t k = 0; k < m; ++k) {
             const auto i = static_cast<size_t>(pMembers[k]);
@@ -296,12 +322,21 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
             continue;
         }
         bPure = bPure && bAllViolations;
+        if (keys.bKept) {
+            std::copy(keys.vKeys.begin() + static_cast<std::ptrdiff_t>(iFirstKey),
+                      keys.vKeys.begin() + static_cast<std::ptrdiff_t>(iFirstKey + iCells),
+                      keys.vKeys.begin() + static_cast<std::ptrdiff_t>(iKeyTo));
+            iKeyTo += iCells;
+        }
         vRoots.push_back(graph.vCompRoots[c]);
         vMembers.insert(vMembers.end(), pMembers, pMembers + m);
         vStart.push_back(vMembers.size());
         for (size_t k = 0; k < m; ++k) {
             graph.dEV = std::min(graph.dEV, graph.vEVIndex[static_cast<size_t>(pMembers[k])]);
         }
+    }
+    if (keys.bKept) {
+        keys.iCount = iKeyTo;
     }
     graph.vCompRoots = std::move(vRoots);
     graph.vCompStart = std::move(vStart);
@@ -412,6 +447,7 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
     graph.vNodes.assign(n, GraphNode{});
     graph.f_clear(n);
     expenditure.f_clear(n, graph.iWords);
+    expenditure.dEfficiency = dEfficiency;
     std::vector<double>& vHold = graph.vHold;
     std::vector<double>& vPass = graph.vPass;
     std::vector<double>& vMaxHold = graph.vMaxHold;
@@ -430,8 +466,11 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
         vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
     }
     graph.vOwn.resize(n);
+    bool bPlain = dEfficiency == 1.0; // every cost a number and every own cost above 0, at e = 1
     for (size_t j = 0; j < n; ++j) {
         graph.vOwn[j] = graph.f_cost(j, j);
+        bPlain = bPlain && vMaxHold[j] > 0.0 && vMaxPass[j] > 0.0 && std::isfinite(vMaxHold[j])
+                 && std::isfinite(vMaxPass[j]) && graph.vOwn[j] > 0.0 && std::isfinite(graph.vOwn[j]);
     }
     // Pairs of equal bundles leave the graph at distance 0 and under WARP (see ExpenditureRelation).
     const bool bDropSame = dTolerance == 0.0 || iMode == AnalyzerMode::Warp;
@@ -443,15 +482,16 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
     int64_t* pSame = pStrict + iWords * 64;
     int64_t* pBelowOne = pSame + iWords * 64;
     vWeakBits.resize(iWords);
-    // A small user keeps every ratio, which E+V and the CCEI then read instead of dividing again;
-    // a large one, whose n^2 doubles would pass its memory estimate, divides again.
-    const bool bKeepRatios = n <= kKeptRatioNodes;
-    graph.vRatio.resize(bKeepRatios ? n * n : n);
     for (size_t i = 0; i < n; ++i) {
-        f_decide_expenditure_row(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(), graph.vOwn.data(),
-                                 vUsable.data(), pWeak, pStrict, pSame, pBelowOne,
-                                 graph.vRatio.data() + (bKeepRatios ? i * n : 0), n, vHold[i], vPass[i], dEfficiency,
-                                 dTolerance);
+        if (bPlain) {
+            f_decide_expenditure_row_at_one(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(),
+                                            graph.vOwn.data(), vUsable.data(), pWeak, pStrict, pSame, pBelowOne, n,
+                                            vHold[i], vPass[i], dTolerance);
+        } else {
+            f_decide_expenditure_row(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(), graph.vOwn.data(),
+                                     vUsable.data(), pWeak, pStrict, pSame, pBelowOne, n, vHold[i], vPass[i],
+                                     dEfficiency, dTolerance);
+        }
         pWeak[i] = pStrict[i] = pSame[i] = pBelowOne[i] = 0; // no choice is related to itself
         f_pack_masks(pWeak, iWords, vWeakBits.data());
         f_pack_masks(pStrict, iWords, expenditure.f_strict_row(i));
@@ -460,9 +500,6 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
         f_keep_expenditure_row(i, vWeakBits.data(), bDropSame);
     }
     expenditure.bBelowOne = true;
-    if (!bKeepRatios) {
-        graph.vRatio.clear();
-    }
     graph.f_take_columns();
 }
 

@@ -41,13 +41,15 @@ public:
     // with its arithmetic, so that it need not decide them again. Set by the two-good build.
     const std::vector<uint64_t>& f_below_one() const { return vBelowOne; }
     bool bBelowOne = false;
+    double dEfficiency = 1.0; // of the last build
     // Whether some weak steps between equal bundles were left out of the graph (f_ties_row).
     bool bTiesOut = false;
 
     // After the graph's test under iMode (f_test_cycles or f_test_warp): the violations as
-    // counted above; under SARP and GARP the graph's components not holding one are dropped and
-    // its E+V indices taken from the others. O(n^2 / 64) beyond the test, twice that with ties out.
-    int f_count_and_keep(RelationGraph& graph, AnalyzerMode iMode);
+    // counted above; under SARP and GARP the graph's components not holding one are dropped, its
+    // E+V indices taken from the others, and the keys the test kept of their cells dropped too. O(n^2 / 64) beyond the test, twice that with ties out.
+    // The keys the test kept of the cells inside components are cut down with them.
+    int f_count_and_keep(RelationGraph& graph, AnalyzerMode iMode, ViolationKeys& keys);
 
     // Exact V (the Houtman-Maks index) after f_count_and_keep: the fewest choices whose removal
     // leaves no violation. Where every cell inside the components kept is a violation the graph's

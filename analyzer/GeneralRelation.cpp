@@ -123,7 +123,6 @@ void Analyzer::f_build_goods_relation(const GoodsChoices& goods, double dEfficie
     const size_t n = goods.f_count(), K = goods.iGoods;
     bExpenditure = true;
     graph.vOwn.clear(); // the costs are ratios already
-    graph.vRatio.clear();
     vRows.clear();
     vEdges.clear();
     bTransposed = false;

@@ -71,15 +71,7 @@ public:
     }
     // The cost that orders the steps of E+V: f_cost, relative to what choice j's own bundle cost
     // at its budget under the expenditure relation (the ratio p_j.x_i / p_j.x_j).
-    double f_step_cost(size_t i, size_t j) const
-    {
-        if (!vRatio.empty()) {
-            return vRatio[i * iNodes + j];
-        }
-        return vOwn.empty() ? f_cost(i, j) : f_cost(i, j) / vOwn[j];
-    }
-    // Those ratios, row-major, when the build kept them (small users); empty otherwise.
-    const std::vector<double>& f_ratios() const { return vRatio; }
+    double f_step_cost(size_t i, size_t j) const { return vOwn.empty() ? f_cost(i, j) : f_cost(i, j) / vOwn[j]; }
 
     // The last test's violations, its E+V index (1 without cycles or when not asked, -1 under
     // WARP) and every node's E+V index as the details print it.
@@ -149,7 +141,6 @@ private:
     std::vector<double> vHold, vPass, vMaxHold, vMaxPass;
     std::vector<double> vCost; // row-major, n * n, for a relation made by hand
     std::vector<double> vOwn;  // f_cost(j, j) under the two-good expenditure relation; empty otherwise
-    std::vector<double> vRatio; // f_cost(i, j) / vOwn[j], n * n, kept by that build for small users
 
     // Components: members of component c are vCompMembers[vCompStart[c]] to
     // vCompMembers[vCompStart[c + 1] - 1].
