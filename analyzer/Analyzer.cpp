@@ -262,11 +262,9 @@ void Analyzer::f_prepare(const std::vector<Selection>& vSel, AnalyzerMode iAnaly
     f_build_relation();
 }
 
-void Analyzer::f_build_relation()
+void Analyzer::f_start_build(size_t n, bool bExpenditureBuild)
 {
-    const size_t n = vSelections.size();
-    pGoods = nullptr;
-    bExpenditure = false;
+    bExpenditure = bExpenditureBuild;
     graph.vOwn.clear();
     vRows.clear();
     graph.vCost.clear();
@@ -276,29 +274,43 @@ void Analyzer::f_build_relation()
     keys.bKept = false;
     graph.vNodes.assign(n, GraphNode{});
     graph.f_clear(n);
+}
+
+void Analyzer::f_take_choice_columns()
+{
     // The columns' values side by side, so that deciding a row is one loop the compiler can
-    // vectorise (f_decide_row). The slope of budget line j, maxHold / maxPass, is the same
-    // division for every bundle.
-    std::vector<double>& vHold = graph.vHold;
-    std::vector<double>& vPass = graph.vPass;
-    std::vector<double>& vMaxHold = graph.vMaxHold;
-    std::vector<double>& vMaxPass = graph.vMaxPass;
-    vHold.resize(n);
-    vPass.resize(n);
-    vMaxHold.resize(n);
-    vMaxPass.resize(n);
-    vSlope.resize(n);
+    // vectorise.
+    const size_t n = vSelections.size();
+    graph.vHold.resize(n);
+    graph.vPass.resize(n);
+    graph.vMaxHold.resize(n);
+    graph.vMaxPass.resize(n);
     vUsable.resize(n);
-    vRelatedRow.assign(graph.iWords * 64, 0); // f_decide_row fills the first n
     for (size_t j = 0; j < n; ++j) {
         const Selection& sj = vSelections[j];
-        vHold[j] = sj.hold;
-        vPass[j] = sj.pass;
-        vMaxHold[j] = sj.maxHold;
-        vMaxPass[j] = sj.maxPass;
-        vSlope[j] = sj.maxHold / sj.maxPass;
+        graph.vHold[j] = sj.hold;
+        graph.vPass[j] = sj.pass;
+        graph.vMaxHold[j] = sj.maxHold;
+        graph.vMaxPass[j] = sj.maxPass;
         vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
     }
+}
+
+void Analyzer::f_build_relation()
+{
+    const size_t n = vSelections.size();
+    pGoods = nullptr;
+    f_start_build(n, false);
+    f_take_choice_columns();
+    const std::vector<double>& vHold = graph.vHold;
+    const std::vector<double>& vPass = graph.vPass;
+    const std::vector<double>& vMaxHold = graph.vMaxHold;
+    // The slope of budget line j, maxHold / maxPass, is the same division for every bundle.
+    vSlope.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        vSlope[j] = vSelections[j].maxHold / vSelections[j].maxPass;
+    }
+    vRelatedRow.assign(graph.iWords * 64, 0); // f_decide_row fills the first n
     const bool bStrict = iMode == AnalyzerMode::Garp;
     const size_t iWords = graph.iWords;
     for (size_t i = 0; i < n; ++i) {
@@ -383,18 +395,12 @@ double Analyzer::f_calc_e()
                 vPickSorted, vBucketEnd);
         }
         growing.f_reset(n);
-        for (size_t b = 0, iDone = 0; b < vBucketEnd.size(); iDone = vBucketEnd[b++]) {
-            const auto itBegin = vPickSorted.begin() + static_cast<std::ptrdiff_t>(iDone);
-            const auto itEnd = vPickSorted.begin() + static_cast<std::ptrdiff_t>(vBucketEnd[b]);
-            std::sort(itBegin, itEnd);
-            for (auto it = itBegin; it != itEnd; ++it) {
-                const size_t i = f_cell_row(it->second), j = f_cell_col(it->second);
-                if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
-                    pairLast = *it;
-                    bHaveLast = true;
-                    return graph.f_cost(i, j);
-                }
-            }
+        if (const auto* pFirst = f_first_closing(vPickSorted, vBucketEnd, [&](size_t i, size_t j) {
+                return bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j);
+            })) {
+            pairLast = *pFirst;
+            bHaveLast = true;
+            return graph.f_cost(f_cell_row(pairLast.second), f_cell_col(pairLast.second));
         }
         // All of them together violate, so the loop cannot end here; kept for safety.
         pairLast = *std::max_element(vPickSorted.begin(), vPickSorted.end());

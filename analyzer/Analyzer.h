@@ -122,6 +122,10 @@ private:
     CceiCalculator ccei;
     bool bTransposed = false;
 
+    // What every build does first: the state of the last examination let go, n choices, none related.
+    void f_start_build(size_t n, bool bExpenditureBuild);
+    // vSelections' amounts and limits into the graph's columns, and which budgets can relate.
+    void f_take_choice_columns();
     // The relation as bit rows and columns. O(n^2).
     void f_build_relation();
     // The expenditure relation at efficiency e (ExpenditureRelation.cpp). O(n^2).

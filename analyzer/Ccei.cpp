@@ -176,18 +176,12 @@ double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
             },
             vPickSorted, vBucketEnd);
         growing.f_reset(n);
-        bool bClosed = false;
-        for (size_t b = 0, iDone = 0; b < vBucketEnd.size() && !bClosed; iDone = vBucketEnd[b++]) {
-            const auto itBegin = vPickSorted.begin() + static_cast<std::ptrdiff_t>(iDone);
-            const auto itEnd = vPickSorted.begin() + static_cast<std::ptrdiff_t>(vBucketEnd[b]);
-            std::sort(itBegin, itEnd);
-            for (auto it = itBegin; it != itEnd && !bClosed; ++it) {
-                const size_t i = f_cell_row(it->second), j = f_cell_col(it->second);
-                if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
-                    pairLast = *it;
-                    bClosed = true;
-                }
-            }
+        const auto* pFirst = f_first_closing(vPickSorted, vBucketEnd, [&](size_t i, size_t j) {
+            return bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j);
+        });
+        const bool bClosed = pFirst != nullptr;
+        if (bClosed) {
+            pairLast = *pFirst;
         }
         // Without the wider relation all of them together violate, so the loop always closes
         // one; with it they may hold no cycle, and the index is 1.

@@ -437,34 +437,14 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
 {
     const size_t n = vSelections.size();
     pGoods = nullptr;
-    bExpenditure = true;
-    vRows.clear();
-    graph.vCost.clear();
-    vEdges.clear();
-    bTransposed = false;
-    bHaveLast = false;
-    keys.bKept = false;
-    graph.vNodes.assign(n, GraphNode{});
-    graph.f_clear(n);
+    f_start_build(n, true);
+    f_take_choice_columns();
     expenditure.f_clear(n, graph.iWords);
     expenditure.dEfficiency = dEfficiency;
-    std::vector<double>& vHold = graph.vHold;
-    std::vector<double>& vPass = graph.vPass;
-    std::vector<double>& vMaxHold = graph.vMaxHold;
-    std::vector<double>& vMaxPass = graph.vMaxPass;
-    vHold.resize(n);
-    vPass.resize(n);
-    vMaxHold.resize(n);
-    vMaxPass.resize(n);
-    vUsable.resize(n);
-    for (size_t j = 0; j < n; ++j) {
-        const Selection& sj = vSelections[j];
-        vHold[j] = sj.hold;
-        vPass[j] = sj.pass;
-        vMaxHold[j] = sj.maxHold;
-        vMaxPass[j] = sj.maxPass;
-        vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
-    }
+    const std::vector<double>& vHold = graph.vHold;
+    const std::vector<double>& vPass = graph.vPass;
+    const std::vector<double>& vMaxHold = graph.vMaxHold;
+    const std::vector<double>& vMaxPass = graph.vMaxPass;
     graph.vOwn.resize(n);
     bool bPlain = dEfficiency == 1.0; // every cost a number and every own cost above 0, at e = 1
     for (size_t j = 0; j < n; ++j) {

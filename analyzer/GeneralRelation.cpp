@@ -121,15 +121,7 @@ AnalysisResult Analyzer::f_examine_goods(const GoodsChoices& goods, const Analys
 void Analyzer::f_build_goods_relation(const GoodsChoices& goods, double dEfficiency)
 {
     const size_t n = goods.f_count(), K = goods.iGoods;
-    bExpenditure = true;
-    graph.vOwn.clear(); // the costs are ratios already
-    vRows.clear();
-    vEdges.clear();
-    bTransposed = false;
-    bHaveLast = false;
-    keys.bKept = false;
-    graph.vNodes.assign(n, GraphNode{});
-    graph.f_clear(n);
+    f_start_build(n, true); // no vOwn: the costs are ratios already
     graph.vCost.resize(n * n);
     expenditure.f_clear(n, graph.iWords);
     f_transpose_goods(goods, vGoodsPriceT, vGoodsQuantityT, vGoodsOwn);

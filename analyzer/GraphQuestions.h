@@ -468,6 +468,26 @@ void f_spread_over_buckets(size_t iCount, Key&& fnKey, Each&& fnEach, std::vecto
     vBucketEnd.pop_back();
 }
 
+// The first of the cells spread by f_spread_over_buckets, in ascending order, that fnCloses(row,
+// column) says closes a violation when added (each bucket sorted only when the walk reaches it);
+// nullptr when none does.
+template <typename Closes>
+const std::pair<uint64_t, uint64_t>* f_first_closing(std::vector<std::pair<uint64_t, uint64_t>>& vSorted,
+                                                     const std::vector<size_t>& vBucketEnd, Closes&& fnCloses)
+{
+    for (size_t b = 0, iDone = 0; b < vBucketEnd.size(); iDone = vBucketEnd[b++]) {
+        const auto itBegin = vSorted.begin() + static_cast<std::ptrdiff_t>(iDone);
+        const auto itEnd = vSorted.begin() + static_cast<std::ptrdiff_t>(vBucketEnd[b]);
+        std::sort(itBegin, itEnd);
+        for (auto it = itBegin; it != itEnd; ++it) {
+            if (fnCloses(f_cell_row(it->second), f_cell_col(it->second))) {
+                return &*it;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // The smallest k in [lo, hi] for which fnHolds(k) is true, where fnHolds is false up to some
 // point and true from there on and fnHolds(hi) is known to be true. O(log(hi - lo)) calls.
 template <typename Holds>

@@ -48,6 +48,15 @@ void f_expect_consistent(const AnalysisResult& got)
     }
 }
 
+// The count and exact V of the literal definitions, and what any answer must satisfy.
+void f_expect_as_literal(const AnalysisResult& got, const literal::ExpenditureCells& cells, AnalyzerMode mode)
+{
+    EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, mode));
+    f_expect_consistent(got);
+    ASSERT_TRUE(got.exactV && got.exactV->bProven);
+    EXPECT_EQ(got.exactV->iValue, literal::f_expenditure_exact_v(cells, mode));
+}
+
 struct Published
 {
     const char* sFile;
@@ -106,12 +115,8 @@ TEST(ExpenditureRandomTest, TwoGoodsAgreeWithTheLiteralDefinitions)
                                                               << "\n" << testing::f_user_text(vSel));
                             const literal::ExpenditureCells cells =
                                 literal::f_expenditure_cells(vSel, dEfficiency, dConfidence);
-                            const AnalysisResult got =
-                                engine.f_examine(vSel, f_request(mode, dConfidence, kAll, dEfficiency));
-                            EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, mode));
-                            f_expect_consistent(got);
-                            ASSERT_TRUE(got.exactV->bProven);
-                            EXPECT_EQ(got.exactV->iValue, literal::f_expenditure_exact_v(cells, mode));
+                            f_expect_as_literal(engine.f_examine(vSel, f_request(mode, dConfidence, kAll, dEfficiency)),
+                                                cells, mode);
                         }
                     }
                 }
@@ -137,10 +142,8 @@ TEST(ExpenditureRandomTest, GoodsAgreeWithTheLiteralDefinitions)
                                 literal::f_expenditure_cells(goods, dEfficiency, dConfidence);
                             const AnalysisResult got =
                                 engine.f_examine_goods(goods, f_request(mode, dConfidence, kAll, dEfficiency));
-                            EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, mode));
-                            f_expect_consistent(got);
-                            ASSERT_TRUE(got.exactV->bProven);
-                            EXPECT_EQ(got.exactV->iValue, literal::f_expenditure_exact_v(cells, mode));
+                            f_expect_as_literal(got, cells, mode);
+                            ASSERT_TRUE(got.dCcei);
                             EXPECT_EQ(*got.dCcei, literal::f_goods_ccei(goods, mode, dConfidence));
                         }
                     }
