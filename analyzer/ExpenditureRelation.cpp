@@ -40,23 +40,20 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row(const double* pHold,
 // The same decisions at e = 1 where every cost is a number and every own cost above 0, without the
 // division by it: for such a and b the rounded a / b is at most 1 exactly when a <= b, and below 1
 // exactly when a < b (the doubles next to 1 lie 2^-53 below and 2^-52 above it, nearer than any
-// a / b with a != b can come), so the cells are the same.
+// a / b with a != b can come), so the cells are the same; the cells below 1 are then the strict
+// ones between different bundles.
 VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row_at_one(const double* pHold, const double* pPass,
                                                                    const double* pMaxHold, const double* pMaxPass,
                                                                    const double* pOwn, const int64_t* pUsable,
                                                                    int64_t* pWeak, int64_t* pStrict, int64_t* pSame,
-                                                                   int64_t* pBelowOne, size_t n, double h, double p,
-                                                                   double dTol)
+                                                                   size_t n, double h, double p, double dTol)
 {
     for (size_t j = 0; j < n; ++j) {
         const double dh = h - pHold[j], dp = p - pPass[j];
         const double dCost = p / pMaxPass[j] + h / pMaxHold[j];
-        const int64_t iSame = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
-        const int64_t iStrict = pUsable[j] & -static_cast<int64_t>(dCost < pOwn[j]);
         pWeak[j] = pUsable[j] & -static_cast<int64_t>(dCost <= pOwn[j]);
-        pStrict[j] = iStrict;
-        pSame[j] = iSame;
-        pBelowOne[j] = iStrict & ~iSame;
+        pStrict[j] = pUsable[j] & -static_cast<int64_t>(dCost < pOwn[j]);
+        pSame[j] = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
     }
 }
 
@@ -274,7 +271,9 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
         closure.f_test_cycles(nullptr);
         pClosure = &closure;
     }
-    std::vector<uint64_t> vMask, vRow(iWords);
+    std::vector<uint64_t>& vMask = vScratchMask;
+    std::vector<uint64_t>& vRow = vScratchRow;
+    vRow.resize(iWords);
     long long iCount = 0;
     for (size_t c = 0; c < pClosure->f_component_count(); ++c) {
         pClosure->f_component_mask(c, vMask);
@@ -292,8 +291,12 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
     }
     // The graph's components that hold a violation, in their order; the others' members leave the
     // E+V table.
-    std::vector<int> vRoots, vMembers;
-    std::vector<size_t> vStart{0};
+    std::vector<int>& vRoots = vKeptRoots;
+    std::vector<int>& vMembers = vKeptMembers;
+    std::vector<size_t>& vStart = vKeptStart;
+    vRoots.clear();
+    vMembers.clear();
+    vStart.assign(1, 0);
     graph.dEV = 1.0;
     size_t iKeyFrom = 0, iKeyTo = 0; // the keys are kept by component, in component order
     for (size_t c = 0; c < graph.f_component_count(); ++c) {
@@ -338,9 +341,10 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
     if (keys.bKept) {
         keys.iCount = iKeyTo;
     }
-    graph.vCompRoots = std::move(vRoots);
-    graph.vCompStart = std::move(vStart);
-    graph.vCompMembers = std::move(vMembers);
+    // Swapped, so that both sides keep their room for the next user.
+    graph.vCompRoots.swap(vRoots);
+    graph.vCompStart.swap(vStart);
+    graph.vCompMembers.swap(vMembers);
     return static_cast<int>(iCount);
 }
 
@@ -465,8 +469,8 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
     for (size_t i = 0; i < n; ++i) {
         if (bPlain) {
             f_decide_expenditure_row_at_one(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(),
-                                            graph.vOwn.data(), vUsable.data(), pWeak, pStrict, pSame, pBelowOne, n,
-                                            vHold[i], vPass[i], dTolerance);
+                                            graph.vOwn.data(), vUsable.data(), pWeak, pStrict, pSame, n, vHold[i],
+                                            vPass[i], dTolerance);
         } else {
             f_decide_expenditure_row(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(), graph.vOwn.data(),
                                      vUsable.data(), pWeak, pStrict, pSame, pBelowOne, n, vHold[i], vPass[i],
@@ -476,8 +480,12 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
         f_pack_masks(pWeak, iWords, vWeakBits.data());
         f_pack_masks(pStrict, iWords, expenditure.f_strict_row(i));
         f_pack_masks(pSame, iWords, expenditure.f_same_row(i));
-        f_pack_masks(pBelowOne, iWords, expenditure.f_below_one_row(i));
         f_keep_expenditure_row(i, vWeakBits.data(), bDropSame);
+        if (bPlain) {
+            std::copy_n(expenditure.f_strict_row(i), iWords, expenditure.f_below_one_row(i));
+        } else {
+            f_pack_masks(pBelowOne, iWords, expenditure.f_below_one_row(i));
+        }
     }
     expenditure.bBelowOne = true;
     graph.f_take_columns();

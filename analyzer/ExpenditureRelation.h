@@ -68,6 +68,10 @@ private:
     std::vector<uint64_t> vTies;   // weak steps between equal bundles left out of the graph
     std::vector<uint64_t> vBelowOne;
     RelationGraph closure;         // R0 with those steps, when some were left out
+    // Scratch of f_count_and_keep, kept between users.
+    std::vector<uint64_t> vScratchMask, vScratchRow;
+    std::vector<int> vKeptRoots, vKeptMembers;
+    std::vector<size_t> vKeptStart;
 
     // Row i of the cells that are violations when inside a component: P0 under GARP, the graph's
     // cells between different bundles under SARP.
