@@ -160,12 +160,16 @@ public:
         return vBest;
     }
 
-    // A lower bound on the drops: violating cycles taken one after another, disjoint.
+    // A lower bound on the drops: violating cycles taken one after another, disjoint; cut short
+    // (still a bound) when the time runs out.
     size_t f_packing(std::vector<uint64_t> vAlive, std::vector<size_t> vFirst)
     {
         size_t iCount = 0;
         for (std::vector<size_t> vCycle = std::move(vFirst); !vCycle.empty(); vCycle = f_find_cycle(vAlive)) {
             ++iCount;
+            if (Clock::now() >= deadline) {
+                break;
+            }
             for (size_t v : vCycle) {
                 vAlive[v / 64] &= ~(uint64_t{1} << (v % 64));
             }
@@ -386,6 +390,7 @@ ExactV ExpenditureRelation::f_exact_v(const RelationGraph& graph, int iGreedy, c
     std::vector<size_t> vBound(vSearches.size());
     for (size_t c = 0; c < vSearches.size(); ++c) {
         TieSearch& search = vSearches[c];
+        search.deadline = deadline;
         const std::vector<uint64_t> vAll = search.f_all();
         vBound[c] = search.f_packing(vAll, search.f_find_cycle(vAll));
     }
