@@ -385,14 +385,7 @@ double Analyzer::f_calc_e()
                 vPickSorted, vBucketEnd);
         } else {
             f_collect(true, 0, iAll);
-            f_spread_over_buckets(
-                vPick.size(), [&](size_t k) { return vPick[k].first; },
-                [&](auto&& fnPlace) {
-                    for (const auto& pick : vPick) {
-                        fnPlace(pick.first, pick.second);
-                    }
-                },
-                vPickSorted, vBucketEnd);
+            f_spread_pairs_over_buckets(vPick, vPickSorted, vBucketEnd);
         }
         growing.f_reset(n);
         if (const auto* pFirst = f_first_closing(vPickSorted, vBucketEnd, [&](size_t i, size_t j) {

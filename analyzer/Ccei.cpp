@@ -167,14 +167,7 @@ double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
         // Cheapest first: a tangled user closes a cycle after a few of its cells, so they are
         // spread over buckets of their keys (linear passes) and only the buckets reached are
         // sorted, one at a time, as E does.
-        f_spread_over_buckets(
-            vPick.size(), [&](size_t k) { return vPick[k].first; },
-            [&](auto&& fnPlace) {
-                for (const auto& pick : vPick) {
-                    fnPlace(pick.first, pick.second);
-                }
-            },
-            vPickSorted, vBucketEnd);
+        f_spread_pairs_over_buckets(vPick, vPickSorted, vBucketEnd);
         growing.f_reset(n);
         const auto* pFirst = f_first_closing(vPickSorted, vBucketEnd, [&](size_t i, size_t j) {
             return bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j);

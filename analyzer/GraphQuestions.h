@@ -468,6 +468,21 @@ void f_spread_over_buckets(size_t iCount, Key&& fnKey, Each&& fnEach, std::vecto
     vBucketEnd.pop_back();
 }
 
+// The same for cells given as (key, cell) pairs.
+inline void f_spread_pairs_over_buckets(const std::vector<std::pair<uint64_t, uint64_t>>& vIn,
+                                        std::vector<std::pair<uint64_t, uint64_t>>& vOut,
+                                        std::vector<size_t>& vBucketEnd)
+{
+    f_spread_over_buckets(
+        vIn.size(), [&](size_t k) { return vIn[k].first; },
+        [&](auto&& fnPlace) {
+            for (const auto& pick : vIn) {
+                fnPlace(pick.first, pick.second);
+            }
+        },
+        vOut, vBucketEnd);
+}
+
 // The first of the cells spread by f_spread_over_buckets, in ascending order, that fnCloses(row,
 // column) says closes a violation when added (each bucket sorted only when the walk reaches it);
 // nullptr when none does.

@@ -169,16 +169,9 @@ TEST(RelationCli, ShardsNameTheRelationAndMergeOnlyWithTheirOwn)
                                              "expenditure", "--measures", "v", sFile};
     const CliRun whole = f_run(vWhole);
     ASSERT_EQ(whole.iCode, 0) << whole.sErr;
-    std::vector<std::string> vMerge = {"merge"};
-    for (const char* sShard : {"1/2", "2/2"}) {
-        const std::string sOut = (dir / (std::string("s") + sShard[0])).string();
-        std::vector<std::string> args(vWhole.begin(), vWhole.end() - 1);
-        for (const std::string& s : {std::string("--shard"), std::string(sShard), std::string("-o"), sOut, sFile}) {
-            args.push_back(s);
-        }
-        ASSERT_EQ(f_run(args).iCode, 0);
-        vMerge.push_back(sOut);
-    }
+    std::vector<std::string> vMerge = testing::f_run_shards(vWhole, 2, dir.string());
+    ASSERT_EQ(vMerge.size(), 2U);
+    vMerge.insert(vMerge.begin(), "merge");
     EXPECT_NE(testing::f_read_file(vMerge[1]).find(" confidence=0 relation=expenditure format=tidy "), std::string::npos);
     const CliRun merged = f_run(vMerge);
     EXPECT_EQ(merged.iCode, 0) << merged.sErr;
