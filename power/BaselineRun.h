@@ -4,6 +4,7 @@
 
 #include "analyzer/AnalyzerMode.h"
 #include "analyzer/MemoryBudget.h"
+#include "analyzer/RelationKind.h"
 #include "core/Selection.h"
 
 #include <array>
@@ -19,6 +20,8 @@ struct BaselineParams
 {
     AnalyzerMode mode = AnalyzerMode::Garp;
     double dConfidence = 0.0;
+    RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
+    double dEfficiency = 1.0;                    // e of the expenditure relation
     uint64_t iSets = 1000; // R
     size_t iBudgetsPerSet = 50; // T
     uint64_t iSeed = 0;

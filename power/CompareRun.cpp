@@ -140,7 +140,7 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
     f_run_units(
         iPairs, iJobs, stop,
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
-            const AnalysisRequest request {params.mode, params.dConfidence, measures};
+            const AnalysisRequest request {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency};
             CompareResult& result = vResults[s];
             result.sUser = vPairs[s].sUser;
             result.iDraws = params.iDraws;
@@ -176,12 +176,12 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
                         const bool bReplace = RandomGenerator::f_map_unit(generator.f_draw()) < params.dMu;
                         const uint64_t r = generator.f_draw();
                         if (bReplace) {
-                            vSet[i] = f_bundle_on_line(vSet[i], {0.0, vSet[i].maxPass}, r);
+                            vSet[i] = f_bundle_on_line(vSet[i], f_pass_interval(vSet[i], params.replace), r);
                         }
                     }
                 }
                 const double dCcei =
-                    analyzer.f_examine(vSet, {params.mode, params.dConfidence, measures}, st).dCcei.value_or(1.0);
+                    analyzer.f_examine(vSet, {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency}, st).dCcei.value_or(1.0);
                 vCounts[iUnit].iBelowMin += dCcei <= dMin ? 1 : 0;
                 vCounts[iUnit].iBelowMax += dCcei <= dMax ? 1 : 0;
             }

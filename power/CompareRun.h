@@ -5,6 +5,8 @@
 
 #include "analyzer/AnalyzerMode.h"
 #include "analyzer/MemoryBudget.h"
+#include "analyzer/RelationKind.h"
+#include "power/ChoiceDraws.h"
 #include "core/UserTable.h"
 
 #include <cstdint>
@@ -53,8 +55,11 @@ struct CompareParams
 {
     AnalyzerMode mode = AnalyzerMode::Garp;
     double dConfidence = 0.0;
+    RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
+    double dEfficiency = 1.0;                    // e of the expenditure relation
     uint64_t iDraws = 1000; // R mixed sets per subject
-    double dMu = 0.0; // the share of mixed choices replaced by a uniform one
+    double dMu = 0.0; // the share of mixed choices replaced by a random one
+    ChooserKind replace = ChooserKind::Uniform; // where a replacing draw comes from: Uniform or Undominated
     double dEpsilon = 0.0001;
     uint64_t iSeed = 0;
     // What the examinations under way may take together; a subject whose own would not fit is

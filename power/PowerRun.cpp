@@ -101,7 +101,7 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
             for (size_t m = 0; m < iModes; ++m) {
                 const AnalysisResult own =
-                    analyzer.f_examine(*vSubjects[s].second, {params.vModes[m], params.dConfidence, measures}, st);
+                    analyzer.f_examine(*vSubjects[s].second, {params.vModes[m], params.dConfidence, measures, params.relation, params.dEfficiency}, st);
                 PowerResult& result = vResults[s * iModes + m];
                 result.sUser = *vSubjects[s].first;
                 result.mode = params.vModes[m];
@@ -133,11 +133,11 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
             std::vector<Selection> vSet;
             const uint64_t iSets = f_stream_draws(params.iDraws, k, kStreamsPerSubject);
             for (uint64_t d = 0; d < iSets && !st.stop_requested(); ++d) {
-                f_draw_choices(generator, vOwn, params.kind, params.dMu, vSet);
+                f_draw_choices(generator, vOwn, params.kind, params.dMu, vSet, params.replace);
                 for (size_t m = 0; m < iModes; ++m) {
                     const PowerResult& own = vResults[s * iModes + m];
                     const AnalysisResult r =
-                        analyzer.f_examine(vSet, {params.vModes[m], params.dConfidence, measures}, st);
+                        analyzer.f_examine(vSet, {params.vModes[m], params.dConfidence, measures, params.relation, params.dEfficiency}, st);
                     StreamCounts& c = vCounts[iUnit * iModes + m];
                     c.iViolating += r.measures.iViolations > 0 ? 1 : 0;
                     c.iEAsGood += r.measures.dE >= own.dE ? 1 : 0;

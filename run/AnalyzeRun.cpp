@@ -109,6 +109,8 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
 {
     AnalysisRequest request{iMode, dConfidence, f_engine_measures(extras.measures)};
     request.exactVBudget = extras.exactVBudget;
+    request.relation = extras.relation;
+    request.dEfficiency = extras.dEfficiency;
     const AnalysisResult examined = pGoods ? analyzer.f_examine_goods(*pGoods, request, std::move(stop))
                                            : analyzer.f_examine(vSel, request, std::move(stop));
     UserResult result;

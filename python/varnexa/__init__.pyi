@@ -22,6 +22,8 @@ def analyze(
     columns: Sequence[str] = ...,
     max_memory: Optional[float] = ...,
     v_budget: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
 ) -> pd.DataFrame: ...
 def from_prices(
     data: pd.DataFrame,
@@ -40,6 +42,8 @@ def details(
     max_memory: Optional[float] = ...,
     measures: Union[str, Sequence[str]] = ...,
     v_budget: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
 ) -> str: ...
 def recover(
     data: Data,
@@ -84,6 +88,9 @@ def power(
     progress: Progress = ...,
     columns: Sequence[str] = ...,
     max_memory: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
+    replace: Optional[str] = ...,
 ) -> pd.DataFrame: ...
 def baseline(
     data: Data,
@@ -96,6 +103,8 @@ def baseline(
     progress: Progress = ...,
     columns: Sequence[str] = ...,
     max_memory: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
 ) -> pd.DataFrame: ...
 def compare(
     a: Data,
@@ -110,4 +119,7 @@ def compare(
     progress: Progress = ...,
     columns: Sequence[str] = ...,
     max_memory: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
+    replace: Optional[str] = ...,
 ) -> pd.DataFrame: ...

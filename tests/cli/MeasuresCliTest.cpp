@@ -213,16 +213,9 @@ TEST(MeasuresCli, DetailsLinesAndShards)
     const std::string sFile = f_data("risk");
     const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--measures", "v,cycle", sFile};
     const CliRun whole = f_run(vWhole);
-    std::vector<std::string> vMerge = {"merge"};
-    for (const char* sShard : {"1/3", "2/3", "3/3"}) {
-        const std::string sOut = (dir / (std::string("s") + sShard[0])).string();
-        std::vector<std::string> args(vWhole.begin(), vWhole.end() - 1);
-        for (const std::string& s : {std::string("--shard"), std::string(sShard), std::string("-o"), sOut, sFile}) {
-            args.push_back(s);
-        }
-        ASSERT_EQ(f_run(args).iCode, 0);
-        vMerge.push_back(sOut);
-    }
+    std::vector<std::string> vMerge = testing::f_run_shards(vWhole, 3, dir.string());
+    ASSERT_EQ(vMerge.size(), 3U);
+    vMerge.insert(vMerge.begin(), "merge");
     const CliRun merged = f_run(vMerge);
     EXPECT_EQ(merged.iCode, 0) << merged.sErr;
     EXPECT_EQ(merged.sOut, whole.sOut);
