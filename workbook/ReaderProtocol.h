@@ -48,7 +48,6 @@ public:
     FileCellSource::RowMap& f_rows() { return mapRows; }
 
 private:
-    bool f_step(); // decodes one record from sPending; false when it needs more bytes
     State state = State::Reading;
     std::string sPending;
     std::string sReason;
