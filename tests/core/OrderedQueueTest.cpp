@@ -39,6 +39,11 @@ struct PipelineCase
     bool bWorkHere;
 };
 
+void PrintTo(const PipelineCase& c, std::ostream* os)
+{
+    *os << c.sName;
+}
+
 class OrderedQueuePipelines : public ::testing::TestWithParam<PipelineCase>
 {
 };

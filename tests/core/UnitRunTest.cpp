@@ -23,6 +23,11 @@ struct UnitsCase
     unsigned iMaxThreads;   // threads that may take units, the calling one among them
 };
 
+void PrintTo(const UnitsCase& c, std::ostream* os)
+{
+    *os << c.sName;
+}
+
 class UnitRunThreads : public ::testing::TestWithParam<UnitsCase>
 {
 };
