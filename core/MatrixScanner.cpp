@@ -271,7 +271,10 @@ ScanOutcome f_scan_pieces(std::string_view sText, const RunSink& fnRuns, unsigne
                              }
                          });
     // The calling thread delivers the pieces, and scans them itself when no thread could start.
-    const std::function<void(PieceRows&)> fnScanHere = scanners.f_started() == 0 ? f_scan : std::function<void(PieceRows&)>{};
+    std::function<void(PieceRows&)> fnScanHere;
+    if (scanners.f_started() == 0) {
+        fnScanHere = f_scan;
+    }
     ScanOutcome outcome;
     int iLinesBefore = 0;
     size_t iPut = 0;
