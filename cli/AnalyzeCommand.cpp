@@ -13,6 +13,8 @@
 #include "core/ResultsWorkbook.h"
 #include "core/SaveFolder.h"
 #include "core/SaveQueue.h"
+#include "core/StataWriter.h"
+#include "core/TextTable.h"
 #include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
 
@@ -45,12 +47,13 @@ std::string_view f_mode_choice_name(ModeChoice mode)
 }
 
 // How analyze writes its results: the results file as the window saves it, the tidy table as
-// comma-separated text, or the tidy table as a workbook.
+// comma-separated text, or the tidy table as a workbook or a Stata file.
 enum class Format
 {
     Results,
     Tidy,
     Xlsx,
+    Dta,
 };
 
 struct Options
@@ -367,11 +370,20 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         }
     }
 
-    if (format == Format::Tidy) {
+    if (format == Format::Tidy || format == Format::Dta) {
         sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures);
         iRows = vTidy.size();
     }
-    if (shard && format != Format::Xlsx) {
+    if (format == Format::Dta) {
+        const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
+        const SaveOutcome outcome =
+            f_table_stata_bytes(f_tidy_cell_table(f_read_text_table(sBytes).table), sTarget, sBytes);
+        if (!outcome.bOk) {
+            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
+            return CLI_OUTPUT_ERROR;
+        }
+    }
+    if (shard && format != Format::Xlsx && format != Format::Dta) {
         const ShardStamp stamp{shard->first,
                                shard->second,
                                std::string(f_mode_choice_name(options.mode)),
@@ -409,7 +421,7 @@ Format f_format_of(const CLI::App& command, const Options& options)
     const std::string& s = options.sOutput;
     std::string sEnd = s.size() > 5 ? s.substr(s.size() - 5) : std::string();
     std::transform(sEnd.begin(), sEnd.end(), sEnd.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return sEnd == ".xlsx" ? Format::Xlsx : Format::Results;
+    return sEnd == ".xlsx" ? Format::Xlsx : sEnd.ends_with(".dta") ? Format::Dta : Format::Results;
 }
 
 int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& streams)
@@ -479,9 +491,11 @@ CommandRun f_add_analyze_command(CLI::App& app)
     analyze
         ->add_option("--format", options.format,
                      "results: the results file as the window saves it (the default); tidy: one row per user and "
-                     "axiom, numbers in full, for statistics packages; xlsx: the tidy table as a workbook")
-        ->transform(f_choice<Format>({{"results", Format::Results}, {"tidy", Format::Tidy}, {"xlsx", Format::Xlsx}}))
-        ->option_text("results|tidy|xlsx");
+                     "axiom, numbers in full, for statistics packages; xlsx: the tidy table as a workbook; dta: "
+                     "the tidy table as a Stata file (also for a name ending in .dta)")
+        ->transform(f_choice<Format>(
+            {{"results", Format::Results}, {"tidy", Format::Tidy}, {"xlsx", Format::Xlsx}, {"dta", Format::Dta}}))
+        ->option_text("results|tidy|xlsx|dta");
     analyze->add_option("--details", options.sDetailsDir, "Write each user's details text into this folder")
         ->check(kFileName)
         ->option_text("DIR");

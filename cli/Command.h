@@ -28,6 +28,7 @@ CommandRun f_add_power_command(CLI::App& app);
 CommandRun f_add_baseline_command(CLI::App& app);
 CommandRun f_add_compare_command(CLI::App& app);
 CommandRun f_add_merge_command(CLI::App& app);
+CommandRun f_add_summary_command(CLI::App& app);
 
 // The exit statuses, one meaning each for every command, as --help closes with them.
 extern const char* const kExitStatus;

@@ -1,4 +1,5 @@
 #include "run/AnalyzeRun.h"
+#include "run/MemoryLedger.h"
 
 #include "analyzer/DetailsText.h"
 #include "analyzer/ECycle.h"
@@ -9,7 +10,6 @@
 #include "core/WorkerGroup.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -166,66 +166,19 @@ bool f_wants_details(const AnalyzeOptions& options, size_t iPosition, size_t iUs
     return options.bDetails || (options.bLastDetails && iPosition == iUsers);
 }
 
+// What the memory budget counts for a user: the results row, the extras asked and the details.
+Measures f_budgeted(const AnalyzeOptions& options, bool bDetails)
+{
+    const Measures measures = f_engine_measures(options.extras.measures);
+    return bDetails ? measures.f_with(Measure::Details) : measures;
+}
+
 const char* const kOutOfMemory = "Out of memory.";
 
 std::string f_analyzed_text(size_t k, size_t n)
 {
     return "Analyzed " + f_format_int(static_cast<long long>(k)) + " from " + f_format_int(static_cast<long long>(n));
 }
-
-// The bytes the examinations under way take together, by their estimates: a user waits until
-// those before it leave room for it. Each user fits the budget alone (or is refused), so a user
-// with nothing else under way never waits. A user that fits takes its room without a lock; only
-// a wait, and a give while someone waits, take the mutex, so tiny users on many threads do not
-// queue on it.
-class MemoryLedger
-{
-public:
-    explicit MemoryLedger(uint64_t iBudget)
-        : iLimit(iBudget)
-    {
-    }
-
-    // False when the stop request came while waiting.
-    bool f_take(uint64_t iBytes, const std::stop_token& stop)
-    {
-        if (f_try_take(iBytes)) {
-            return true;
-        }
-        std::unique_lock lock(mutex);
-        ++iWaiting; // before the test under the lock, so that a give after it wakes this one
-        const bool bTaken = room.wait(lock, stop, [&] { return f_try_take(iBytes); });
-        --iWaiting;
-        return bTaken;
-    }
-
-    void f_give(uint64_t iBytes)
-    {
-        iInUse.fetch_sub(iBytes);
-        if (iWaiting.load() > 0) {
-            std::lock_guard lock(mutex); // a waiter is either before its test or asleep
-            room.notify_all();
-        }
-    }
-
-private:
-    bool f_try_take(uint64_t iBytes)
-    {
-        uint64_t iNow = iInUse.load();
-        while (iNow == 0 || (iNow <= iLimit && iBytes <= iLimit - iNow)) {
-            if (iInUse.compare_exchange_weak(iNow, iNow + iBytes)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    const uint64_t iLimit;
-    std::atomic<uint64_t> iInUse{0};
-    std::atomic<unsigned> iWaiting{0}; // changed under mutex, read without it
-    std::mutex mutex; // guards the waits on room
-    std::condition_variable_any room;
-};
 
 void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
                   AnalyzeSink& sink, const std::stop_token& stop, const AnalyzeOptions& options,
@@ -240,7 +193,8 @@ void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence
         sink.f_user_started("Now Analyzing " + userId);
         ++k;
         const bool bDetails = f_wants_details(options, k, n);
-        if (std::string sRefusal = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, bDetails);
+        if (std::string sRefusal =
+                options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, f_budgeted(options, bDetails));
             !sRefusal.empty()) {
             sink.f_user_failed(userId, sRefusal);
             continue;
@@ -289,11 +243,12 @@ void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, A
     for (size_t u = 0; u < batch.vUsers.size() && !stop.stop_requested(); ++u) {
         const std::vector<Selection>& vSel = batch.vUsers[u]->second;
         const bool bDetails = f_wants_details(options, batch.iFirst + u + 1, iUsers);
-        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, bDetails);
+        const Measures measures = f_budgeted(options, bDetails);
+        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, measures);
         if (!options.budget.f_fits(iNeed)) {
             batch.vOutcomes[u] = Outcome::Failed;
             try {
-                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, bDetails);
+                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, measures);
             } catch (const std::bad_alloc&) {
                 batch.vFailures[u].clear();
             }
