@@ -16,9 +16,10 @@ namespace varnexa {
 
 // One thread, the owner, puts items (f_put) and takes them out again (f_pop); the workers take
 // each item once (f_take), work on it outside the lock and hand it back (f_finish). At most
-// iWindow items are between f_put and f_pop at once, so what they hold stays bounded: the owner
-// puts while f_has_room (a window of 0 is taken as 1). The owner never waits for a thread that may not exist: given
-// fnWorkHere, f_pop works on untaken items itself while the oldest item is not finished.
+// iWindow items (at least 1) are between f_put and f_pop at once, so what they hold stays
+// bounded: the owner puts while f_has_room. The owner never waits for a thread that may not
+// exist: given fnWorkHere, f_pop works on untaken items itself while the oldest item is not
+// finished.
 // A thread waits only for what it needs (a worker for an item, the owner for the oldest one), so
 // one hand-over costs a lock and at most one wake-up.
 template <class Item>

@@ -58,7 +58,8 @@ TEST_P(UnitRunThreads, DoesEachUnitOnceOnTheThreadsThatStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnitRunThreads,
-                         ::testing::Values(UnitsCase{"OneThread", 5000, 1, 99, 1}, UnitsCase{"FourThreads", 5000, 4, 99, 4},
+                         ::testing::Values(UnitsCase{"OneThread", 5000, 1, 99, 1},
+                                           UnitsCase{"FourThreads", 5000, 4, 99, 4},
                                            UnitsCase{"MoreThreadsThanUnits", 3, 8, 99, 3},
                                            UnitsCase{"ZeroThreadsMeansTheCaller", 100, 0, 99, 1},
                                            UnitsCase{"SomeStartsRefused", 5000, 4, 1, 2},
