@@ -2,8 +2,8 @@
 // tidy table or a workbook, with details files, by file or as one shard of a run.
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "cli/GoodsLoading.h"
-#include "cli/InputLoading.h"
+#include "load/GoodsLoading.h"
+#include "load/InputLoading.h"
 #include "cli/ShardStamp.h"
 #include "core/ErrorReport.h"
 #include "core/FileSave.h"
@@ -247,7 +247,8 @@ std::vector<AnalyzerMode> f_run_modes(ModeChoice mode)
 int f_analyze(const Options& options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.iJobs, options.iGoods);
+    if (const int iCode =
+            f_report_load(f_load_files(options.vFiles, streams.in, vLoaded, options.iJobs, options.iGoods), streams.err);
         iCode != CLI_OK) {
         return iCode;
     }
@@ -276,6 +277,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         }
         vTables = std::move(vLoaded);
     } else {
+        UserTable table;
         if (vLoaded.size() > 1) {
             for (const LoadedFile& file : vLoaded) {
                 if (std::string sRefusal = f_pooling_refusal(vLoaded.front().table, file.table); !sRefusal.empty()) {
@@ -284,9 +286,16 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
                     return CLI_INPUT_ERROR;
                 }
             }
-            f_warn_shared_ids(vLoaded, streams.err);
+            std::string sRefusal;
+            table = f_pooled(vLoaded, sRefusal);
+            if (!sRefusal.empty()) {
+                streams.err << "varnexa-cli: " << sRefusal << "\n";
+                return CLI_INPUT_ERROR;
+            }
+            f_report_messages(f_shared_id_warnings(vLoaded), streams.err);
+        } else {
+            table = std::move(vLoaded.front().table);
         }
-        UserTable table = vLoaded.size() == 1 ? std::move(vLoaded.front().table) : f_pooled(vLoaded);
         vTables.push_back({std::string(), std::move(table)});
         vDetailDirs.push_back(options.sDetailsDir);
     }

@@ -1,6 +1,6 @@
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/PowerCommandOptions.h"
 #include "cli/ShardStamp.h"
 #include "core/NumberText.h"
@@ -37,10 +37,7 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
         return f_usage_error(command, streams, "--shard: needs --format tidy (merge joins text)");
     }
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.common.iJobs); iCode != CLI_OK) {
-        return iCode;
-    }
-    if (const int iCode = f_needs_two_goods(vLoaded, "compare", streams.err); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "compare"); iCode != CLI_OK) {
         return iCode;
     }
     CompareUnmatched unmatched;

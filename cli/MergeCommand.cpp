@@ -1,7 +1,7 @@
 // varnexa-cli merge: the shards of one analyze --shard run joined into the results of the whole
 // run, after proving the set whole and of one run.
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/ShardStamp.h"
 #include "cli/CliValidators.h"
 #include "core/MatrixScanner.h"

@@ -1,6 +1,6 @@
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/PowerCommandOptions.h"
 #include "cli/ShardStamp.h"
 #include "core/NumberText.h"
@@ -58,16 +58,13 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     }
 
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.common.iJobs); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "power"); iCode != CLI_OK) {
         return iCode;
     }
-    if (const int iCode = f_needs_two_goods(vLoaded, "power", streams.err); iCode != CLI_OK) {
+    UserTable table;
+    if (const int iCode = f_pool_inputs(vLoaded, streams, table); iCode != CLI_OK) {
         return iCode;
     }
-    if (vLoaded.size() > 1) {
-        f_warn_shared_ids(vLoaded, streams.err);
-    }
-    UserTable table = f_pooled(vLoaded);
     std::string sTrailer;
     std::string sInput;
     if (shard) {

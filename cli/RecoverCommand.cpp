@@ -2,8 +2,8 @@
 // budget sets and test bundles, printed as the JSON of cli/RecoverJson.
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
-#include "cli/RecoverJson.h"
+#include "load/InputLoading.h"
+#include "load/RecoverJson.h"
 #include "recover/RecoveryModel.h"
 
 #include <CLI/CLI.hpp>
@@ -29,14 +29,13 @@ struct RecoverOptions
 int f_recover(const RecoverOptions& options, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, 0, "Recover"); iCode != CLI_OK) {
         return iCode;
     }
-    if (const int iCode = f_needs_two_goods(vLoaded, "Recover", streams.err); iCode != CLI_OK) {
+    UserTable table;
+    if (const int iCode = f_pool_inputs(vLoaded, streams, table); iCode != CLI_OK) {
         return iCode;
     }
-    f_warn_shared_ids(vLoaded, streams.err);
-    const UserTable table = f_pooled(vLoaded);
     const std::vector<Selection>* pSel = table.f_find(options.sUser);
     if (!pSel) {
         streams.err << "varnexa-cli: --user: no user " << options.sUser << " in the input\n";

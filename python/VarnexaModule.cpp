@@ -4,9 +4,9 @@
 // Python, watches for Ctrl+C and draws the progress.
 #include "analyzer/Analyzer.h"
 #include "analyzer/MemoryBudget.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/RandomStatsCommand.h"
-#include "cli/RecoverJson.h"
+#include "load/RecoverJson.h"
 #include "core/ExtraMeasures.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"

@@ -3,7 +3,7 @@
 #include "EngineCalls.h"
 #include "RTable.h"
 
-#include "cli/RecoverJson.h"
+#include "load/RecoverJson.h"
 #include "core/ProgramPlace.h"
 #include "run/AnalyzeRun.h"
 
