@@ -85,13 +85,13 @@ CommandRun f_add_baseline_command(CLI::App& app)
     f_add_power_command_options(*command, options.common, false);
     command->add_option("--sets", options.iSets, "Random data sets")
         ->required()
-        ->check(f_whole_number(1, std::numeric_limits<uint64_t>::max()))
+        ->check(f_rule_check("sets", ""))
         ->option_text("R REQUIRED");
     command
         ->add_option("--budgets-per-set", options.budgetsPerSet,
                      "Budgets per set, drawn with replacement from all budgets of the input (default: the number "
                      "each subject faced, when all faced as many)")
-        ->check(f_whole_number(1, 1'000'000))
+        ->check(f_rule_check("budgets-per-set", ""))
         ->option_text("T");
     command->add_option("--histogram-csv", options.sHistogramCsv, "Write the bins here: lower,upper,count_e,count_ccei")
         ->check(kFileName)

@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "core/FileSave.h"
+#include "core/OptionRules.h"
 
 #include <CLI/CLI.hpp>
 
@@ -96,7 +97,7 @@ MemoryBudget f_cli_budget(double dMaxMemoryGb)
 {
     MemoryBudget budget;
     if (dMaxMemoryGb > 0.0) {
-        budget.iBytes = dMaxMemoryGb >= 1.8e10 ? UINT64_MAX : static_cast<uint64_t>(dMaxMemoryGb * 1e9);
+        budget.iBytes = f_gigabytes_to_bytes(dMaxMemoryGb);
     }
     budget.pRemedy = "raise --max-memory or split the user";
     return budget;

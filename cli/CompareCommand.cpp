@@ -98,13 +98,13 @@ CommandRun f_add_compare_command(CLI::App& app)
                     + f_command_footer("varnexa-cli compare --draws 10000 --seed 1 -o compare.csv a.txt b.txt"));
     f_add_power_command_options(*command, options.common, false);
     command->add_option("--draws", options.iDraws, "Mixed sets per subject")
-        ->check(f_whole_number(1, std::numeric_limits<uint64_t>::max()))
+        ->check(f_rule_check("draws", ""))
         ->option_text("R=1000");
     command->add_option("--mu", options.dMu, "Share of mixed choices replaced by a uniform one (0 to 1)")
-        ->check(CLI::Range(0.0, 1.0))
+        ->transform(f_rule_check("mu"))
         ->option_text("M=0");
-    command->add_option("--epsilon", options.dEpsilon, "The margin below t1 and t2 at which F is read")
-        ->check(CLI::Range(0.0, 1.0))
+    command->add_option("--epsilon", options.dEpsilon, "The margin below t1 and t2 at which F is read (0 to 1)")
+        ->transform(f_rule_check("epsilon"))
         ->option_text("E=0.0001");
     command
         ->add_option("--shard", options.sShard,

@@ -101,7 +101,7 @@ CommandRun f_add_power_command(CLI::App& app)
                     + f_command_footer("varnexa-cli power --draws 10000 --seed 1 --format tidy -o power.csv data.txt"));
     f_add_power_command_options(*command, options.common, true);
     command->add_option("--draws", options.iDraws, "Random sets per subject")
-        ->check(f_whole_number(1, std::numeric_limits<uint64_t>::max()))
+        ->check(f_rule_check("draws", ""))
         ->option_text("R=1000");
     command
         ->add_option("--kind", options.sKind,
@@ -110,7 +110,7 @@ CommandRun f_add_power_command(CLI::App& app)
         ->check(CLI::IsMember(std::vector<std::string>(kChooserKindNames.begin(), kChooserKindNames.end())))
         ->option_text("uniform|undominated|mix=uniform");
     command->add_option("--mu", options.mu, "Share of choices replaced under --kind mix (0 to 1)")
-        ->check(CLI::Range(0.0, 1.0))
+        ->transform(f_rule_check("mu"))
         ->option_text("M");
     command->add_option("--measures", options.sMeasures, "v: p_v too, from the exact V of every set (slow)")
         ->check(CLI::IsMember(std::vector<std::string> {"v"}))

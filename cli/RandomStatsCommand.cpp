@@ -1,6 +1,7 @@
 #include "cli/RandomStatsCommand.h"
 
 #include "cli/CliValidators.h"
+#include "cli/SharedOptions.h"
 #include "cli/Command.h"
 #include "core/NumberText.h"
 #include "core/UsableCores.h"
@@ -31,9 +32,7 @@ void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
         return sText + " (" + f_format_g15(static_cast<double>(low)) + " to " + f_format_g15(static_cast<double>(high))
                + sNote + ")";
     };
-    command.add_option("--mode", options.mode, "Axiom to test")
-        ->transform(f_choice(f_mode_choices(), "must be sarp, garp or warp"))
-        ->option_text("sarp|garp|warp=" + std::string(f_mode_name(defaults.mode)));
+    f_add_mode_option(command, options.mode, false, defaults.mode);
     command.add_option("--confidence", options.sConfidence, "Confidence distance handed to the test")
         ->type_name("C")
         ->default_str(defaults.sConfidence);
@@ -69,9 +68,7 @@ void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
     command.add_option("--rounds", options.rounds, "Run exactly this many rounds, whatever the end condition says")
         ->check(f_at_least_one<uint64_t>())
         ->option_text("N");
-    command.add_option("--jobs,-j", options.iJobs, "Threads (default: the number of cores)")
-        ->check(f_at_least_one<unsigned>())
-        ->option_text("N");
+    f_add_jobs_option(command, options.iJobs, "the number of cores");
     command.add_option("--histogram-csv", options.sHistogramCsv, "Write the bins here: lower,upper,count_e,count_ev")
         ->check(kFileName)
         ->type_name("FILE");
@@ -88,7 +85,7 @@ std::string f_read_params(const RandomStatsOptions& options, RandomStatsParams& 
     auto f_confidence = [&]() {
         std::string sMessage = f_read_decimal_field(options.sConfidence, -dInf, dInf, params.confidence);
         if (sMessage.empty()) {
-            sMessage = f_not_negative_problem(params.confidence);
+            sMessage = f_read_option(f_rule("confidence"), f_number_text(params.confidence)).sProblem;
             params.confidence += 0.0; // -0 runs as 0
         }
         return sMessage;

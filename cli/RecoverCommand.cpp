@@ -1,6 +1,7 @@
 // varnexa-cli recover: one user's revealed-preferred and revealed-worse areas, with hypothetical
 // budget sets and test bundles, printed as the JSON of cli/RecoverJson.
 #include "cli/CliValidators.h"
+#include "cli/SharedOptions.h"
 #include "cli/Command.h"
 #include "load/InputLoading.h"
 #include "load/RecoverJson.h"
@@ -72,12 +73,8 @@ CommandRun f_add_recover_command(CLI::App& app)
     recover->add_option("--user", options.sUser, "The user id, as the results file writes it")
         ->required()
         ->option_text("ID REQUIRED");
-    recover->add_option("--mode", options.mode, "Axiom to test")
-        ->transform(f_choice(f_mode_choices()))
-        ->option_text("sarp|garp|warp=sarp");
-    recover->add_option("--confidence", options.dConfidence, "Distance within which two bundles are the same")
-        ->transform(kConfidence)
-        ->option_text("C=0");
+    f_add_mode_option(*recover, options.mode, false, AnalyzerMode::Sarp);
+    f_add_confidence_option(*recover, options.dConfidence);
     recover->add_option("--set", options.vSets, "Add a hypothetical budget set MAXHOLD,MAXPASS")
         ->check(kLimits)
         ->allow_extra_args(false)

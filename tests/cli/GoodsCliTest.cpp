@@ -81,7 +81,7 @@ TEST(GoodsCli, BadRowsAndMixedFormsAreInputErrors)
          "varnexa-cli: -:1: Header not read: column 3 (p2) has no quantity column (x2) in line 1\n"},
         {{"analyze", "--goods", "3", "-"}, "1 1 1 1 1 1\n", "varnexa-cli: -:1: Too few fields in line 1: 6 of 7\n"},
         {{"analyze", "--goods", "1001", "-"}, "1 1 1\n",
-         "varnexa-cli: --goods: Value 1001 not in range 1 to 1000\n"},
+         "varnexa-cli: --goods: must be at most 1000\n"},
     };
     for (const Case& c : vCases) {
         const CliRun run = f_run(c.args, c.sIn);
