@@ -22,18 +22,6 @@
 
 namespace varnexa {
 
-// A whole number from iMin to iMax, for an unsigned option of that range. Checked on the text,
-// before CLI11 converts it: CLI11 takes "-5" for an unsigned option as 2^64 - 5.
-inline CLI::Validator f_whole_number(uint64_t iMin, uint64_t iMax)
-{
-    return CLI::Validator(
-        [iMin, iMax](std::string& s) -> std::string {
-            uint64_t i = 0;
-            return f_count_problem(s, iMin, iMax, i);
-        },
-        "");
-}
-
 // The rule of the option sName in core/OptionRules, in its words; a decimal that reads as 0 is
 // given on as "0", so "-0" prints and compares as 0 does.
 inline CLI::Validator f_rule_check(std::string_view sName, std::string sType = "NUMBER")
@@ -48,13 +36,6 @@ inline CLI::Validator f_rule_check(std::string_view sName, std::string sType = "
             return value.sProblem;
         },
         std::move(sType));
-}
-
-// A count of at least one, as threads and rounds are.
-template <class T>
-CLI::Validator f_at_least_one()
-{
-    return f_whole_number(1, std::numeric_limits<T>::max());
 }
 
 // A finite number read in full (core/FieldText: f_read_decimal_text); -0 reads as 0.
@@ -133,16 +114,6 @@ CLI::Validator f_choice(std::vector<std::pair<std::string_view, E>> vChoices, st
             return sFailure.empty() ? s + " not in {" + sNames + "}" : sFailure;
         },
         "");
-}
-
-// The axioms by their names, as every command's --mode takes them.
-inline std::vector<std::pair<std::string_view, AnalyzerMode>> f_mode_choices()
-{
-    std::vector<std::pair<std::string_view, AnalyzerMode>> v;
-    for (size_t k = 0; k < kModeNames.size(); ++k) {
-        v.emplace_back(kModeNames[k], static_cast<AnalyzerMode>(k));
-    }
-    return v;
 }
 
 // A confidence distance: finite and not negative; "-0" is given on as "0".

@@ -63,10 +63,10 @@ void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
         ->default_str(defaults.sAlpha);
     command.add_flag("--calc-ev", options.bCalcEV, "Compute, average and bin E+V too");
     command.add_option("--seed", options.seed, "Seed of the generator (default: the current time in seconds)")
-        ->check(f_whole_number(0, std::numeric_limits<uint64_t>::max()))
+        ->check(f_rule_check("seed", ""))
         ->type_name("S");
     command.add_option("--rounds", options.rounds, "Run exactly this many rounds, whatever the end condition says")
-        ->check(f_at_least_one<uint64_t>())
+        ->check(f_rule_check("rounds", ""))
         ->option_text("N");
     f_add_jobs_option(command, options.iJobs, "the number of cores");
     command.add_option("--histogram-csv", options.sHistogramCsv, "Write the bins here: lower,upper,count_e,count_ev")

@@ -45,6 +45,7 @@ inline constexpr OptionRule kOptionRules[] = {
     {"draws", OptionKind::Count, 1, kMaxUint64, false, {}, "at least 1"},
     {"sets", OptionKind::Count, 1, kMaxUint64, false, {}, "at least 1"},
     {"seed", OptionKind::Count, 0, kMaxUint64, false, {}, "0 to 2^64-1"},
+    {"rounds", OptionKind::Count, 1, kMaxUint64, false, {}, "at least 1"},
     {"budgets-per-set", OptionKind::Count, 1, 1000000, false, {}, "1 to 1000000"},
     {"goods", OptionKind::Count, 1, 1000, false, {}, "1 to 1000"},
 };

@@ -39,9 +39,18 @@ def _is_path(data: Any) -> bool:
 def _id_texts(ids: Any) -> list:
     """User ids as the engine's texts: numbers as the tool writes a numeric first column."""
     values = np.asarray(ids)
-    if values.dtype.kind in "iufb":
+    if values.dtype.kind in "iu":
+        # Integers as they are: an id beyond 2^53 keeps its digits, as the tool keeps a text's.
+        return _varnexa.user_id_texts(values)
+    if values.dtype.kind in "fb":
         return _varnexa.user_id_texts(values.astype(np.float64))
     return [str(v) for v in values]
+
+
+def _refuse_non_numbers(column: Any, name: str) -> None:
+    """Dates, durations and complex numbers are no amounts: refused, not read as their codes."""
+    if column.dtype.kind in "mMc":
+        raise ValueError(f"column {name!r}: not a number ({column.dtype})")
 
 
 def _codes(ids: Any) -> Tuple[Any, list]:
@@ -67,6 +76,7 @@ def _goods_table(frame: pd.DataFrame, by: Optional[str]) -> Any:
     values = []
     for k in range(1, len(names)):
         column = frame.iloc[:, k]
+        _refuse_non_numbers(column, names[k])
         if column.dtype.kind not in "iufb":
             # Cells that are no numbers become NaN, refused as the tool refuses such a field.
             column = pd.to_numeric(column, errors="coerce")
@@ -94,6 +104,7 @@ def _frame_columns(frame: pd.DataFrame, columns: Sequence[str]) -> Tuple[Any, li
     values = []
     for c in columns[1:]:
         column = frame[c]
+        _refuse_non_numbers(column, c)
         if column.dtype.kind not in "iuf":
             try:
                 column = pd.to_numeric(column)
@@ -109,7 +120,7 @@ def _tables(data: Data, columns: Sequence[str], by: Optional[str], jobs: Optiona
     if _is_path(data):
         if by is not None:
             raise ValueError("by: needs a DataFrame (a file is one source)")
-        table, notes = _varnexa.Table.from_file(os.fspath(data), jobs or 0)
+        table, notes = _varnexa.Table.from_file(os.fspath(data), jobs)
         _warn(notes)
         return [table], []
     if isinstance(data, pd.DataFrame):
@@ -270,20 +281,11 @@ def analyze(
     total = sum(t.user_count() for t in tables) * len(modes)
     bar = _progress_bar(progress, total)
     try:
-        result = _varnexa.analyze(tables, sources, modes, float(confidence), jobs, _gigabytes(max_memory), extra,
-                                  _seconds(v_budget), bar)
+        result = _varnexa.analyze(tables, sources, modes, confidence, jobs, max_memory, extra, v_budget, bar)
     finally:
         if bar is not None and hasattr(bar, "close"):
             bar.close()
     return _tidy_frame(result)
-
-
-def _gigabytes(value: Optional[float]) -> Optional[float]:
-    return None if value is None else float(value)
-
-
-def _seconds(value: Optional[float]) -> Optional[float]:
-    return None if value is None else float(value)
 
 
 def _measure_names(measures: Union[str, Sequence[str]]) -> list:
@@ -303,7 +305,7 @@ def read(path: Union[str, "os.PathLike[str]"], columns: Sequence[str] = COLUMNS)
     error in line 12") when the file cannot be read; rows of a workbook left unread give a
     warning.
     """
-    table, notes = _varnexa.Table.from_file(os.fspath(path), 0)
+    table, notes = _varnexa.Table.from_file(os.fspath(path))
     _warn(notes)
     return _rows_frame(table, columns)
 
@@ -356,8 +358,7 @@ def details(data: Data, user: Any, mode: str = "sarp", confidence: float = 0.0,
     """
     table = _one_table(data, columns)
     return _varnexa.details(table, _user_text(user), _modes(mode)[0] if mode != "all" else _bad_mode(mode),
-                            float(confidence), _gigabytes(max_memory), _measure_names(measures),
-                            _seconds(v_budget))
+                            confidence, max_memory, _measure_names(measures), v_budget)
 
 
 def _bad_mode(mode: str) -> str:
@@ -402,8 +403,7 @@ def recover(data: Data, user: Any, at: Any = None, sets: Any = None, mode: str =
             raise ValueError("sets: limits must be above 0")
     table = _one_table(data, columns)
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
-    text = _varnexa.recover(table, _user_text(user), name, float(confidence), vSets, _pairs(at, "at"),
-                           _gigabytes(max_memory))
+    text = _varnexa.recover(table, _user_text(user), name, confidence, vSets, _pairs(at, "at"), max_memory)
     return json.loads(text)
 
 
@@ -479,14 +479,6 @@ def _cell_frame(columns: Dict[str, Any]) -> pd.DataFrame:
     return frame
 
 
-def _whole(value: Any, name: str, low: int, high: int = 2**64 - 1) -> int:
-    """A whole-number option as the tool reads it; ValueError when it is none or out of range."""
-    if isinstance(value, bool) or not isinstance(value, (int, np.integer)) or not low <= int(value) <= high:
-        span = f"of at least {low}" if high == 2**64 - 1 else f"from {low} to {high}"
-        raise ValueError(f"{name}: must be a whole number {span}")
-    return int(value)
-
-
 def _counted(run: Callable[[Any], Any], progress: Union[bool, Callable[[int, int], None]]) -> Any:
     """run(progress call) with the bar asked for, closed however the run ends."""
     bar = _progress_bar(progress, 0)
@@ -534,12 +526,9 @@ def power(
     Raises ValueError for bad data or options, KeyboardInterrupt on Ctrl+C.
     """
     modes = _modes(mode)
-    count = _whole(draws, "draws", 1)
-    start = _whole(seed, "seed", 0)
     table = _one_table(data, columns)
-    result = _counted(lambda bar: _varnexa.power(table, count, str(kind), None if mu is None else float(mu),
-                                                 _measure_names(measures), modes, float(confidence), start, jobs,
-                                                 bar), progress)
+    result = _counted(lambda bar: _varnexa.power(table, draws, str(kind), mu, _measure_names(measures), modes,
+                                                 confidence, seed, jobs, bar), progress)
     return _cell_frame(result)
 
 
@@ -567,11 +556,8 @@ def baseline(
     the mean). Raises ValueError for bad data or options, KeyboardInterrupt on Ctrl+C.
     """
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
-    count = _whole(sets, "sets", 1)
-    size = None if budgets_per_set is None else _whole(budgets_per_set, "budgets_per_set", 1, 1_000_000)
-    start = _whole(seed, "seed", 0)
     table = _one_table(data, columns)
-    result = _counted(lambda bar: _varnexa.baseline(table, count, size, name, float(confidence), start, jobs, bar),
+    result = _counted(lambda bar: _varnexa.baseline(table, sets, budgets_per_set, name, confidence, seed, jobs, bar),
                       progress)
     return _cell_frame(result)
 
@@ -605,12 +591,9 @@ def compare(
     or options, KeyboardInterrupt on Ctrl+C.
     """
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
-    count = _whole(draws, "draws", 1)
-    start = _whole(seed, "seed", 0)
     first, second = _one_table(a, columns), _one_table(b, columns)
     names = [os.fspath(x) if _is_path(x) else label for x, label in ((a, "a"), (b, "b"))]
-    result, notes = _counted(lambda bar: _varnexa.compare(first, second, names[0], names[1], count, float(mu),
-                                                          float(epsilon), name, float(confidence), start, jobs,
-                                                          bar), progress)
+    result, notes = _counted(lambda bar: _varnexa.compare(first, second, names[0], names[1], draws, mu, epsilon, name,
+                                                          confidence, seed, jobs, bar), progress)
     _warn(notes)
     return _cell_frame(result)

@@ -1,28 +1,5 @@
-# A count of draws or sets: one whole number from 1 to R's largest integer.
-one_count <- function(x, what) {
-    if (!is.numeric(x) || length(x) != 1L || is.na(x) || x < 1 || x > .Machine$integer.max || x != floor(x)) {
-        stop(what, ": one whole number of at least 1", call. = FALSE)
-    }
-    as.integer(x)
-}
-
-one_number <- function(x, what, low = 0, high = 1) {
-    if (!is.numeric(x) || length(x) != 1L || is.na(x) || x < low || x > high) {
-        stop(what, ": one number from ", low, " to ", high, call. = FALSE)
-    }
-    as.double(x)
-}
-
-one_seed <- function(seed) {
-    if (!is.numeric(seed) || length(seed) != 1L || is.na(seed)) stop("seed: one whole number", call. = FALSE)
-    as.double(seed)
-}
-
-# The threads of the power runs: NULL for every core, as the command-line tool counts them.
-power_jobs <- function(jobs) {
-    if (is.null(jobs)) return(0L)
-    one_count(jobs, "jobs")
-}
+# A seed: a whole number, and within 2^53, where R's doubles are still exact (the engine checks).
+one_seed <- function(seed) option_value(seed, "seed")
 
 one_mode <- function(mode) {
     if (!is.character(mode) || length(mode) != 1L || is.na(mode)) {
@@ -43,22 +20,22 @@ power <- function(df, mode = "garp", confidence = 0, draws = 1000, kind = "unifo
         stop("measures: only \"v\" (p_v, from the exact V of every set)", call. = FALSE)
     }
     .vx_power(cols[[1L]], cols[[2L]], cols[[3L]], cols[[4L]], cols[[5L]], analysis_modes(mode),
-              one_number(confidence, "confidence", 0, Inf), one_count(draws, "draws"), kind,
-              if (is.null(mu)) 0 else one_number(mu, "mu"), length(measures) > 0L, one_seed(seed),
-              power_jobs(jobs))
+              option_value(confidence, "confidence"), option_value(draws, "draws"), kind,
+              if (is.null(mu)) 0 else option_value(mu, "mu"), length(measures) > 0L, one_seed(seed),
+              option_jobs(jobs))
 }
 
 baseline <- function(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed = 1, jobs = NULL) {
     cols <- choice_columns(df, "baseline")
-    per_set <- if (is.null(budgets_per_set)) 0L else one_count(budgets_per_set, "budgets_per_set")
-    .vx_baseline(cols[[1L]], cols[[2L]], cols[[3L]], cols[[4L]], cols[[5L]], as.double(one_count(sets, "sets")),
-                 per_set, one_mode(mode), one_number(confidence, "confidence", 0, Inf), one_seed(seed),
-                 power_jobs(jobs))
+    per_set <- if (is.null(budgets_per_set)) 0L else as.integer(option_value(budgets_per_set, "budgets_per_set"))
+    .vx_baseline(cols[[1L]], cols[[2L]], cols[[3L]], cols[[4L]], cols[[5L]], option_value(sets, "sets"),
+                 per_set, one_mode(mode), option_value(confidence, "confidence"), one_seed(seed),
+                 option_jobs(jobs))
 }
 
 compare <- function(a, b, draws = 1000, mu = 0, epsilon = 1e-4, mode = "garp", confidence = 0, seed = 1,
                     jobs = NULL) {
-    .vx_compare(choice_columns(a, "compare"), choice_columns(b, "compare"), one_count(draws, "draws"), one_number(mu, "mu"),
-                one_number(epsilon, "epsilon"), one_mode(mode), one_number(confidence, "confidence", 0, Inf),
-                one_seed(seed), power_jobs(jobs))
+    .vx_compare(choice_columns(a, "compare"), choice_columns(b, "compare"), option_value(draws, "draws"),
+                option_value(mu, "mu"), option_value(epsilon, "epsilon"), one_mode(mode),
+                option_value(confidence, "confidence"), one_seed(seed), option_jobs(jobs))
 }

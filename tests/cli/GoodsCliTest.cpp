@@ -101,6 +101,72 @@ TEST(GoodsCli, BadRowsAndMixedFormsAreInputErrors)
     EXPECT_EQ(recover.sErr, "varnexa-cli: " + kTen + ": Recover needs two goods; this data has 10\n");
 }
 
+// Files of prices and quantities pool good by good, whatever the order of their columns; files of
+// other goods are refused, naming them.
+TEST(GoodsCli, FilesPoolByTheGoodsNames)
+{
+    std::string sDirName = "varnexa-goods-pool-";
+    sDirName += std::to_string(::getpid());
+    const fs::path dir = fs::temp_directory_path() / sDirName;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto f_write = [&](const std::string& sName, const std::string& sText) {
+        std::ofstream((dir / sName).string()) << sText;
+        return (dir / sName).string();
+    };
+    // User 1's second wave lists milk first: by position it would cross the first wave's choices.
+    const std::string sFirst = f_write("a.csv", "id,price_bread,price_milk,quantity_bread,quantity_milk\n1,1,2,4,1\n");
+    const std::string sSecond = f_write("b.csv", "id,price_milk,price_bread,quantity_milk,quantity_bread\n1,1,2,4,1\n");
+    const std::string sWhole = f_write("ab.csv", "id,price_bread,price_milk,quantity_bread,quantity_milk\n1,1,2,4,1\n1,2,1,1,4\n");
+    const std::string sOther = f_write("c.csv", "id,price_bread,price_fuel,quantity_bread,quantity_fuel\n1,1,2,4,1\n");
+    const CliRun whole = f_run({"analyze", "--format", "tidy", sWhole});
+    ASSERT_EQ(whole.iCode, 0) << whole.sErr;
+    const CliRun pooled = f_run({"analyze", "--format", "tidy", sFirst, sSecond});
+    EXPECT_EQ(pooled.iCode, 0) << pooled.sErr;
+    EXPECT_EQ(pooled.sOut, whole.sOut);
+    EXPECT_EQ(pooled.sOut.substr(pooled.sOut.find('\n') + 1, 13), "1,sarp,0,1,1,");
+    const CliRun other = f_run({"analyze", sFirst, sOther});
+    EXPECT_EQ(other.iCode, 1);
+    EXPECT_EQ(other.sErr, "varnexa-cli: inputs " + sFirst + " (goods bread, milk) and " + sOther
+                              + " (goods bread, fuel) hold different goods and cannot be pooled (--by-file keeps them "
+                                "apart)\n");
+    fs::remove_all(dir);
+}
+
+// A quoted header (R's write.csv) names its columns as an unquoted one does, and ids beyond 2^53
+// keep their digits instead of merging as doubles, in either form.
+TEST(GoodsCli, QuotedHeadersAndLongIdsReadAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string sIn;
+        std::string sOut;
+    };
+    const std::string kHeader = "User ID,E,E+V,Estimated V,Violations,Data size\r\n";
+    const Case vCases[] = {
+        {"QuotedGoodsHeader", {"analyze", "-"}, "\"id\",\"p1\",\"p2\",\"x1\",\"x2\"\n1,1,2,4,1\n1,2,1,1,4\n",
+         kHeader + "1,1,1,<=0,0,2\r\n"},
+        {"LongIdsFiveColumns", {"analyze", "-"},
+         "123456789012345678 1 0 1 1\n123456789012345679 0 1 1 1\n123456789012345680 1 0 1 1\n",
+         kHeader + "123456789012345678,1,1,<=0,0,1\r\n123456789012345679,1,1,<=0,0,1\r\n"
+                   "123456789012345680,1,1,<=0,0,1\r\n"},
+        {"LongIdLeadingZerosOneUser", {"analyze", "-"}, "0123456789012345678 1 0 1 1\n123456789012345678 0 1 1 1\n",
+         kHeader + "123456789012345678,1,1,<=1,2,2\r\n"},
+        {"LongIdGoods", {"analyze", "-"}, "id,p1,p2,x1,x2\n2019000000000000000,1,2,4,1\n",
+         kHeader + "2019000000000000000,1,1,<=0,0,1\r\n"},
+        // Below 2^53 an id is still read as a number: 001 and 1 are one user, 1e+06 as before.
+        {"ShortIdsAsNumbers", {"analyze", "-"}, "001 1 0 1 1\n1 0 1 1 1\n1000000 1 0 1 1\n",
+         kHeader + "1,1,1,<=1,2,2\r\n1e+06,1,1,<=0,0,1\r\n"},
+    };
+    for (const Case& c : vCases) {
+        const CliRun run = f_run(c.args, c.sIn);
+        EXPECT_EQ(run.iCode, 0) << c.name << ": " << run.sErr;
+        EXPECT_EQ(run.sOut, c.sOut) << c.name;
+    }
+}
+
 TEST(GoodsCli, ShardsMergeIntoTheWholeRunAndDetailsAreWritten)
 {
     std::string sDirName = "varnexa-goods-cli-";
