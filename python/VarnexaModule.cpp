@@ -4,7 +4,6 @@
 // Python, watches for Ctrl+C and draws the progress.
 #include "analyzer/Analyzer.h"
 #include "analyzer/MemoryBudget.h"
-#include "cli/RandomStatsCommand.h"
 #include "core/ColumnTable.h"
 #include "core/ExtraMeasures.h"
 #include "core/MatrixScanner.h"
@@ -21,6 +20,7 @@
 #include "power/CompareRun.h"
 #include "power/PowerRun.h"
 #include "power/PowerTables.h"
+#include "randomstats/RandomStatsCall.h"
 #include "recover/RecoveryModel.h"
 #include "run/AnalyzeRun.h"
 #include "run/TidyRun.h"
@@ -62,27 +62,6 @@ using Codes = py::array_t<long long, py::array::c_style | py::array::forcecast>;
 
 // How often the calling thread looks for Ctrl+C and redraws the progress while the work runs.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(50);
-
-// The lines the loading wrote on its error stream, without the tool's name in front.
-std::vector<std::string> f_message_lines(const std::string& sText)
-{
-    constexpr std::string_view kLead = "varnexa-cli: ";
-    std::vector<std::string> vLines;
-    std::istringstream in(sText);
-    for (std::string sLine; std::getline(in, sLine);) {
-        vLines.push_back(sLine.rfind(kLead, 0) == 0 ? sLine.substr(kLead.size()) : sLine);
-    }
-    return vLines;
-}
-
-std::string f_joined(const std::vector<std::string>& vLines)
-{
-    std::string s;
-    for (const std::string& sLine : vLines) {
-        s += (s.empty() ? "" : "\n") + sLine;
-    }
-    return s;
-}
 
 // Runs fnWork(stop) on a thread of its own with the GIL released. Every kWatchPeriod the calling
 // thread takes the GIL back to look for signals and to call fnProgress; a signal's handler that
@@ -686,15 +665,16 @@ std::string f_random_stats(const py::dict& texts,
     options.rounds = rounds.is_none() ? std::nullopt : std::optional<uint64_t>(f_count("rounds", rounds));
     options.iJobs = f_jobs(jobs);
     options.bJson = true;
-    std::ostringstream out, err;
-    int iCode = CLI_OK;
-    f_run_watched(
-        [&](std::stop_token stop) { iCode = f_run_random_stats(options, out, err, false, std::move(stop)); }, {});
-    if (iCode != CLI_OK) {
-        const std::vector<std::string> vLines = f_message_lines(err.str());
-        throw py::value_error(vLines.empty() ? "random stats failed" : f_joined(vLines));
+    RandomStatsCallOutcome call;
+    f_run_watched([&](std::stop_token stop) { call = f_call_random_stats(options, {}, std::move(stop)); }, {});
+    if (call.status != RandomStatsStatus::Done) {
+        std::string sText;
+        for (const std::string& sLine : call.vMessages) {
+            sText += (sText.empty() ? "" : "\n") + sLine;
+        }
+        throw py::value_error(sText.empty() ? "random stats failed" : sText);
     }
-    return out.str();
+    return call.sReport;
 }
 
 // The threads of a power, baseline or compare run: jobs, or every usable core, as the tool's
