@@ -34,7 +34,7 @@ inline constexpr double kMaxUint64 = 18446744073709551615.0;
 
 // The table, in the order the man page lists them.
 inline constexpr OptionRule kOptionRules[] = {
-    {"jobs", OptionKind::Count, 1, kMaxUnsigned, false, {}, "1 to 4294967295, at most four threads per core run"},
+    {"jobs", OptionKind::Count, 1, kMaxUnsigned, false, {}, "1 to 4294967295; at most four threads per core run"},
     {"confidence", OptionKind::Decimal, 0, 1.7976931348623157e308, false, {}, "finite, not negative"},
     {"max-memory", OptionKind::Decimal, 0, 1.7976931348623157e308, true, "must be a number of gigabytes above 0",
      "above 0, in GB"},

@@ -290,6 +290,7 @@ GoodsHeader f_read_goods_names(const std::vector<std::string_view>& vFields)
         return s.size() > 1 && std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     bool bPrice = false, bQuantity = false;
+    size_t iNamed = 0; // names of prices or quantities
     for (size_t f = 1; f < vFields.size(); ++f) {
         const std::string s = f_lower(f_unquoted(vFields[f]));
         Column& column = vColumns[f];
@@ -304,8 +305,12 @@ GoodsHeader f_read_goods_names(const std::vector<std::string_view>& vFields)
         }
         bPrice = bPrice || column.cKind == 'p' || column.cKind == 'P';
         bQuantity = bQuantity || column.cKind == 'x' || column.cKind == 'X';
+        iNamed += column.cKind != '?' ? 1 : 0;
     }
-    if (!bPrice || !bQuantity) {
+    // Two names of prices or quantities mean prices and quantities, even without the other kind
+    // ("id,q1,q2,x1,x2"): refused with the names expected, never read as the five columns. One
+    // such name among others ("id,h1,p1,m1,m2") is a five-column header.
+    if ((!bPrice || !bQuantity) && iNamed < 2) {
         return header;
     }
     header.bGoods = true;

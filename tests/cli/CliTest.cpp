@@ -1,5 +1,6 @@
 #include "Printers.h"
 #include "cli/Cli.h"
+#include "core/OptionRules.h"
 #include "CliRun.h"
 #include "analyzer/MemoryBudget.h"
 #include "core/MatrixScanner.h"
@@ -875,6 +876,24 @@ TEST(CliHelp, ManualPageNamesEveryOption)
             }
             EXPECT_NE(sPage.find(sRoff), std::string::npos) << sCommand << " " << sOption;
         }
+    }
+}
+
+// The manual's ranges are the option rules' own: each rule's option with its range, as the table
+// of core/OptionRules states them, so the page cannot drift from what the tool and the packages check.
+TEST(CliHelp, ManualPageStatesEveryOptionRule)
+{
+    const std::string sPage = testing::f_read_file(VARNEXA_DATA_DIR "/../../../res/varnexa-cli.1");
+    auto f_roff = [](std::string_view s) {
+        std::string sRoff;
+        for (char c : s) {
+            sRoff += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        return sRoff;
+    };
+    for (const OptionRule& rule : kOptionRules) {
+        const std::string sLine = "\\fB\\-\\-" + f_roff(rule.sName) + "\\fR: " + f_roff(rule.sRange) + "\n";
+        EXPECT_NE(sPage.find(sLine), std::string::npos) << sLine;
     }
 }
 

@@ -80,6 +80,10 @@ TEST(GoodsCli, BadRowsAndMixedFormsAreInputErrors)
         {{"analyze", "-"}, "id,p1,p2,x1,x3\n1,1,1,1,1\n",
          "varnexa-cli: -:1: Header not read: column 3 (p2) has no quantity column (x2) in line 1\n"},
         {{"analyze", "--goods", "3", "-"}, "1 1 1 1 1 1\n", "varnexa-cli: -:1: Too few fields in line 1: 6 of 7\n"},
+        // Names of quantities without prices are neither form's: refused with the names expected.
+        {{"analyze", "-"}, "id,q1,q2,x1,x2\n1,1,2,4,1\n",
+         "varnexa-cli: -:1: Header not read: column 2 (q1) is neither a price nor a quantity (p1..pK and x1..xK, or "
+         "price_<good> and quantity_<good>) in line 1\n"},
         {{"analyze", "--goods", "1001", "-"}, "1 1 1\n",
          "varnexa-cli: --goods: must be at most 1000\n"},
     };
