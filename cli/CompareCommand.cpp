@@ -40,6 +40,13 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
     if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "compare"); iCode != CLI_OK) {
         return iCode;
     }
+    // Treatments of prices and quantities are compared good by good, whatever their columns' order.
+    std::string sRefusal;
+    vLoaded[1].table = f_in_goods_order(vLoaded[0], vLoaded[1], sRefusal);
+    if (!sRefusal.empty()) {
+        streams.err << "varnexa-cli: " << sRefusal << "\n";
+        return CLI_INPUT_ERROR;
+    }
     CompareUnmatched unmatched;
     std::vector<ComparePair> vPairs = f_match_subjects(vLoaded[0].table, vLoaded[1].table, unmatched);
     for (const std::string& sNote : f_unmatched_notes(unmatched, vLoaded[0].sName, vLoaded[1].sName)) {

@@ -69,8 +69,8 @@ std::vector<size_t> f_goods_order(const UserTable& first, const UserTable& secon
     return vOrder;
 }
 
-// "inputs A (goods bread, milk) and B (goods bread, fuel) hold different goods ...".
-std::string f_goods_mismatch(const LoadedFile& first, const LoadedFile& second)
+// "inputs A (goods bread, milk) and B (goods bread, fuel) hold different goods and <sWhat>".
+std::string f_goods_mismatch(const LoadedFile& first, const LoadedFile& second, const char* sWhat)
 {
     auto f_goods = [](const UserTable& table) {
         std::string s;
@@ -80,7 +80,7 @@ std::string f_goods_mismatch(const LoadedFile& first, const LoadedFile& second)
         return s;
     };
     return "inputs " + first.sName + " (goods " + f_goods(first.table) + ") and " + second.sName + " (goods "
-           + f_goods(second.table) + ") hold different goods and cannot be pooled (--by-file keeps them apart)";
+           + f_goods(second.table) + ") hold different goods and " + sWhat;
 }
 
 // "cannot read NAME: reason" as the error that stops a load.
@@ -328,40 +328,69 @@ std::string f_two_goods_problem(const std::vector<LoadedFile>& vLoaded, const st
     return {};
 }
 
+namespace {
+
+// Appends from's user to into, its goods taken in vOrder (from's columns in into's order; empty or
+// in order: as they are).
+void f_append_user(UserTable& into, const UserTable& from, const std::string& userId, const std::vector<size_t>& vOrder)
+{
+    const GoodsChoices* pGoods = from.f_find_goods(userId);
+    if (!pGoods || std::is_sorted(vOrder.begin(), vOrder.end())) { // a sorted permutation is no change
+        into.f_copy_user(from, userId);
+        return;
+    }
+    const size_t K = pGoods->iGoods;
+    std::vector<double> vPrices(K), vQuantities(K);
+    for (size_t t = 0; t < pGoods->f_count(); ++t) {
+        for (size_t g = 0; g < K; ++g) {
+            vPrices[g] = pGoods->f_prices(t)[vOrder[g]];
+            vQuantities[g] = pGoods->f_quantities(t)[vOrder[g]];
+        }
+        into.f_append_goods(userId, vPrices.data(), vQuantities.data(), K);
+    }
+}
+
+bool f_has_goods(const LoadedFile& file)
+{
+    return file.table.f_goods() != 0 && file.table.f_user_count() != 0;
+}
+
+} // namespace
+
 UserTable f_pooled(const std::vector<LoadedFile>& vLoaded, std::string& sRefusal)
 {
     UserTable table;
     const LoadedFile* pFirstGoods = nullptr; // the first file of prices and quantities sets the goods' order
     for (const LoadedFile& file : vLoaded) {
-        const bool bGoods = file.table.f_goods() != 0 && file.table.f_user_count() != 0;
         const std::vector<size_t> vOrder =
-            pFirstGoods && bGoods ? f_goods_order(pFirstGoods->table, file.table) : std::vector<size_t>{};
-        if (pFirstGoods && bGoods && vOrder.empty()) {
-            sRefusal = f_goods_mismatch(*pFirstGoods, file);
+            pFirstGoods && f_has_goods(file) ? f_goods_order(pFirstGoods->table, file.table) : std::vector<size_t>{};
+        if (pFirstGoods && f_has_goods(file) && vOrder.empty()) {
+            sRefusal = f_goods_mismatch(*pFirstGoods, file, "cannot be pooled (--by-file keeps them apart)");
             return {};
         }
-        if (!pFirstGoods && bGoods) {
+        if (!pFirstGoods && f_has_goods(file)) {
             pFirstGoods = &file;
             table.f_set_good_names(file.table.f_good_names());
         }
-        const bool bInOrder = std::is_sorted(vOrder.begin(), vOrder.end());
         for (const auto& [userId, vSel] : file.table.f_users()) {
-            const GoodsChoices* pGoods = file.table.f_find_goods(userId);
-            if (bInOrder || !pGoods) {
-                table.f_copy_user(file.table, userId);
-                continue;
-            }
-            // The first file's order of goods, so that each column means one good.
-            const size_t K = pGoods->iGoods;
-            std::vector<double> vPrices(K), vQuantities(K);
-            for (size_t t = 0; t < pGoods->f_count(); ++t) {
-                for (size_t g = 0; g < K; ++g) {
-                    vPrices[g] = pGoods->f_prices(t)[vOrder[g]];
-                    vQuantities[g] = pGoods->f_quantities(t)[vOrder[g]];
-                }
-                table.f_append_goods(userId, vPrices.data(), vQuantities.data(), K);
-            }
+            f_append_user(table, file.table, userId, vOrder);
         }
+    }
+    return table;
+}
+
+UserTable f_in_goods_order(const LoadedFile& first, const LoadedFile& second, std::string& sRefusal)
+{
+    const std::vector<size_t> vOrder =
+        f_has_goods(first) && f_has_goods(second) ? f_goods_order(first.table, second.table) : std::vector<size_t>{};
+    if (f_has_goods(first) && f_has_goods(second) && vOrder.empty()) {
+        sRefusal = f_goods_mismatch(first, second, "cannot be compared");
+        return {};
+    }
+    UserTable table;
+    table.f_set_good_names(f_has_goods(first) ? first.table.f_good_names() : second.table.f_good_names());
+    for (const auto& [userId, vSel] : second.table.f_users()) {
+        f_append_user(table, second.table, userId, vOrder);
     }
     return table;
 }

@@ -79,4 +79,8 @@ std::string f_two_goods_problem(const std::vector<LoadedFile>& vLoaded, const st
 // whose goods differ are refused, naming them and their goods (sRefusal set, the table empty).
 UserTable f_pooled(const std::vector<LoadedFile>& vLoaded, std::string& sRefusal);
 
+// Second's users with their goods in first's order by name, for inputs compared rather than
+// pooled (compare's two treatments); refused as f_pooled refuses goods that differ.
+UserTable f_in_goods_order(const LoadedFile& first, const LoadedFile& second, std::string& sRefusal);
+
 } // namespace varnexa

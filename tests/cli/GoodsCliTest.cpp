@@ -129,6 +129,18 @@ TEST(GoodsCli, FilesPoolByTheGoodsNames)
     EXPECT_EQ(pooled.iCode, 0) << pooled.sErr;
     EXPECT_EQ(pooled.sOut, whole.sOut);
     EXPECT_EQ(pooled.sOut.substr(pooled.sOut.find('\n') + 1, 13), "1,sarp,0,1,1,");
+    // Two treatments are compared good by good too.
+    const CliRun same = f_run({"compare", "--draws", "20", sFirst, sFirst});
+    ASSERT_EQ(same.iCode, 0) << same.sErr;
+    // The first file's data with milk's columns first.
+    const std::string sSwapped =
+        f_write("a2.csv", "id,price_milk,price_bread,quantity_milk,quantity_bread\n1,2,1,1,4\n");
+    const CliRun swapped = f_run({"compare", "--draws", "20", sFirst, sSwapped});
+    EXPECT_EQ(swapped.iCode, 0) << swapped.sErr;
+    EXPECT_EQ(swapped.sOut, same.sOut);
+    EXPECT_EQ(f_run({"compare", sFirst, sOther}).sErr,
+              "varnexa-cli: inputs " + sFirst + " (goods bread, milk) and " + sOther
+                  + " (goods bread, fuel) hold different goods and cannot be compared\n");
     const CliRun other = f_run({"analyze", sFirst, sOther});
     EXPECT_EQ(other.iCode, 1);
     EXPECT_EQ(other.sErr, "varnexa-cli: inputs " + sFirst + " (goods bread, milk) and " + sOther
