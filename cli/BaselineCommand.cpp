@@ -31,6 +31,11 @@ int f_run_baseline(const CLI::App& command, const BaselineCliOptions& options, C
             return iCode;
         }
     }
+    if (const int iCode = f_refuse_equal_outputs(command, "--output", options.common.sOutput, "--histogram-csv",
+                                                 options.sHistogramCsv, streams);
+        iCode != CLI_OK) {
+        return iCode;
+    }
     std::vector<LoadedFile> vLoaded;
     if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "baseline"); iCode != CLI_OK) {
         return iCode;

@@ -119,8 +119,9 @@ CLI::Validator f_choice(std::vector<std::pair<std::string_view, E>> vChoices, st
 // A confidence distance: finite and not negative; "-0" is given on as "0".
 inline const CLI::Validator kConfidence = f_rule_check("confidence");
 
-// A memory budget in gigabytes: finite and above 0.
+// A memory budget in gigabytes, and a time budget in seconds: finite and above 0.
 inline const CLI::Validator kMemory = f_rule_check("max-memory", "GB");
+inline const CLI::Validator kSeconds = f_rule_check("v-budget", "SECONDS");
 
 // A point A,B.
 inline const CLI::Validator kPair(

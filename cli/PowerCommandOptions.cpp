@@ -134,7 +134,7 @@ std::string f_power_run_fingerprint(const UserTable& table, const std::string& s
 std::string f_power_shard_line(size_t iK, size_t iN, const std::string& sMode, double dConfidence,
                                const std::string& sFormat, size_t iRows, const std::string& sInput)
 {
-    return f_shard_line({iK, iN, sMode, f_format_shortest(dConfidence), sFormat, iRows, sInput}, true);
+    return f_shard_line({iK, iN, sMode, f_format_shortest(dConfidence), sFormat, iRows, sInput, 0}, true);
 }
 
 } // namespace varnexa

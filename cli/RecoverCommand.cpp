@@ -1,5 +1,5 @@
 // varnexa-cli recover: one user's revealed-preferred and revealed-worse areas, with hypothetical
-// budget sets and test bundles, printed as the JSON of cli/RecoverJson.
+// budget sets and test bundles, printed as the JSON of load/RecoverJson.
 #include "cli/CliValidators.h"
 #include "cli/SharedOptions.h"
 #include "cli/Command.h"

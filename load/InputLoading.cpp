@@ -7,6 +7,7 @@
 #include "core/UsableCores.h"
 #include "workbook/IsolatedReader.h"
 #include "workbook/WorkbookImport.h"
+#include "workbook/WorkbookReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -258,11 +259,10 @@ LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& t
         return load;
     }
     if (S_ISREG(st.st_mode)) {
-        char sHead[4] = {};
+        char sHead[8] = {};
         const ssize_t n = ::pread(fd, sHead, sizeof sHead, 0);
-        const bool bZip = n == 4 && std::memcmp(sHead, "PK\x03\x04", 4) == 0;
-        const bool bOle = n == 4 && std::memcmp(sHead, "\xD0\xCF\x11\xE0", 4) == 0;
-        if ((bZip || bOle) && f_import_workbook(sName, table, load)) {
+        if (n > 0 && f_has_reader_magic(std::string_view(sHead, static_cast<size_t>(n)))
+            && f_import_workbook(sName, table, load)) {
             ::close(fd);
             return load;
         }
