@@ -247,7 +247,9 @@ def analyze(
         a two-dimensional numpy array of five columns, a sequence
         of five one-dimensional arrays, or the path of a text or workbook file (read as
         ``read`` does). User ids may be numbers or texts; numbers become the texts the tool
-        writes for a numeric first column. Contiguous float64 columns are read without a copy.
+        writes for a numeric first column (an integer of 2^53 or more keeps its digits; a float
+        of that size, which cannot tell such ids apart, is refused). Date, duration and complex
+        columns are refused. Contiguous float64 columns are read without a copy.
     mode: "sarp", "garp", "warp", or "all" for one row per user and axiom (sarp, garp, warp).
     confidence: the distance within which two bundles count as the same choice.
     measures: extra measures as ``varnexa-cli analyze --measures`` names them, each adding the
