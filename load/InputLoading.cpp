@@ -1,10 +1,10 @@
 #include "load/InputLoading.h"
 
-#include "core/NumberText.h"
-#include "load/GoodsLoading.h"
 #include "core/MatrixScanner.h"
+#include "core/NumberText.h"
 #include "core/PriceQuantityScanner.h"
 #include "core/UsableCores.h"
+#include "load/GoodsLoading.h"
 #include "workbook/IsolatedReader.h"
 #include "workbook/WorkbookImport.h"
 #include "workbook/WorkbookReader.h"
