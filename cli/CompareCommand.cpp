@@ -84,6 +84,10 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
         }
         vPairs = std::move(vShard);
     }
+    params.budget = f_cli_budget(options.common.dMaxMemoryGb);
+    if (const int iCode = f_refuse_beyond_budget(f_compare_refusal(vPairs, params), streams); iCode != CLI_OK) {
+        return iCode;
+    }
     std::vector<CompareResult> vResults;
     {
         PowerProgressBar bar(streams);

@@ -33,6 +33,13 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
         ->transform(CLI::IsMember(std::vector<std::string> {"tidy", "xlsx"}, CLI::ignore_case))
         ->option_text("tidy|xlsx");
     command
+        .add_option("--max-memory", options.dMaxMemoryGb,
+                    "Memory the examinations under way may take together, in GB (default: 4, or half the machine's "
+                    "where that is less); a subject (for baseline, a set) that may need more alone ends the run with "
+                    "a message and exit status 1")
+        ->check(kMemory)
+        ->option_text("GB");
+    command
         .add_option("--output,-o", options.sOutput,
                     "Write the table here instead of standard output (-); a name ending in .xlsx writes a workbook")
         ->check(kFileName)
@@ -42,6 +49,15 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
 unsigned f_power_jobs(const PowerCommandOptions& options)
 {
     return f_capped_jobs(options.iJobs);
+}
+
+int f_refuse_beyond_budget(const std::string& sRefusal, CliStreams& streams)
+{
+    if (sRefusal.empty()) {
+        return CLI_OK;
+    }
+    streams.err << "varnexa-cli: " << sRefusal << "\n";
+    return CLI_INPUT_ERROR;
 }
 
 bool f_power_xlsx(const PowerCommandOptions& options)

@@ -744,6 +744,7 @@ py::dict f_power(const UserTable& table,
     const py::object& confidence,
     const py::object& seed,
     const py::object& jobs,
+    const py::object& maxMemoryGb,
     const py::object& fnProgress)
 {
     f_check_two_goods(table, "power");
@@ -773,6 +774,10 @@ py::dict f_power(const UserTable& table,
     }
     params.dConfidence = f_decimal("confidence", confidence);
     params.iSeed = f_count("seed", seed);
+    params.budget = f_budget(maxMemoryGb);
+    if (const std::string sRefusal = f_power_refusal(table, params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
+    }
     const unsigned iThreads = f_power_threads(jobs);
     std::vector<PowerResult> vResults;
     f_run_counted(
@@ -791,6 +796,7 @@ py::dict f_baseline(const UserTable& table,
     const py::object& confidence,
     const py::object& seed,
     const py::object& jobs,
+    const py::object& maxMemoryGb,
     const py::object& fnProgress)
 {
     f_check_two_goods(table, "baseline");
@@ -806,6 +812,11 @@ py::dict f_baseline(const UserTable& table,
     if (const std::string sProblem = f_budgets_per_set(budgets, asked, "budgets_per_set", params.iBudgetsPerSet);
         !sProblem.empty()) {
         throw py::value_error(sProblem);
+    }
+    params.budget = f_budget(maxMemoryGb);
+    params.budget.pRemedy = "raise max_memory or lower budgets_per_set";
+    if (const std::string sRefusal = f_baseline_refusal(params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
     }
     const unsigned iThreads = f_power_threads(jobs);
     BaselineResult result;
@@ -830,6 +841,7 @@ py::tuple f_compare(const UserTable& first,
     const py::object& confidence,
     const py::object& seed,
     const py::object& jobs,
+    const py::object& maxMemoryGb,
     const py::object& fnProgress)
 {
     f_check_two_goods(first, "compare");
@@ -844,6 +856,10 @@ py::tuple f_compare(const UserTable& first,
     const unsigned iThreads = f_power_threads(jobs);
     CompareUnmatched unmatched;
     const std::vector<ComparePair> vPairs = f_match_subjects(first, second, unmatched);
+    params.budget = f_budget(maxMemoryGb);
+    if (const std::string sRefusal = f_compare_refusal(vPairs, params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
+    }
     std::vector<CompareResult> vResults;
     f_run_counted(
         [&](std::stop_token stop, const PowerProgress& fnCount) {
@@ -905,10 +921,11 @@ PYBIND11_MODULE(_varnexa, m)
     m.def("random_stats", &f_random_stats, py::arg("texts"), py::arg("calc_ev"), py::arg("seed"), py::arg("rounds"),
         py::arg("jobs"));
     m.def("power", &f_power, py::arg("table"), py::arg("draws"), py::arg("kind"), py::arg("mu"), py::arg("measures"),
-        py::arg("modes"), py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
+        py::arg("modes"), py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"),
+        py::arg("progress"));
     m.def("baseline", &f_baseline, py::arg("table"), py::arg("sets"), py::arg("budgets_per_set"), py::arg("mode"),
-        py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
+        py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"), py::arg("progress"));
     m.def("compare", &f_compare, py::arg("first"), py::arg("second"), py::arg("first_name"), py::arg("second_name"),
         py::arg("draws"), py::arg("mu"), py::arg("epsilon"), py::arg("mode"), py::arg("confidence"), py::arg("seed"),
-        py::arg("jobs"), py::arg("progress"));
+        py::arg("jobs"), py::arg("max_memory"), py::arg("progress"));
 }

@@ -66,6 +66,25 @@ uint64_t f_seed(double dSeed)
     return static_cast<uint64_t>(dSeed);
 }
 
+// The budget of max_memory gigabytes (0: the default, as the command-line tool's), with what to
+// do about work beyond it.
+MemoryBudget f_r_budget(double dMaxMemoryGb, const char* pRemedy)
+{
+    MemoryBudget budget;
+    if (dMaxMemoryGb > 0.0) {
+        budget.iBytes = f_gigabytes_to_bytes(dMaxMemoryGb);
+    }
+    budget.pRemedy = pRemedy;
+    return budget;
+}
+
+void f_stop_beyond_budget(const std::string& sRefusal)
+{
+    if (!sRefusal.empty()) {
+        Rcpp::stop(sRefusal);
+    }
+}
+
 } // namespace
 
 } // namespace varnexa
@@ -73,7 +92,7 @@ uint64_t f_seed(double dSeed)
 // [[Rcpp::export(.vx_power)]]
 Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
                      Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, double dDraws,
-                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs)
+                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb)
 {
     using namespace varnexa;
     PowerParams params;
@@ -92,6 +111,8 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
     params.bExactV = bExactV;
     params.iSeed = f_seed(dSeed);
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or split the user");
+    f_stop_beyond_budget(f_power_refusal(table, params));
     std::vector<PowerResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         vResults = f_power_run(table, params, f_capped_jobs(static_cast<unsigned>(iJobs)), stop);
@@ -104,7 +125,7 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
 // [[Rcpp::export(.vx_baseline)]]
 Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
                         Rcpp::NumericVector maxPass, double dSets, int iBudgetsPerSet, std::string sMode,
-                        double dConfidence, double dSeed, int iJobs)
+                        double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb)
 {
     using namespace varnexa;
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
@@ -121,6 +142,8 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
     params.dConfidence = dConfidence;
     params.iSets = static_cast<uint64_t>(dSets);
     params.iSeed = f_seed(dSeed);
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or lower budgets_per_set");
+    f_stop_beyond_budget(f_baseline_refusal(params));
     BaselineResult result;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         result = f_baseline_run(budgets.vBudgets, params, f_capped_jobs(static_cast<unsigned>(iJobs)), stop);
@@ -131,7 +154,7 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
 
 // [[Rcpp::export(.vx_compare)]]
 Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, double dDraws, double dMu, double dEpsilon,
-                       std::string sMode, double dConfidence, double dSeed, int iJobs)
+                       std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb)
 {
     using namespace varnexa;
     CompareParams params;
@@ -169,6 +192,8 @@ Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, double dDraws, doubl
                           + fnLimits(left.vSecond));
         }
     }
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or split the user");
+    f_stop_beyond_budget(f_compare_refusal(vPairs, params));
     std::vector<CompareResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         vResults = f_compare_run(vPairs, params, f_capped_jobs(static_cast<unsigned>(iJobs)), stop);
