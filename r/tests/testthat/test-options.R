@@ -17,7 +17,9 @@ test_that("a bad value gets the command-line tool's message", {
 
 test_that("a frame of neither form is refused, not read by position", {
     frame <- data.frame(id = c(1, 1), q1 = c(1, 2), q2 = c(2, 1), x1 = c(4, 1), x2 = c(1, 4))
-    expect_error(analyze(frame), "df: needs the five columns", fixed = TRUE)
+    # Quantities without prices: the names expected are given.
+    expect_error(analyze(frame), "column 2 (q1) is neither a price nor a quantity (p1..pK and x1..xK", fixed = TRUE)
+    expect_error(analyze(data.frame(id = 1, a = 1, b = 1, c = 1, d = 1)), "df: needs the five columns", fixed = TRUE)
     named <- frame
     names(named) <- c("id", "p1", "p2", "x1", "x2")
     expect_identical(analyze(named)$e, 1)
