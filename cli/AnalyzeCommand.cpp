@@ -1,11 +1,13 @@
 // varnexa-cli analyze: every user's choices tested, the results written as the results file, the
 // tidy table or a workbook, with details files, by file or as one shard of a run.
 #include "cli/CliValidators.h"
+#include "cli/SharedOptions.h"
 #include "cli/Command.h"
-#include "cli/GoodsLoading.h"
-#include "cli/InputLoading.h"
 #include "cli/RelationOption.h"
 #include "cli/ShardStamp.h"
+#include "load/GoodsLoading.h"
+#include "load/InputLoading.h"
+#include "run/TidyRun.h"
 #include "core/ErrorReport.h"
 #include "core/FileSave.h"
 #include "core/GoodsChoices.h"
@@ -262,7 +264,8 @@ std::vector<AnalyzerMode> f_run_modes(ModeChoice mode)
 int f_analyze(const CLI::App& command, Options options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.iJobs, options.iGoods);
+    if (const int iCode =
+            f_report_load(f_load_files(options.vFiles, streams.in, vLoaded, options.iJobs, options.iGoods), streams.err);
         iCode != CLI_OK) {
         return iCode;
     }
@@ -310,6 +313,7 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
         }
         vTables = std::move(vLoaded);
     } else {
+        UserTable table;
         if (vLoaded.size() > 1) {
             for (const LoadedFile& file : vLoaded) {
                 if (std::string sRefusal = f_pooling_refusal(vLoaded.front().table, file.table); !sRefusal.empty()) {
@@ -318,9 +322,16 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
                     return CLI_INPUT_ERROR;
                 }
             }
-            f_warn_shared_ids(vLoaded, streams.err);
+            std::string sRefusal;
+            table = f_pooled(vLoaded, sRefusal);
+            if (!sRefusal.empty()) {
+                streams.err << "varnexa-cli: " << sRefusal << "\n";
+                return CLI_INPUT_ERROR;
+            }
+            f_report_messages(f_shared_id_warnings(vLoaded), streams.err);
+        } else {
+            table = std::move(vLoaded.front().table);
         }
-        UserTable table = vLoaded.size() == 1 ? std::move(vLoaded.front().table) : f_pooled(vLoaded);
         vTables.push_back({std::string(), std::move(table)});
         vDetailDirs.push_back(options.sDetailsDir);
         vDetailFolders.push_back(std::move(detailsFolder));
@@ -343,16 +354,20 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     if (format == Format::Results) {
         sBytes = f_results_header(options.bByFile);
     }
-    for (size_t i = 0; i < vTables.size(); ++i) {
-        if (format == Format::Results) { // one mode: the lines are written as the users are done
+    if (format == Format::Results) { // one mode: the lines are written as the users are done
+        for (size_t i = 0; i < vTables.size(); ++i) {
             const std::string sLead = options.bByFile ? f_results_source_lead(vTables[i].sName) : std::string();
             iRows += f_run_table(vTables[i].table, vModes.front(), options, vDetailDirs[i], vDetailFolders[i].f_fd(),
                                  streams, bDetailsFailed, setFailedUsers, &sBytes, sLead)
                          .iRows;
-            continue;
         }
-        std::vector<RunRows> vRuns;
-        for (const AnalyzerMode iMode : vModes) {
+    } else {
+        std::vector<TidySource> vSources;
+        for (const LoadedFile& file : vTables) {
+            vSources.push_back({file.sName, &file.table});
+        }
+        int iFolderCode = CLI_OK;
+        vTidy = f_tidy_run(vSources, vModes, options.dConfidence, [&](size_t i, AnalyzerMode iMode, ModeRows& rows) {
             std::string sDir = vDetailDirs[i];
             FolderHandle modeFolder;
             int fdDir = vDetailFolders[i].f_fd();
@@ -360,27 +375,22 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
                 // One folder per axiom, so the three accounts of a user do not overwrite each other.
                 const std::string sMode(f_mode_name(iMode));
                 sDir = (std::filesystem::path(sDir) / sMode).string();
-                if (const int iCode = f_take_folder(f_open_own_folder(fdDir, sMode, sDir), modeFolder, streams.err);
-                    iCode != CLI_OK) {
-                    return iCode;
+                if (iFolderCode = f_take_folder(f_open_own_folder(fdDir, sMode, sDir), modeFolder, streams.err);
+                    iFolderCode != CLI_OK) {
+                    return false;
                 }
                 fdDir = modeFolder.f_fd();
             }
-            vRuns.push_back(
-                f_run_table(vTables[i].table, iMode, options, sDir, fdDir, streams, bDetailsFailed, setFailedUsers));
-        }
-        // A user's rows stand together, one per mode; a user that a run could not examine is
-        // missing from that run only.
-        std::vector<size_t> vAt(vRuns.size(), 0);
-        for (const auto& [userId, vSel] : vTables[i].table.f_users()) {
-            for (size_t m = 0; m < vRuns.size(); ++m) {
-                const RunRows& run = vRuns[m];
-                if (vAt[m] < run.vRows.size() && run.vRows[vAt[m]][COL_USER] == userId) {
-                    vTidy.push_back({vTables[i].sName, userId, std::string(f_mode_name(vModes[m])),
-                                     options.dConfidence, run.vMeasures[vAt[m]]});
-                    ++vAt[m];
-                }
+            RunRows run =
+                f_run_table(vTables[i].table, iMode, options, sDir, fdDir, streams, bDetailsFailed, setFailedUsers);
+            for (const ResultRow& row : run.vRows) {
+                rows.vUsers.push_back(row[COL_USER]);
             }
+            rows.vMeasures = std::move(run.vMeasures);
+            return true;
+        });
+        if (iFolderCode != CLI_OK) {
+            return iFolderCode;
         }
     }
 
@@ -485,19 +495,8 @@ CommandRun f_add_analyze_command(CLI::App& app)
     CLI::App* analyze = app.add_subcommand(
         "analyze", "Test every user's choices and print the results file (User ID,E,E+V,Estimated V,...).");
     analyze->footer(f_command_footer("varnexa-cli analyze --mode all --format tidy -o results.csv data.txt"));
-    std::vector<std::pair<std::string_view, ModeChoice>> vModes;
-    for (const auto& [sName, mode] : f_mode_choices()) {
-        vModes.emplace_back(sName, static_cast<ModeChoice>(mode));
-    }
-    vModes.emplace_back("all", ModeChoice::All);
-    analyze
-        ->add_option("--mode", options.mode,
-                     "Axiom to test; all tests each of them, one row per user and axiom (tidy or xlsx)")
-        ->transform(f_choice(vModes))
-        ->option_text("sarp|garp|warp|all=sarp");
-    analyze->add_option("--confidence", options.dConfidence, "Distance within which two bundles are the same choice")
-        ->transform(kConfidence)
-        ->option_text("C=0");
+    f_add_mode_option(*analyze, options.mode, true, AnalyzerMode::Sarp);
+    f_add_confidence_option(*analyze, options.dConfidence);
     analyze
         ->add_option("--output,-o", options.sOutput,
                      "Write the results here instead of standard output (-); a name ending in .xlsx writes a workbook")
@@ -514,9 +513,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
     analyze->add_option("--details", options.sDetailsDir, "Write each user's details text into this folder")
         ->check(kFileName)
         ->option_text("DIR");
-    analyze->add_option("--jobs,-j", options.iJobs, "Threads (default: as many cores as the study's size pays for)")
-        ->check(f_at_least_one<unsigned>())
-        ->option_text("N");
+    f_add_jobs_option(*analyze, options.iJobs, "as many cores as the study's size pays for");
     analyze
         ->add_option("--max-memory", options.dMaxMemoryGb,
                      "Memory one run may take, in GB (default: 4, or half the machine's where that is less); a user "
@@ -558,7 +555,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
         ->add_option("--goods", options.iGoods,
                      "Read rows of id, K prices, K quantities (the general form, without a header naming its "
                      "columns; 1 <= K <= 1000)")
-        ->check(CLI::Range(size_t{1}, kMaxGoods))
+        ->check(f_rule_check("goods", ""))
         ->option_text("K");
     f_add_relation_options(*analyze, options.relation);
     analyze->add_flag("--by-file", options.bByFile,

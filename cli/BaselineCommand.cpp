@@ -1,6 +1,6 @@
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/PowerCommandOptions.h"
 #include "core/FileSave.h"
 #include "power/BaselineRun.h"
@@ -37,34 +37,23 @@ int f_run_baseline(const CLI::App& command, const BaselineCliOptions& options, C
         return iCode;
     }
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.common.iJobs); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "baseline"); iCode != CLI_OK) {
         return iCode;
     }
-    if (const int iCode = f_needs_two_goods(vLoaded, "baseline", streams.err); iCode != CLI_OK) {
-        return iCode;
-    }
-    std::vector<Selection> vBudgets;
-    size_t iPerSubject = 0;
-    bool bEqual = true;
+    std::vector<const UserTable*> vTables;
     for (const LoadedFile& input : vLoaded) {
-        for (const auto& [userId, vSel] : input.table.f_users()) {
-            bEqual = bEqual && (iPerSubject == 0 || vSel.size() == iPerSubject);
-            iPerSubject = vSel.size();
-            vBudgets.insert(vBudgets.end(), vSel.begin(), vSel.end());
-        }
+        vTables.push_back(&input.table);
     }
-    if (vBudgets.empty()) {
-        streams.err << "varnexa-cli: no budgets in the input\n";
-        return CLI_INPUT_ERROR;
-    }
+    const BaselineBudgets budgets = f_baseline_budgets(vTables);
     BaselineParams params;
-    if (options.budgetsPerSet) {
-        params.iBudgetsPerSet = *options.budgetsPerSet;
-    } else if (bEqual) {
-        params.iBudgetsPerSet = iPerSubject;
-    } else {
-        return f_usage_error(command, streams,
-                             "--budgets-per-set: needed, since the subjects face different numbers of budgets");
+    if (const std::string sProblem =
+            f_budgets_per_set(budgets, options.budgetsPerSet, "--budgets-per-set", params.iBudgetsPerSet);
+        !sProblem.empty()) {
+        if (budgets.vBudgets.empty()) {
+            streams.err << "varnexa-cli: " << sProblem << "\n";
+            return CLI_INPUT_ERROR;
+        }
+        return f_usage_error(command, streams, sProblem);
     }
     if (const int iCode = f_power_relation(command, options.common, vLoaded, streams, params.relation);
         iCode != CLI_OK) {
@@ -83,7 +72,7 @@ int f_run_baseline(const CLI::App& command, const BaselineCliOptions& options, C
     BaselineResult result;
     {
         PowerProgressBar bar(streams);
-        result = f_baseline_run(vBudgets, params, f_power_jobs(options.common), {}, bar.f_callback());
+        result = f_baseline_run(budgets.vBudgets, params, f_power_jobs(options.common), {}, bar.f_callback());
     }
     if (!options.sHistogramCsv.empty()) {
         const SaveOutcome outcome =
@@ -111,13 +100,13 @@ CommandRun f_add_baseline_command(CLI::App& app)
     f_add_power_command_options(*command, options.common, false);
     command->add_option("--sets", options.iSets, "Random data sets")
         ->required()
-        ->check(f_whole_number(1, std::numeric_limits<uint64_t>::max()))
+        ->check(f_rule_check("sets", ""))
         ->option_text("R REQUIRED");
     command
         ->add_option("--budgets-per-set", options.budgetsPerSet,
                      "Budgets per set, drawn with replacement from all budgets of the input (default: the number "
                      "each subject faced, when all faced as many)")
-        ->check(f_whole_number(1, 1'000'000))
+        ->check(f_rule_check("budgets-per-set", ""))
         ->option_text("T");
     command->add_option("--histogram-csv", options.sHistogramCsv, "Write the bins here: lower,upper,count_e,count_ccei")
         ->check(kFileName)

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "core/FieldText.h"
 #include "core/NumberText.h"
+#include "core/OptionRules.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,62 +22,26 @@
 
 namespace varnexa {
 
-// A whole number from iMin to iMax, for an unsigned option of that range. Checked on the text,
-// before CLI11 converts it: CLI11 takes "-5" for an unsigned option as 2^64 - 5.
-inline CLI::Validator f_whole_number(uint64_t iMin, uint64_t iMax)
+// The rule of the option sName in core/OptionRules, in its words; a decimal that reads as 0 is
+// given on as "0", so "-0" prints and compares as 0 does.
+inline CLI::Validator f_rule_check(std::string_view sName, std::string sType = "NUMBER")
 {
+    const OptionRule& rule = f_rule(sName);
     return CLI::Validator(
-        [iMin, iMax](std::string& s) -> std::string {
-            const bool bMinus = !s.empty() && s[0] == '-';
-            const std::string_view sDigits = std::string_view(s).substr(bMinus ? 1 : 0);
-            uint64_t i = 0;
-            const auto [p, ec] = std::from_chars(sDigits.data(), sDigits.data() + sDigits.size(), i);
-            const bool bNumber = !sDigits.empty() && p == sDigits.data() + sDigits.size()
-                                 && (ec == std::errc{} || ec == std::errc::result_out_of_range);
-            if (!bNumber) {
-                return "must be a whole number";
+        [&rule](std::string& s) -> std::string {
+            const OptionValue value = f_read_option(rule, s);
+            if (value.sProblem.empty() && rule.kind == OptionKind::Decimal && value.dValue == 0.0) {
+                s = "0";
             }
-            if (bMinus && (i > 0 || iMin > 0)) {
-                return iMin == 0 ? "must not be negative" : "must be at least " + std::to_string(iMin);
-            }
-            if (ec == std::errc{} && !bMinus && i < iMin) {
-                return "must be at least " + std::to_string(iMin);
-            }
-            if (ec != std::errc{} || i > iMax) {
-                return "must be at most " + std::to_string(iMax);
-            }
-            return {};
+            return value.sProblem;
         },
-        "");
+        std::move(sType));
 }
 
-// A count of at least one, as threads and rounds are.
-template <class T>
-CLI::Validator f_at_least_one()
-{
-    return f_whole_number(1, std::numeric_limits<T>::max());
-}
-
-// The rule of a confidence distance and of a budget line's limits: finite and not negative. The
-// message, or empty when d keeps the rule.
-inline std::string f_not_negative_problem(double d)
-{
-    if (!std::isfinite(d)) {
-        return "must be a finite number";
-    }
-    return d < 0 ? "must not be negative" : std::string{};
-}
-
-// A finite number read in full; -0 reads as 0, so that it prints and compares as 0 does.
+// A finite number read in full (core/FieldText: f_read_decimal_text); -0 reads as 0.
 inline std::optional<double> f_read_finite(std::string_view s)
 {
-    double d = 0.0;
-    const char* pEnd = s.data() + s.size();
-    const auto [p, ec] = std::from_chars(s.data(), pEnd, d);
-    if (s.empty() || ec != std::errc{} || p != pEnd || !std::isfinite(d) || !f_read_lf(s)) {
-        return std::nullopt;
-    }
-    return d + 0.0;
+    return f_read_decimal_text(s);
 }
 
 // Two values around the first cSeparator, each read in full: whole numbers ("K/N") or finite
@@ -150,44 +116,12 @@ CLI::Validator f_choice(std::vector<std::pair<std::string_view, E>> vChoices, st
         "");
 }
 
-// The axioms by their names, as every command's --mode takes them.
-inline std::vector<std::pair<std::string_view, AnalyzerMode>> f_mode_choices()
-{
-    std::vector<std::pair<std::string_view, AnalyzerMode>> v;
-    for (size_t k = 0; k < kModeNames.size(); ++k) {
-        v.emplace_back(kModeNames[k], static_cast<AnalyzerMode>(k));
-    }
-    return v;
-}
-
 // A confidence distance: finite and not negative; "-0" is given on as "0".
-inline const CLI::Validator kConfidence(
-    [](std::string& s) -> std::string {
-        const auto d = f_read_finite(s);
-        if (!d) {
-            return "must be a finite number";
-        }
-        if (*d == 0.0) {
-            s = "0";
-        }
-        return f_not_negative_problem(*d);
-    },
-    "NUMBER");
+inline const CLI::Validator kConfidence = f_rule_check("confidence");
 
-// An amount in sUnits (gigabytes, seconds): finite and above 0.
-inline CLI::Validator f_amount_above_zero(const std::string& sUnits, const std::string& sShown)
-{
-    return CLI::Validator(
-        [sProblem = "must be a number of " + sUnits + " above 0"](std::string& s) -> std::string {
-            const auto d = f_read_finite(s);
-            return d && *d > 0.0 ? std::string{} : sProblem;
-        },
-        sShown);
-}
-
-// A memory budget in gigabytes, and a time budget in seconds.
-inline const CLI::Validator kMemory = f_amount_above_zero("gigabytes", "GB");
-inline const CLI::Validator kSeconds = f_amount_above_zero("seconds", "SECONDS");
+// A memory budget in gigabytes, and a time budget in seconds: finite and above 0.
+inline const CLI::Validator kMemory = f_rule_check("max-memory", "GB");
+inline const CLI::Validator kSeconds = f_rule_check("v-budget", "SECONDS");
 
 // A point A,B.
 inline const CLI::Validator kPair(

@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "core/FileSave.h"
+#include "core/OptionRules.h"
 
 #include <CLI/CLI.hpp>
 
@@ -143,10 +144,53 @@ MemoryBudget f_cli_budget(double dMaxMemoryGb)
 {
     MemoryBudget budget;
     if (dMaxMemoryGb > 0.0) {
-        budget.iBytes = dMaxMemoryGb >= 1.8e10 ? UINT64_MAX : static_cast<uint64_t>(dMaxMemoryGb * 1e9);
+        budget.iBytes = f_gigabytes_to_bytes(dMaxMemoryGb);
     }
     budget.pRemedy = "raise --max-memory or split the user";
     return budget;
+}
+
+void f_report_messages(const std::vector<LoadMessage>& vMessages, std::ostream& err)
+{
+    for (const LoadMessage& message : vMessages) {
+        err << (message.kind == LoadMessage::Kind::Note      ? "varnexa-cli: note: "
+                : message.kind == LoadMessage::Kind::Warning ? "varnexa-cli: warning: "
+                                                             : "varnexa-cli: ")
+            << message.sText << "\n";
+    }
+}
+
+int f_report_load(const LoadOutcome& load, std::ostream& err)
+{
+    f_report_messages(load.vMessages, err);
+    return load.f_ok() ? CLI_OK : CLI_INPUT_ERROR;
+}
+
+int f_load_line_inputs(const std::vector<std::string>& vFiles, CliStreams& streams, std::vector<LoadedFile>& vLoaded,
+                       unsigned iJobs, const std::string& sWhat)
+{
+    if (const int iCode = f_report_load(f_load_files(vFiles, streams.in, vLoaded, iJobs), streams.err); iCode != CLI_OK) {
+        return iCode;
+    }
+    if (const std::string sProblem = f_two_goods_problem(vLoaded, sWhat); !sProblem.empty()) {
+        streams.err << "varnexa-cli: " << sProblem << "\n";
+        return CLI_INPUT_ERROR;
+    }
+    return CLI_OK;
+}
+
+int f_pool_inputs(const std::vector<LoadedFile>& vLoaded, CliStreams& streams, UserTable& table)
+{
+    std::string sRefusal;
+    table = f_pooled(vLoaded, sRefusal);
+    if (!sRefusal.empty()) {
+        streams.err << "varnexa-cli: " << sRefusal << "\n";
+        return CLI_INPUT_ERROR;
+    }
+    if (vLoaded.size() > 1) {
+        f_report_messages(f_shared_id_warnings(vLoaded), streams.err);
+    }
+    return CLI_OK;
 }
 
 } // namespace varnexa

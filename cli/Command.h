@@ -5,6 +5,7 @@
 
 #include "analyzer/MemoryBudget.h"
 #include "cli/Cli.h"
+#include "load/InputLoading.h"
 
 #include <functional>
 #include <iosfwd>
@@ -59,6 +60,20 @@ int f_finish_output(std::ostream& out, std::ostream& err, int iCode);
 
 // Writes the results text or workbook bytes to -o or standard output; the exit code.
 int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams);
+
+// The loading's messages in the tool's words on err ("varnexa-cli: note: ...", "varnexa-cli:
+// warning: ...", "varnexa-cli: ..." for an error); CLI_OK, or CLI_INPUT_ERROR when the load failed.
+int f_report_load(const LoadOutcome& load, std::ostream& err);
+void f_report_messages(const std::vector<LoadMessage>& vMessages, std::ostream& err);
+
+// Loads the inputs of a command that works on budget lines (sWhat names it where data of other
+// than two goods is refused); the exit code, after the messages.
+int f_load_line_inputs(const std::vector<std::string>& vFiles, CliStreams& streams, std::vector<LoadedFile>& vLoaded,
+                       unsigned iJobs, const std::string& sWhat);
+
+// Pools the loaded inputs into table, with a warning for each id in more than one; the exit code,
+// after the refusal of inputs whose goods differ.
+int f_pool_inputs(const std::vector<LoadedFile>& vLoaded, CliStreams& streams, UserTable& table);
 
 // The memory budget of --max-memory GB (0: the default), with what to do about a user beyond it.
 MemoryBudget f_cli_budget(double dMaxMemoryGb);

@@ -1,6 +1,6 @@
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/PowerCommandOptions.h"
 #include "cli/ShardStamp.h"
 #include "core/NumberText.h"
@@ -42,11 +42,15 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
         return f_usage_error(command, streams, "--shard: needs --format tidy (merge joins text)");
     }
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.common.iJobs); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "compare"); iCode != CLI_OK) {
         return iCode;
     }
-    if (const int iCode = f_needs_two_goods(vLoaded, "compare", streams.err); iCode != CLI_OK) {
-        return iCode;
+    // Treatments of prices and quantities are compared good by good, whatever their columns' order.
+    std::string sRefusal;
+    vLoaded[1].table = f_in_goods_order(vLoaded[0], vLoaded[1], sRefusal);
+    if (!sRefusal.empty()) {
+        streams.err << "varnexa-cli: " << sRefusal << "\n";
+        return CLI_INPUT_ERROR;
     }
     CompareUnmatched unmatched;
     std::vector<ComparePair> vPairs = f_match_subjects(vLoaded[0].table, vLoaded[1].table, unmatched);
@@ -120,14 +124,14 @@ CommandRun f_add_compare_command(CLI::App& app)
                     + f_command_footer("varnexa-cli compare --draws 10000 --seed 1 -o compare.csv a.txt b.txt"));
     f_add_power_command_options(*command, options.common, false);
     command->add_option("--draws", options.iDraws, "Mixed sets per subject")
-        ->check(f_whole_number(1, std::numeric_limits<uint64_t>::max()))
+        ->check(f_rule_check("draws", ""))
         ->option_text("R=1000");
     command->add_option("--mu", options.dMu, "Share of mixed choices replaced by a uniform one (0 to 1)")
-        ->check(CLI::Range(0.0, 1.0))
+        ->transform(f_rule_check("mu"))
         ->option_text("M=0");
     f_add_replace_option(*command, options.sReplace);
-    command->add_option("--epsilon", options.dEpsilon, "The margin below t1 and t2 at which F is read")
-        ->check(CLI::Range(0.0, 1.0))
+    command->add_option("--epsilon", options.dEpsilon, "The margin below t1 and t2 at which F is read (0 to 1)")
+        ->transform(f_rule_check("epsilon"))
         ->option_text("E=0.0001");
     command
         ->add_option("--shard", options.sShard,

@@ -2,7 +2,7 @@
 // run, after proving the set whole and of one run.
 #include "analyzer/RelationKind.h"
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/ShardStamp.h"
 #include "cli/CliValidators.h"
 #include "core/MatrixScanner.h"

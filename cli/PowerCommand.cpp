@@ -1,6 +1,6 @@
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/PowerCommandOptions.h"
 #include "cli/ShardStamp.h"
 #include "core/NumberText.h"
@@ -63,14 +63,12 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     }
 
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.common.iJobs); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "power"); iCode != CLI_OK) {
         return iCode;
     }
-    if (const int iCode = f_needs_two_goods(vLoaded, "power", streams.err); iCode != CLI_OK) {
+    UserTable table;
+    if (const int iCode = f_pool_inputs(vLoaded, streams, table); iCode != CLI_OK) {
         return iCode;
-    }
-    if (vLoaded.size() > 1) {
-        f_warn_shared_ids(vLoaded, streams.err);
     }
     if (const int iCode = f_power_relation(command, options.common, vLoaded, streams, params.relation);
         iCode != CLI_OK) {
@@ -78,7 +76,6 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     }
     params.dEfficiency = options.common.relation.dEfficiency;
     const std::string sRelation = f_power_relation_word(options.common, params.relation);
-    UserTable table = f_pooled(vLoaded);
     std::string sTrailer;
     std::string sInput;
     if (shard) {
@@ -122,7 +119,7 @@ CommandRun f_add_power_command(CLI::App& app)
                     + f_command_footer("varnexa-cli power --draws 10000 --seed 1 --format tidy -o power.csv data.txt"));
     f_add_power_command_options(*command, options.common, true);
     command->add_option("--draws", options.iDraws, "Random sets per subject")
-        ->check(f_whole_number(1, std::numeric_limits<uint64_t>::max()))
+        ->check(f_rule_check("draws", ""))
         ->option_text("R=1000");
     command
         ->add_option("--kind", options.sKind,
@@ -131,7 +128,7 @@ CommandRun f_add_power_command(CLI::App& app)
         ->check(CLI::IsMember(std::vector<std::string>(kChooserKindNames.begin(), kChooserKindNames.end())))
         ->option_text("uniform|undominated|mix=uniform");
     command->add_option("--mu", options.mu, "Share of choices replaced under --kind mix (0 to 1)")
-        ->check(CLI::Range(0.0, 1.0))
+        ->transform(f_rule_check("mu"))
         ->option_text("M");
     f_add_replace_option(*command, options.sReplace);
     command->add_option("--measures", options.sMeasures, "v: p_v too, from the exact V of every set (slow)")

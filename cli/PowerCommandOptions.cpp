@@ -1,9 +1,11 @@
 #include "cli/PowerCommandOptions.h"
 
 #include "cli/CliValidators.h"
+#include "cli/SharedOptions.h"
 #include "cli/Command.h"
 #include "cli/ShardStamp.h"
 #include "core/NumberText.h"
+#include "core/OptionRules.h"
 #include "core/ResultsWorkbook.h"
 #include "core/UsableCores.h"
 #include "power/ChoiceDraws.h"
@@ -19,26 +21,12 @@ namespace varnexa {
 
 void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options, bool bAll)
 {
-    std::vector<std::string> vNames(kModeNames.begin(), kModeNames.end());
-    if (bAll) {
-        vNames.emplace_back("all");
-    }
-    command
-        .add_option("--mode", options.sMode,
-                    bAll ? "Axiom to test; all tests each of them on the same random sets, one row per subject and "
-                           "axiom"
-                         : "Axiom to test")
-        ->transform(CLI::IsMember(vNames, CLI::ignore_case))
-        ->option_text(std::string(bAll ? "sarp|garp|warp|all" : "sarp|garp|warp") + "=garp");
-    command.add_option("--confidence", options.dConfidence, "Distance within which two bundles are the same choice")
-        ->transform(kConfidence)
-        ->option_text("C=0");
+    f_add_mode_option(command, options.sMode, bAll, AnalyzerMode::Garp);
+    f_add_confidence_option(command, options.dConfidence);
     command.add_option("--seed", options.iSeed, "Seed of the generator; the same seed gives the same numbers")
-        ->check(f_whole_number(0, std::numeric_limits<uint64_t>::max()))
+        ->check(f_rule_check("seed", ""))
         ->option_text("S=1");
-    command.add_option("--jobs,-j", options.iJobs, "Threads (default: every core); the numbers do not depend on it")
-        ->check(f_at_least_one<unsigned>())
-        ->option_text("N");
+    f_add_jobs_option(command, options.iJobs, "every core; the numbers do not depend on it");
     command
         .add_option("--format", options.sFormat,
                     "tidy: the table as comma-separated text, numbers in full (the default); xlsx: the table as a "
@@ -89,9 +77,7 @@ std::string f_power_relation_word(const PowerCommandOptions& options, RelationKi
 
 unsigned f_power_jobs(const PowerCommandOptions& options)
 {
-    // A huge --jobs would only exhaust the system's threads.
-    const unsigned iCores = f_usable_cores();
-    return options.iJobs == 0 ? iCores : std::min(options.iJobs, 4 * iCores);
+    return f_capped_jobs(options.iJobs);
 }
 
 int f_refuse_beyond_budget(const std::string& sRefusal, CliStreams& streams)

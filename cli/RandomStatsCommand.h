@@ -3,8 +3,7 @@
 #pragma once
 
 #include "cli/Cli.h"
-#include "core/FieldText.h"
-#include "randomstats/RandomStatsRun.h"
+#include "randomstats/RandomStatsCall.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -18,29 +17,7 @@ class App;
 
 namespace varnexa {
 
-// The options as given. The numeric fields of the dialog are kept as their texts and read the
-// way the dialog reads its edit fields, with its limits and its messages; their defaults are the
-// run's own, written as the dialog shows them.
-struct RandomStatsOptions
-{
-    AnalyzerMode mode = RandomStatsParams{}.mode;
-    std::string sConfidence = f_decimal_field_text(RandomStatsParams{}.confidence);
-    std::string sSelections = f_unsigned_field_text(RandomStatsParams{}.selections);
-    std::string sLastRounds = f_unsigned_field_text(RandomStatsParams{}.lastRounds);
-    std::string sEDelta = f_decimal_field_text(RandomStatsParams{}.eDelta);
-    std::string sResolution = f_unsigned_field_text(RandomStatsParams{}.resolution);
-    std::string sRho = f_decimal_field_text(RandomStatsParams{}.rho);
-    std::string sLambda = f_decimal_field_text(RandomStatsParams{}.lambda);
-    std::string sAlpha = f_decimal_field_text(RandomStatsParams{}.alpha);
-    bool bCalcEV = RandomStatsParams{}.calcEV;
-    std::optional<uint64_t> seed;   // default: the current time in whole seconds
-    std::optional<uint64_t> rounds; // exactly this many rounds, whatever the end condition says
-    unsigned iJobs = 0;             // threads; 0: the number of cores
-    std::string sHistogramCsv;      // "lower,upper,count_e,count_ev" per bin
-    bool bJson = false;
-};
-
-// Adds the options above to the random-stats subcommand (the texts stay unread until the run).
+// Adds the options (randomstats/RandomStatsCall.h) to the random-stats subcommand (the texts stay unread until the run).
 void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options);
 
 // Checks the options as the dialog does, runs until the end condition (or exactly --rounds

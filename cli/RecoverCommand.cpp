@@ -1,9 +1,10 @@
 // varnexa-cli recover: one user's revealed-preferred and revealed-worse areas, with hypothetical
-// budget sets and test bundles, printed as the JSON of cli/RecoverJson.
+// budget sets and test bundles, printed as the JSON of load/RecoverJson.
 #include "cli/CliValidators.h"
+#include "cli/SharedOptions.h"
 #include "cli/Command.h"
-#include "cli/InputLoading.h"
-#include "cli/RecoverJson.h"
+#include "load/InputLoading.h"
+#include "load/RecoverJson.h"
 #include "recover/RecoveryModel.h"
 
 #include <CLI/CLI.hpp>
@@ -29,14 +30,13 @@ struct RecoverOptions
 int f_recover(const RecoverOptions& options, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_files(options.vFiles, streams, vLoaded); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, 0, "Recover"); iCode != CLI_OK) {
         return iCode;
     }
-    if (const int iCode = f_needs_two_goods(vLoaded, "Recover", streams.err); iCode != CLI_OK) {
+    UserTable table;
+    if (const int iCode = f_pool_inputs(vLoaded, streams, table); iCode != CLI_OK) {
         return iCode;
     }
-    f_warn_shared_ids(vLoaded, streams.err);
-    const UserTable table = f_pooled(vLoaded);
     const std::vector<Selection>* pSel = table.f_find(options.sUser);
     if (!pSel) {
         streams.err << "varnexa-cli: --user: no user " << options.sUser << " in the input\n";
@@ -75,12 +75,8 @@ CommandRun f_add_recover_command(CLI::App& app)
     recover->add_option("--user", options.sUser, "The user id, as the results file writes it")
         ->required()
         ->option_text("ID REQUIRED");
-    recover->add_option("--mode", options.mode, "Axiom to test")
-        ->transform(f_choice(f_mode_choices()))
-        ->option_text("sarp|garp|warp=sarp");
-    recover->add_option("--confidence", options.dConfidence, "Distance within which two bundles are the same")
-        ->transform(kConfidence)
-        ->option_text("C=0");
+    f_add_mode_option(*recover, options.mode, false, AnalyzerMode::Sarp);
+    f_add_confidence_option(*recover, options.dConfidence);
     recover->add_option("--set", options.vSets, "Add a hypothetical budget set MAXHOLD,MAXPASS")
         ->check(kLimits)
         ->allow_extra_args(false)

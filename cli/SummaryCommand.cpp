@@ -1,6 +1,7 @@
 // varnexa-cli summary: the table papers print, one row per input file (or group of a tidy table)
 // and axiom: pass share, E, the CCEI, V and the mean of every further measure asked.
 #include "cli/CliValidators.h"
+#include "cli/SharedOptions.h"
 #include "cli/Command.h"
 #include "core/FileSave.h"
 #include "core/ResultsWorkbook.h"
@@ -168,9 +169,7 @@ CommandRun f_add_summary_command(CLI::App& app)
     command->footer("Table: source,mode,subjects,pass_share,e_mean,e_median,ccei_mean,ccei_median,"
                     "ccei_share_above_0_9,v_mean, then <measure>_mean per further measure.\n"
                     + f_command_footer("varnexa-cli summary --mode garp dictator.txt risk.txt moral.txt"));
-    command->add_option("--mode", options.sMode, "Axiom to test, or all (one row per file and axiom)")
-        ->check(CLI::IsMember({"sarp", "garp", "warp", "all"}))
-        ->option_text("sarp|garp|warp|all=garp");
+    f_add_mode_option(*command, options.sMode, true, AnalyzerMode::Garp);
     command->add_option("--confidence", options.sConfidence, "Distance within which two bundles are the same choice")
         ->check(kConfidence)
         ->option_text("C=0");
@@ -192,7 +191,7 @@ CommandRun f_add_summary_command(CLI::App& app)
         ->check(kFileName)
         ->option_text("FILE");
     command->add_option("--jobs,-j", options.sJobs, "Threads (default: as many cores as the study's size pays for)")
-        ->check(f_at_least_one<unsigned>())
+        ->check(f_rule_check("jobs", ""))
         ->option_text("N");
     command->add_option("--max-memory", options.sMaxMemory, "Memory one run may take, in GB, as analyze takes it")
         ->check(kMemory)

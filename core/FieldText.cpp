@@ -138,6 +138,17 @@ std::string f_read_decimal_field(std::string_view sText, double dMin, double dMa
     return {};
 }
 
+std::optional<double> f_read_decimal_text(std::string_view sText)
+{
+    const char* p = sText.data();
+    const char* end = p + sText.size();
+    double d = 0.0;
+    if (sText.empty() || f_scan_decimal(p, end, d) != end || !std::isfinite(d)) {
+        return std::nullopt;
+    }
+    return d + 0.0;
+}
+
 std::string f_unsigned_field_text(unsigned iValue)
 {
     return f_format_int(iValue);

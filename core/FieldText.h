@@ -2,6 +2,7 @@
 // exchange and the command-line options that stand for the same fields.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ std::string f_read_unsigned_field(std::string_view sText, unsigned iMin, unsigne
 // reads as that bound, though its 15 digits may round beyond it (DBL_MAX prints as a number above
 // DBL_MAX).
 std::string f_read_decimal_field(std::string_view sText, double dMin, double dMax, double& dValue);
+
+// A decimal option's text (the command line's, and the bindings' numbers as f_number_text writes
+// them): the whole text one decimal number (f_scan_decimal: an optional sign, digits with at
+// most one point, an optional exponent), finite; no blank before or after it, no "nan", "inf" or
+// hexadecimal. -0 reads as 0, so that it prints and compares as 0 does. nullopt otherwise.
+std::optional<double> f_read_decimal_text(std::string_view sText);
 
 // What the fields show: "%u", and "%.*g" with 15 digits.
 std::string f_unsigned_field_text(unsigned iValue);

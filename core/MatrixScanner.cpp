@@ -53,6 +53,21 @@ std::string f_user_id_text(double dId)
     return f_format_shortest(dId);
 }
 
+std::string f_user_id_text(std::string_view sField, double dId)
+{
+    constexpr double kExactBelow = 9007199254740992.0; // 2^53
+    const bool bMinus = !sField.empty() && sField[0] == '-';
+    std::string_view sDigits = sField.substr(!sField.empty() && (sField[0] == '-' || sField[0] == '+') ? 1 : 0);
+    if (!(std::fabs(dId) >= kExactBelow) || sDigits.empty()
+        || !std::all_of(sDigits.begin(), sDigits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return f_user_id_text(dId);
+    }
+    sDigits.remove_prefix(std::min(sDigits.find_first_not_of('0'), sDigits.size() - 1));
+    std::string sId(bMinus ? 1 : 0, '-');
+    sId.append(sDigits);
+    return sId;
+}
+
 namespace {
 
 bool f_is_letter(char c)
@@ -183,7 +198,7 @@ ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLi
                     // own "%g" text.
                     const bool bPlain = iLength <= 6 && *p >= '1' && *p <= '9'
                         && std::all_of(p, q, [](char ch) { return ch >= '0' && ch <= '9'; });
-                    std::string sId = bPlain ? std::string(p, iLength) : f_user_id_text(d);
+                    std::string sId = bPlain ? std::string(p, iLength) : f_user_id_text(std::string_view(p, iLength), d);
                     if (sId != userId) {
                         userId = std::move(sId);
                         bNewRun = true;

@@ -93,6 +93,11 @@ std::string f_scan_error_message(const ScanOutcome& outcome);
 // The user id text of a first-column value: "%g" when that text reads back as the same number,
 // else the shortest text that does, so distinct ids never merge.
 std::string f_user_id_text(double dId);
+// The same of a first field sField that reads as dId: a whole number of 2^53 or more written in
+// digits is kept as its digits (without a plus sign or leading zeros), since a double cannot tell
+// it from its neighbours and such ids would merge; below 2^53 (every id a double holds exactly)
+// the text is f_user_id_text(dId), so "001" and "1" stay one user.
+std::string f_user_id_text(std::string_view sField, double dId);
 
 // "Syntax error in line %d\n" followed by the eight-line help text.
 std::string f_syntax_error_message(int iLine);

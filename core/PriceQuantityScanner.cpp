@@ -42,6 +42,12 @@ bool f_field_number(std::string_view sField, double& dValue)
     return !sField.empty() && f_scan_decimal(p, end, dValue) == end;
 }
 
+// A name as a quoted header writes it (R's write.csv: "p1"), without its quotes.
+std::string_view f_unquoted(std::string_view s)
+{
+    return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
+}
+
 std::string f_lower(std::string_view s)
 {
     std::string sOut(s);
@@ -193,7 +199,7 @@ private:
                 if (!std::isfinite(dId)) {
                     return f_fail(iLine, 1, "Number out of range in " + f_at(iLine, 1));
                 }
-                sId = f_user_id_text(dId);
+                sId = f_user_id_text(sIdField, dId);
             } else {
                 sId = std::string(sIdField);
             }
@@ -283,8 +289,9 @@ GoodsHeader f_read_goods_names(const std::vector<std::string_view>& vFields)
         return s.size() > 1 && std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     bool bPrice = false, bQuantity = false;
+    size_t iNamed = 0; // names of prices or quantities
     for (size_t f = 1; f < vFields.size(); ++f) {
-        const std::string s = f_lower(vFields[f]);
+        const std::string s = f_lower(f_unquoted(vFields[f]));
         Column& column = vColumns[f];
         if ((s[0] == 'p' || s[0] == 'x') && f_numbered(s)) {
             // p01 and p1 are the same good
@@ -297,8 +304,12 @@ GoodsHeader f_read_goods_names(const std::vector<std::string_view>& vFields)
         }
         bPrice = bPrice || column.cKind == 'p' || column.cKind == 'P';
         bQuantity = bQuantity || column.cKind == 'x' || column.cKind == 'X';
+        iNamed += column.cKind != '?' ? 1 : 0;
     }
-    if (!bPrice || !bQuantity) {
+    // Two names of prices or quantities mean prices and quantities, even without the other kind
+    // ("id,q1,q2,x1,x2"): refused with the names expected, never read as the five columns. One
+    // such name among others ("id,h1,p1,m1,m2") is a five-column header.
+    if ((!bPrice || !bQuantity) && iNamed < 2) {
         return header;
     }
     header.bGoods = true;
@@ -475,6 +486,7 @@ GoodsScanOutcome f_scan_goods_into(std::string_view sText, size_t iGoods, UserTa
         return f_fail_header("No header of prices and quantities in line 1 (id, p1..pK, x1..xK)");
     }
     outcome.iGoods = layout.iGoods;
+    table.f_set_good_names(layout.vNames);
     const int iLineBase = outcome.bHeaderSkipped ? 1 : 0;
     if (iThreads == 0) {
         iThreads = f_usable_cores();

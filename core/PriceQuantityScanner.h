@@ -42,12 +42,13 @@ struct GoodsHeader
     GoodsLayout layout;
 };
 
-// Reads a header line. Names compare without regard to case; the first field is the id whatever
+// Reads a header line. Names compare without regard to case, and a name in double quotes (R's
+// write.csv: "p1") as the name inside them; the first field is the id whatever
 // its name. The others are all p<n> and x<n> (the same numbers n on both sides, goods in ascending
 // n) or all price_<good> and quantity_<good> (the same goods on both sides, goods in the order of
-// their price columns). A header without both a price name and a quantity name among those is
-// not of the general form (bGoods false: "id,h1,p1,m1,m2" is a five-column header); one with both
-// and also another name, both kinds, a name twice, a price without
+// their price columns). A header with neither both a price name and a quantity name nor two names
+// of either kind is not of the general form (bGoods false: "id,h1,p1,m1,m2" is a five-column
+// header); one with them ("id,q1,q2,x1,x2" too) and also another name, both kinds, a name twice, a price without
 // its quantity or the reverse, or more than kMaxGoods goods is refused in sError.
 GoodsHeader f_read_goods_header(std::string_view sLine);
 // The same of a header already split into fields (a workbook's first row, one field per cell).

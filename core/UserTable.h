@@ -30,10 +30,17 @@ public:
         mapUsers.clear();
         mapGoods.clear();
         iGoods = 0;
+        vGoodNames.clear();
     }
 
     // The goods of the general form; 0 for the line form.
     size_t f_goods() const { return iGoods; }
+
+    // The general form's goods by name, in the order of the records' columns ("1".."K" for
+    // p1..pK or headerless rows, else what follows price_), so that tables of the same goods
+    // are pooled good by good; empty for the line form.
+    const std::vector<std::string>& f_good_names() const { return vGoodNames; }
+    void f_set_good_names(std::vector<std::string> vNames) { vGoodNames = std::move(vNames); }
 
     // Appends one general-form observation of K goods (the table's K once it has one): K prices,
     // K quantities, and the Selection described above.
@@ -156,6 +163,7 @@ private:
     Map mapUsers;
     GoodsMap mapGoods; // the general form's records, same keys as mapUsers
     size_t iGoods = 0;
+    std::vector<std::string> vGoodNames;
 };
 
 } // namespace varnexa

@@ -101,6 +101,35 @@ BaselineResult f_baseline_run(const std::vector<Selection>& vBudgets, const Base
     return result;
 }
 
+BaselineBudgets f_baseline_budgets(const std::vector<const UserTable*>& vTables)
+{
+    BaselineBudgets budgets;
+    for (const UserTable* pTable : vTables) {
+        for (const auto& [userId, vSel] : pTable->f_users()) {
+            budgets.bEqual = budgets.bEqual && (budgets.iPerSubject == 0 || vSel.size() == budgets.iPerSubject);
+            budgets.iPerSubject = vSel.size();
+            budgets.vBudgets.insert(budgets.vBudgets.end(), vSel.begin(), vSel.end());
+        }
+    }
+    return budgets;
+}
+
+std::string f_budgets_per_set(const BaselineBudgets& budgets, std::optional<size_t> asked, const std::string& sOption,
+                              size_t& iBudgetsPerSet)
+{
+    if (budgets.vBudgets.empty()) {
+        return "no budgets in the input";
+    }
+    if (asked) {
+        iBudgetsPerSet = *asked;
+    } else if (budgets.bEqual) {
+        iBudgetsPerSet = budgets.iPerSubject;
+    } else {
+        return sOption + ": needed, since the subjects face different numbers of budgets";
+    }
+    return {};
+}
+
 std::string f_baseline_refusal(const BaselineParams& params)
 {
     const uint64_t iNeed = f_user_peak_bytes(params.iBudgetsPerSet, 0, params.mode, kBaselineMeasures);

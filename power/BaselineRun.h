@@ -6,10 +6,12 @@
 #include "analyzer/MemoryBudget.h"
 #include "analyzer/RelationKind.h"
 #include "core/Selection.h"
+#include "core/UserTable.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -55,6 +57,22 @@ struct BaselineResult
     BaselineMeasure e;
     BaselineMeasure ccei;
 };
+
+// The study's budgets the sets draw from: every subject's of every table, each table's users in
+// key order, the tables in order.
+struct BaselineBudgets
+{
+    std::vector<Selection> vBudgets;
+    size_t iPerSubject = 0; // the last subject's number of budgets
+    bool bEqual = true;     // every subject faces as many budgets
+};
+BaselineBudgets f_baseline_budgets(const std::vector<const UserTable*>& vTables);
+
+// The budgets of each set: the one asked for, else each subject's number when all face as many;
+// the problem ("no budgets in the input", or "budgets_per_set: needed, since the subjects face
+// different numbers of budgets" with sOption naming the option), or empty with iBudgetsPerSet set.
+std::string f_budgets_per_set(const BaselineBudgets& budgets, std::optional<size_t> asked, const std::string& sOption,
+                              size_t& iBudgetsPerSet);
 
 // The sets are dealt over kBaselineStreams streams (set i to stream i mod K), stream k seeded by
 // f_stream_seed(seed, "", k). A set takes, per budget, one output for the budget (uniform over

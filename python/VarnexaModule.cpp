@@ -4,23 +4,26 @@
 // Python, watches for Ctrl+C and draws the progress.
 #include "analyzer/Analyzer.h"
 #include "analyzer/MemoryBudget.h"
-#include "cli/InputLoading.h"
-#include "cli/RandomStatsCommand.h"
-#include "cli/RecoverJson.h"
+#include "core/ColumnTable.h"
 #include "core/ExtraMeasures.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
+#include "core/OptionRules.h"
 #include "core/PriceQuantityScanner.h"
 #include "core/ProgramPlace.h"
 #include "core/ResultsFile.h"
 #include "core/UsableCores.h"
 #include "core/UserTable.h"
+#include "load/InputLoading.h"
+#include "load/RecoverJson.h"
 #include "power/BaselineRun.h"
 #include "power/CompareRun.h"
 #include "power/PowerRun.h"
 #include "power/PowerTables.h"
+#include "randomstats/RandomStatsCall.h"
 #include "recover/RecoveryModel.h"
 #include "run/AnalyzeRun.h"
+#include "run/TidyRun.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -59,27 +62,6 @@ using Codes = py::array_t<long long, py::array::c_style | py::array::forcecast>;
 
 // How often the calling thread looks for Ctrl+C and redraws the progress while the work runs.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(50);
-
-// The lines the loading wrote on its error stream, without the tool's name in front.
-std::vector<std::string> f_message_lines(const std::string& sText)
-{
-    constexpr std::string_view kLead = "varnexa-cli: ";
-    std::vector<std::string> vLines;
-    std::istringstream in(sText);
-    for (std::string sLine; std::getline(in, sLine);) {
-        vLines.push_back(sLine.rfind(kLead, 0) == 0 ? sLine.substr(kLead.size()) : sLine);
-    }
-    return vLines;
-}
-
-std::string f_joined(const std::vector<std::string>& vLines)
-{
-    std::string s;
-    for (const std::string& sLine : vLines) {
-        s += (s.empty() ? "" : "\n") + sLine;
-    }
-    return s;
-}
 
 // Runs fnWork(stop) on a thread of its own with the GIL released. Every kWatchPeriod the calling
 // thread takes the GIL back to look for signals and to call fnProgress; a signal's handler that
@@ -146,10 +128,15 @@ void f_run_watched(const std::function<void(std::stop_token)>& fnWork, const std
     }
 }
 
-// A table from columns: user codes (positions in vNames, in the rows' order) and the four values.
-// Every value must be a finite number of at least 0; the first that is not is refused with its
-// row (from 1) as the line and its column (2 to 5) as the scanner names a negative value.
-UserTable f_table_from_columns(const Codes& codes,
+// The rows' users as core/ColumnTable takes them: codes, positions in vNames in the rows' order.
+ColumnIds f_column_ids(const Codes& codes, const std::vector<std::string>& vNames)
+{
+    return {static_cast<size_t>(codes.size()), codes.data(), &vNames};
+}
+
+// A table from columns: user codes and the four values, read by core/ColumnTable; a bad value
+// raises ValueError with its message, the row (from 1) as the line and the column (2 to 5).
+UserTable f_py_table_from_columns(const Codes& codes,
     const std::vector<std::string>& vNames,
     const Column& hold,
     const Column& pass,
@@ -162,55 +149,12 @@ UserTable f_table_from_columns(const Codes& codes,
             throw py::value_error("the five columns must be one-dimensional and of one length");
         }
     }
-    const long long* pCodes = codes.data();
-    const std::array<const double*, 4> vColumns = { hold.data(), pass.data(), maxHold.data(), maxPass.data() };
     std::string sError;
     UserTable table;
     {
         py::gil_scoped_release release; // the arrays stay alive: the caller holds them
-        auto f_line
-            = [](size_t i) { return static_cast<int>(std::min<size_t>(i + 1, std::numeric_limits<int>::max())); };
-        // The first bad value in row order, each column checked in one tight pass.
-        size_t iBadRow = n;
-        size_t iBadColumn = 0;
-        for (size_t c = 0; c < vColumns.size(); ++c) {
-            const double* p = vColumns[c];
-            for (size_t j = 0; j < iBadRow; ++j) {
-                if (!(p[j] >= 0.0) || p[j] == std::numeric_limits<double>::infinity()) {
-                    iBadRow = j; // a later column wins only in an earlier row
-                    iBadColumn = c;
-                    break;
-                }
-            }
-        }
-        size_t iBadCode = n;
-        for (size_t j = 0; j < n; ++j) {
-            if (pCodes[j] < 0 || static_cast<size_t>(pCodes[j]) >= vNames.size()) {
-                iBadCode = j;
-                break;
-            }
-        }
-        if (iBadCode < n && iBadCode <= iBadRow) {
-            sError = "Missing user id in line " + f_format_int(f_line(iBadCode));
-        } else if (iBadRow < n) {
-            const double d = vColumns[iBadColumn][iBadRow];
-            sError = d < 0.0 ? f_scan_error_message({ true, f_line(iBadRow), static_cast<int>(iBadColumn + 2) })
-                             : "Not a finite number in line " + f_format_int(f_line(iBadRow)) + ", column "
-                    + f_format_int(static_cast<long long>(iBadColumn + 2));
-        }
-        std::vector<Selection> vRun;
-        auto itHint = table.f_end();
-        for (size_t i = 0; i < n && sError.empty();) {
-            const long long iCode = pCodes[i];
-            size_t j = i;
-            vRun.clear();
-            for (; j < n && pCodes[j] == iCode; ++j) {
-                vRun.push_back({ vColumns[0][j], vColumns[1][j], vColumns[2][j], vColumns[3][j] });
-            }
-            itHint = table.f_append_run(itHint, vNames[static_cast<size_t>(iCode)], vRun.data(), vRun.size());
-            ++itHint;
-            i = j;
-        }
+        sError = f_table_from_columns(f_column_ids(codes, vNames),
+            { hold.data(), pass.data(), maxHold.data(), maxPass.data() }, table);
     }
     if (!sError.empty()) {
         throw py::value_error(sError);
@@ -223,7 +167,7 @@ UserTable f_table_from_columns(const Codes& codes,
 // five columns. None when the names are not of prices and quantities; a refused header or value
 // raises ValueError with the scanner's message, the row (from 1) as the line and the column's
 // place in the frame (the id 1) as the column.
-py::object f_table_from_goods(const Codes& codes,
+py::object f_py_table_from_goods(const Codes& codes,
     const std::vector<std::string>& vNames,
     const std::vector<std::string>& vHeader,
     const std::vector<Column>& vColumns)
@@ -247,43 +191,48 @@ py::object f_table_from_goods(const Codes& codes,
         }
         vFields.push_back(column.data());
     }
-    const long long* pCodes = codes.data();
-    const size_t K = header.layout.iGoods;
     std::string sError;
     UserTable table;
     {
         py::gil_scoped_release release; // the arrays stay alive: the caller holds them
-        const GoodsRowReader reader(header.layout);
-        std::vector<double> vPrices, vQuantities;
-        UserTable::GoodsHint hint = table.f_goods_end();
-        for (size_t i = 0; i < n && sError.empty();) {
-            const long long iCode = pCodes[i];
-            vPrices.clear();
-            vQuantities.clear();
-            size_t j = i;
-            for (; j < n && pCodes[j] == iCode; ++j) {
-                vPrices.resize(vPrices.size() + K);
-                vQuantities.resize(vQuantities.size() + K);
-                sError = reader.f_read(vFields, j, vPrices.data() + (j - i) * K, vQuantities.data() + (j - i) * K);
-                if (sError.empty() && (iCode < 0 || static_cast<size_t>(iCode) >= vNames.size())) {
-                    sError = "Missing user id in line "
-                        + f_format_int(static_cast<long long>(std::min<size_t>(j + 1, std::numeric_limits<int>::max())));
-                }
-                if (!sError.empty()) {
-                    break;
-                }
-            }
-            if (sError.empty()) {
-                hint = table.f_append_goods_run(hint, vNames[static_cast<size_t>(iCode)], vPrices.data(),
-                    vQuantities.data(), j - i, K);
-            }
-            i = j;
-        }
+        sError = f_table_from_goods_columns(f_column_ids(codes, vNames), header.layout, vFields, table);
     }
     if (!sError.empty()) {
         throw py::value_error(sError);
     }
     return py::cast(std::move(table));
+}
+
+// The id texts of a column of numeric ids, as the text scanner writes a numeric first field: an
+// integer of 2^53 or more as its digits (numpy's int64 holds what a double cannot), a float of
+// that size refused, since a double cannot tell such an id from its neighbours.
+std::vector<std::string> f_user_id_texts(const py::array& ids)
+{
+    constexpr double kExactBelow = 9007199254740992.0; // 2^53
+    std::vector<std::string> vTexts;
+    const char cKind = ids.dtype().kind();
+    if (cKind == 'i' || cKind == 'u') {
+        const auto values = py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(ids);
+        const auto unsignedValues
+            = py::array_t<unsigned long long, py::array::c_style | py::array::forcecast>::ensure(ids);
+        for (py::ssize_t i = 0; i < ids.size(); ++i) {
+            const std::string sDigits
+                = cKind == 'u' ? std::to_string(unsignedValues.data()[i]) : std::to_string(values.data()[i]);
+            vTexts.push_back(f_user_id_text(sDigits, cKind == 'u' ? static_cast<double>(unsignedValues.data()[i])
+                                                                 : static_cast<double>(values.data()[i])));
+        }
+        return vTexts;
+    }
+    const Column values = Column::ensure(ids);
+    for (py::ssize_t i = 0; i < values.size(); ++i) {
+        const double d = values.data()[i];
+        if (std::fabs(d) >= kExactBelow && d == std::trunc(d)) {
+            throw py::value_error("user id " + f_format_shortest(d)
+                + ": beyond 2^53 a float cannot tell ids apart; give such ids as integers or texts");
+        }
+        vTexts.push_back(f_user_id_text(d));
+    }
+    return vTexts;
 }
 
 // The general form's rows of a table as arrays: the users in key order with their row counts,
@@ -321,23 +270,38 @@ void f_check_two_goods(const UserTable& table, const std::string& sWhat)
     }
 }
 
-// A file through the tool's loading (a text matrix, or a workbook through the reader process),
-// and the warnings it gave; a failure is refused with the tool's message.
-std::pair<UserTable, std::vector<std::string>> f_table_from_file(const std::string& sPath, unsigned iJobs)
+// The loading's messages as the package shows them: warnings as their text, notes after "note: ",
+// an error as its text.
+std::vector<std::string> f_load_lines(const std::vector<LoadMessage>& vMessages)
 {
+    std::vector<std::string> vLines;
+    for (const LoadMessage& message : vMessages) {
+        vLines.push_back((message.kind == LoadMessage::Kind::Note ? "note: " : "") + message.sText);
+    }
+    return vLines;
+}
+
+unsigned f_jobs(const py::object& jobs);
+
+// A file through the loading floor (a text matrix, or a workbook through the reader process), and
+// its warnings and notes; a failure raises ValueError with every message of the load.
+std::pair<UserTable, std::vector<std::string>> f_table_from_file(const std::string& sPath, const py::object& jobs)
+{
+    const unsigned iJobs = f_jobs(jobs);
     UserTable table;
-    std::ostringstream err;
-    int iCode = CLI_OK;
+    LoadOutcome load;
     {
         py::gil_scoped_release release;
-        std::istringstream in;
-        std::ostringstream out;
-        CliStreams streams { in, out, err };
-        iCode = f_load_file(sPath, streams, table, iJobs);
+        std::istringstream in; // "-" reads nothing: the package has no standard input to give
+        load = f_load_file(sPath, in, table, iJobs);
     }
-    const std::vector<std::string> vLines = f_message_lines(err.str());
-    if (iCode != CLI_OK) {
-        throw py::value_error(vLines.empty() ? "cannot read " + sPath : f_joined(vLines));
+    const std::vector<std::string> vLines = f_load_lines(load.vMessages);
+    if (!load.f_ok()) {
+        std::string sText;
+        for (const std::string& sLine : vLines) {
+            sText += (sText.empty() ? "" : "\n") + sLine;
+        }
+        throw py::value_error(sText.empty() ? "cannot read " + sPath : sText);
     }
     return { std::move(table), vLines };
 }
@@ -382,30 +346,60 @@ AnalyzerMode f_mode(const std::string& sMode)
     return *mode;
 }
 
-void f_check_confidence(double dConfidence)
+// The text an argument stands for under the tool's rules (core/OptionRules): an integer
+// (Python's or numpy's) as its digits, a float as f_number_text writes it, anything else (a
+// text, a complex number, a bool) as no number at all, so that the tool's message refuses it.
+std::string f_argument_text(const py::handle& value)
 {
-    if (!(dConfidence >= 0.0) || !std::isfinite(dConfidence)) {
-        throw py::value_error(
-            std::isfinite(dConfidence) ? "confidence: must not be negative" : "confidence: must be a finite number");
+    PyObject* p = value.ptr();
+    if (PyBool_Check(p)) {
+        return {};
     }
+    if (PyFloat_Check(p)) {
+        return f_number_text(PyFloat_AsDouble(p));
+    }
+    if (PyIndex_Check(p)) {
+        return py::str(py::reinterpret_steal<py::object>(PyNumber_Index(p)));
+    }
+    if (py::hasattr(value, "dtype") && py::str(value.attr("dtype").attr("kind")).cast<std::string>() == "f") {
+        return f_number_text(value.cast<double>()); // numpy's other floats
+    }
+    return {};
 }
 
-void f_check_jobs(std::optional<unsigned> jobs)
+// The argument pName (the tool's option of that name, _ for -) under its rule; a bad value raises
+// ValueError with the tool's message: "jobs: must be at least 1".
+OptionValue f_argument(const char* pName, const py::handle& value)
 {
-    if (jobs && *jobs == 0) {
-        throw py::value_error("jobs: must be at least 1");
+    OptionValue read = f_read_option(f_rule(pName), f_argument_text(value));
+    if (!read.sProblem.empty()) {
+        throw py::value_error(f_option_message(pName, read.sProblem));
     }
+    return read;
+}
+
+double f_decimal(const char* pName, const py::handle& value)
+{
+    return f_argument(pName, value).dValue;
+}
+
+uint64_t f_count(const char* pName, const py::handle& value)
+{
+    return f_argument(pName, value).iValue;
+}
+
+// jobs: None is 0 (the run's own choice), else a count of at least 1.
+unsigned f_jobs(const py::object& jobs)
+{
+    return jobs.is_none() ? 0u : static_cast<unsigned>(f_count("jobs", jobs));
 }
 
 // The memory budget of max_memory GB (None: the default), with what to do about a user beyond it.
-MemoryBudget f_budget(std::optional<double> dMaxMemoryGb)
+MemoryBudget f_budget(const py::object& maxMemoryGb)
 {
     MemoryBudget budget;
-    if (dMaxMemoryGb) {
-        if (!(*dMaxMemoryGb > 0.0)) {
-            throw py::value_error("max_memory: must be above 0");
-        }
-        budget.iBytes = *dMaxMemoryGb >= 1.8e10 ? UINT64_MAX : static_cast<uint64_t>(*dMaxMemoryGb * 1e9);
+    if (!maxMemoryGb.is_none()) {
+        budget.iBytes = f_gigabytes_to_bytes(f_decimal("max_memory", maxMemoryGb));
     }
     budget.pRemedy = "raise max_memory or split the user";
     return budget;
@@ -452,7 +446,7 @@ ChooserKind f_replace(const std::optional<std::string>& replace)
     return *kind;
 }
 
-ExtraRequest f_extras(const std::vector<std::string>& vNames, std::optional<double> dVSeconds)
+ExtraRequest f_extras(const std::vector<std::string>& vNames, const py::object& vSeconds)
 {
     ExtraRequest extras;
     for (const std::string& sName : vNames) {
@@ -467,11 +461,8 @@ ExtraRequest f_extras(const std::vector<std::string>& vNames, std::optional<doub
             }
         }
     }
-    if (dVSeconds) {
-        if (!(*dVSeconds > 0.0) || !std::isfinite(*dVSeconds)) {
-            throw py::value_error("v_budget: must be a finite number above 0");
-        }
-        extras.exactVBudget.dSeconds = *dVSeconds;
+    if (!vSeconds.is_none()) {
+        extras.exactVBudget.dSeconds = f_decimal("v_budget", vSeconds);
     }
     return extras;
 }
@@ -483,40 +474,6 @@ ExtraRequest f_extras(const std::vector<std::string>& vNames, std::optional<doub
     throw py::error_already_set();
 }
 
-// Collects one run's measures in key order and counts the users done for the progress.
-class CollectingSink : public AnalyzeSink
-{
-public:
-    explicit CollectingSink(std::atomic<size_t>& iDoneCount)
-        : iDone(iDoneCount)
-    {
-    }
-
-    std::vector<std::string> vUsers;
-    std::vector<UserMeasures> vMeasures;
-    std::string sFailed; // the first user that could not be examined, with the reason
-
-    void f_run_started() override { }
-    void f_user_started(const std::string&) override { }
-    void f_user_done(const UserResult& result, const std::string&) override
-    {
-        vUsers.push_back(result.row[COL_USER]);
-        vMeasures.push_back(result.measures);
-        iDone.fetch_add(1, std::memory_order_relaxed);
-    }
-    void f_run_done(const std::string&) override { }
-    void f_user_failed(const std::string& userId, const std::string& sMessage) override
-    {
-        if (sFailed.empty()) {
-            sFailed = "user " + userId + ": " + sMessage;
-        }
-        iDone.fetch_add(1, std::memory_order_relaxed);
-    }
-
-private:
-    std::atomic<size_t>& iDone;
-};
-
 // The tidy table of the tables (each with its source name when bSource), every user in key
 // order with one row per mode in the modes' order, as the tool's --format tidy writes them: a
 // dict of columns under the tidy table's names. fnProgress(done, total) is called from time to
@@ -524,23 +481,23 @@ private:
 py::dict f_analyze(const std::vector<const UserTable*>& vTables,
     const std::vector<std::string>& vSources,
     const std::vector<std::string>& vModeNames,
-    double dConfidence,
-    std::optional<unsigned> jobs,
-    std::optional<double> dMaxMemoryGb,
+    const py::object& confidence,
+    const py::object& jobs,
+    const py::object& maxMemoryGb,
     const std::vector<std::string>& vMeasures,
-    std::optional<double> dVSeconds,
+    const py::object& vSeconds,
     const py::object& fnProgress,
     const std::optional<std::string>& relation,
     std::optional<double> efficiency)
 {
-    f_check_confidence(dConfidence);
-    f_check_jobs(jobs);
+    const double dConfidence = f_decimal("confidence", confidence);
+    const unsigned iJobs = f_jobs(jobs);
     std::vector<AnalyzerMode> vModes;
     for (const std::string& sMode : vModeNames) {
         vModes.push_back(f_mode(sMode));
     }
-    const MemoryBudget budget = f_budget(dMaxMemoryGb);
-    ExtraRequest extras = f_extras(vMeasures, dVSeconds);
+    const MemoryBudget budget = f_budget(maxMemoryGb);
+    ExtraRequest extras = f_extras(vMeasures, vSeconds);
     const RelationAsked asked = f_relation(relation, efficiency,
         std::any_of(vTables.begin(), vTables.end(), [](const UserTable* pTable) { return pTable->f_goods() > 0; }));
     extras.relation = asked.relation;
@@ -553,38 +510,27 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
     std::atomic<size_t> iDone { 0 };
     std::vector<TidyRow> vRows;
     std::string sFailed;
+    std::vector<TidySource> vParts;
+    for (size_t t = 0; t < vTables.size(); ++t) {
+        vParts.push_back({ bSource ? vSources[t] : std::string(), vTables[t] });
+    }
     auto fnWork = [&](std::stop_token stop) {
-        for (size_t t = 0; t < vTables.size() && !stop.stop_requested(); ++t) {
-            const UserTable& table = *vTables[t];
-            std::vector<CollectingSink> vRuns;
-            vRuns.reserve(vModes.size());
-            for (const AnalyzerMode iMode : vModes) {
-                Analyzer analyzer;
-                vRuns.emplace_back(iDone);
-                AnalyzeRun(table, iMode, dConfidence, analyzer, vRuns.back(), stop,
-                    AnalyzeOptions { .iJobs = f_run_threads(jobs.value_or(0), table),
-                        .bDetails = false,
-                        .budget = budget,
-                        .extras = extras });
-                if (sFailed.empty()) {
-                    sFailed = vRuns.back().sFailed;
-                }
-            }
+        vRows = f_tidy_run(vParts, vModes, dConfidence, [&](size_t t, AnalyzerMode iMode, ModeRows& rows) {
             if (stop.stop_requested()) {
-                return;
+                return false;
             }
-            std::vector<size_t> vAt(vRuns.size(), 0);
-            for (const auto& [userId, vSel] : table.f_users()) {
-                for (size_t m = 0; m < vRuns.size(); ++m) {
-                    const CollectingSink& run = vRuns[m];
-                    if (vAt[m] < run.vUsers.size() && run.vUsers[vAt[m]] == userId) {
-                        vRows.push_back({ bSource ? vSources[t] : std::string(), userId,
-                            std::string(f_mode_name(vModes[m])), dConfidence, run.vMeasures[vAt[m]] });
-                        ++vAt[m];
+            rows = f_collect_mode_run(*vTables[t], iMode, dConfidence,
+                AnalyzeOptions { .iJobs = f_run_threads(iJobs, *vTables[t]),
+                    .bDetails = false,
+                    .budget = budget,
+                    .extras = extras },
+                stop, iDone, [&](const std::string& userId, const std::string& sMessage) {
+                    if (sFailed.empty()) {
+                        sFailed = "user " + userId + ": " + sMessage;
                     }
-                }
-            }
-        }
+                });
+            return !stop.stop_requested();
+        });
     };
     std::function<void()> fnDraw;
     if (!fnProgress.is_none()) {
@@ -600,9 +546,9 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
 
     const auto n = static_cast<py::ssize_t>(vRows.size());
     py::list sources, users, modes;
-    py::array_t<double> confidence(n), e(n), ev(n);
+    py::array_t<double> confidences(n), e(n), ev(n);
     py::array_t<long long> estimatedV(n), violations(n), dataSize(n);
-    auto pConfidence = confidence.mutable_unchecked<1>();
+    auto pConfidence = confidences.mutable_unchecked<1>();
     auto pE = e.mutable_unchecked<1>();
     auto pEV = ev.mutable_unchecked<1>();
     auto pEstimatedV = estimatedV.mutable_unchecked<1>();
@@ -628,7 +574,7 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
     }
     columns["user_id"] = users;
     columns["mode"] = modes;
-    columns["confidence"] = confidence;
+    columns["confidence"] = confidences;
     if (asked.bNamed) {
         py::list names;
         for (py::ssize_t i = 0; i < n; ++i) {
@@ -691,20 +637,21 @@ const std::vector<Selection>& f_user_choices(const UserTable& table, const std::
 std::string f_details(const UserTable& table,
     const std::string& sUser,
     const std::string& sMode,
-    double dConfidence,
-    std::optional<double> dMaxMemoryGb,
+    const py::object& confidence,
+    const py::object& maxMemoryGb,
     const std::vector<std::string>& vMeasures,
-    std::optional<double> dVSeconds,
+    const py::object& vSeconds,
     const std::optional<std::string>& relation,
     std::optional<double> efficiency)
 {
-    ExtraRequest extras = f_extras(vMeasures, dVSeconds);
+    const double dConfidence = f_decimal("confidence", confidence);
+    ExtraRequest extras = f_extras(vMeasures, vSeconds);
     const RelationAsked asked = f_relation(relation, efficiency, table.f_goods() > 0);
     extras.relation = asked.relation;
     extras.dEfficiency = asked.dEfficiency;
     const std::vector<Selection>& vSel = f_user_choices(table, sUser);
     const AnalyzerMode iMode = f_mode(sMode);
-    if (const std::string sRefusal = f_budget(dMaxMemoryGb).f_refusal(vSel.size(), iMode, true); !sRefusal.empty()) {
+    if (const std::string sRefusal = f_budget(maxMemoryGb).f_refusal(vSel.size(), iMode, true); !sRefusal.empty()) {
         f_raise_memory("user " + sUser + ": " + sRefusal);
     }
     std::string sDetails;
@@ -725,20 +672,20 @@ std::string f_details(const UserTable& table,
 std::string f_recover(const UserTable& table,
     const std::string& sUser,
     const std::string& sMode,
-    double dConfidence,
+    const py::object& confidence,
     const std::vector<std::pair<double, double>>& vSets,
     const std::vector<std::pair<double, double>>& vAt,
-    std::optional<double> dMaxMemoryGb)
+    const py::object& maxMemoryGb)
 {
     RecoverRequest req;
     req.sUser = sUser;
     req.iMode = f_mode(sMode);
-    req.dConfidence = dConfidence;
+    req.dConfidence = f_decimal("confidence", confidence);
     req.vSets = vSets;
     req.vAt = vAt;
     f_check_two_goods(table, "Recover");
     const std::vector<Selection>& vSel = f_user_choices(table, sUser);
-    const MemoryBudget budget = f_budget(dMaxMemoryGb);
+    const MemoryBudget budget = f_budget(maxMemoryGb);
     if (const std::string sRefusal = f_recovery_refusal(vSel.size(), req.iMode, budget); !sRefusal.empty()) {
         f_raise_memory("user " + sUser + ": " + sRefusal);
     }
@@ -749,9 +696,9 @@ std::string f_recover(const UserTable& table,
 // The tool's random-stats run with its option texts; the JSON report, or the tool's message.
 std::string f_random_stats(const py::dict& texts,
     bool bCalcEV,
-    std::optional<uint64_t> seed,
-    std::optional<uint64_t> rounds,
-    std::optional<unsigned> jobs)
+    const py::object& seed,
+    const py::object& rounds,
+    const py::object& jobs)
 {
     RandomStatsOptions options;
     const std::vector<std::pair<const char*, std::string*>> vFields = {{"confidence", &options.sConfidence},
@@ -771,37 +718,27 @@ std::string f_random_stats(const py::dict& texts,
         }
     }
     options.bCalcEV = bCalcEV;
-    options.seed = seed;
-    options.rounds = rounds;
-    options.iJobs = jobs.value_or(0);
+    options.seed = seed.is_none() ? std::nullopt : std::optional<uint64_t>(f_count("seed", seed));
+    options.rounds = rounds.is_none() ? std::nullopt : std::optional<uint64_t>(f_count("rounds", rounds));
+    options.iJobs = f_jobs(jobs);
     options.bJson = true;
-    std::ostringstream out, err;
-    int iCode = CLI_OK;
-    f_run_watched(
-        [&](std::stop_token stop) { iCode = f_run_random_stats(options, out, err, false, std::move(stop)); }, {});
-    if (iCode != CLI_OK) {
-        const std::vector<std::string> vLines = f_message_lines(err.str());
-        throw py::value_error(vLines.empty() ? "random stats failed" : f_joined(vLines));
+    RandomStatsCallOutcome call;
+    f_run_watched([&](std::stop_token stop) { call = f_call_random_stats(options, {}, std::move(stop)); }, {});
+    if (call.status != RandomStatsStatus::Done) {
+        std::string sText;
+        for (const std::string& sLine : call.vMessages) {
+            sText += (sText.empty() ? "" : "\n") + sLine;
+        }
+        throw py::value_error(sText.empty() ? "random stats failed" : sText);
     }
-    return out.str();
+    return call.sReport;
 }
 
 // The threads of a power, baseline or compare run: jobs, or every usable core, as the tool's
-// --jobs (at most four per core: more would only exhaust the system's threads).
-unsigned f_power_threads(std::optional<unsigned> jobs)
+// --jobs (at most four per core).
+unsigned f_power_threads(const py::object& jobs)
 {
-    f_check_jobs(jobs);
-    const unsigned iCores = f_usable_cores();
-    return jobs ? std::min(*jobs, 4 * iCores) : iCores;
-}
-
-// A share given as an option (mu, epsilon): from 0 to 1, as the tool's range.
-double f_share(double d, const char* pName)
-{
-    if (!(d >= 0.0 && d <= 1.0)) {
-        throw py::value_error(std::string(pName) + ": must be between 0 and 1");
-    }
-    return d;
+    return f_capped_jobs(f_jobs(jobs));
 }
 
 // A power, baseline or compare run, watched as f_run_watched does; its progress (units done of
@@ -856,15 +793,15 @@ py::dict f_cell_columns(const CellTable& table)
 
 // The tool's power table of every subject of the table.
 py::dict f_power(const UserTable& table,
-    uint64_t iDraws,
+    const py::object& draws,
     const std::string& sKind,
-    std::optional<double> mu,
+    const py::object& mu,
     const std::vector<std::string>& vMeasures,
     const std::vector<std::string>& vModeNames,
-    double dConfidence,
-    uint64_t iSeed,
-    std::optional<unsigned> jobs,
-    std::optional<double> dMaxMemoryGb,
+    const py::object& confidence,
+    const py::object& seed,
+    const py::object& jobs,
+    const py::object& maxMemoryGb,
     const py::object& fnProgress,
     const std::optional<std::string>& relation,
     std::optional<double> efficiency,
@@ -880,21 +817,18 @@ py::dict f_power(const UserTable& table,
         throw py::value_error("kind: must be uniform, undominated or mix, not '" + sKind + "'");
     }
     params.kind = *kind;
-    if (params.kind == ChooserKind::Mix && !mu) {
+    if (params.kind == ChooserKind::Mix && mu.is_none()) {
         throw py::value_error("kind mix: needs mu (the share of choices replaced)");
     }
-    if (params.kind != ChooserKind::Mix && mu) {
+    if (params.kind != ChooserKind::Mix && !mu.is_none()) {
         throw py::value_error("mu: only with kind mix");
     }
     if (params.kind != ChooserKind::Mix && replace) {
         throw py::value_error("replace: only with kind mix");
     }
     params.replace = f_replace(replace);
-    params.dMu = f_share(mu.value_or(0.0), "mu");
-    if (iDraws == 0) {
-        throw py::value_error("draws: must be at least 1");
-    }
-    params.iDraws = iDraws;
+    params.dMu = mu.is_none() ? 0.0 : f_decimal("mu", mu);
+    params.iDraws = f_count("draws", draws);
     for (const std::string& sMeasure : vMeasures) {
         if (sMeasure != "v") {
             throw py::value_error("measures: unknown measure '" + sMeasure + "' (v only)");
@@ -905,10 +839,9 @@ py::dict f_power(const UserTable& table,
     for (const std::string& sMode : vModeNames) {
         params.vModes.push_back(f_mode(sMode));
     }
-    f_check_confidence(dConfidence);
-    params.dConfidence = dConfidence + 0.0; // -0 is 0, as the tool reads it
-    params.iSeed = iSeed;
-    params.budget = f_budget(dMaxMemoryGb);
+    params.dConfidence = f_decimal("confidence", confidence);
+    params.iSeed = f_count("seed", seed);
+    params.budget = f_budget(maxMemoryGb);
     if (const std::string sRefusal = f_power_refusal(table, params); !sRefusal.empty()) {
         f_raise_memory(sRefusal);
     }
@@ -924,52 +857,35 @@ py::dict f_power(const UserTable& table,
 
 // The tool's baseline table over the table's budgets, every subject's in key order.
 py::dict f_baseline(const UserTable& table,
-    uint64_t iSets,
-    std::optional<size_t> budgetsPerSet,
+    const py::object& sets,
+    const py::object& budgetsPerSet,
     const std::string& sMode,
-    double dConfidence,
-    uint64_t iSeed,
-    std::optional<unsigned> jobs,
-    std::optional<double> dMaxMemoryGb,
+    const py::object& confidence,
+    const py::object& seed,
+    const py::object& jobs,
+    const py::object& maxMemoryGb,
     const py::object& fnProgress,
     const std::optional<std::string>& relation,
     std::optional<double> efficiency)
 {
     f_check_two_goods(table, "baseline");
     BaselineParams params;
-    if (iSets == 0) {
-        throw py::value_error("sets: must be at least 1");
-    }
-    params.iSets = iSets;
+    params.iSets = f_count("sets", sets);
     const RelationAsked asked = f_relation(relation, efficiency, table.f_goods() > 0);
     params.relation = asked.relation;
     params.dEfficiency = asked.dEfficiency;
     params.mode = f_mode(sMode);
-    f_check_confidence(dConfidence);
-    params.dConfidence = dConfidence + 0.0;
-    params.iSeed = iSeed;
-    std::vector<Selection> vBudgets;
-    size_t iPerSubject = 0;
-    bool bEqual = true;
-    for (const auto& [userId, vSel] : table.f_users()) {
-        bEqual = bEqual && (iPerSubject == 0 || vSel.size() == iPerSubject);
-        iPerSubject = vSel.size();
-        vBudgets.insert(vBudgets.end(), vSel.begin(), vSel.end());
+    params.dConfidence = f_decimal("confidence", confidence);
+    params.iSeed = f_count("seed", seed);
+    const std::optional<size_t> asked = budgetsPerSet.is_none()
+        ? std::nullopt
+        : std::optional<size_t>(static_cast<size_t>(f_count("budgets_per_set", budgetsPerSet)));
+    const BaselineBudgets budgets = f_baseline_budgets({ &table });
+    if (const std::string sProblem = f_budgets_per_set(budgets, asked, "budgets_per_set", params.iBudgetsPerSet);
+        !sProblem.empty()) {
+        throw py::value_error(sProblem);
     }
-    if (vBudgets.empty()) {
-        throw py::value_error("no budgets in the input");
-    }
-    if (budgetsPerSet) {
-        if (*budgetsPerSet < 1 || *budgetsPerSet > 1'000'000) {
-            throw py::value_error("budgets_per_set: must be from 1 to 1000000");
-        }
-        params.iBudgetsPerSet = *budgetsPerSet;
-    } else if (bEqual) {
-        params.iBudgetsPerSet = iPerSubject;
-    } else {
-        throw py::value_error("budgets_per_set: needed, since the subjects face different numbers of budgets");
-    }
-    params.budget = f_budget(dMaxMemoryGb);
+    params.budget = f_budget(maxMemoryGb);
     params.budget.pRemedy = "raise max_memory or lower budgets_per_set";
     if (const std::string sRefusal = f_baseline_refusal(params); !sRefusal.empty()) {
         f_raise_memory(sRefusal);
@@ -978,7 +894,7 @@ py::dict f_baseline(const UserTable& table,
     BaselineResult result;
     f_run_counted(
         [&](std::stop_token stop, const PowerProgress& fnCount) {
-            result = f_baseline_run(vBudgets, params, iThreads, stop, fnCount);
+            result = f_baseline_run(budgets.vBudgets, params, iThreads, stop, fnCount);
         },
         fnProgress);
     return f_cell_columns(f_baseline_table(result));
@@ -990,14 +906,14 @@ py::tuple f_compare(const UserTable& first,
     const UserTable& second,
     const std::string& sFirst,
     const std::string& sSecond,
-    uint64_t iDraws,
-    double dMu,
-    double dEpsilon,
+    const py::object& draws,
+    const py::object& mu,
+    const py::object& epsilon,
     const std::string& sMode,
-    double dConfidence,
-    uint64_t iSeed,
-    std::optional<unsigned> jobs,
-    std::optional<double> dMaxMemoryGb,
+    const py::object& confidence,
+    const py::object& seed,
+    const py::object& jobs,
+    const py::object& maxMemoryGb,
     const py::object& fnProgress,
     const std::optional<std::string>& relation,
     std::optional<double> efficiency,
@@ -1006,24 +922,20 @@ py::tuple f_compare(const UserTable& first,
     f_check_two_goods(first, "compare");
     f_check_two_goods(second, "compare");
     CompareParams params;
-    if (iDraws == 0) {
-        throw py::value_error("draws: must be at least 1");
-    }
-    params.iDraws = iDraws;
-    params.dMu = f_share(dMu, "mu");
-    params.dEpsilon = f_share(dEpsilon, "epsilon");
+    params.iDraws = f_count("draws", draws);
+    params.dMu = f_decimal("mu", mu);
+    params.dEpsilon = f_decimal("epsilon", epsilon);
     params.replace = f_replace(replace);
     const RelationAsked asked = f_relation(relation, efficiency, first.f_goods() > 0 || second.f_goods() > 0);
     params.relation = asked.relation;
     params.dEfficiency = asked.dEfficiency;
     params.mode = f_mode(sMode);
-    f_check_confidence(dConfidence);
-    params.dConfidence = dConfidence + 0.0;
-    params.iSeed = iSeed;
+    params.dConfidence = f_decimal("confidence", confidence);
+    params.iSeed = f_count("seed", seed);
     const unsigned iThreads = f_power_threads(jobs);
     CompareUnmatched unmatched;
     const std::vector<ComparePair> vPairs = f_match_subjects(first, second, unmatched);
-    params.budget = f_budget(dMaxMemoryGb);
+    params.budget = f_budget(maxMemoryGb);
     if (const std::string sRefusal = f_compare_refusal(vPairs, params); !sRefusal.empty()) {
         f_raise_memory(sRefusal);
     }
@@ -1059,10 +971,10 @@ PYBIND11_MODULE(_varnexa, m)
     }
 
     py::class_<UserTable>(m, "Table", "Choices grouped by user, in the engine's key order.")
-        .def_static("from_columns", &f_table_from_columns, py::arg("codes"), py::arg("names"), py::arg("hold"),
+        .def_static("from_columns", &f_py_table_from_columns, py::arg("codes"), py::arg("names"), py::arg("hold"),
             py::arg("pass_"), py::arg("max_hold"), py::arg("max_pass"))
-        .def_static("from_file", &f_table_from_file, py::arg("path"), py::arg("jobs") = 0)
-        .def_static("from_goods", &f_table_from_goods, py::arg("codes"), py::arg("names"), py::arg("header"),
+        .def_static("from_file", &f_table_from_file, py::arg("path"), py::arg("jobs") = py::none())
+        .def_static("from_goods", &f_py_table_from_goods, py::arg("codes"), py::arg("names"), py::arg("header"),
             py::arg("columns"))
         .def("user_count", &UserTable::f_user_count)
         .def("goods", &UserTable::f_goods)
@@ -1074,14 +986,7 @@ PYBIND11_MODULE(_varnexa, m)
         columns.append(std::string(sColumn));
     }
     m.attr("tidy_columns") = columns;
-    m.def("user_id_texts", [](const Column& ids) {
-        std::vector<std::string> v;
-        const double* p = ids.data();
-        for (py::ssize_t i = 0; i < ids.size(); ++i) {
-            v.push_back(f_user_id_text(p[i]));
-        }
-        return v;
-    });
+    m.def("user_id_texts", &f_user_id_texts);
     m.def("is_goods_header", [](const std::vector<std::string>& vHeader) {
         return f_read_goods_names(std::vector<std::string_view>(vHeader.begin(), vHeader.end())).bGoods;
     });

@@ -10,7 +10,7 @@ trap 'rm -rf "$stage"' EXIT
 git ls-files -z r | xargs -0 -I{} cp --parents {} "$stage"
 mkdir -p "$stage/r/tools/source"
 # What the engine's CMake configuration reads (without the tests, the desktop program and the fuzzers).
-git ls-files -z CMakeLists.txt core workbook analyzer run recover randomstats power cli bench res \
+git ls-files -z CMakeLists.txt core workbook analyzer run recover randomstats power load cli bench res \
     | xargs -0 -I{} cp --parents {} "$stage/r/tools/source"
 (cd "$out" && rm -rf varnexa_*.tar.gz varnexa.Rcheck && R CMD build "$stage/r" && \
     _R_CHECK_FORCE_SUGGESTS_=false R CMD check --no-manual varnexa_*.tar.gz)

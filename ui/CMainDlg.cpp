@@ -6,7 +6,7 @@
 #include "core/PriceQuantityScanner.h"
 #include "core/ResultsFile.h"
 #include "core/ResultsWorkbook.h"
-#include "workbook/IsolatedReader.h"
+#include "load/WindowLoading.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CCloseQuestion.h"
 #include "ui/CControls.h"
@@ -504,46 +504,35 @@ void CMainDlg::f_load_text(const std::string& sText)
 {
     ClearLoadedData();
     CWaitCursor wait;
-    // Prices and quantities of K goods: the list shows them, the engine examines them.
-    if (f_text_is_goods(sText)) {
-        const GoodsScanOutcome goods = f_scan_goods_into(sText, 0, table);
-        pDataModel->f_set_columns(f_data_columns(goods.iGoods));
+    if (pDataModel->f_columns().size() != 6) {
+        pDataModel->f_set_columns(f_data_columns(0));
         f_set_column_widths(pDataList, CDialogUnits(font()));
+    }
+    // The five columns' rows come in runs of one user, in input order, as the data list shows them.
+    const TextLoad load = f_load_window_text(sText, table, [this](const std::string& userId, const Selection* pRows, size_t iCount) {
+        for (size_t i = 0; i < iCount; ++i) {
+            vDataRows.push_back({userId, pRows[i]});
+            if (vDataRows.size() % 65536 == 0) {
+                pDataModel->f_set_row_count(vDataRows.size());
+            }
+        }
+    });
+    if (load.iGoods > 0) {
+        // Prices and quantities of K goods: the list shows them by user, the engine examines them.
+        f_match_data_columns();
         for (const auto& [userId, vSel] : table.f_users()) {
             for (size_t t = 0; t < vSel.size(); ++t) {
                 vDataRows.push_back({userId, vSel[t], t});
             }
         }
-        pDataModel->f_set_row_count(vDataRows.size());
-        wait.f_restore();
-        pAnalyzed->setText(QStringLiteral("Line 1 skipped as a header"));
-        if (goods.bError) {
-            f_message_box(this, QString::fromStdString(goods.sMessage));
-        }
-        return;
     }
-    if (pDataModel->f_columns().size() != 6) {
-        pDataModel->f_set_columns(f_data_columns(0));
-        f_set_column_widths(pDataList, CDialogUnits(font()));
-    }
-    // A large text is scanned on all cores; its rows come in runs of one user, in input order.
-    const ScanOutcome outcome =
-        f_scan_matrix_runs(sText, [this](const std::string& userId, const Selection* pRows, size_t iCount) {
-            table.f_append_run(table.f_end(), userId, pRows, iCount);
-            for (size_t i = 0; i < iCount; ++i) {
-                vDataRows.push_back({userId, pRows[i]});
-                if (vDataRows.size() % 65536 == 0) {
-                    pDataModel->f_set_row_count(vDataRows.size());
-                }
-            }
-        });
     pDataModel->f_set_row_count(vDataRows.size());
     wait.f_restore();
-    if (outcome.bHeaderSkipped) {
+    if (load.bHeaderSkipped) {
         pAnalyzed->setText(QStringLiteral("Line 1 skipped as a header"));
     }
-    if (outcome.bSyntaxError) {
-        f_message_box(this, QString::fromStdString(f_scan_error_message(outcome)));
+    if (!load.sError.empty()) {
+        f_message_box(this, QString::fromStdString(load.sError));
     }
 }
 
@@ -564,25 +553,6 @@ void CMainDlg::f_on_import_excel()
 void CMainDlg::f_open_data_file(const QString& sPath)
 {
     fields.f_update_data(true);
-    // A file that is no workbook is read as the text a paste would give. The source keeps the
-    // format it finds, so the import does not look at the file again.
-    IsolatedCellSource source; // reads the cells in a process of its own
-    WorkbookFormat format = WorkbookFormat::None;
-    try {
-        format = source.f_detect(sPath.toStdString());
-    } catch (const WorkbookError&) {
-        format = WorkbookFormat::Xlsx; // damaged: the import below says why
-    }
-    if (format == WorkbookFormat::None) {
-        QFile file(sPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            f_message_box(this, QStringLiteral("Could not read %1\n%2").arg(sPath, file.errorString()));
-            return;
-        }
-        f_load_text(file.readAll().toStdString());
-        return;
-    }
-    ClearLoadedData();
 
     class Sink : public ImportSink
     {
@@ -614,10 +584,23 @@ void CMainDlg::f_open_data_file(const QString& sPath)
 
     private:
         CMainDlg& dlg;
-    } sink(*this);
-    WorkbookImport(source, sPath.toStdString(), table, sink);
-    f_match_data_columns();
-    pDataModel->f_set_row_count(vDataRows.size());
+    };
+    // A file that is no workbook is read as the text a paste would give.
+    ClearLoadedData();
+    {
+        Sink sink(*this);
+        if (f_import_workbook_file(sPath.toStdString(), table, sink)) {
+            f_match_data_columns();
+            pDataModel->f_set_row_count(vDataRows.size());
+            return;
+        }
+    }
+    QFile file(sPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        f_message_box(this, QStringLiteral("Could not read %1\n%2").arg(sPath, file.errorString()));
+        return;
+    }
+    f_load_text(file.readAll().toStdString());
 }
 
 void CMainDlg::f_match_data_columns()

@@ -151,7 +151,7 @@ long long f_import_goods(CellSource& source, const GoodsLayout& layout, UserTabl
             if (!std::isfinite(dId)) {
                 throw WorkbookError("Number out of range in cell " + f_cell_name(source, 0, iRow));
             }
-            userId = f_user_id_text(dId);
+            userId = f_user_id_text(sIdText, dId);
         }
         table.f_append_goods(userId, vPrice.data(), vQuantity.data(), K);
         ++iCount;
@@ -188,6 +188,7 @@ bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& tab
                 throw WorkbookError(header.sError + " in row 1");
             }
             bHeader = true;
+            table.f_set_good_names(header.layout.vNames);
             iCount = f_import_goods(source, header.layout, table, sink, sStopped);
         }
         for (int iRow = 1; !header.bGoods; ++iRow) {

@@ -75,6 +75,13 @@ def test_bad_values_are_refused_with_line_and_column(change, message):
     ({"confidence": -1}, "confidence: must not be negative"),
     ({"confidence": float("inf")}, "confidence: must be a finite number"),
     ({"jobs": 0}, "jobs: must be at least 1"),
+    # The tool's message for every bad value, never a signature dump.
+    ({"jobs": -1}, "jobs: must be at least 1"),
+    ({"jobs": 2**40}, "jobs: must be at most 4294967295"),
+    ({"jobs": 1.5}, "jobs: must be a whole number"),
+    ({"jobs": "4"}, "jobs: must be a whole number"),
+    ({"confidence": 1j}, "confidence: must be a finite number"),
+    ({"v_budget": float("nan")}, "v_budget: must be a number of seconds above 0"),
     ({"columns": ("user_id", "hold")}, "columns: must name five columns"),
     ({"by": "nothing"}, "by: no column 'nothing'"),
 ])
@@ -136,7 +143,7 @@ def test_a_user_beyond_the_memory_budget_fails_the_call():
         varnexa.details(random_frame(3, 40), 1, max_memory=1e-7)
     with pytest.raises(MemoryError, match="raise max_memory"):
         varnexa.recover(random_frame(3, 40), 1, max_memory=1e-7)
-    with pytest.raises(ValueError, match="max_memory: must be above 0"):
+    with pytest.raises(ValueError, match="max_memory: must be a number of gigabytes above 0"):
         varnexa.analyze(random_frame(3, 40), max_memory=0)
     assert len(varnexa.analyze(random_frame(3, 40), max_memory=1)) == 3
 
@@ -190,3 +197,27 @@ def test_prices_and_quantities_give_the_five_columns():
                                                                                       max_pass=[8.0, 8.0, 3.5]))
     with pytest.raises(ValueError, match=r"prices: must be above 0 \(line 3\)"):
         varnexa.from_prices(general.assign(p2=[1.0, 1.0, 0.0]), user="id")
+
+
+@pytest.mark.parametrize("column,values", [
+    ("hold", pd.to_datetime(["2020-01-01"] * 6)),
+    ("pass", pd.to_timedelta([1] * 6, unit="s")),
+    ("max_hold", np.array([1 + 1j] * 6)),
+])
+def test_dates_durations_and_complex_columns_are_refused(column, values):
+    frame = random_frame(2, 3)
+    frame[column] = values
+    with pytest.raises(ValueError, match=f"^column '{column}': not a number"):
+        varnexa.analyze(frame)
+
+
+def test_integer_ids_beyond_two_to_the_53_stay_apart():
+    frame = random_frame(3, 4)
+    ids = np.array([123456789012345678, 123456789012345679, 123456789012345680], dtype=np.int64)
+    frame["user_id"] = np.repeat(ids, 4)
+    got = varnexa.analyze(frame)
+    assert list(got["user_id"]) == ["123456789012345678", "123456789012345679", "123456789012345680"]
+    # As floats they cannot be told apart: refused, not merged.
+    frame["user_id"] = frame["user_id"].astype(np.float64)
+    with pytest.raises(ValueError, match="beyond 2\\^53"):
+        varnexa.analyze(frame)

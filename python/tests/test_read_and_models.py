@@ -127,3 +127,17 @@ def test_the_ccei_example_runs():
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert [line.split()[0] for line in lines[2:]] == ["Social", "Personal", "Social"]
+
+
+def test_quoted_headers_and_long_ids_read_as_the_tool_reads_them(cli, tmp_path):
+    # R's write.csv quotes the names; ids beyond 2^53 would merge as doubles.
+    path = tmp_path / "wave.csv"
+    rows = ['"id","p1","p2","x1","x2"']
+    for k, user in enumerate(("123456789012345678", "123456789012345679", "123456789012345680")):
+        rows += [f"{user},1,2,{k + 2},1", f"{user},2,1,1,{k + 3}"]
+    path.write_text("\n".join(rows) + "\n")
+    expected = read_tidy(cli("analyze", "--format", "tidy", str(path)).stdout)
+    got = varnexa.analyze(path)
+    pd.testing.assert_frame_equal(got, expected, check_exact=True)
+    assert list(got["user_id"]) == ["123456789012345678", "123456789012345679", "123456789012345680"]
+    assert list(got["e"]) == [1.0, 1.0, 1.0]

@@ -39,9 +39,18 @@ def _is_path(data: Any) -> bool:
 def _id_texts(ids: Any) -> list:
     """User ids as the engine's texts: numbers as the tool writes a numeric first column."""
     values = np.asarray(ids)
-    if values.dtype.kind in "iufb":
+    if values.dtype.kind in "iu":
+        # Integers as they are: an id beyond 2^53 keeps its digits, as the tool keeps a text's.
+        return _varnexa.user_id_texts(values)
+    if values.dtype.kind in "fb":
         return _varnexa.user_id_texts(values.astype(np.float64))
     return [str(v) for v in values]
+
+
+def _refuse_non_numbers(column: Any, name: str) -> None:
+    """Dates, durations and complex numbers are no amounts: refused, not read as their codes."""
+    if column.dtype.kind in "mMc":
+        raise ValueError(f"column {name!r}: not a number ({column.dtype})")
 
 
 def _codes(ids: Any) -> Tuple[Any, list]:
@@ -67,6 +76,7 @@ def _goods_table(frame: pd.DataFrame, by: Optional[str]) -> Any:
     values = []
     for k in range(1, len(names)):
         column = frame.iloc[:, k]
+        _refuse_non_numbers(column, names[k])
         if column.dtype.kind not in "iufb":
             # Cells that are no numbers become NaN, refused as the tool refuses such a field.
             column = pd.to_numeric(column, errors="coerce")
@@ -94,6 +104,7 @@ def _frame_columns(frame: pd.DataFrame, columns: Sequence[str]) -> Tuple[Any, li
     values = []
     for c in columns[1:]:
         column = frame[c]
+        _refuse_non_numbers(column, c)
         if column.dtype.kind not in "iuf":
             try:
                 column = pd.to_numeric(column)
@@ -109,7 +120,7 @@ def _tables(data: Data, columns: Sequence[str], by: Optional[str], jobs: Optiona
     if _is_path(data):
         if by is not None:
             raise ValueError("by: needs a DataFrame (a file is one source)")
-        table, notes = _varnexa.Table.from_file(os.fspath(data), jobs or 0)
+        table, notes = _varnexa.Table.from_file(os.fspath(data), jobs)
         _warn(notes)
         return [table], []
     if isinstance(data, pd.DataFrame):
@@ -240,7 +251,9 @@ def analyze(
         a two-dimensional numpy array of five columns, a sequence
         of five one-dimensional arrays, or the path of a text or workbook file (read as
         ``read`` does). User ids may be numbers or texts; numbers become the texts the tool
-        writes for a numeric first column. Contiguous float64 columns are read without a copy.
+        writes for a numeric first column (an integer of 2^53 or more keeps its digits; a float
+        of that size, which cannot tell such ids apart, is refused). Date, duration and complex
+        columns are refused. Contiguous float64 columns are read without a copy.
     mode: "sarp", "garp", "warp", or "all" for one row per user and axiom (sarp, garp, warp).
     confidence: the distance within which two bundles count as the same choice.
     measures: extra measures as ``varnexa-cli analyze --measures`` names them, each adding the
@@ -280,8 +293,8 @@ def analyze(
     total = sum(t.user_count() for t in tables) * len(modes)
     bar = _progress_bar(progress, total)
     try:
-        result = _varnexa.analyze(tables, sources, modes, float(confidence), jobs, _gigabytes(max_memory), extra,
-                                  _seconds(v_budget), bar, _text(relation), _number(efficiency))
+        result = _varnexa.analyze(tables, sources, modes, confidence, jobs, max_memory, extra, v_budget, bar,
+                                  _text(relation), _number(efficiency))
     finally:
         if bar is not None and hasattr(bar, "close"):
             bar.close()
@@ -293,14 +306,6 @@ def _text(value: Optional[str]) -> Optional[str]:
 
 
 def _number(value: Optional[float]) -> Optional[float]:
-    return None if value is None else float(value)
-
-
-def _gigabytes(value: Optional[float]) -> Optional[float]:
-    return None if value is None else float(value)
-
-
-def _seconds(value: Optional[float]) -> Optional[float]:
     return None if value is None else float(value)
 
 
@@ -321,7 +326,7 @@ def read(path: Union[str, "os.PathLike[str]"], columns: Sequence[str] = COLUMNS)
     error in line 12") when the file cannot be read; rows of a workbook left unread give a
     warning.
     """
-    table, notes = _varnexa.Table.from_file(os.fspath(path), 0)
+    table, notes = _varnexa.Table.from_file(os.fspath(path))
     _warn(notes)
     return _rows_frame(table, columns)
 
@@ -375,8 +380,8 @@ def details(data: Data, user: Any, mode: str = "sarp", confidence: float = 0.0,
     """
     table = _one_table(data, columns)
     return _varnexa.details(table, _user_text(user), _modes(mode)[0] if mode != "all" else _bad_mode(mode),
-                            float(confidence), _gigabytes(max_memory), _measure_names(measures),
-                            _seconds(v_budget), _text(relation), _number(efficiency))
+                            confidence, max_memory, _measure_names(measures), v_budget, _text(relation),
+                            _number(efficiency))
 
 
 def _bad_mode(mode: str) -> str:
@@ -422,8 +427,7 @@ def recover(data: Data, user: Any, at: Any = None, sets: Any = None, mode: str =
             raise ValueError("sets: limits must be above 0")
     table = _one_table(data, columns)
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
-    text = _varnexa.recover(table, _user_text(user), name, float(confidence), vSets, _pairs(at, "at"),
-                           _gigabytes(max_memory))
+    text = _varnexa.recover(table, _user_text(user), name, confidence, vSets, _pairs(at, "at"), max_memory)
     return json.loads(text)
 
 
@@ -499,14 +503,6 @@ def _cell_frame(columns: Dict[str, Any]) -> pd.DataFrame:
     return frame
 
 
-def _whole(value: Any, name: str, low: int, high: int = 2**64 - 1) -> int:
-    """A whole-number option as the tool reads it; ValueError when it is none or out of range."""
-    if isinstance(value, bool) or not isinstance(value, (int, np.integer)) or not low <= int(value) <= high:
-        span = f"of at least {low}" if high == 2**64 - 1 else f"from {low} to {high}"
-        raise ValueError(f"{name}: must be a whole number {span}")
-    return int(value)
-
-
 def _counted(run: Callable[[Any], Any], progress: Union[bool, Callable[[int, int], None]]) -> Any:
     """run(progress call) with the bar asked for, closed however the run ends."""
     bar = _progress_bar(progress, 0)
@@ -565,13 +561,10 @@ def power(
     Raises ValueError for bad data or options, KeyboardInterrupt on Ctrl+C.
     """
     modes = _modes(mode)
-    count = _whole(draws, "draws", 1)
-    start = _whole(seed, "seed", 0)
     table = _one_table(data, columns)
-    result = _counted(lambda bar: _varnexa.power(table, count, str(kind), None if mu is None else float(mu),
-                                                 _measure_names(measures), modes, float(confidence), start, jobs,
-                                                 _gigabytes(max_memory), bar, _text(relation), _number(efficiency), _text(replace)),
-                      progress)
+    result = _counted(lambda bar: _varnexa.power(table, draws, str(kind), mu, _measure_names(measures), modes,
+                                                 confidence, seed, jobs, max_memory, bar, _text(relation),
+                                                 _number(efficiency), _text(replace)), progress)
     return _cell_frame(result)
 
 
@@ -604,13 +597,9 @@ def baseline(
     the mean). Raises ValueError for bad data or options, KeyboardInterrupt on Ctrl+C.
     """
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
-    count = _whole(sets, "sets", 1)
-    size = None if budgets_per_set is None else _whole(budgets_per_set, "budgets_per_set", 1, 1_000_000)
-    start = _whole(seed, "seed", 0)
     table = _one_table(data, columns)
-    result = _counted(lambda bar: _varnexa.baseline(table, count, size, name, float(confidence), start, jobs,
-                                                    _gigabytes(max_memory), bar,
-                                                    _text(relation), _number(efficiency)), progress)
+    result = _counted(lambda bar: _varnexa.baseline(table, sets, budgets_per_set, name, confidence, seed, jobs,
+                                                    max_memory, bar, _text(relation), _number(efficiency)), progress)
     return _cell_frame(result)
 
 
@@ -651,13 +640,10 @@ def compare(
     or options, KeyboardInterrupt on Ctrl+C.
     """
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
-    count = _whole(draws, "draws", 1)
-    start = _whole(seed, "seed", 0)
     first, second = _one_table(a, columns), _one_table(b, columns)
     names = [os.fspath(x) if _is_path(x) else label for x, label in ((a, "a"), (b, "b"))]
-    result, notes = _counted(lambda bar: _varnexa.compare(first, second, names[0], names[1], count, float(mu),
-                                                          float(epsilon), name, float(confidence), start, jobs,
-                                                          _gigabytes(max_memory), bar, _text(relation), _number(efficiency),
-                                                          _text(replace)), progress)
+    result, notes = _counted(lambda bar: _varnexa.compare(first, second, names[0], names[1], draws, mu, epsilon, name,
+                                                          confidence, seed, jobs, max_memory, bar, _text(relation),
+                                                          _number(efficiency), _text(replace)), progress)
     _warn(notes)
     return _cell_frame(result)

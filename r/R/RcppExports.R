@@ -13,20 +13,24 @@
     .Call(`_varnexa_f_r_two_goods_refusal`, sWhat, iGoods)
 }
 
-.vx_power <- function(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace) {
-    .Call(`_varnexa_f_r_power`, ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace)
+.vx_read <- function(sPath) {
+    .Call(`_varnexa_f_r_read`, sPath)
+}
+
+.vx_option <- function(sName, value) {
+    .Call(`_varnexa_f_r_option`, sName, value)
+}
+
+.vx_power <- function(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, dDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace) {
+    .Call(`_varnexa_f_r_power`, ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, dDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace)
 }
 
 .vx_baseline <- function(ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency) {
     .Call(`_varnexa_f_r_baseline`, ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency)
 }
 
-.vx_compare <- function(first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace) {
-    .Call(`_varnexa_f_r_compare`, first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace)
-}
-
-.vx_read <- function(sPath) {
-    .Call(`_varnexa_f_r_read`, sPath)
+.vx_compare <- function(first, second, dDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace) {
+    .Call(`_varnexa_f_r_compare`, first, second, dDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace)
 }
 
 .vx_details <- function(data, user, sMode, dConfidence, sRelation, dEfficiency) {

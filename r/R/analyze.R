@@ -27,21 +27,10 @@ efficiency_value <- function(efficiency) {
 analyze <- function(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = 3,
                     relation = NULL, efficiency = NULL) {
     data <- choice_data(df)
-    if (!is.numeric(confidence) || length(confidence) != 1L || is.na(confidence)) {
-        stop("confidence: one number of at least 0", call. = FALSE)
-    }
-    if (is.null(jobs)) {
-        jobs <- 0L
-    } else if (!is.numeric(jobs) || length(jobs) != 1L || is.na(jobs) || jobs < 1) {
-        stop("jobs: NULL or a number of at least 1", call. = FALSE)
-    }
     if (!is.character(measures) || anyNA(measures)) {
         stop("measures: names of measures (v, ccei, mpi, cycle or all)", call. = FALSE)
     }
-    if (!is.numeric(v_budget) || length(v_budget) != 1L || is.na(v_budget)) {
-        stop("v_budget: one number of seconds above 0", call. = FALSE)
-    }
-    .vx_analyze(data, analysis_modes(mode),
-                as.double(confidence), as.integer(jobs), paste(measures, collapse = ","), as.double(v_budget),
-                relation_name(relation), efficiency_value(efficiency))
+    .vx_analyze(data, analysis_modes(mode), option_value(confidence, "confidence"), option_jobs(jobs),
+                paste(measures, collapse = ","), option_value(v_budget, "v_budget"), relation_name(relation),
+                efficiency_value(efficiency))
 }

@@ -32,12 +32,15 @@ choice_columns <- function(df, what = NULL) {
     goods <- if (is.null(what)) 0L else frame_goods(df)
     if (goods != 0L && goods != 2L) stop(.vx_two_goods_refusal(what, goods), call. = FALSE)
     if (goods == 2L) stop(what, ": takes the five columns, not prices and quantities", call. = FALSE)
+    # By name, as the Python package takes them: a frame of neither form is refused, never read by
+    # position (a frame of prices and quantities under other names would be read as budget lines).
     named <- c("user_id", "hold", "pass", "max_hold", "max_pass")
-    cols <- if (all(named %in% names(df))) df[named] else df
-    if (length(cols) != 5L) {
-        stop("df: needs the columns user_id, hold, pass, max_hold, max_pass (or exactly five columns)",
-             call. = FALSE)
+    if (!all(named %in% names(df))) {
+        stop("df: needs the five columns user_id, hold, pass, max_hold, max_pass, or a user id then prices and ",
+             "quantities named p1..pK and x1..xK (or price_<good> and quantity_<good>); it has ",
+             paste(names(df), collapse = ", "), call. = FALSE)
     }
+    cols <- df[named]
     ids <- cols[[1L]]
     if (is.factor(ids)) ids <- as.character(ids)
     if (is.logical(ids)) ids <- as.integer(ids)
@@ -46,6 +49,17 @@ choice_columns <- function(df, what = NULL) {
         as.double(v)
     })
     c(list(ids), unname(values))
+}
+
+# A value under the command-line tool's rule of the option `name` (core/OptionRules: jobs,
+# confidence, draws, ...), refused with the tool's message ("jobs: must be at least 1").
+option_value <- function(x, name) .vx_option(name, x)
+
+# The threads asked for: NULL for the run's own choice (0), else a count of at least 1; beyond R's
+# integers the run's cap of four per core holds anyway.
+option_jobs <- function(jobs) {
+    if (is.null(jobs)) return(0L)
+    as.integer(min(option_value(jobs, "jobs"), .Machine$integer.max))
 }
 
 # A user id as the engine's text: one value, character or a number.
@@ -61,7 +75,7 @@ pair_matrix <- function(x, what) {
     if (is.null(x)) return(matrix(numeric(), ncol = 2L))
     if (is.list(x)) x <- do.call(rbind, lapply(x, as.double))
     if (is.null(dim(x))) x <- matrix(as.double(x), ncol = 2L, byrow = TRUE)
-    if (ncol(x) != 2L || anyNA(x) || !is.numeric(x)) {
+    if (ncol(x) != 2L || anyNA(x) || !is.numeric(x) || !all(is.finite(x))) {
         stop(what, ": pairs of numbers", call. = FALSE)
     }
     storage.mode(x) <- "double"

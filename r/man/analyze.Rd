@@ -12,13 +12,14 @@ analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, 
 }
 \arguments{
   \item{df}{a data frame of choices, one row per choice: the columns \code{user_id},
-    \code{hold}, \code{pass}, \code{max_hold}, \code{max_pass} (taken by name, else the five
-    columns in this order), as \code{\link{read_choices}} returns them; or a data frame of
+    \code{hold}, \code{pass}, \code{max_hold}, \code{max_pass} (taken by name; a frame of
+    neither form is refused), as \code{\link{read_choices}} returns them; or a data frame of
     prices and quantities of any number of goods, its first column the user id and the others
     named as a file's header (\code{p1..pK} and \code{x1..xK}, or \code{price_<good>} and
     \code{quantity_<good>}), its values checked as the tool checks such a file's rows
     (\code{"Price not positive in line 2, column 3"}). Numeric user ids are
-    written as the text files' numeric ids are.}
+    written as the text files' numeric ids are; one of 2^53 or more, which a double cannot tell
+    from its neighbours, is refused (give such ids as texts).}
   \item{mode}{\code{"sarp"}, \code{"garp"}, \code{"warp"}, or \code{"all"}: every axiom, one row
     per user and axiom (sarp, garp, warp).}
   \item{confidence}{the distance within which two bundles count as the same choice.}

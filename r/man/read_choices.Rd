@@ -15,7 +15,8 @@ read_choices(path)
 }
 \value{
 A data frame with the columns \code{user_id} (character), \code{hold}, \code{pass},
-\code{max_hold} and \code{max_pass}, one row per choice in the file's order. A text file of prices and quantities of K goods (a
+\code{max_hold} and \code{max_pass}, one row per choice: the users in the tool's key order,
+each user's rows in the file's order. A text file of prices and quantities of K goods (a
 header naming them, as \code{examples/three-goods.csv}) gives its own form instead: \code{user_id}
 (character), \code{p1} to \code{pK} and \code{x1} to \code{xK}, users in the tool's key order,
 which \code{\link{analyze}} and \code{\link{details}} take as it is.

@@ -4,41 +4,18 @@
 
 #include "core/ExtraMeasures.h"
 #include "core/ResultsFile.h"
-#include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
+#include "run/TidyRun.h"
 
 #include <Rcpp.h>
 
-#include <algorithm>
-#include <cmath>
+#include <atomic>
 #include <string>
 #include <vector>
 
 namespace varnexa {
 
 namespace {
-
-// The users' rows of one run in key order; a user that could not be examined is missing.
-class RowsSink : public AnalyzeSink
-{
-public:
-    std::vector<std::string> vUsers;
-    std::vector<UserMeasures> vMeasures;
-    std::vector<std::string>* pWarnings = nullptr;
-
-    void f_run_started() override {}
-    void f_user_started(const std::string&) override {}
-    void f_user_done(const UserResult& result, const std::string&) override
-    {
-        vUsers.push_back(result.row[COL_USER]);
-        vMeasures.push_back(result.measures);
-    }
-    void f_run_done(const std::string&) override {}
-    void f_user_failed(const std::string& userId, const std::string& sMessage) override
-    {
-        pWarnings->push_back("user " + userId + ": " + sMessage);
-    }
-};
 
 // An extra column as R's vector: counts as integers, numbers as doubles, texts as characters,
 // NA where the tidy text leaves the cell empty.
@@ -131,12 +108,6 @@ Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, dou
                        std::string sMeasures, double dVBudget, std::string sRelation, double dEfficiency)
 {
     using namespace varnexa;
-    if (!(dConfidence >= 0.0) || !std::isfinite(dConfidence)) {
-        Rcpp::stop("confidence: must be a number of at least 0");
-    }
-    if (iJobs < 0) {
-        Rcpp::stop("jobs: must be at least 1");
-    }
     // The names as the command line reads --measures: a comma-separated list, "all" for every one.
     ExtraRequest extras;
     if (!sMeasures.empty()) {
@@ -146,9 +117,6 @@ Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, dou
             Rcpp::stop("measures: unknown measure '" + sBad + "' (v, ccei, mpi, cycle or all)");
         }
         extras.measures = *measures;
-    }
-    if (!(dVBudget > 0.0) || !std::isfinite(dVBudget)) {
-        Rcpp::stop("v_budget: must be a number of seconds above 0");
     }
     extras.exactVBudget.dSeconds = dVBudget;
     std::vector<AnalyzerMode> vModes;
@@ -160,28 +128,18 @@ Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, dou
     extras.relation = asked.relation;
     extras.dEfficiency = asked.dEfficiency;
     const unsigned iThreads = f_run_threads(static_cast<unsigned>(iJobs), table);
-    std::vector<RowsSink> vRuns(vModes.size());
-    f_run_engine([&](std::stop_token stop, std::vector<std::string>& vWarnings) {
-        for (size_t m = 0; m < vModes.size() && !stop.stop_requested(); ++m) {
-            Analyzer analyzer;
-            vRuns[m].pWarnings = &vWarnings;
-            AnalyzeRun(table, vModes[m], dConfidence, analyzer, vRuns[m], stop,
-                        AnalyzeOptions{.iJobs = iThreads, .bDetails = false, .extras = extras});
-        }
-    });
-    // A user's rows stand together, one per mode, as the command-line tool writes them.
     std::vector<TidyRow> vTidy;
-    std::vector<size_t> vAt(vRuns.size(), 0);
-    for (const auto& [userId, vSel] : table.f_users()) {
-        for (size_t m = 0; m < vRuns.size(); ++m) {
-            const RowsSink& run = vRuns[m];
-            if (vAt[m] < run.vUsers.size() && run.vUsers[vAt[m]] == userId) {
-                vTidy.push_back({std::string(), userId, std::string(f_mode_name(vModes[m])), dConfidence,
-                                 run.vMeasures[vAt[m]]});
-                ++vAt[m];
-            }
-        }
-    }
+    f_run_engine([&](std::stop_token stop, std::vector<std::string>& vWarnings) {
+        std::atomic<size_t> iDone{0};
+        vTidy = f_tidy_run({{std::string(), &table}}, vModes, dConfidence, [&](size_t, AnalyzerMode iMode, ModeRows& rows) {
+            rows = f_collect_mode_run(table, iMode, dConfidence,
+                                      AnalyzeOptions{.iJobs = iThreads, .bDetails = false, .extras = extras}, stop,
+                                      iDone, [&vWarnings](const std::string& userId, const std::string& sMessage) {
+                                          vWarnings.push_back("user " + userId + ": " + sMessage);
+                                      });
+            return !stop.stop_requested();
+        });
+    });
     return f_tidy_frame(vTidy, extras.measures,
                         asked.bNamed ? std::string(f_relation_name(asked.relation)) : std::string());
 }

@@ -4,13 +4,14 @@
 #include "RTable.h"
 
 #include "core/NumberText.h"
-#include "core/UsableCores.h"
+#include "core/OptionRules.h"
+#include "power/BaselineRun.h"
 #include "power/PowerTables.h"
 
 #include <Rcpp.h>
 
-#include <algorithm>
 #include <climits>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -56,21 +57,6 @@ Rcpp::List f_cell_frame(const CellTable& table, const CellTable& typed)
     return frame;
 }
 
-// The threads as the command-line tool's power commands count them: every usable core for 0,
-// else the number asked, at most four per core.
-unsigned f_power_threads(int iJobs)
-{
-    const unsigned iCores = f_usable_cores();
-    return iJobs <= 0 ? iCores : std::min(static_cast<unsigned>(iJobs), 4 * iCores);
-}
-
-void f_check_confidence(double dConfidence)
-{
-    if (!(dConfidence >= 0.0) || !std::isfinite(dConfidence)) {
-        Rcpp::stop("confidence: must be a number of at least 0");
-    }
-}
-
 // A seed of R: a whole number from 0 to 2^53, where doubles are still exact.
 uint64_t f_seed(double dSeed)
 {
@@ -86,7 +72,7 @@ MemoryBudget f_r_budget(double dMaxMemoryGb, const char* pRemedy)
 {
     MemoryBudget budget;
     if (dMaxMemoryGb > 0.0) {
-        budget.iBytes = dMaxMemoryGb >= 1.8e10 ? UINT64_MAX : static_cast<uint64_t>(dMaxMemoryGb * 1e9);
+        budget.iBytes = f_gigabytes_to_bytes(dMaxMemoryGb);
     }
     budget.pRemedy = pRemedy;
     return budget;
@@ -105,12 +91,11 @@ void f_stop_beyond_budget(const std::string& sRefusal)
 
 // [[Rcpp::export(.vx_power)]]
 Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
-                     Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, int iDraws,
-                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation,
-                     double dEfficiency, std::string sReplace)
+                     Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, double dDraws,
+                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb,
+                     std::string sRelation, double dEfficiency, std::string sReplace)
 {
     using namespace varnexa;
-    f_check_confidence(dConfidence);
     PowerParams params;
     const auto replace = f_replace_from_name(sReplace.empty() ? "line" : sReplace);
     if (!replace) {
@@ -127,7 +112,7 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
         params.vModes.push_back(f_r_mode(sMode));
     }
     params.dConfidence = dConfidence;
-    params.iDraws = static_cast<uint64_t>(iDraws);
+    params.iDraws = static_cast<uint64_t>(dDraws);
     params.dMu = dMu;
     params.bExactV = bExactV;
     params.iSeed = f_seed(dSeed);
@@ -139,7 +124,7 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
     params.dEfficiency = asked.dEfficiency;
     std::vector<PowerResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
-        vResults = f_power_run(table, params, f_power_threads(iJobs), stop);
+        vResults = f_power_run(table, params, f_capped_jobs(static_cast<unsigned>(iJobs)), stop);
     });
     PowerResult typed;
     typed.iDraws = 1;
@@ -152,28 +137,16 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
                         double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency)
 {
     using namespace varnexa;
-    f_check_confidence(dConfidence);
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
     const RelationAsked asked = f_r_relation(sRelation, dEfficiency, false);
     // The budgets of every subject in key order, as the command-line tool pools one input's.
-    std::vector<Selection> vBudgets;
-    size_t iPerSubject = 0;
-    bool bEqual = true;
-    for (const auto& [userId, vSel] : table.f_users()) {
-        bEqual = bEqual && (iPerSubject == 0 || vSel.size() == iPerSubject);
-        iPerSubject = vSel.size();
-        vBudgets.insert(vBudgets.end(), vSel.begin(), vSel.end());
-    }
-    if (vBudgets.empty()) {
-        Rcpp::stop("no budgets in the input");
-    }
+    const BaselineBudgets budgets = f_baseline_budgets({&table});
     BaselineParams params;
-    if (iBudgetsPerSet > 0) {
-        params.iBudgetsPerSet = static_cast<size_t>(iBudgetsPerSet);
-    } else if (bEqual) {
-        params.iBudgetsPerSet = iPerSubject;
-    } else {
-        Rcpp::stop("budgets_per_set: needed, since the subjects face different numbers of budgets");
+    const std::optional<size_t> asked =
+        iBudgetsPerSet > 0 ? std::optional<size_t>(static_cast<size_t>(iBudgetsPerSet)) : std::nullopt;
+    if (const std::string sProblem = f_budgets_per_set(budgets, asked, "budgets_per_set", params.iBudgetsPerSet);
+        !sProblem.empty()) {
+        Rcpp::stop(sProblem);
     }
     params.mode = f_r_mode(sMode);
     params.relation = asked.relation;
@@ -185,19 +158,18 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
     f_stop_beyond_budget(f_baseline_refusal(params));
     BaselineResult result;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
-        result = f_baseline_run(vBudgets, params, f_power_threads(iJobs), stop);
+        result = f_baseline_run(budgets.vBudgets, params, f_capped_jobs(static_cast<unsigned>(iJobs)), stop);
     });
     const CellTable cells = f_baseline_table(result);
     return f_cell_frame(cells, cells);
 }
 
 // [[Rcpp::export(.vx_compare)]]
-Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double dMu, double dEpsilon,
-                       std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation,
-                       double dEfficiency, std::string sReplace)
+Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, double dDraws, double dMu, double dEpsilon,
+                       std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb,
+                       std::string sRelation, double dEfficiency, std::string sReplace)
 {
     using namespace varnexa;
-    f_check_confidence(dConfidence);
     CompareParams params;
     const RelationAsked asked = f_r_relation(sRelation, dEfficiency, false);
     params.relation = asked.relation;
@@ -209,7 +181,7 @@ Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double d
     params.replace = *replace;
     params.mode = f_r_mode(sMode);
     params.dConfidence = dConfidence;
-    params.iDraws = static_cast<uint64_t>(iDraws);
+    params.iDraws = static_cast<uint64_t>(dDraws);
     params.dMu = dMu;
     params.dEpsilon = dEpsilon;
     params.iSeed = f_seed(dSeed);
@@ -245,7 +217,7 @@ Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double d
     f_stop_beyond_budget(f_compare_refusal(vPairs, params));
     std::vector<CompareResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
-        vResults = f_compare_run(vPairs, params, f_power_threads(iJobs), stop);
+        vResults = f_compare_run(vPairs, params, f_capped_jobs(static_cast<unsigned>(iJobs)), stop);
     });
     return f_cell_frame(f_compare_table(vResults), f_compare_table({CompareResult{}}));
 }

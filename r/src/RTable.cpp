@@ -1,5 +1,6 @@
 #include "RTable.h"
 
+#include "core/ColumnTable.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/PriceQuantityScanner.h"
@@ -13,11 +14,6 @@
 namespace varnexa {
 
 namespace {
-
-std::string f_line_column(R_xlen_t i, int iColumn)
-{
-    return "line " + f_format_int(static_cast<long long>(i + 1)) + ", column " + f_format_int(iColumn);
-}
 
 bool f_id_missing(SEXP ids, R_xlen_t i)
 {
@@ -58,45 +54,59 @@ std::string f_r_user_id(SEXP ids, R_xlen_t i)
     }
 }
 
-UserTable f_r_user_table(SEXP ids, const Rcpp::NumericVector& hold, const Rcpp::NumericVector& pass,
-                         const Rcpp::NumericVector& maxHold, const Rcpp::NumericVector& maxPass)
+namespace {
+
+// The rows' users as core/ColumnTable takes them: a code per row, each run of equal ids one code
+// (-1 for a missing id), and the runs' id texts.
+struct RIds
+{
+    std::vector<long long> vCodes;
+    std::vector<std::string> vNames;
+
+    ColumnIds f_ids() const { return {vCodes.size(), vCodes.data(), &vNames}; }
+};
+
+RIds f_r_ids(SEXP ids)
 {
     if (TYPEOF(ids) != STRSXP && TYPEOF(ids) != INTSXP && TYPEOF(ids) != REALSXP) {
         Rcpp::stop("user ids must be character or numbers");
     }
+    constexpr double kExactBelow = 9007199254740992.0; // 2^53
+    RIds r;
     const R_xlen_t n = Rf_xlength(ids);
+    r.vCodes.resize(static_cast<size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+        if (f_id_missing(ids, i)) {
+            r.vCodes[static_cast<size_t>(i)] = -1;
+            continue;
+        }
+        if (i == 0 || r.vCodes[static_cast<size_t>(i - 1)] < 0 || !f_same_id(ids, i, i - 1)) {
+            if (TYPEOF(ids) == REALSXP && std::fabs(REAL(ids)[i]) >= kExactBelow) {
+                Rcpp::stop("user id " + f_format_shortest(REAL(ids)[i]) + " in line " + f_format_int(i + 1)
+                           + ": beyond 2^53 a double cannot tell ids apart; give such ids as texts");
+            }
+            r.vNames.push_back(f_r_user_id(ids, i));
+        }
+        r.vCodes[static_cast<size_t>(i)] = static_cast<long long>(r.vNames.size()) - 1;
+    }
+    return r;
+}
+
+} // namespace
+
+UserTable f_r_user_table(SEXP ids, const Rcpp::NumericVector& hold, const Rcpp::NumericVector& pass,
+                         const Rcpp::NumericVector& maxHold, const Rcpp::NumericVector& maxPass)
+{
+    const RIds rIds = f_r_ids(ids);
+    const auto n = static_cast<R_xlen_t>(rIds.vCodes.size());
     if (hold.size() != n || pass.size() != n || maxHold.size() != n || maxPass.size() != n) {
         Rcpp::stop("the five columns must have the same length");
     }
-    const double* vColumns[4] = {hold.begin(), pass.begin(), maxHold.begin(), maxPass.begin()};
     UserTable table;
-    auto itHint = table.f_end();
-    std::vector<Selection> vRun;
-    R_xlen_t iRunStart = 0;
-    for (R_xlen_t i = 0; i <= n; ++i) {
-        if (i == n || (i > iRunStart && !f_same_id(ids, i, iRunStart))) {
-            if (!vRun.empty()) {
-                itHint = std::next(table.f_append_run(itHint, f_r_user_id(ids, iRunStart), vRun.data(), vRun.size()));
-            }
-            vRun.clear();
-            iRunStart = i;
-            if (i == n) {
-                break;
-            }
-        }
-        if (f_id_missing(ids, i)) {
-            Rcpp::stop("Missing user id in " + f_line_column(i, 1));
-        }
-        for (int c = 0; c < 4; ++c) {
-            const double d = vColumns[c][i];
-            if (d < 0.0) {
-                Rcpp::stop(f_scan_error_message(ScanOutcome{true, static_cast<int>(i + 1), c + 2}));
-            }
-            if (!std::isfinite(d)) {
-                Rcpp::stop("Missing or infinite value in " + f_line_column(i, c + 2));
-            }
-        }
-        vRun.push_back({vColumns[0][i], vColumns[1][i], vColumns[2][i], vColumns[3][i]});
+    const std::string sError =
+        f_table_from_columns(rIds.f_ids(), {hold.begin(), pass.begin(), maxHold.begin(), maxPass.begin()}, table);
+    if (!sError.empty()) {
+        Rcpp::stop(sError);
     }
     return table;
 }
@@ -111,11 +121,8 @@ UserTable f_r_table(const Rcpp::List& data)
     if (!header.bGoods || !header.sError.empty()) {
         Rcpp::stop(header.sError.empty() ? "df: not prices and quantities" : header.sError);
     }
-    SEXP ids = data[0];
-    if (TYPEOF(ids) != STRSXP && TYPEOF(ids) != INTSXP && TYPEOF(ids) != REALSXP) {
-        Rcpp::stop("user ids must be character or numbers");
-    }
-    const R_xlen_t n = Rf_xlength(ids);
+    const RIds rIds = f_r_ids(data[0]);
+    const auto n = static_cast<R_xlen_t>(rIds.vCodes.size());
     std::vector<Rcpp::NumericVector> vKept; // the columns stay alive while read
     std::vector<const double*> vColumns;
     for (R_xlen_t c = 1; c < data.size(); ++c) {
@@ -128,35 +135,10 @@ UserTable f_r_table(const Rcpp::List& data)
     if (vColumns.size() + 1 != vHeader.size()) {
         Rcpp::stop("the columns must match their names");
     }
-    const size_t K = header.layout.iGoods;
-    const GoodsRowReader reader(header.layout);
     UserTable table;
-    UserTable::GoodsHint hint = table.f_goods_end();
-    std::vector<double> vPrices, vQuantities;
-    R_xlen_t iRunStart = 0;
-    for (R_xlen_t i = 0; i <= n; ++i) {
-        if (i == n || (i > iRunStart && !f_same_id(ids, i, iRunStart))) {
-            if (i > iRunStart) {
-                hint = table.f_append_goods_run(hint, f_r_user_id(ids, iRunStart), vPrices.data(), vQuantities.data(),
-                                                static_cast<size_t>(i - iRunStart), K);
-            }
-            vPrices.clear();
-            vQuantities.clear();
-            iRunStart = i;
-            if (i == n) {
-                break;
-            }
-        }
-        vPrices.resize(vPrices.size() + K);
-        vQuantities.resize(vQuantities.size() + K);
-        const std::string sError = reader.f_read(vColumns, static_cast<size_t>(i), vPrices.data() + vPrices.size() - K,
-                                                 vQuantities.data() + vQuantities.size() - K);
-        if (!sError.empty()) {
-            Rcpp::stop(sError);
-        }
-        if (f_id_missing(ids, i)) {
-            Rcpp::stop("Missing user id in " + f_line_column(i, 1));
-        }
+    if (const std::string sError = f_table_from_goods_columns(rIds.f_ids(), header.layout, vColumns, table);
+        !sError.empty()) {
+        Rcpp::stop(sError);
     }
     return table;
 }

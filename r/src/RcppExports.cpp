@@ -51,9 +51,32 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// f_r_read
+Rcpp::List f_r_read(std::string sPath);
+RcppExport SEXP _varnexa_f_r_read(SEXP sPathSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::string >::type sPath(sPathSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_read(sPath));
+    return rcpp_result_gen;
+END_RCPP
+}
+// f_r_option
+double f_r_option(std::string sName, SEXP value);
+RcppExport SEXP _varnexa_f_r_option(SEXP sNameSEXP, SEXP valueSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::string >::type sName(sNameSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type value(valueSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_option(sName, value));
+    return rcpp_result_gen;
+END_RCPP
+}
 // f_r_power
-Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, int iDraws, std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency, std::string sReplace);
-RcppExport SEXP _varnexa_f_r_power(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iDrawsSEXP, SEXP sKindSEXP, SEXP dMuSEXP, SEXP bExactVSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP, SEXP sReplaceSEXP) {
+Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, double dDraws, std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency, std::string sReplace);
+RcppExport SEXP _varnexa_f_r_power(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP dDrawsSEXP, SEXP sKindSEXP, SEXP dMuSEXP, SEXP bExactVSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP, SEXP sReplaceSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -64,7 +87,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::NumericVector >::type maxPass(maxPassSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type vModeNames(vModeNamesSEXP);
     Rcpp::traits::input_parameter< double >::type dConfidence(dConfidenceSEXP);
-    Rcpp::traits::input_parameter< int >::type iDraws(iDrawsSEXP);
+    Rcpp::traits::input_parameter< double >::type dDraws(dDrawsSEXP);
     Rcpp::traits::input_parameter< std::string >::type sKind(sKindSEXP);
     Rcpp::traits::input_parameter< double >::type dMu(dMuSEXP);
     Rcpp::traits::input_parameter< bool >::type bExactV(bExactVSEXP);
@@ -74,7 +97,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type sRelation(sRelationSEXP);
     Rcpp::traits::input_parameter< double >::type dEfficiency(dEfficiencySEXP);
     Rcpp::traits::input_parameter< std::string >::type sReplace(sReplaceSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_power(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace));
+    rcpp_result_gen = Rcpp::wrap(f_r_power(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, dDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -103,14 +126,14 @@ BEGIN_RCPP
 END_RCPP
 }
 // f_r_compare
-Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double dMu, double dEpsilon, std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency, std::string sReplace);
-RcppExport SEXP _varnexa_f_r_compare(SEXP firstSEXP, SEXP secondSEXP, SEXP iDrawsSEXP, SEXP dMuSEXP, SEXP dEpsilonSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP, SEXP sReplaceSEXP) {
+Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, double dDraws, double dMu, double dEpsilon, std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency, std::string sReplace);
+RcppExport SEXP _varnexa_f_r_compare(SEXP firstSEXP, SEXP secondSEXP, SEXP dDrawsSEXP, SEXP dMuSEXP, SEXP dEpsilonSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP, SEXP sReplaceSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< Rcpp::List >::type first(firstSEXP);
     Rcpp::traits::input_parameter< Rcpp::List >::type second(secondSEXP);
-    Rcpp::traits::input_parameter< int >::type iDraws(iDrawsSEXP);
+    Rcpp::traits::input_parameter< double >::type dDraws(dDrawsSEXP);
     Rcpp::traits::input_parameter< double >::type dMu(dMuSEXP);
     Rcpp::traits::input_parameter< double >::type dEpsilon(dEpsilonSEXP);
     Rcpp::traits::input_parameter< std::string >::type sMode(sModeSEXP);
@@ -121,18 +144,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type sRelation(sRelationSEXP);
     Rcpp::traits::input_parameter< double >::type dEfficiency(dEfficiencySEXP);
     Rcpp::traits::input_parameter< std::string >::type sReplace(sReplaceSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_compare(first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace));
-    return rcpp_result_gen;
-END_RCPP
-}
-// f_r_read
-Rcpp::List f_r_read(std::string sPath);
-RcppExport SEXP _varnexa_f_r_read(SEXP sPathSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< std::string >::type sPath(sPathSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_read(sPath));
+    rcpp_result_gen = Rcpp::wrap(f_r_compare(first, second, dDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -187,10 +199,11 @@ static const R_CallMethodDef CallEntries[] = {
     {"_varnexa_f_r_analyze", (DL_FUNC) &_varnexa_f_r_analyze, 8},
     {"_varnexa_f_r_goods_count", (DL_FUNC) &_varnexa_f_r_goods_count, 1},
     {"_varnexa_f_r_two_goods_refusal", (DL_FUNC) &_varnexa_f_r_two_goods_refusal, 2},
+    {"_varnexa_f_r_read", (DL_FUNC) &_varnexa_f_r_read, 1},
+    {"_varnexa_f_r_option", (DL_FUNC) &_varnexa_f_r_option, 2},
     {"_varnexa_f_r_power", (DL_FUNC) &_varnexa_f_r_power, 17},
     {"_varnexa_f_r_baseline", (DL_FUNC) &_varnexa_f_r_baseline, 14},
     {"_varnexa_f_r_compare", (DL_FUNC) &_varnexa_f_r_compare, 13},
-    {"_varnexa_f_r_read", (DL_FUNC) &_varnexa_f_r_read, 1},
     {"_varnexa_f_r_details", (DL_FUNC) &_varnexa_f_r_details, 6},
     {"_varnexa_f_r_recover", (DL_FUNC) &_varnexa_f_r_recover, 10},
     {"_varnexa_f_r_set_companion_folder", (DL_FUNC) &_varnexa_f_r_set_companion_folder, 1},

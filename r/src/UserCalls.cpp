@@ -3,7 +3,7 @@
 #include "EngineCalls.h"
 #include "RTable.h"
 
-#include "cli/RecoverJson.h"
+#include "load/RecoverJson.h"
 #include "core/ProgramPlace.h"
 #include "run/AnalyzeRun.h"
 
@@ -79,6 +79,12 @@ std::string f_r_recover(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
     const std::vector<Selection>& vSel = f_user_choices(table, req.sUser);
     req.vAt = f_pairs(at);
     req.vSets = f_pairs(sets);
+    // A line needs both limits above 0 (a negative one would run past its end), as --set says.
+    for (const auto& [dMaxHold, dMaxPass] : req.vSets) {
+        if (!(dMaxHold > 0 && dMaxPass > 0)) {
+            Rcpp::stop("sets: limits must be above 0");
+        }
+    }
     std::string sJson;
     f_run_engine([&](std::stop_token, std::vector<std::string>&) { sJson = f_recover_json(vSel, req); });
     return sJson;

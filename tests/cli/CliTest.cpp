@@ -1,5 +1,6 @@
 #include "Printers.h"
 #include "cli/Cli.h"
+#include "core/OptionRules.h"
 #include "CliRun.h"
 #include "analyzer/MemoryBudget.h"
 #include "core/MatrixScanner.h"
@@ -72,7 +73,7 @@ TEST(Cli, ErrorsAndExitCodes)
     const std::vector<Case> cases = {
         {"NoSubcommand", {}, "", 2, "varnexa-cli: A subcommand is required" + kUsage},
         {"NoFile", {"analyze"}, "", 2, "varnexa-cli: FILE is required" + kUsage},
-        {"BadMode", {"analyze", "--mode", "xarp", "-"}, "", 2, "varnexa-cli: --mode: xarp not in {sarp,garp,warp,all}" + kUsage},
+        {"BadMode", {"analyze", "--mode", "xarp", "-"}, "", 2, "varnexa-cli: --mode: must be sarp, garp, warp or all" + kUsage},
         {"BadJobs", {"analyze", "--jobs", "0", "-"}, "", 2, "varnexa-cli: --jobs: must be at least 1" + kUsage},
         {"BadConfidence", {"analyze", "--confidence", "abc", "-"}, "", 2,
          "varnexa-cli: --confidence: must be a finite number" + kUsage},
@@ -82,6 +83,20 @@ TEST(Cli, ErrorsAndExitCodes)
          "varnexa-cli: --confidence: must be a finite number" + kUsage},
         {"HugeConfidence", {"analyze", "--confidence", "1e309", "-"}, kData, 2,
          "varnexa-cli: --confidence: must be a finite number" + kUsage},
+        // Every decimal option through one reader: decimal text only, finite, in range.
+        {"NanEpsilon", {"compare", "--epsilon", "nan", "-", "-"}, "", 2,
+         "varnexa-cli: --epsilon: must be a number from 0 to 1" + kUsage},
+        {"NanMu", {"compare", "--mu", "nan", "-", "-"}, "", 2, "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
+        {"HexMu", {"power", "--kind", "mix", "--mu", "0x1p-3", "-"}, "", 2,
+         "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
+        {"BlankBeforeMu", {"power", "--kind", "mix", "--mu", " 0.5", "-"}, "", 2,
+         "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
+        {"BlankAfterMu", {"power", "--kind", "mix", "--mu", "0.5 ", "-"}, "", 2,
+         "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
+        {"HexMemory", {"analyze", "--max-memory", "0x10", "-"}, "", 2,
+         "varnexa-cli: --max-memory: must be a number of gigabytes above 0" + kUsage},
+        {"FractionOfJobs", {"analyze", "--jobs", "1.5", "-"}, "", 2, "varnexa-cli: --jobs: must be a whole number" + kUsage},
+        {"NegativeJobs", {"power", "--jobs", "-1", "-"}, "", 2, "varnexa-cli: --jobs: must be at least 1" + kUsage},
         {"Unreadable", {"analyze", "/no/such/file.txt"}, "", 1,
          "varnexa-cli: cannot read /no/such/file.txt: No such file or directory\n"},
         {"Folder", {"analyze", "/"}, "", 1, "varnexa-cli: cannot read /: Is a directory\n"},
@@ -105,7 +120,7 @@ TEST(Cli, ErrorsAndExitCodes)
         {"AllModesNeedTidy", {"analyze", "--mode", "all", "-"}, kData, 2,
          "varnexa-cli: --mode all: needs --format tidy or xlsx (the results file has no mode column)" + kUsage},
         {"RecoverHasNoAll", {"recover", "--user", "2", "--mode", "all", "-"}, kData, 2,
-         "varnexa-cli: --mode: all not in {sarp,garp,warp}" + kUsage},
+         "varnexa-cli: --mode: must be sarp, garp or warp" + kUsage},
         {"ShardZero", {"analyze", "--shard", "0/3", "-"}, "", 2,
          "varnexa-cli: --shard: must be K/N with K from 1 to N" + kUsage},
         {"ShardPastN", {"analyze", "--shard", "4/3", "-"}, "", 2,
@@ -1025,6 +1040,24 @@ TEST(CliHelp, ManualPageNamesEveryOption)
             }
             EXPECT_NE(sPage.find(sRoff), std::string::npos) << sCommand << " " << sOption;
         }
+    }
+}
+
+// The manual's ranges are the option rules' own: each rule's option with its range, as the table
+// of core/OptionRules states them, so the page cannot drift from what the tool and the packages check.
+TEST(CliHelp, ManualPageStatesEveryOptionRule)
+{
+    const std::string sPage = testing::f_read_file(VARNEXA_DATA_DIR "/../../../res/varnexa-cli.1");
+    auto f_roff = [](std::string_view s) {
+        std::string sRoff;
+        for (char c : s) {
+            sRoff += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        return sRoff;
+    };
+    for (const OptionRule& rule : kOptionRules) {
+        const std::string sLine = "\\fB\\-\\-" + f_roff(rule.sName) + "\\fR: " + f_roff(rule.sRange) + "\n";
+        EXPECT_NE(sPage.find(sLine), std::string::npos) << sLine;
     }
 }
 

@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, GoodsHeaderTest,
     ::testing::Values(
         HeaderCase{"id,p1,p2,x1,x2", true, ""}, HeaderCase{"ID\tX2\tP1\tx1\tP2", true, ""},
+        HeaderCase{"\"id\",\"p1\",\"p2\",\"x1\",\"x2\"", true, ""},
+        HeaderCase{"id,q1,q2,x1,x2", true,
+                   "Header not read: column 2 (q1) is neither a price nor a quantity (p1..pK and x1..xK, or "
+                   "price_<good> and quantity_<good>)"},
+        HeaderCase{"id,x1,x2", true, "Header not read: column 2 (x1) has no price column (p1)"},
         HeaderCase{"user price_tea price_rice quantity_rice quantity_tea", true, ""},
         HeaderCase{"id,hold,pass,maxhold,maxpass", false, ""}, HeaderCase{"id,h1,p1,m1,m2", false, ""},
         HeaderCase{"1,2,3,4,5", false, ""},

@@ -1,4 +1,4 @@
-#include "cli/RecoverJson.h"
+#include "load/RecoverJson.h"
 #include "Printers.h"
 
 #include <gtest/gtest.h>

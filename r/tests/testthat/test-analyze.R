@@ -35,7 +35,7 @@ test_that("bad input is an R error with the command-line tool's words", {
     df$max_hold[4] <- -1
     expect_error(analyze(df), "Negative value in line 4, column 4", fixed = TRUE)
     df$max_hold[4] <- NA
-    expect_error(analyze(df), "Missing or infinite value in line 4, column 4", fixed = TRUE)
+    expect_error(analyze(df), "Not a finite number in line 4, column 4", fixed = TRUE)
     expect_error(analyze(three_users, mode = "axp"), "mode: axp not in {sarp, garp, warp}", fixed = TRUE)
     expect_error(analyze(three_users, confidence = -1), "confidence")
     expect_error(analyze(three_users, jobs = 0), "jobs")

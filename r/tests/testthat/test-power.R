@@ -73,7 +73,7 @@ test_that("work beyond max_memory stops with the command-line tool's message", {
         unlink(err)
     }
     expect_error(compare(choices, choices, draws = 5, max_memory = 1e-4), "choices need about", fixed = TRUE)
-    expect_error(power(choices, max_memory = 0), "max_memory: one number of gigabytes above 0", fixed = TRUE)
+    expect_error(power(choices, max_memory = 0), "max_memory: must be a number of gigabytes above 0", fixed = TRUE)
     unlink(file)
 })
 

@@ -1,4 +1,4 @@
-#include "cli/RecoverJson.h"
+#include "load/RecoverJson.h"
 
 #include "core/NumberText.h"
 #include "recover/RecoveryModel.h"

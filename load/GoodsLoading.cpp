@@ -1,6 +1,5 @@
-#include "cli/GoodsLoading.h"
+#include "load/GoodsLoading.h"
 
-#include "cli/Cli.h"
 #include "core/NumberText.h"
 #include "core/PriceQuantityScanner.h"
 #include "core/UsableCores.h"
@@ -14,19 +13,19 @@ bool f_reads_goods(std::string_view sHead, size_t iGoods)
     return iGoods > 0 || f_text_is_goods(sHead);
 }
 
-int f_load_goods_text(const std::string& sName, std::string_view sText, size_t iGoods, UserTable& table,
-                      std::ostream& err, unsigned iJobs)
+void f_load_goods_text(const std::string& sName, std::string_view sText, size_t iGoods, UserTable& table,
+                       LoadOutcome& load, unsigned iJobs)
 {
     const unsigned iThreads = iJobs == 0 ? f_usable_cores() : std::min(iJobs, f_usable_cores());
     const GoodsScanOutcome outcome = f_scan_goods_into(sText, iGoods, table, iThreads);
     if (outcome.bError) {
-        err << "varnexa-cli: " << sName << ":" << outcome.iLine << ": " << outcome.sMessage << "\n";
-        return CLI_INPUT_ERROR;
+        load.f_add(LoadMessage::Kind::Error, sName + ":" + f_format_int(outcome.iLine) + ": " + outcome.sMessage,
+                   outcome.iLine, outcome.iColumn);
+        return;
     }
     if (outcome.bHeaderSkipped && iGoods > 0) {
-        err << "varnexa-cli: note: " << sName << ": line 1 skipped as a header\n";
+        load.f_add(LoadMessage::Kind::Note, sName + ": line 1 skipped as a header");
     }
-    return CLI_OK;
 }
 
 std::string f_pooling_refusal(const UserTable& a, const UserTable& b)
