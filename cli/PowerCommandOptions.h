@@ -4,7 +4,7 @@
 
 #include "analyzer/AnalyzerMode.h"
 #include "cli/Cli.h"
-#include "cli/InputLoading.h"
+#include "load/InputLoading.h"
 #include "cli/RelationOption.h"
 #include "core/CellTable.h"
 #include "core/UserTable.h"
