@@ -31,6 +31,8 @@ struct SummaryOptions
     std::string sOutput;
     std::string sJobs;
     std::string sMaxMemory;
+    std::string sRelation;
+    std::string sEfficiency;
     std::vector<std::string> vFiles;
 };
 
@@ -92,7 +94,9 @@ int f_analyze_files(const SummaryOptions& options, CliStreams& streams, TextTabl
                                     "--measures", options.sMeasures.empty() ? "ccei,v" : "ccei,v," + options.sMeasures};
     for (const auto& [sOption, sValue] : {std::pair {"--confidence", &options.sConfidence},
                                           std::pair {"--jobs", &options.sJobs},
-                                          std::pair {"--max-memory", &options.sMaxMemory}}) {
+                                          std::pair {"--max-memory", &options.sMaxMemory},
+                                          std::pair {"--relation", &options.sRelation},
+                                          std::pair {"--efficiency", &options.sEfficiency}}) {
         if (!sValue->empty()) {
             vArgs.insert(vArgs.end(), {sOption, *sValue});
         }
@@ -124,8 +128,11 @@ int f_run_summary(const CLI::App& command, const SummaryOptions& options, CliStr
     if (!options.sBy.empty() && !bTidy) {
         return f_usage_error(command, streams, "--by: groups the rows of a tidy table; choice data are summarised per file");
     }
-    if (bTidy && !(options.sMeasures.empty() && options.sConfidence.empty())) {
-        return f_usage_error(command, streams, "--measures, --confidence: a tidy table holds the measures it was made with");
+    if (bTidy && !(options.sMeasures.empty() && options.sConfidence.empty() && options.sRelation.empty()
+                   && options.sEfficiency.empty())) {
+        return f_usage_error(command, streams,
+                             "--measures, --confidence, --relation, --efficiency: a tidy table holds the measures it was "
+                             "made with");
     }
     TextTable tidy;
     if (const int iCode = bTidy ? f_read_tidy_files(options.vFiles, streams, tidy) : f_analyze_files(options, streams, tidy);
@@ -196,6 +203,11 @@ CommandRun f_add_summary_command(CLI::App& app)
     command->add_option("--max-memory", options.sMaxMemory, "Memory one run may take, in GB, as analyze takes it")
         ->check(kMemory)
         ->option_text("GB");
+    // Checked by analyze, which the data files go through, with its own messages.
+    command->add_option("--relation", options.sRelation, "The relation, as analyze takes it: line or expenditure")
+        ->option_text("line|expenditure");
+    command->add_option("--efficiency", options.sEfficiency, "The expenditure relation's efficiency e, as analyze takes it")
+        ->option_text("E");
     command->add_option("FILE", options.vFiles, "Choice data files (each summarised on its own) or tidy tables of analyze")
         ->required()
         ->option_text("... REQUIRED");

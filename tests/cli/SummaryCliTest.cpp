@@ -46,6 +46,14 @@ TEST(SummaryCli, GivesThePublishedCceiTableOfTheBudgetData)
         EXPECT_NEAR(f_number(table, r, "ccei_share_above_0_9"), vAbove[r], 0.0005) << r;
     }
     EXPECT_EQ(f_number(table, 0, "pass_share"), 141.0 / 276.0); // the budget-line relation's passes
+    // Under the published relation the passes are the peers' (146 of the dictator file), the CCEI
+    // unchanged.
+    const auto published = f_run({"summary", "--relation", "expenditure", kData + "/dictator.txt"});
+    ASSERT_EQ(published.iCode, 0) << published.sErr;
+    const TextTable expenditure = f_read_text_table(published.sOut).table;
+    EXPECT_EQ(expenditure.vColumns[2], "relation");
+    EXPECT_EQ(f_number(expenditure, 0, "pass_share"), 146.0 / 276.0);
+    EXPECT_EQ(f_number(expenditure, 0, "ccei_mean"), f_number(table, 0, "ccei_mean"));
 }
 
 TEST(SummaryCli, SummarisesATidyFileAsItsData)
