@@ -70,6 +70,7 @@ struct Options
     unsigned iJobs = 0;
     double dMaxMemoryGb = 0.0; // 0: the default budget
     size_t iGoods = 0;         // --goods K: headerless rows of id, K prices, K quantities
+    std::optional<ColumnNames> columns; // --columns: a workbook's five columns by name
     bool bByFile = false;
     std::vector<std::string> vFiles;
     ExtraRequest extras;
@@ -265,7 +266,9 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
 {
     std::vector<LoadedFile> vLoaded;
     if (const int iCode =
-            f_report_load(f_load_files(options.vFiles, streams.in, vLoaded, options.iJobs, options.iGoods), streams.err);
+            f_report_load(f_load_files(options.vFiles, streams.in, vLoaded, options.iJobs, options.iGoods,
+                                       options.columns ? &*options.columns : nullptr),
+                          streams.err);
         iCode != CLI_OK) {
         return iCode;
     }
@@ -557,6 +560,20 @@ CommandRun f_add_analyze_command(CLI::App& app)
                      "columns; 1 <= K <= 1000)")
         ->check(f_rule_check("goods", ""))
         ->option_text("K");
+    analyze
+        ->add_option(
+            "--columns",
+            [&options](const CLI::results_t& vValues) {
+                ColumnNames names;
+                if (const std::string sWhy = f_read_column_choice(vValues.back(), names); !sWhy.empty()) {
+                    throw CLI::ValidationError("--columns", sWhy);
+                }
+                options.columns = names;
+                return true;
+            },
+            "Read a workbook's or Stata file's columns by the names in its first row: "
+            "user_id=NAME,hold=NAME,pass=NAME,max_hold=NAME,max_pass=NAME, in any order")
+        ->option_text("ROLE=NAME,...");
     f_add_relation_options(*analyze, options.relation);
     analyze->add_flag("--by-file", options.bByFile,
                       "Analyse each file on its own; the results start with a Source column");

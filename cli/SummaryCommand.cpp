@@ -33,6 +33,7 @@ struct SummaryOptions
     std::string sMaxMemory;
     std::string sRelation;
     std::string sEfficiency;
+    std::string sColumns;
     std::vector<std::string> vFiles;
 };
 
@@ -96,7 +97,8 @@ int f_analyze_files(const SummaryOptions& options, CliStreams& streams, TextTabl
                                           std::pair {"--jobs", &options.sJobs},
                                           std::pair {"--max-memory", &options.sMaxMemory},
                                           std::pair {"--relation", &options.sRelation},
-                                          std::pair {"--efficiency", &options.sEfficiency}}) {
+                                          std::pair {"--efficiency", &options.sEfficiency},
+                                          std::pair {"--columns", &options.sColumns}}) {
         if (!sValue->empty()) {
             vArgs.insert(vArgs.end(), {sOption, *sValue});
         }
@@ -129,7 +131,7 @@ int f_run_summary(const CLI::App& command, const SummaryOptions& options, CliStr
         return f_usage_error(command, streams, "--by: groups the rows of a tidy table; choice data are summarised per file");
     }
     if (bTidy && !(options.sMeasures.empty() && options.sConfidence.empty() && options.sRelation.empty()
-                   && options.sEfficiency.empty())) {
+                   && options.sEfficiency.empty() && options.sColumns.empty())) {
         return f_usage_error(command, streams,
                              "--measures, --confidence, --relation, --efficiency: a tidy table holds the measures it was "
                              "made with");
@@ -208,6 +210,8 @@ CommandRun f_add_summary_command(CLI::App& app)
         ->option_text("line|expenditure");
     command->add_option("--efficiency", options.sEfficiency, "The expenditure relation's efficiency e, as analyze takes it")
         ->option_text("E");
+    command->add_option("--columns", options.sColumns, "A workbook's or Stata file's columns by name, as analyze takes them")
+        ->option_text("ROLE=NAME,...");
     command->add_option("FILE", options.vFiles, "Choice data files (each summarised on its own) or tidy tables of analyze")
         ->required()
         ->option_text("... REQUIRED");

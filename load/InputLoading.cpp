@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <istream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,7 +196,7 @@ void f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTabl
 }
 
 // Imports a workbook file into the table; false when it is no workbook after all.
-bool f_import_workbook(const std::string& sName, UserTable& table, LoadOutcome& load)
+bool f_import_workbook(const std::string& sName, UserTable& table, LoadOutcome& load, const ColumnNames* pColumns)
 {
     class Sink : public ImportSink
     {
@@ -231,7 +232,12 @@ bool f_import_workbook(const std::string& sName, UserTable& table, LoadOutcome& 
     }
     // A workbook that yields no row fails the load (its warning says so), as an empty text is
     // not a choice set.
-    if (!WorkbookImport(source, sName, table, sink) || table.f_user_count() == 0) {
+    std::optional<ChosenColumns> chosen;
+    if (pColumns) {
+        chosen.emplace(source, *pColumns);
+    }
+    if (!WorkbookImport(chosen ? static_cast<CellSource&>(*chosen) : source, sName, table, sink)
+        || table.f_user_count() == 0) {
         load.bFailed = true;
     }
     return true;
@@ -239,9 +245,18 @@ bool f_import_workbook(const std::string& sName, UserTable& table, LoadOutcome& 
 
 } // namespace
 
-LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods)
+LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods,
+                        const ColumnNames* pColumns)
 {
     LoadOutcome load;
+    const auto fnRefuseText = [&]() {
+        load.f_add(LoadMessage::Kind::Error, sName + ": --columns chooses the columns of a workbook or Stata file; a "
+                                                     "text's are the five-column order or its header's names");
+        return load;
+    };
+    if (pColumns && sName == "-") {
+        return fnRefuseText();
+    }
     if (sName == "-") {
         f_scan_stream(sName, -1, &in, table, load, iJobs, iGoods);
         return load;
@@ -262,10 +277,14 @@ LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& t
         char sHead[8] = {};
         const ssize_t n = ::pread(fd, sHead, sizeof sHead, 0);
         if (n > 0 && f_has_reader_magic(std::string_view(sHead, static_cast<size_t>(n)))
-            && f_import_workbook(sName, table, load)) {
+            && f_import_workbook(sName, table, load, pColumns)) {
             ::close(fd);
             return load;
         }
+    }
+    if (pColumns) {
+        ::close(fd);
+        return fnRefuseText();
     }
     f_scan_stream(sName, fd, nullptr, table, load, iJobs, iGoods);
     ::close(fd);
@@ -273,12 +292,12 @@ LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& t
 }
 
 LoadOutcome f_load_files(const std::vector<std::string>& vNames, std::istream& in, std::vector<LoadedFile>& vLoaded,
-                         unsigned iJobs, size_t iGoods)
+                         unsigned iJobs, size_t iGoods, const ColumnNames* pColumns)
 {
     LoadOutcome load;
     for (const std::string& sName : vNames) {
         vLoaded.push_back({sName, {}});
-        load.f_append(f_load_file(sName, in, vLoaded.back().table, iJobs, iGoods));
+        load.f_append(f_load_file(sName, in, vLoaded.back().table, iJobs, iGoods, pColumns));
         if (!load.f_ok()) {
             break;
         }

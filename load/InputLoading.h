@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/UserTable.h"
+#include "workbook/ChosenColumns.h"
 
 #include <cstddef>
 #include <iosfwd>
@@ -51,7 +52,10 @@ struct LoadOutcome
 // (--goods K) reads text as headerless rows of the general form; a text whose first line names
 // prices and quantities is of the general form without it (load/GoodsLoading.h). A folder, a
 // missing file or an unreadable one is an error "cannot read NAME: reason".
-LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods = 0);
+// pColumns (--columns) reads a workbook's or Stata file's five columns by the names of its first
+// row (workbook/ChosenColumns.h); a text input is then refused, its columns being its own.
+LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods = 0,
+                        const ColumnNames* pColumns = nullptr);
 
 // One input file's users, kept apart so that the same id in two files can be told.
 struct LoadedFile
@@ -63,7 +67,7 @@ struct LoadedFile
 // Loads every input into a table of its own, scanning on up to iJobs threads (0: every core),
 // until the first that fails.
 LoadOutcome f_load_files(const std::vector<std::string>& vNames, std::istream& in, std::vector<LoadedFile>& vLoaded,
-                         unsigned iJobs = 0, size_t iGoods = 0);
+                         unsigned iJobs = 0, size_t iGoods = 0, const ColumnNames* pColumns = nullptr);
 
 // A warning for every user id found in more than one file, since pooling them is rarely meant
 // (the first ten named, the rest counted).

@@ -877,11 +877,11 @@ py::dict f_baseline(const UserTable& table,
     params.mode = f_mode(sMode);
     params.dConfidence = f_decimal("confidence", confidence);
     params.iSeed = f_count("seed", seed);
-    const std::optional<size_t> asked = budgetsPerSet.is_none()
+    const std::optional<size_t> perSet = budgetsPerSet.is_none()
         ? std::nullopt
         : std::optional<size_t>(static_cast<size_t>(f_count("budgets_per_set", budgetsPerSet)));
     const BaselineBudgets budgets = f_baseline_budgets({ &table });
-    if (const std::string sProblem = f_budgets_per_set(budgets, asked, "budgets_per_set", params.iBudgetsPerSet);
+    if (const std::string sProblem = f_budgets_per_set(budgets, perSet, "budgets_per_set", params.iBudgetsPerSet);
         !sProblem.empty()) {
         throw py::value_error(sProblem);
     }

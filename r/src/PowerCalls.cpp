@@ -142,9 +142,9 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
     // The budgets of every subject in key order, as the command-line tool pools one input's.
     const BaselineBudgets budgets = f_baseline_budgets({&table});
     BaselineParams params;
-    const std::optional<size_t> asked =
+    const std::optional<size_t> perSet =
         iBudgetsPerSet > 0 ? std::optional<size_t>(static_cast<size_t>(iBudgetsPerSet)) : std::nullopt;
-    if (const std::string sProblem = f_budgets_per_set(budgets, asked, "budgets_per_set", params.iBudgetsPerSet);
+    if (const std::string sProblem = f_budgets_per_set(budgets, perSet, "budgets_per_set", params.iBudgetsPerSet);
         !sProblem.empty()) {
         Rcpp::stop(sProblem);
     }

@@ -69,6 +69,31 @@ TEST(StataFile, ColumnsChosenByNameGiveTheFiveColumnForm)
     }
 }
 
+TEST(StataFile, ColumnsThroughTheTool)
+{
+    const std::string sColumns = "--columns=user_id=id,hold=y,pass=x,max_hold=maxy,max_pass=maxx";
+    const auto text = f_run({"analyze", kRoot + "examples/three-users.txt"});
+    struct Case
+    {
+        std::vector<std::string> vArgs;
+        int iCode;
+        std::string sOut, sErr; // sErr: a part of the message
+    };
+    const Case vCases[] = {
+        {{"analyze", sColumns, kDta + "three-users-114.dta"}, 0, text.sOut, ""},
+        {{"analyze", "--columns=user_id=id,hold=y,pass=x,max_hold=maxy,max_pass=m", kDta + "three-users-114.dta"}, 1, "",
+         "--columns: the first row has no column m (it names x, y, maxx, maxy, id)"},
+        {{"analyze", "--columns=user_id=id", kDta + "three-users-114.dta"}, 2, "", "no column is given for hold"},
+        {{"analyze", sColumns, kRoot + "examples/three-users.txt"}, 1, "", "--columns chooses the columns of a workbook"},
+    };
+    for (const Case& c : vCases) {
+        const auto run = f_run(c.vArgs);
+        EXPECT_EQ(run.iCode, c.iCode) << c.vArgs[1] << ": " << run.sErr;
+        EXPECT_EQ(run.sOut, c.sOut) << c.vArgs[1];
+        EXPECT_NE(run.sErr.find(c.sErr), std::string::npos) << run.sErr;
+    }
+}
+
 TEST(StataFile, ColumnChoiceRules)
 {
     const std::pair<const char*, const char*> vCases[] = {
