@@ -5,6 +5,7 @@
 #include "analyzer/Analyzer.h"
 #include "analyzer/MemoryBudget.h"
 #include "core/ColumnTable.h"
+#include "core/StudySummary.h"
 #include "core/ExtraMeasures.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
@@ -766,6 +767,42 @@ void f_run_counted(const std::function<void(std::stop_token, const PowerProgress
     }
 }
 
+// The summary of a tidy table's text (core/StudySummary.h) as columns: the group, the mode and
+// the relation as lists of str, every other column float64 with NaN where it has no value;
+// ValueError naming a missing column.
+py::dict f_summary(const std::string& sTidy, const std::string& sGroup)
+{
+    const TextTableOutcome tidy = f_read_text_table(sTidy);
+    if (!tidy.sError.empty()) {
+        throw py::value_error(tidy.sError);
+    }
+    const SummaryOutcome summary = f_study_summary(tidy.table, sGroup);
+    if (!summary.sError.empty()) {
+        throw py::value_error(summary.sError);
+    }
+    py::dict columns;
+    const auto n = static_cast<py::ssize_t>(summary.table.vRows.size());
+    for (size_t c = 0; c < summary.table.vColumns.size(); ++c) {
+        const std::string& sName = summary.table.vColumns[c];
+        if (sName == "source" || sName == "mode" || sName == "relation" || sName == "symmetric") {
+            py::list texts;
+            for (const std::vector<TableCell>& vRow : summary.table.vRows) {
+                texts.append(vRow[c].sText);
+            }
+            columns[sName.c_str()] = texts;
+            continue;
+        }
+        py::array_t<double> values(n);
+        auto pValues = values.mutable_unchecked<1>();
+        for (py::ssize_t i = 0; i < n; ++i) {
+            const TableCell& cell = summary.table.vRows[static_cast<size_t>(i)][c];
+            pValues(i) = cell.bNumber ? cell.d : std::numeric_limits<double>::quiet_NaN();
+        }
+        columns[sName.c_str()] = values;
+    }
+    return columns;
+}
+
 // A table of the power library as a dict of columns under its names, in its order: texts as a
 // list of str, numbers and counts as float64 (the package makes the counts integers).
 py::dict f_cell_columns(const CellTable& table)
@@ -1007,6 +1044,7 @@ PYBIND11_MODULE(_varnexa, m)
     m.def("baseline", &f_baseline, py::arg("table"), py::arg("sets"), py::arg("budgets_per_set"), py::arg("mode"),
         py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"), py::arg("progress"), py::arg("relation") = py::none(),
         py::arg("efficiency") = py::none());
+    m.def("summary", &f_summary, py::arg("tidy"), py::arg("group"));
     m.def("compare", &f_compare, py::arg("first"), py::arg("second"), py::arg("first_name"), py::arg("second_name"),
         py::arg("draws"), py::arg("mu"), py::arg("epsilon"), py::arg("mode"), py::arg("confidence"), py::arg("seed"),
         py::arg("jobs"), py::arg("max_memory"), py::arg("progress"), py::arg("relation") = py::none(), py::arg("efficiency") = py::none(),

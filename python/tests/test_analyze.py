@@ -1,3 +1,4 @@
+import io
 import os
 import signal
 import threading
@@ -221,3 +222,22 @@ def test_integer_ids_beyond_two_to_the_53_stay_apart():
     frame["user_id"] = frame["user_id"].astype(np.float64)
     with pytest.raises(ValueError, match="beyond 2\\^53"):
         varnexa.analyze(frame)
+
+
+def test_summary_is_the_tools_table(cli):
+    """varnexa.summary gives the numbers of varnexa-cli summary, from data and from a tidy table."""
+    frames = [varnexa.read(path).assign(treatment=os.path.basename(path)) for path in BUDGET_FILES[:2]]
+    choices = pd.concat(frames, ignore_index=True)
+    table = varnexa.summary(choices, by="treatment", measures=["mpi"])
+    tool = pd.read_csv(io.StringIO(cli("summary", "--measures", "mpi", *BUDGET_FILES[:2]).stdout),
+                       float_precision="round_trip")
+    assert list(table.columns) == list(tool.columns)
+    assert list(table["subjects"]) == [276, 276]
+    for name in tool.columns[2:]:
+        assert np.array_equal(table[name].to_numpy(float), tool[name].to_numpy(float), equal_nan=True), name
+    tidy = varnexa.analyze(choices, mode="all", by="treatment", measures=["ccei"])
+    by_table = varnexa.summary(tidy)
+    assert list(by_table["mode"]) == ["sarp", "garp", "warp"] * 2
+    assert by_table["v_mean"].isna().all()  # the tidy table has no v column
+    with pytest.raises(ValueError, match="no column treatment"):
+        varnexa.summary(tidy, by="treatment")

@@ -21,8 +21,8 @@ import pandas as pd
 
 from . import _varnexa
 
-__all__ = ["analyze", "read", "details", "recover", "random_stats", "RandomStats", "power", "baseline", "compare",
-           "from_prices", "COLUMNS", "MODES"]
+__all__ = ["analyze", "summary", "read", "details", "recover", "random_stats", "RandomStats", "power", "baseline",
+           "compare", "from_prices", "COLUMNS", "MODES"]
 
 #: The five columns of the choice data, in order: user id, hold, pass, max hold, max pass.
 COLUMNS: Tuple[str, str, str, str, str] = ("user_id", "hold", "pass", "max_hold", "max_pass")
@@ -299,6 +299,54 @@ def analyze(
         if bar is not None and hasattr(bar, "close"):
             bar.close()
     return _tidy_frame(result)
+
+
+def summary(
+    data: Any,
+    mode: str = "garp",
+    confidence: Optional[float] = None,
+    measures: Sequence[str] = (),
+    by: Optional[str] = None,
+    jobs: Optional[int] = None,
+    columns: Sequence[str] = COLUMNS,
+    max_memory: Optional[float] = None,
+    v_budget: Optional[float] = None,
+    relation: Optional[str] = None,
+    efficiency: Optional[float] = None,
+) -> pd.DataFrame:
+    """The table papers print, as ``varnexa-cli summary`` gives it: one row per group and axiom.
+
+    data: a tidy table of ``analyze`` (summarised as it stands, grouped by ``by`` or its source
+        column), or choice data as ``analyze`` takes it (analysed first under ``mode``, with ccei, v
+        and the further ``measures``; grouped by the column ``by`` names, each group on its own).
+    The other arguments are those of ``analyze`` (mode defaults to "garp", the axiom of the CCEI).
+
+    Returns a DataFrame of source, mode, [relation,] subjects, pass_share, e_mean, e_median,
+    ccei_mean, ccei_median, ccei_share_above_0_9, v_mean and one "<measure>_mean" per further
+    measure, each as the command's table defines it (a mean over the subjects with a value; a
+    measure with proven bounds has no mean, NaN, unless every value was proven). Raises ValueError
+    as ``analyze`` does, or naming a column the tidy table lacks.
+
+    References: Afriat (1972) for the CCEI; Houtman and Maks (1985) for V; Varian (1982) for GARP.
+    """
+    tidy = data if isinstance(data, pd.DataFrame) and {"user_id", "mode", "e", "violations"} <= set(data.columns) \
+        else None
+    if tidy is None:
+        tidy = analyze(data, mode=mode, confidence=0.0 if confidence is None else confidence,
+                       measures=["ccei", "v", *measures], jobs=jobs, by=by, columns=columns, max_memory=max_memory,
+                       v_budget=v_budget, relation=relation, efficiency=efficiency)
+        group = "source"
+    else:
+        if measures or confidence is not None or relation is not None or efficiency is not None:
+            raise ValueError("measures, confidence, relation, efficiency: a tidy table holds the measures it was "
+                             "made with")
+        group = by or "source"
+    if group not in tidy.columns:
+        tidy = tidy.assign(source="")[["source", *tidy.columns]]
+    # The tidy table's text: Python writes each double as its shortest text, so the summary reads
+    # back the very numbers the engine gave.
+    return _cell_frame(_varnexa.summary(tidy.to_csv(index=False, lineterminator="\n"), group)).assign(
+        subjects=lambda f: f["subjects"].astype(np.int64))
 
 
 def _text(value: Optional[str]) -> Optional[str]:

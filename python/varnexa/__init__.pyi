@@ -11,6 +11,19 @@ Progress = Union[bool, Callable[[int, int], None]]
 COLUMNS: Tuple[str, str, str, str, str]
 MODES: Tuple[str, str, str]
 
+def summary(
+    data: Any,
+    mode: str = ...,
+    confidence: Optional[float] = ...,
+    measures: Sequence[str] = ...,
+    by: Optional[str] = ...,
+    jobs: Optional[int] = ...,
+    columns: Sequence[str] = ...,
+    max_memory: Optional[float] = ...,
+    v_budget: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
+) -> pd.DataFrame: ...
 def analyze(
     data: Data,
     mode: str = ...,
