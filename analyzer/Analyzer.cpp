@@ -198,6 +198,9 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         result.bStopped = true;
         return result;
     }
+    // Where the choices lie on their lines the CCEI is E, shown without a search of its own.
+    const std::optional<double> dCceiFromE =
+        bCalcE && request.measures.f_has(Measure::Ccei) ? f_ccei_from_e(*this) : std::nullopt;
     // The cycle behind E: on the relation E left, before the estimate changes the pair mode.
     if (bCalcE && request.measures.f_has(Measure::ECycle)) {
         result.vECycle = f_e_cycle(*this);
@@ -228,7 +231,9 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     if (request.measures.f_has(Measure::MoneyPump)) {
         result.moneyPump = f_money_pump(graph);
     }
-    if (request.measures.f_has(Measure::Ccei)) {
+    if (dCceiFromE) {
+        result.dCcei = dCceiFromE;
+    } else if (request.measures.f_has(Measure::Ccei)) {
         ccei.stop = stop;
         const double dCcei = ccei.f_calc(*this);
         ccei.stop = {};
