@@ -1,5 +1,7 @@
 #include "analyzer/ExactV.h"
 
+#include "analyzer/TargetClones.h"
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -433,6 +435,14 @@ std::vector<std::vector<int>> f_mutual_parts(const RelationGraph& graph)
     return vParts;
 }
 
+// The search with every call inlined, compiled twice: with the processor's popcount instruction
+// where it has one (the build targets the baseline, where std::popcount calls a library loop
+// that took over a quarter of the search), and portable. Both count the same bits.
+VARNEXA_TARGET_CLONES("popcnt") __attribute__((flatten)) bool f_run_search(FvsSearch& search)
+{
+    return search.f_run();
+}
+
 } // namespace
 
 ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
@@ -459,7 +469,7 @@ ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const Exac
         f_gather(graph, vGroup, bWarp, vLocalOf, vRows);
         FvsSearch search(vGroup.size(), vRows, deadline, budget.iSearchNodes, result.iSearchNodes, bSpent,
                             stop);
-        const bool bProven = search.f_run();
+        const bool bProven = f_run_search(search);
         if (bProven) {
             result.iLower += static_cast<int>(search.vBest.size());
             for (int lx : search.vBest) {
