@@ -9,6 +9,7 @@
 #include "core/ErrorReport.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -440,13 +441,13 @@ double Analyzer::f_calc_e()
         // The cheapest kDirect or so first, as a list of edges: a tangled user's answer.
         const auto iFirst = static_cast<size_t>(
             std::lower_bound(vUpTo.begin(), vUpTo.end(), kDirect) - vUpTo.begin());
-        // One pass over the violations word by word, in the order of f_for_each_violation: with
-        // bWrite, vWork's rows of component members become the relation without the violations
-        // above bucket bKeep (each word built in a register); the cells of buckets bFrom to bTo
-        // are gathered into vPick with their exact keys.
+        // One pass over the violations word by word, in the order of f_for_each_violation: each
+        // vWorks[o] for o < kOut gets as rows of component members the relation without the
+        // violations above bucket vKeep[o] (each word built in a register); the cells of buckets
+        // bFrom to bTo are gathered into vPick with their exact keys.
         const size_t iWords = graph.iWords;
-        std::vector<uint64_t> vWork;
-        auto f_scan = [&](bool bWrite, size_t bKeep, size_t bFrom, size_t bTo) {
+        std::array<std::vector<uint64_t>, 3> vWorks;
+        auto f_scan = [&]<size_t kOut>(const std::array<size_t, kOut>& vKeep, size_t bFrom, size_t bTo) {
             vPick.clear();
             if (bFrom <= bTo) {
                 f_make_room(vPick, vUpTo[bTo] - (bFrom == 0 ? 0 : vUpTo[bFrom - 1]));
@@ -459,54 +460,67 @@ double Analyzer::f_calc_e()
                     const auto i = static_cast<size_t>(pMembers[m]);
                     const uint64_t* pRow = graph.f_row(i);
                     for (size_t w = 0; w < iWords; ++w) {
-                        uint64_t iKept = pRow[w] & ~vMask[w];
+                        std::array<uint64_t, kOut> vKept;
+                        vKept.fill(pRow[w] & ~vMask[w]);
                         for (uint64_t bits = pRow[w] & vMask[w]; bits; bits &= bits - 1, ++k) {
                             const size_t iBucket = vBucketOf[k];
-                            iKept |= (bits & (~bits + 1)) & (uint64_t{0} - (iBucket <= bKeep ? 1U : 0U));
+                            const uint64_t iBit = bits & (~bits + 1);
+                            for (size_t o = 0; o < kOut; ++o) {
+                                vKept[o] |= iBit & (uint64_t{0} - (iBucket <= vKeep[o] ? 1U : 0U));
+                            }
                             if (iBucket >= bFrom && iBucket <= bTo) {
                                 const size_t j = w * 64 + static_cast<size_t>(std::countr_zero(bits));
                                 vPick.emplace_back(keys.bKept ? keys.vKeys[k] : f_cost_key(graph.f_cost(i, j)),
                                                    f_cell_id(i, j));
                             }
                         }
-                        if (bWrite) {
-                            vWork[i * iWords + w] = iKept;
+                        for (size_t o = 0; o < kOut; ++o) {
+                            vWorks[o][i * iWords + w] = vKept[o];
                         }
                     }
                 }
             }
         };
-        f_scan(false, 0, 0, iFirst);
+        f_scan(std::array<size_t, 0>{}, 0, iFirst);
         if (!checker.f_violates(vPick.size())) {
             const std::vector<char> vNoneDropped(n, 0);
-            vWork = graph.vRowBits; // the rows outside components stay as they are
-            auto f_work_has_cycle = [&] {
-                return f_bits_have_cycle(n, iWords, vWork.data(), vNoneDropped.data(), graph.bitScratch);
+            vWorks.fill(graph.vRowBits); // the rows outside components stay as they are
+            auto f_work_has_cycle = [&](size_t o) {
+                return f_bits_have_cycle(n, iWords, vWorks[o].data(), vNoneDropped.data(), graph.bitScratch);
             };
-            // Kept up to bucket bPass the test passes, up to bFail it fails; halved by the cells between.
+            // Kept up to bucket bPass the test passes, up to bFail it fails. Each pass makes the
+            // relations at the quarters of the cells between, and the middle and one quarter are
+            // tested: two halvings a pass.
             size_t bPass = iFirst, bFail = kBuckets - 1;
             auto f_cells_between = [&] { return vUpTo[bFail] - vUpTo[bPass]; };
+            auto f_test = [&](size_t o, size_t bAt) {
+                if (bAt > bPass && bAt < bFail) {
+                    (f_work_has_cycle(o) ? bFail : bPass) = bAt;
+                }
+            };
             const size_t iNarrow = std::max(kDirect, iAll / 128);
             while (bFail - bPass > 1 && f_cells_between() > iNarrow) {
                 if (stop.stop_requested()) {
                     bStopped = true;
                     return -1.0;
                 }
-                const size_t iHalf = vUpTo[bPass] + f_cells_between() / 2;
-                const size_t bMid = std::clamp(
-                    static_cast<size_t>(std::lower_bound(vUpTo.begin(), vUpTo.end(), iHalf) - vUpTo.begin()),
-                    bPass + 1, bFail - 1);
-                f_scan(true, bMid, 1, 0);
-                if (f_work_has_cycle()) {
-                    bFail = bMid;
-                } else {
-                    bPass = bMid;
-                }
+                const size_t iBetween = f_cells_between();
+                auto f_quarter = [&](size_t q) {
+                    const size_t iCount = vUpTo[bPass] + iBetween / 4 * q;
+                    const auto b = static_cast<size_t>(std::lower_bound(vUpTo.begin(), vUpTo.end(), iCount) - vUpTo.begin());
+                    return std::clamp(b, bPass + 1, bFail - 1);
+                };
+                const std::array<size_t, 3> vAt{f_quarter(1), f_quarter(2), f_quarter(3)};
+                f_scan(vAt, 1, 0);
+                f_test(1, vAt[1]);
+                f_test(0, vAt[0]);
+                f_test(2, vAt[2]);
             }
             // Every cell up to bPass kept, then those of the buckets after it in ascending
             // order, each added to the bit rows until one closes a cycle.
-            f_scan(true, bPass, bPass + 1, bFail);
+            f_scan(std::array<size_t, 1>{bPass}, bPass + 1, bFail);
             std::sort(vPick.begin(), vPick.end());
+            std::vector<uint64_t>& vWork = vWorks[0];
             size_t iAdded = 0;
             auto f_set_added = [&](size_t iCount) { // vPick[0] to vPick[iCount - 1] in, the rest out
                 for (; iAdded < iCount; ++iAdded) {
@@ -525,7 +539,7 @@ double Analyzer::f_calc_e()
                     return true;
                 }
                 f_set_added(k);
-                return f_work_has_cycle();
+                return f_work_has_cycle(0);
             });
             if (bStopped) {
                 return -1.0;
