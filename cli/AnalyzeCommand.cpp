@@ -4,6 +4,7 @@
 #include "cli/Command.h"
 #include "cli/GoodsLoading.h"
 #include "cli/InputLoading.h"
+#include "cli/RelationOption.h"
 #include "cli/ShardStamp.h"
 #include "core/ErrorReport.h"
 #include "core/FileSave.h"
@@ -70,6 +71,7 @@ struct Options
     bool bByFile = false;
     std::vector<std::string> vFiles;
     ExtraRequest extras;
+    RelationOption relation;
 };
 
 // A details folder may be shared (a temporary folder): a link planted where a user's file goes
@@ -257,7 +259,7 @@ std::vector<AnalyzerMode> f_run_modes(ModeChoice mode)
     return {static_cast<AnalyzerMode>(mode)};
 }
 
-int f_analyze(const Options& options, Format format, CliStreams& streams)
+int f_analyze(const CLI::App& command, Options options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
     if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.iJobs, options.iGoods);
@@ -265,6 +267,18 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         return iCode;
     }
     FolderHandle detailsFolder;
+    const bool bGoods = std::any_of(vLoaded.begin(), vLoaded.end(), [](const LoadedFile& file) {
+        return file.table.f_goods() > 0;
+    });
+    if (const std::string sProblem = f_relation_problem(options.relation, bGoods); !sProblem.empty()) {
+        return f_usage_error(command, streams, sProblem);
+    }
+    options.extras.relation = options.relation.f_for(bGoods);
+    options.extras.dEfficiency = options.relation.dEfficiency;
+    // The relation's column and shard word stand only where it was named, so that runs without
+    // it keep their bytes.
+    const std::string sRelation =
+        options.relation.bRelationGiven ? std::string(f_relation_name(options.extras.relation)) : std::string();
     if (!options.sDetailsDir.empty()) {
         if (const int iCode = f_take_folder(f_open_chosen_folder(options.sDetailsDir), detailsFolder, streams.err);
             iCode != CLI_OK) {
@@ -371,7 +385,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
     }
 
     if (format == Format::Tidy || format == Format::Dta) {
-        sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures);
+        sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures, sRelation);
         iRows = vTidy.size();
     }
     if (format == Format::Dta) {
@@ -391,13 +405,14 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
                                format == Format::Tidy ? "tidy" : "results",
                                iRows,
                                sInput,
-                               setFailedUsers.size()};
+                               setFailedUsers.size(),
+                               sRelation};
         sBytes += f_shard_line(stamp, format == Format::Tidy);
     }
     if (format == Format::Xlsx) {
         const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
         const SaveOutcome outcome =
-            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, options.extras.measures);
+            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, options.extras.measures, sRelation);
         if (!outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;
@@ -441,7 +456,7 @@ int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& s
     if (!options.sShard.empty() && options.bByFile) {
         return f_usage_error(command, streams, "--shard: cannot be combined with --by-file");
     }
-    return f_analyze(options, format, streams);
+    return f_analyze(command, options, format, streams);
 }
 
 } // namespace
@@ -545,10 +560,14 @@ CommandRun f_add_analyze_command(CLI::App& app)
                      "columns; 1 <= K <= 1000)")
         ->check(CLI::Range(size_t{1}, kMaxGoods))
         ->option_text("K");
+    f_add_relation_options(*analyze, options.relation);
     analyze->add_flag("--by-file", options.bByFile,
                       "Analyse each file on its own; the results start with a Source column");
     analyze->add_option("FILE", options.vFiles, kInputFileHelp)->required()->option_text("... REQUIRED");
-    return [pOptions, analyze](CliStreams& streams) { return f_run_analyze(*analyze, *pOptions, streams); };
+    return [pOptions, analyze](CliStreams& streams) {
+        f_take_given(*analyze, pOptions->relation);
+        return f_run_analyze(*analyze, *pOptions, streams);
+    };
 }
 
 } // namespace varnexa

@@ -1,5 +1,6 @@
 // varnexa-cli merge: the shards of one analyze --shard run joined into the results of the whole
 // run, after proving the set whole and of one run.
+#include "analyzer/RelationKind.h"
 #include "cli/Command.h"
 #include "cli/InputLoading.h"
 #include "cli/ShardStamp.h"
@@ -85,9 +86,14 @@ bool f_simulation_fields_read(std::string_view sFields, size_t iColumns, bool bM
 }
 
 // The number of extra measures' columns when sHeader is the tidy table's header (with any extra
-// measures); nullopt for another line.
-std::optional<size_t> f_tidy_extras_of(std::string_view sHeader)
+// measures, with or without the relation's column, which sets *pRelation); nullopt for another line.
+std::optional<size_t> f_tidy_extras_of(std::string_view sHeader, bool* pRelation = nullptr)
 {
+    const bool bRelation = sHeader.find(std::string(",confidence,") + std::string(kTidyRelationColumn) + ",")
+                           != std::string_view::npos;
+    if (pRelation) {
+        *pRelation = bRelation;
+    }
     for (unsigned iSet = 0; iSet < (1U << kExtraMeasureNames.size()); ++iSet) {
         ExtraMeasures extras;
         for (size_t k = 0; k < kExtraMeasureNames.size(); ++k) {
@@ -95,7 +101,7 @@ std::optional<size_t> f_tidy_extras_of(std::string_view sHeader)
                 extras = *extras.f_with(kExtraMeasureNames[k]);
             }
         }
-        if (sHeader == f_tidy_text({}, false, extras)) {
+        if (sHeader == f_tidy_text({}, false, extras, bRelation ? kTidyRelationColumn : std::string_view())) {
             return static_cast<size_t>(std::count_if(kExtraColumns.begin(), kExtraColumns.end(), [&](const ExtraColumn& c) {
                 return extras.f_has(c.sMeasure);
             }));
@@ -228,13 +234,21 @@ struct ShardLine
 
 // Whether the fields after the user id are those of a results or a tidy line (sMode set to the
 // tidy line's mode).
-bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColumns, std::string_view& sMode)
+bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColumns, bool bRelation,
+                         std::string_view& sMode)
 {
     std::vector<std::string_view> v;
     for (size_t at = 0; at <= sFields.size();) {
         const size_t end = std::min(sFields.find(',', at), sFields.size());
         v.push_back(sFields.substr(at, end - at));
         at = end + 1;
+    }
+    // The relation's column, after the confidence, is a name; the others keep their places without it.
+    if (bTidy && bRelation) {
+        if (v.size() < 3 || !f_relation_from_name(v[2])) {
+            return false;
+        }
+        v.erase(v.begin() + 2);
     }
     auto f_number = [](std::string_view s) {
         double d = 0.0;
@@ -293,7 +307,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             return f_refuse(sName + ": its header differs from that of " + options.vFiles[0]);
         }
         // The kind of table by its header: analyze's results or tidy table, or a power or compare table.
-        const std::optional<size_t> tidyExtras = f_tidy_extras_of(sHeader);
+        bool bRelationColumn = false;
+        const std::optional<size_t> tidyExtras = f_tidy_extras_of(sHeader, &bRelationColumn);
         const size_t iSimColumns = f_simulation_columns(sHeader);
         const std::string sKind = tidyExtras                      ? "tidy"
                                   : iSimColumns == 0              ? "results"
@@ -354,7 +369,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             std::string_view sMode;
             const std::string_view sFields = sText.substr(p + 1, end + 1 - sEnd.size() - p - 1);
             const bool bRead = iSimColumns > 0 ? f_simulation_fields_read(sFields, iSimColumns, sKind == "power", sMode)
-                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), sMode);
+                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), bRelationColumn, sMode);
             if (sText[p] != ',' || !bRead) {
                 return f_bad_line();
             }
@@ -392,6 +407,9 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
                 sOther = "mode " + stamp->sMode + ", not " + first.sMode;
             } else if (stamp->sConfidence != first.sConfidence) {
                 sOther = "confidence " + stamp->sConfidence + ", not " + first.sConfidence;
+            } else if (stamp->sRelation != first.sRelation) {
+                const auto f_named = [](const std::string& s) { return s.empty() ? std::string("not named") : s; };
+                sOther = "relation " + f_named(stamp->sRelation) + ", not " + f_named(first.sRelation);
             } else if (stamp->sInput != first.sInput) {
                 sOther = bTidy && sKind != "tidy" ? "another input or other draws" : "another input";
             }

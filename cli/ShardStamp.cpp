@@ -1,6 +1,7 @@
 #include "cli/ShardStamp.h"
 
 #include "cli/CliValidators.h"
+#include "analyzer/RelationKind.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,10 +14,13 @@ std::string f_shard_line(const ShardStamp& stamp, bool bTidy)
 {
     // Counts as unsigned: a shard of 2^64 - 1 reads back as it was written.
     return std::string(kShardLead) + std::to_string(stamp.iK) + "/" + std::to_string(stamp.iN) + " mode="
-           + stamp.sMode + " confidence=" + stamp.sConfidence + " format=" + stamp.sFormat
+           + stamp.sMode + " confidence=" + stamp.sConfidence
+           + (stamp.sRelation.empty() ? std::string() : " relation=" + stamp.sRelation) + " format=" + stamp.sFormat
            + " rows=" + std::to_string(stamp.iRows) + " input=" + stamp.sInput
            + (stamp.iRefused > 0 ? " refused=" + std::to_string(stamp.iRefused) : std::string())
-           + (bTidy ? "\n" : "\r\n");
+           + (bTidy ? "
+" : "
+");
 }
 
 std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
@@ -37,6 +41,15 @@ std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
         }
         return std::string(vWords[i].substr(sKey.size()));
     };
+    // The relation's word, where it stands, is taken out, so the others keep their places.
+    std::string sRelation;
+    if (vWords.size() > 3 && vWords[3].substr(0, 9) == "relation=") {
+        sRelation = std::string(vWords[3].substr(9));
+        if (!f_relation_from_name(sRelation)) {
+            return std::nullopt;
+        }
+        vWords.erase(vWords.begin() + 3);
+    }
     const auto shard = vWords.empty() ? std::nullopt : f_read_shard(vWords[0]);
     const auto mode = f_value(1, "mode=");
     const auto confidence = f_value(2, "confidence=");
@@ -55,7 +68,7 @@ std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
         || !f_count(*rows, iRows) || (vWords.size() == 7 && (!refused || !f_count(*refused, iRefused) || iRefused == 0))) {
         return std::nullopt;
     }
-    return ShardStamp{shard->first, shard->second, *mode, *confidence, *format, iRows, *input, iRefused};
+    return ShardStamp{shard->first, shard->second, *mode, *confidence, *format, iRows, *input, iRefused, sRelation};
 }
 
 std::string f_input_fingerprint(const UserTable& table)

@@ -17,6 +17,8 @@ namespace varnexa {
 //   # varnexa-cli shard K/N mode=M confidence=C format=F rows=R input=HEX [refused=U]
 // refused=U (only when U > 0) counts the users the run left out of the shard (beyond
 // --max-memory): a merge of it would lack them, so merge refuses it.
+//   # varnexa-cli shard K/N mode=M confidence=C [relation=L] format=F rows=R input=HEX
+// (relation only when the run named its relation, so that runs without it keep their bytes)
 inline constexpr std::string_view kShardLead = "# varnexa-cli shard ";
 
 struct ShardStamp
@@ -29,6 +31,7 @@ struct ShardStamp
     size_t iRows = 0;
     std::string sInput;
     size_t iRefused = 0; // users left out of the shard's rows
+    std::string sRelation; // empty when the run did not name it
 };
 
 // The shard line of stamp, with the line end of the results file (CR LF) or of the tidy table (LF).

@@ -29,7 +29,7 @@ QString f_number(double d)
 } // namespace
 
 CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
-                     double dConfidence)
+                     double dConfidence, RelationKind relation)
     : QDialog(pParent)
     , sUser(userId)
     , vChoices(vSel)
@@ -39,6 +39,7 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     setWindowTitle(QStringLiteral("Power of user %1").arg(QString::fromStdString(userId)));
     params.vModes = {mode};
     params.dConfidence = dConfidence;
+    params.relation = relation;
     params.iDraws = kDraws;
     params.iSeed = 1;
 

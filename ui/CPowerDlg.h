@@ -30,7 +30,7 @@ public:
     static constexpr uint64_t kDraws = 1000;
 
     CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
-              double dConfidence);
+              double dConfidence, RelationKind relation = RelationKind::Line);
     ~CPowerDlg() override;
 
     // The texts shown, for tests and for a copy.

@@ -36,6 +36,7 @@ inline constexpr int IDC_ALL_V = 1017;
 inline constexpr int IDC_RECOVER = 1018;
 inline constexpr int IDC_RESULTS_LIST = 1020;
 inline constexpr int IDC_RANDOM_STATS = 1028;
+inline constexpr int IDC_RELATION = 1029;
 inline constexpr int IDC_DETAILS_TEXT = 1000;
 inline constexpr int IDC_VERSION = 1002;
 

@@ -544,6 +544,46 @@ TEST(CliMemory, AShardWithAUserLeftOutIsNotMerged)
     fs::remove(shard);
 }
 
+// The extra measures' memory counts: a user that fits the budget alone is refused when exact V or
+// the money pump would take it past it. Copies of two crossing bundles, the deepest search.
+TEST(CliMemory, TheExtraMeasuresCountInTheBudget)
+{
+    constexpr size_t n = 600;
+    std::string sIn;
+    for (size_t k = 0; k < n; ++k) {
+        sIn += k % 2 == 0 ? "u 8 4 10 20\n" : "u 4 8 20 10\n";
+    }
+    char sBudget[64];
+    std::snprintf(sBudget, sizeof sBudget, "%.12f",
+                  static_cast<double>(f_user_peak_bytes(n, AnalyzerMode::Sarp, false) + 1000) / 1e9);
+    const std::string sLimit = f_format_gigabytes(static_cast<uint64_t>(std::stod(sBudget) * 1e9));
+    struct Case
+    {
+        const char* sMeasures;
+        Measures measures; // what the refusal counts; empty: the user fits
+    };
+    const Case cases[] = {{"cycle", {}},
+                          {"v", kResultsMeasures.f_with(Measure::ExactV)},
+                          {"mpi", kResultsMeasures.f_with(Measure::MoneyPump)},
+                          {"ccei", kResultsMeasures.f_with(Measure::Ccei)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sMeasures);
+        const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", c.sMeasures, "--v-budget", "0.01",
+                                  "--max-memory", sBudget, "-"},
+                                 sIn);
+        if (c.measures == Measures{}) {
+            EXPECT_EQ(run.iCode, 0) << run.sErr;
+            EXPECT_EQ(run.sErr, "");
+            continue;
+        }
+        EXPECT_EQ(run.iCode, 1);
+        const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(n, 0, AnalyzerMode::Sarp, c.measures));
+        EXPECT_EQ(run.sErr, "varnexa-cli: user u: 600 choices need about " + sNeed + "; the limit is " + sLimit
+                                + ": raise --max-memory or split the user\n");
+        EXPECT_EQ(run.sOut.find("\nu,"), std::string::npos) << run.sOut;
+    }
+}
+
 TEST(CliMemory, OneUserOfOneRowRepeatedIsRefusedFromText)
 {
     // 150,000 copies of one row, about 1.5 MB of text, then a second user.
