@@ -54,7 +54,7 @@ public:
     std::stop_token stop;
     bool bStopped = false;
 
-    // The index of the choices, mode and confidence of the last Analyzer::f_analyze (or
+    // The index of the choices, mode and confidence of the last Analyzer::f_examine (or
     // f_prepare), which it leaves as it is. O(n^2) for the ratios and the component test, then
     // the cells inside components, cheapest first, until one closes a cycle.
     double f_calc(const Analyzer& analyzer);

@@ -18,9 +18,7 @@ std::string f_shard_line(const ShardStamp& stamp, bool bTidy)
            + (stamp.sRelation.empty() ? std::string() : " relation=" + stamp.sRelation) + " format=" + stamp.sFormat
            + " rows=" + std::to_string(stamp.iRows) + " input=" + stamp.sInput
            + (stamp.iRefused > 0 ? " refused=" + std::to_string(stamp.iRefused) : std::string())
-           + (bTidy ? "
-" : "
-");
+           + (bTidy ? "\n" : "\r\n");
 }
 
 std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)

@@ -1,13 +1,9 @@
 #include "power/UnitPool.h"
 
-#include "core/WorkerGroup.h"
+#include "core/UnitRun.h"
 #include "run/MemoryLedger.h"
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
 #include <mutex>
-#include <optional>
 
 namespace varnexa {
 
@@ -54,17 +50,11 @@ void f_run_units(size_t iUnits, unsigned iJobs, const std::stop_token& stop, con
                  const std::function<void(size_t)>& fnDone, const UnitMemory& memory)
 {
     MemoryLedger ledger(memory.iBudget);
-    std::atomic<size_t> iNext {0};
     std::mutex mutexDone;
     size_t iDone = 0;
-    std::stop_source ownStop; // the calling thread's failure stops the workers
-    auto f_work = [&](const std::stop_token& groupStop) {
+    f_run_units(iUnits, iJobs, stop, [&](UnitCursor& cursor) {
         Analyzer analyzer;
-        while (!stop.stop_requested() && !groupStop.stop_requested() && !ownStop.stop_requested()) {
-            const size_t i = iNext.fetch_add(1);
-            if (i >= iUnits) {
-                return;
-            }
+        for (size_t i = 0; cursor.f_next(i);) {
             if (memory.fnNeed) {
                 const uint64_t iNeed = memory.fnNeed(i);
                 if (!ledger.f_take(iNeed, stop)) {
@@ -81,25 +71,7 @@ void f_run_units(size_t iUnits, unsigned iJobs, const std::stop_token& stop, con
                 fnDone(++iDone);
             }
         }
-    };
-    const unsigned iThreads = static_cast<unsigned>(std::min<size_t>(std::max(iJobs, 1U), iUnits));
-    std::optional<WorkerGroup> group;
-    if (iThreads > 1) {
-        group.emplace(iThreads - 1, f_work);
-    }
-    std::exception_ptr pError;
-    try {
-        f_work(group ? group->f_stop_token() : std::stop_token {});
-    } catch (...) {
-        pError = std::current_exception();
-        ownStop.request_stop();
-    }
-    if (group) {
-        group->f_join();
-    }
-    if (pError) {
-        std::rethrow_exception(pError);
-    }
+    });
 }
 
 } // namespace varnexa

@@ -22,7 +22,6 @@ public:
     // the share counter * 100 / iRounds (0 when iRounds is 0). Rebuilt in full on every call.
     std::string f_text(uint64_t iRounds) const;
 
-    unsigned f_resolution() const { return static_cast<unsigned>(vCounters.size()); }
     const std::vector<uint64_t>& f_counters() const { return vCounters; }
 
 private:

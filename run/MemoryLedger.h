@@ -3,6 +3,7 @@
 // compare's units.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -11,7 +12,9 @@
 namespace varnexa {
 
 // An examination waits until those before it leave room for it. Each fits the budget alone (or
-// is refused before it is taken), so one with nothing else under way never waits.
+// is refused before it is taken), so one with nothing else under way never waits. One that fits
+// takes its room without a lock; only a wait, and a give while someone waits, take the mutex, so
+// many small examinations on many threads do not queue on it.
 class MemoryLedger
 {
 public:
@@ -23,10 +26,13 @@ public:
     void f_give(uint64_t iBytes);
 
 private:
-    std::mutex mutex;
+    bool f_try_take(uint64_t iBytes);
+
+    const uint64_t iLimit;
+    std::atomic<uint64_t> iInUse{0};
+    std::atomic<unsigned> iWaiting{0}; // changed under mutex, read without it
+    std::mutex mutex;                   // guards the waits on room
     std::condition_variable_any room;
-    uint64_t iLimit;
-    uint64_t iInUse = 0;
 };
 
 } // namespace varnexa

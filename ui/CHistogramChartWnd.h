@@ -56,7 +56,6 @@ public:
     void f_set_histogram(const QString& sText);
 
     const HistogramBins& f_bins() const { return bins; }
-    const BarsOfBins& f_bars() const { return bars; }
     QBarSet* f_bar_set() const { return pSet; }
     QCategoryAxis* f_categories() const { return pAxisX; }
 

@@ -43,6 +43,11 @@ struct RandomCase
     size_t n;
 };
 
+void PrintTo(const RandomCase& c, std::ostream* os)
+{
+    *os << "K" << c.K << "n" << c.n;
+}
+
 class GoodsRandomTest : public ::testing::TestWithParam<RandomCase>
 {
 };

@@ -1,8 +1,2 @@
 # The Power dialog, opened from the results list's menu under the offscreen platform.
-add_executable(TestPowerDlg ui/TestPowerDlg.cpp)
-target_link_libraries(TestPowerDlg PRIVATE varnexa_ui Qt6::Test)
-target_compile_definitions(TestPowerDlg PRIVATE VARNEXA_DATA_DIR="${VARNEXA_DATA_DIR}")
-varnexa_use_warnings(TestPowerDlg)
-add_test(NAME TestPowerDlg COMMAND TestPowerDlg)
-set_tests_properties(TestPowerDlg PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C" TIMEOUT 300 LABELS threaded)
+varnexa_qtest(TestPowerDlg ui/TestPowerDlg.cpp THREADED TIMEOUT 300 DEFINES VARNEXA_DATA_DIR="${VARNEXA_DATA_DIR}")
