@@ -531,8 +531,13 @@ Clock::time_point f_deadline(Clock::time_point now, double dSeconds)
 
 // The search with every call inlined, compiled twice: with the processor's popcount instruction
 // where it has one (the build targets the baseline, where std::popcount calls a library loop
-// that took over a quarter of the search), and portable. Both count the same bits.
+// that took over a quarter of the search), and portable. Both count the same bits. Clang cannot
+// combine the two attributes, so its builds (the fuzzers) keep the one portable copy.
+#if defined(__clang__)
+bool f_run_search(FvsSearch& search)
+#else
 VARNEXA_TARGET_CLONES("popcnt") __attribute__((flatten)) bool f_run_search(FvsSearch& search)
+#endif
 {
     return search.f_run();
 }
