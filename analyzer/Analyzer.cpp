@@ -9,6 +9,7 @@
 #include "core/ErrorReport.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -181,6 +182,9 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         result.bStopped = true;
         return result;
     }
+    // Where the choices lie on their lines the CCEI is E, shown without a search of its own.
+    const std::optional<double> dCceiFromE =
+        bCalcE && !bExpenditure && request.measures.f_has(Measure::Ccei) ? f_ccei_from_e(*this) : std::nullopt;
     // The cycle behind E: on the relation E left, before the estimate changes the pair mode.
     if (bECycle && !bExpenditure) {
         result.vECycle = f_e_cycle(*this);
@@ -214,6 +218,8 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     }
     if (request.measures.f_has(Measure::Ccei) && dCceiE) {
         result.dCcei = dCceiE;
+    } else if (dCceiFromE) {
+        result.dCcei = dCceiFromE;
     } else if (request.measures.f_has(Measure::Ccei)) {
         ccei.stop = stop;
         const double dCcei = ccei.f_calc(*this);
@@ -354,14 +360,18 @@ double Analyzer::f_calc_e()
         graph.f_for_each_violation(bWarp, vMask,
                                    [&](size_t i, size_t j) { fnVisit(i, j, f_cost_key(graph.f_cost(i, j))); });
     };
-    // iCount: how many will be gathered. Room for exactly those, the old room given back first:
-    // a tangled user's candidates are most of its memory, and growing by doubling would double it.
-    auto f_collect = [&](bool bAll, uint64_t iBucketLast, size_t iCount) {
-        vPick.clear();
-        if (vPick.capacity() < iCount) {
-            std::vector<std::pair<uint64_t, uint64_t>>().swap(vPick);
-            vPick.reserve(iCount);
+    // Room for exactly iCount candidates, the old room given back first: a tangled user's
+    // candidates are most of its memory, and growing by doubling would double it.
+    auto f_make_room = [](std::vector<std::pair<uint64_t, uint64_t>>& v, size_t iCount) {
+        v.clear();
+        if (v.capacity() < iCount) {
+            std::vector<std::pair<uint64_t, uint64_t>>().swap(v);
+            v.reserve(iCount);
         }
+    };
+    // iCount: how many will be gathered.
+    auto f_collect = [&](bool bAll, uint64_t iBucketLast, size_t iCount) {
+        f_make_room(vPick, iCount);
         f_each_violation([&](size_t i, size_t j, uint64_t iKey) {
             if (bAll || (iKey >> kShift) <= iBucketLast) {
                 vPick.emplace_back(iKey, f_cell_id(i, j));
@@ -403,6 +413,145 @@ double Analyzer::f_calc_e()
     PickChecker checker(vPick, n, bWarp);
     if (iAll <= kDirect) {
         f_collect(true, 0, iAll);
+    } else if (!bWarp) {
+        // The first violation comes early for a tangled user but late for a nearly consistent
+        // one, whose cheaper cells alone hold no cycle and whose cells above E are millions: no
+        // list of them is sorted then. Each violation's cost key gets a bucket of 16 bits over
+        // the keys' range (buckets ascend with the keys), and a threshold on the buckets is
+        // searched by bisection, each step a cycle search over the bit rows without the cells
+        // above it; once few cells lie between the last threshold that passed and the first that
+        // failed, those alone are sorted and added in order.
+        uint64_t iMin = ~uint64_t{0}, iMax = 0;
+        f_each_violation([&](size_t, size_t, uint64_t iKey) {
+            iMin = std::min(iMin, iKey);
+            iMax = std::max(iMax, iKey);
+        });
+        const int iShift = std::max(0, static_cast<int>(std::bit_width(iMax - iMin)) - 16);
+        constexpr size_t kBuckets = size_t{1} << 16;
+        std::vector<uint16_t> vBucketOf(iAll); // by the order of f_each_violation
+        std::vector<size_t> vUpTo(kBuckets, 0);  // then: the cells in buckets up to b
+        {
+            size_t k = 0;
+            f_each_violation([&](size_t, size_t, uint64_t iKey) {
+                vBucketOf[k++] = static_cast<uint16_t>((iKey - iMin) >> iShift);
+            });
+        }
+        for (uint16_t iBucket : vBucketOf) {
+            ++vUpTo[iBucket];
+        }
+        for (size_t b = 1; b < kBuckets; ++b) {
+            vUpTo[b] += vUpTo[b - 1];
+        }
+        // The cheapest kDirect or so first, as a list of edges: a tangled user's answer.
+        const auto iFirst = static_cast<size_t>(
+            std::lower_bound(vUpTo.begin(), vUpTo.end(), kDirect) - vUpTo.begin());
+        // One pass over the violations word by word, in the order of f_for_each_violation: each
+        // vWorks[o] for o < kOut gets as rows of component members the relation without the
+        // violations above bucket vKeep[o] (each word built in a register); the cells of buckets
+        // bFrom to bTo are gathered into vPick with their exact keys.
+        const size_t iWords = graph.iWords;
+        std::array<std::vector<uint64_t>, 3> vWorks;
+        auto f_scan = [&]<size_t kOut>(const std::array<size_t, kOut>& vKeep, size_t bFrom, size_t bTo) {
+            vPick.clear();
+            if (bFrom <= bTo) {
+                f_make_room(vPick, vUpTo[bTo] - (bFrom == 0 ? 0 : vUpTo[bFrom - 1]));
+            }
+            size_t k = 0;
+            for (size_t c = 0; c < graph.f_component_count(); ++c) {
+                graph.f_component_mask(c, vMask);
+                const int* pMembers = graph.f_component_begin(c);
+                for (size_t m = 0; m < graph.f_component_size(c); ++m) {
+                    const auto i = static_cast<size_t>(pMembers[m]);
+                    const uint64_t* pRow = graph.f_row(i);
+                    for (size_t w = 0; w < iWords; ++w) {
+                        std::array<uint64_t, kOut> vKept;
+                        vKept.fill(pRow[w] & ~vMask[w]);
+                        for (uint64_t bits = pRow[w] & vMask[w]; bits; bits &= bits - 1, ++k) {
+                            const size_t iBucket = vBucketOf[k];
+                            const uint64_t iBit = bits & (~bits + 1);
+                            for (size_t o = 0; o < kOut; ++o) {
+                                vKept[o] |= iBit & (uint64_t{0} - (iBucket <= vKeep[o] ? 1U : 0U));
+                            }
+                            if (iBucket >= bFrom && iBucket <= bTo) {
+                                const size_t j = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                                vPick.emplace_back(keys.bKept ? keys.vKeys[k] : f_cost_key(graph.f_cost(i, j)),
+                                                   f_cell_id(i, j));
+                            }
+                        }
+                        for (size_t o = 0; o < kOut; ++o) {
+                            vWorks[o][i * iWords + w] = vKept[o];
+                        }
+                    }
+                }
+            }
+        };
+        f_scan(std::array<size_t, 0>{}, 0, iFirst);
+        if (!checker.f_violates(vPick.size())) {
+            const std::vector<char> vNoneDropped(n, 0);
+            vWorks.fill(graph.vRowBits); // the rows outside components stay as they are
+            auto f_work_has_cycle = [&](size_t o) {
+                return f_bits_have_cycle(n, iWords, vWorks[o].data(), vNoneDropped.data(), graph.bitScratch);
+            };
+            // Kept up to bucket bPass the test passes, up to bFail it fails. Each pass makes the
+            // relations at the quarters of the cells between, and the middle and one quarter are
+            // tested: two halvings a pass.
+            size_t bPass = iFirst, bFail = kBuckets - 1;
+            auto f_cells_between = [&] { return vUpTo[bFail] - vUpTo[bPass]; };
+            auto f_test = [&](size_t o, size_t bAt) {
+                if (bAt > bPass && bAt < bFail) {
+                    (f_work_has_cycle(o) ? bFail : bPass) = bAt;
+                }
+            };
+            const size_t iNarrow = std::max(kDirect, iAll / 128);
+            while (bFail - bPass > 1 && f_cells_between() > iNarrow) {
+                if (stop.stop_requested()) {
+                    bStopped = true;
+                    return -1.0;
+                }
+                const size_t iBetween = f_cells_between();
+                auto f_quarter = [&](size_t q) {
+                    const size_t iCount = vUpTo[bPass] + iBetween / 4 * q;
+                    const auto b = static_cast<size_t>(std::lower_bound(vUpTo.begin(), vUpTo.end(), iCount) - vUpTo.begin());
+                    return std::clamp(b, bPass + 1, bFail - 1);
+                };
+                const std::array<size_t, 3> vAt{f_quarter(1), f_quarter(2), f_quarter(3)};
+                f_scan(vAt, 1, 0);
+                f_test(1, vAt[1]);
+                f_test(0, vAt[0]);
+                f_test(2, vAt[2]);
+            }
+            // Every cell up to bPass kept, then those of the buckets after it in ascending
+            // order, each added to the bit rows until one closes a cycle.
+            f_scan(std::array<size_t, 1>{bPass}, bPass + 1, bFail);
+            std::sort(vPick.begin(), vPick.end());
+            std::vector<uint64_t>& vWork = vWorks[0];
+            size_t iAdded = 0;
+            auto f_set_added = [&](size_t iCount) { // vPick[0] to vPick[iCount - 1] in, the rest out
+                for (; iAdded < iCount; ++iAdded) {
+                    const uint64_t id = vPick[iAdded].second;
+                    vWork[f_cell_row(id) * iWords + f_cell_col(id) / 64] |= uint64_t{1} << (f_cell_col(id) % 64);
+                }
+                for (; iAdded > iCount; --iAdded) {
+                    const uint64_t id = vPick[iAdded - 1].second;
+                    vWork[f_cell_row(id) * iWords + f_cell_col(id) / 64] &= ~(uint64_t{1} << (f_cell_col(id) % 64));
+                }
+            };
+            // All of them violate (bFail fails); none does not (bPass passes).
+            const size_t hi = f_first_holding(1, vPick.size(), [&](size_t k) {
+                if (stop.stop_requested()) {
+                    bStopped = true;
+                    return true;
+                }
+                f_set_added(k);
+                return f_work_has_cycle(0);
+            });
+            if (bStopped) {
+                return -1.0;
+            }
+            pairLast = vPick[hi - 1];
+            bHaveLast = true;
+            return graph.f_cost(f_cell_row(pairLast.second), f_cell_col(pairLast.second));
+        }
     } else {
         vBuckets.assign(size_t{1} << (64 - kShift), 0);
         f_each_violation([&](size_t, size_t, uint64_t iKey) { ++vBuckets[iKey >> kShift]; });

@@ -36,6 +36,79 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_ratio_row(const double* pHold, const
 
 } // namespace
 
+// Why E's value is the index under f_ccei_from_e's conditions. Write R for E's relation (cell
+// (i, j) when bundle i lies on or below line j: h_i <= K, strictly under GARP, with
+// K = maxHold_j - (maxHold_j / maxPass_j) * p_i as f_decide_row computes it) and G for the
+// index's cells below 1 (ratio c_ij = cost_ij / own_j < 1, cost_ij = p_i / maxPass_j +
+// h_i / maxHold_j); both leave out a choice with itself and two bundles at the confidence
+// distance or closer, by the same operations. E's cell c* = (r, s) is the first, in the ascending
+// order (cost key, row-major), that completes a violation of R; the index is the ratio of the
+// first that completes one of G in the order (ratio key, row-major), clamped at 0. When the cells
+// of R and of G up to c* in these orders are the same cells in the same order, both searches stop
+// at c*, and with own_s = 1 exactly its ratio is cost / 1, its cost: E.
+//
+// Columns with own_j == 1 exactly: there c_ij is cost_ij bit for bit. A cell of R up to c* costs
+// at most E < 1 - 2^-30, so it is in G, at the same place. A cell of G costing at most E is in R:
+// every number is in [2^-400, 2^400] (bundles may be 0), so each operation rounds with a relative
+// error of at most u = 2^-53 or, below the normal range, an absolute one of at most e = 2^-1074.
+// For a = p / maxPass and b = h / maxHold (exact), the computed cost < 1 - 2^-30 gives
+// a + b <= (cost + 3e) / (1 - u)^2 < 1 - 2^-31, so h < H - T - 2^-31 H with H = maxHold_j and
+// T = a H < H. The computed product of the slope and p is at most T (1 + u)^2 + e <= T + 3uH + e,
+// below H, so the computed K is at least H - T - 4uH - 2e, and K - h > H (2^-31 - 2^-51) - 2^-1073,
+// which is positive for H >= 2^-400: h < K, related under every mode.
+//
+// Other columns are few for choices on their lines; each of their cells is checked: whether it is
+// in R at or before c* must equal whether it is in G at or before c* (by its own ratio).
+std::optional<double> f_ccei_from_e(const Analyzer& analyzer)
+{
+    const std::optional<std::pair<size_t, size_t>> last = analyzer.f_last_removed();
+    if (analyzer.f_goods() != nullptr || !last) {
+        return std::nullopt;
+    }
+    const RelationGraph& graph = analyzer.f_graph();
+    const std::vector<Selection>& vSel = analyzer.f_choices();
+    const size_t n = vSel.size();
+    const double dE = graph.f_cost(last->first, last->second);
+    if (!(dE < 1.0 - 0x1p-30) || graph.f_cost(last->second, last->second) != 1.0) {
+        return std::nullopt;
+    }
+    auto f_within = [](double d, double dLow) { return d >= dLow && d <= 0x1p400; };
+    std::vector<size_t> vChecked; // the columns whose own bundle does not cost exactly 1
+    for (size_t j = 0; j < n; ++j) {
+        const Selection& sel = vSel[j];
+        if (!f_within(sel.maxHold, 0x1p-400) || !f_within(sel.maxPass, 0x1p-400) || !f_within(sel.hold, 0.0)
+            || !f_within(sel.pass, 0.0)) {
+            return std::nullopt;
+        }
+        if (graph.f_cost(j, j) != 1.0) {
+            vChecked.push_back(j);
+        }
+    }
+    if (vChecked.size() > n / 8 + 1) {
+        return std::nullopt; // not choices on their lines: the search costs no more than the checks
+    }
+    const std::pair<uint64_t, uint64_t> pairLast{f_cost_key(dE), f_cell_id(last->first, last->second)};
+    const double dTolerance = analyzer.f_tolerance();
+    for (size_t j : vChecked) {
+        const double dOwn = graph.f_cost(j, j);
+        for (size_t i = 0; i < n; ++i) {
+            if (i == j) {
+                continue;
+            }
+            const double dCost = graph.f_cost(i, j);
+            const double dRatio = dCost / dOwn;
+            const double dh = vSel[i].hold - vSel[j].hold, dp = vSel[i].pass - vSel[j].pass;
+            const bool bInG = !(dh * dh + dp * dp <= dTolerance) && dRatio < 1.0;
+            const bool bBeforeInR = graph.f_related(i, j) && std::pair(f_cost_key(dCost), f_cell_id(i, j)) <= pairLast;
+            const bool bBeforeInG = bInG && std::pair(f_cost_key(dRatio), f_cell_id(i, j)) <= pairLast;
+            if (bBeforeInR != bBeforeInG) {
+                return std::nullopt;
+            }
+        }
+    }
+    return dE > 0.0 ? dE : 0.0;
+}
+
 double CceiCalculator::f_calc(const Analyzer& analyzer)
 {
     pWiderKeys = nullptr;

@@ -9,6 +9,7 @@
 #include "core/Selection.h"
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -16,6 +17,14 @@
 namespace varnexa {
 
 class Analyzer;
+
+// The index of the analyzer's last examination taken from its E, without a search of its own,
+// where the two are shown to be the same double (the proof is in Ccei.cpp): choices with positive
+// limits and bundles within [2^-400, 2^400], E below 1 - 2^-30, the cell behind E in a column
+// whose own bundle costs exactly 1, and each other such column checked cell by cell. Random
+// choices drawn on their lines nearly always qualify. nullopt otherwise, or when E was not
+// computed or found no violation: then the index is computed. O(n) plus O(n) a column checked.
+std::optional<double> f_ccei_from_e(const Analyzer& analyzer);
 
 // Afriat's critical cost efficiency index (Afriat 1972) in its expenditure form. Bundle i costs
 // c_ij = f_cost(i, j) / f_cost(j, j) at budget j: what it costs there relative to what choice j's

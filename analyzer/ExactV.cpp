@@ -1,5 +1,7 @@
 #include "analyzer/ExactV.h"
 
+#include "analyzer/TargetClones.h"
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -527,6 +529,19 @@ Clock::time_point f_deadline(Clock::time_point now, double dSeconds)
     return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(dSeconds, 0.0)));
 }
 
+// The search with every call inlined, compiled twice: with the processor's popcount instruction
+// where it has one (the build targets the baseline, where std::popcount calls a library loop
+// that took over a quarter of the search), and portable. Both count the same bits. Clang cannot
+// combine the two attributes, so its builds (the fuzzers) keep the one portable copy.
+#if defined(__clang__)
+bool f_run_search(FvsSearch& search)
+#else
+VARNEXA_TARGET_CLONES("popcnt") __attribute__((flatten)) bool f_run_search(FvsSearch& search)
+#endif
+{
+    return search.f_run();
+}
+
 } // namespace
 
 ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
@@ -552,7 +567,7 @@ ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const Exac
         f_gather(graph, vGroup, bWarp, vLocalOf, vRows);
         FvsSearch search(vGroup.size(), vRows, deadline, budget.iSearchNodes, budget.iLevels, result.iSearchNodes,
                          bSpent, stop);
-        const bool bProven = search.f_run();
+        const bool bProven = f_run_search(search);
         if (bProven) {
             result.iLower += static_cast<int>(search.vBest.size());
             for (int lx : search.vBest) {

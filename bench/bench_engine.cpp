@@ -132,6 +132,39 @@ void BM_RandomUserE(benchmark::State& state)
 }
 BENCHMARK(BM_RandomUserE)->Arg(50)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// E of one large near-consistent subject (a noisy Cobb-Douglas chooser on random lines, see
+// f_noisy_cobb_douglas_user): relation, test and E, nothing else. Beyond a few thousand choices
+// its violations merge into one large component, whose cheapest cells are far from E.
+void BM_NearConsistentUserE(benchmark::State& state)
+{
+    std::mt19937_64 rng(12);
+    const auto vSel = testing::f_noisy_cobb_douglas_user(rng, static_cast<size_t>(state.range(0)), 0.5, 0.05);
+    Analyzer analyzer;
+    const AnalysisRequest request{AnalyzerMode::Garp, 0.0, Measures{Measure::E}};
+    AnalysisResult result;
+    for (auto _ : state) {
+        result = analyzer.f_examine(vSel, request);
+        benchmark::DoNotOptimize(result);
+    }
+    size_t iLargest = 0;
+    for (size_t c = 0; c < analyzer.f_graph().f_component_count(); ++c) {
+        iLargest = std::max(iLargest, analyzer.f_graph().f_component_size(c));
+    }
+    state.counters["violations"] = result.measures.iViolations;
+    state.counters["components"] = static_cast<double>(analyzer.f_graph().f_component_count());
+    state.counters["largest"] = static_cast<double>(iLargest);
+    state.counters["e"] = result.measures.dE;
+}
+// Sizes doubling from 1,000: the growth between them is the exponent the goal bounds.
+BENCHMARK(BM_NearConsistentUserE)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(12000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The standard CCEI of the same user, from its choices (ratios, component test, cheapest cells
 // first); the second argument 1 makes its cycle as well.
 void BM_RandomUserCcei(benchmark::State& state)

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace varnexa {
@@ -171,6 +172,55 @@ TEST(CceiOracle, SarpAndGarpAgreeAndChoicesOnTheirLinesGiveE)
                 Analyzer a;
                 const AnalysisResult r = a.f_examine(v, {iMode, 0.0, Measures{Measure::E}});
                 ASSERT_NEAR(calc.f_calc(a), r.measures.dE, 1e-12) << "mode " << iMode;
+            }
+        }
+    }
+}
+
+// The index taken from E must be the computed index bit for bit wherever it is taken; random
+// choices on their lines must nearly always allow it, choices inside their lines never.
+TEST(CceiFromE, TakenOnlyWhereItIsTheComputedDouble)
+{
+    struct KindCase
+    {
+        testing::UserKind kind;
+        size_t n;
+        double dMinShare; // of the users with violations, how many at least take E
+    };
+    const KindCase kKinds[] = {
+        {testing::UserKind::OnLine, 25, 0.5},    {testing::UserKind::OnLine, 50, 0.5},
+        {testing::UserKind::OnLine, 300, 0.5},   {testing::UserKind::Corners, 25, 0.0},
+        {testing::UserKind::Grid, 25, 0.0},      {testing::UserKind::Repeated, 25, 0.0},
+        {testing::UserKind::ZeroLimits, 25, 0.0}, {testing::UserKind::Inside, 25, 0.0},
+    };
+    for (const KindCase& c : kKinds) {
+        for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
+            for (double dConfidence : {0.0, 2.5}) {
+                int iViolated = 0, iTaken = 0;
+                for (unsigned seed = 1; seed <= (c.n > 100 ? 4U : 40U); ++seed) {
+                    std::mt19937_64 rng(seed);
+                    const auto v = testing::f_random_user(rng, c.n, c.kind);
+                    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " mode " << iMode
+                                                      << " confidence " << dConfidence << "\n"
+                                                      << testing::f_user_text(v));
+                    Analyzer a;
+                    const AnalysisResult r = a.f_examine(v, {iMode, dConfidence, Measures{Measure::E}});
+                    CceiCalculator calc;
+                    const double dCcei = calc.f_calc(a);
+                    const std::optional<double> dFromE = f_ccei_from_e(a);
+                    iViolated += r.measures.iViolations > 0 ? 1 : 0;
+                    if (dFromE) {
+                        ++iTaken;
+                        ASSERT_TRUE(f_same(*dFromE, dCcei));
+                    }
+                    const AnalysisResult both = a.f_examine(v, {iMode, dConfidence, Measures{Measure::E, Measure::Ccei}});
+                    ASSERT_TRUE(both.dCcei.has_value());
+                    ASSERT_TRUE(f_same(*both.dCcei, dCcei));
+                }
+                EXPECT_GE(iTaken, c.dMinShare * iViolated) << "kind " << static_cast<int>(c.kind) << " mode " << iMode;
+                if (c.kind == testing::UserKind::Inside) {
+                    EXPECT_EQ(iTaken, 0);
+                }
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "RandomUsers.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace varnexa::testing {
@@ -64,6 +65,17 @@ std::vector<Selection> f_random_user(std::mt19937_64& rng, size_t n, UserKind ki
             break;
         }
         }
+    }
+    return v;
+}
+
+std::vector<Selection> f_noisy_cobb_douglas_user(std::mt19937_64& rng, size_t n, double dShare, double dNoise)
+{
+    std::vector<Selection> v;
+    std::normal_distribution<double> noise(0.0, dNoise);
+    for (size_t k = 0; k < n; ++k) {
+        const double h = f_uniform(rng, 20, 100), p = f_uniform(rng, 20, 100);
+        v.push_back(f_on_line(h, p, std::clamp(dShare + noise(rng), 0.0, 1.0)));
     }
     return v;
 }

@@ -23,6 +23,12 @@ inline constexpr int kUserKinds = 6;
 
 std::vector<Selection> f_random_user(std::mt19937_64& rng, size_t n, UserKind kind);
 
+// A near-consistent subject: each choice on a random line (limits 20 to 100) spends the share
+// dShare on pass, plus normal noise of deviation dNoise, kept within the line: a Cobb-Douglas
+// chooser who errs a little. Large users of this kind merge their few violations into one
+// large component.
+std::vector<Selection> f_noisy_cobb_douglas_user(std::mt19937_64& rng, size_t n, double dShare, double dNoise);
+
 // The user as pasted text (id 1), exact to the last bit, for failure messages.
 std::string f_user_text(const std::vector<Selection>& vSel);
 
