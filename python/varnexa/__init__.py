@@ -240,9 +240,9 @@ def analyze(
     mode: "sarp", "garp", "warp", or "all" for one row per user and axiom (sarp, garp, warp).
     confidence: the distance within which two bundles count as the same choice.
     measures: extra measures as ``varnexa-cli analyze --measures`` names them, each adding the
-        tool's columns after data_size: "v" (v: exact V where proven within v_budget, Int64;
-        v_lower: a proven lower bound), "ccei" (the standard CCEI), "mpi" (mpi_min, mpi_max: the
-        money pump bounds, NaN for a consistent user), "cycle" (e_cycle: the choices, 1-based,
+        tool's columns after data_size: "v" (v: exact V, the Houtman-Maks index, where proven
+        within v_budget, Int64; v_lower: a proven lower bound), "ccei" (the standard CCEI), "mpi"
+        (mpi_min, mpi_max: the money pump bounds, NaN for a consistent user), "cycle" (e_cycle: the choices, 1-based,
         whose cycle stands until E's last drop, "12>31>12"; None without violations), or "all".
     jobs: worker threads; None: as many as the study's size pays for, as the tool chooses.
     by: the name of a column of data whose groups are analysed each on its own, as the tool's
@@ -263,6 +263,19 @@ def analyze(
     2", "Price not positive in line 4, column 3": the line is the row's position from 1, the
     column that of the five columns, or the column's place in a frame of prices and quantities), and
     KeyboardInterrupt when Ctrl+C stops the run (within one user); nothing is half-returned.
+
+    References
+    ----------
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
+    - Houtman, M. and Maks, J. A. H. (1985). Determining all maximal data subsets consistent with
+      revealed preference. Kwantitatieve Methoden 19, 89-104.
+    - Echenique, F., Lee, S. and Shum, M. (2011). The money pump as a measure of revealed preference
+      violations. Journal of Political Economy 119(6), 1201-1223.
+    - Smeulders, B., Cherchye, L., Spieksma, F. C. R. and De Rock, B. (2013). The money pump as a
+      measure of revealed preference violations: a comment. Journal of Political Economy 121(6),
+      1248-1258.
     """
     modes = _modes(mode)
     extra = _measure_names(measures)
@@ -353,6 +366,14 @@ def details(data: Data, user: Any, mode: str = "sarp", confidence: float = 0.0,
     user: the user id as text (a number is taken as the tool writes it). Lines end in "\\r\\n" as in
     the file. measures adds the extra measures' lines as ``--measures`` does. Raises ValueError
     when the user is not in the data.
+
+    References
+    ----------
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
+    - Houtman, M. and Maks, J. A. H. (1985). Determining all maximal data subsets consistent with
+      revealed preference. Kwantitatieve Methoden 19, 89-104.
     """
     table = _one_table(data, columns)
     return _varnexa.details(table, _user_text(user), _modes(mode)[0] if mode != "all" else _bad_mode(mode),
@@ -395,6 +416,10 @@ def recover(data: Data, user: Any, at: Any = None, sets: Any = None, mode: str =
         must be above 0.
     Returns the JSON object of the tool ("user", "mode", "confidence", "baselineViolations",
     "test", "regions", "sets") with the same numbers.
+
+    References
+    ----------
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
     """
     vSets = _pairs(sets, "sets")
     for a, b in vSets:
@@ -434,6 +459,13 @@ def random_stats(mode: str = "sarp", confidence: float = 0.0, selections: Option
     The parameters are the tool's options (None: the tool's default); ``rounds`` runs exactly
     that many rounds, else the end condition decides. Raises ValueError with the tool's message
     for a value out of its range.
+
+    References
+    ----------
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
+    - Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. Econometrica
+      55(3), 693-698.
     """
     texts = {"mode": str(mode).lower(), "confidence": _field(confidence)}
     for name, value in (("selections", selections), ("last_rounds", last_rounds), ("e_delta", e_delta),
@@ -532,6 +564,17 @@ def power(
     subject's (exact V at most the subject's). Subjects in key order.
 
     Raises ValueError for bad data or options, KeyboardInterrupt on Ctrl+C.
+
+    References
+    ----------
+    - Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. Econometrica
+      55(3), 693-698.
+    - Selten, R. (1991). Properly defined measures of predictive success. Mathematical Social Sciences
+      21(2), 153-167.
+    - Beatty, T. K. M. and Crawford, I. A. (2011). How demanding is the revealed preference approach to
+      demand? American Economic Review 101(6), 2782-2795.
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
     """
     modes = _modes(mode)
     count = _whole(draws, "draws", 1)
@@ -565,6 +608,13 @@ def baseline(
     Returns a DataFrame of the tool's columns measure, sets, mean, sd, se, share_above_0_9: one
     row for "e" and one for "ccei" (sd the sample standard deviation, se the standard error of
     the mean). Raises ValueError for bad data or options, KeyboardInterrupt on Ctrl+C.
+
+    References
+    ----------
+    - Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. Econometrica
+      55(3), 693-698.
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
     """
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
     count = _whole(sets, "sets", 1)
@@ -603,6 +653,14 @@ def compare(
     CCEI of each treatment, with F the mixed sets' CCEI distribution p_min = (1 - F(min - eps))^2,
     p_max = 1 - F(max - eps)^2 and p = min(1, 2 min(p_min, p_max)). Raises ValueError for bad data
     or options, KeyboardInterrupt on Ctrl+C.
+
+    References
+    ----------
+    - Zame, W. R., Tungodden, B., Sørensen, E. Ø., Kariv, S. and Cappelen, A. W. Linking social and
+      personal preferences: theory and experiment (the test of one preference across two domains;
+      replication data doi:10.7910/DVN/LUF59R).
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
     """
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
     count = _whole(draws, "draws", 1)

@@ -665,15 +665,27 @@ private slots:
     void aboutBoxFromTheHelpKey()
     {
         QString sVersion;
+        QString sLicense;
+        QString sCitation;
+        bool bCitationFits = false;
         QTimer::singleShot(0, this, [&] {
             auto* pAbout = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
             QVERIFY(pAbout);
             QCOMPARE(pAbout->windowTitle(), QStringLiteral("About Varnexa"));
             sVersion = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_VERSION))->text();
+            sLicense = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_LICENSE))->text();
+            auto* pCitation = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_CITATION));
+            sCitation = pCitation->text();
+            bCitationFits = pCitation->heightForWidth(pCitation->width()) <= pCitation->height() &&
+                            pAbout->rect().contains(pCitation->geometry());
             pAbout->findChild<QPushButton*>(VARNEXA_OBJECT_NAME(IDOK))->click();
         });
         QTest::keyClick(pDlg.get(), Qt::Key_F1);
         QCOMPARE(sVersion, QStringLiteral("Varnexa Version " VARNEXA_VERSION));
+        QCOMPARE(sLicense, QStringLiteral("Released under the MIT licence."));
+        QCOMPARE(sCitation, QStringLiteral("To cite: The Varnexa developers (2027). Varnexa: revealed-preference tests "
+                                           "of budget-experiment choices, version " VARNEXA_VERSION " [software]."));
+        QVERIFY2(bCitationFits, "the citation is shown whole");
     }
 
     void importedWorkbooksAnalyseLikePastedRows()
