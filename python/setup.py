@@ -14,9 +14,16 @@ import sys
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.sdist import sdist
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+# In the repository the engine is the folder around this one; an sdist carries a copy in engine/,
+# so that it builds wherever it is unpacked.
+ROOT = os.path.join(HERE, "engine") if os.path.isdir(os.path.join(HERE, "engine")) else os.path.dirname(HERE)
+# What the engine's CMake configuration reads, without the tests, the desktop program and the fuzzers;
+# scripts/r-check.sh copies the same for the R package.
+ENGINE = ["CMakeLists.txt", "LICENSE", "CHANGELOG.md", "cmake", "core", "workbook", "analyzer", "run", "recover",
+          "randomstats", "power", "cli", "bench", "res", "python/CMakeLists.txt", "python/VarnexaModule.cpp"]
 
 
 class CMakeExtension(Extension):
@@ -45,6 +52,19 @@ class CMakeBuild(build_ext):
                      os.path.join(os.path.dirname(target), "varnexa-workbook-reader"))
 
 
+class EngineSdist(sdist):
+    """An sdist with the engine's sources in engine/, as git keeps them."""
+
+    def make_release_tree(self, base_dir, files):
+        super().make_release_tree(base_dir, files)
+        listed = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--", *ENGINE], check=True,
+                                capture_output=True).stdout.decode().split("\0")
+        for name in filter(None, listed):
+            target = os.path.join(base_dir, "engine", name)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy2(os.path.join(ROOT, name), target)
+
+
 def version():
     with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
         for line in f:
@@ -57,10 +77,20 @@ setup(
     name="varnexa",
     version=version(),
     description="Revealed-preference analysis of budget-experiment choices (WARP, SARP, GARP)",
+    author="The Varnexa developers",
+    license="MIT",
+    license_files=["LICENSE"],
+    classifiers=[
+        "License :: OSI Approved :: MIT License",
+        "Programming Language :: Python :: 3",
+        "Programming Language :: C++",
+        "Topic :: Scientific/Engineering",
+        "Intended Audience :: Science/Research",
+    ],
     packages=["varnexa"],
     package_data={"varnexa": ["py.typed", "*.pyi"]},
     ext_modules=[CMakeExtension("varnexa._varnexa")],
-    cmdclass={"build_ext": CMakeBuild},
+    cmdclass={"build_ext": CMakeBuild, "sdist": EngineSdist},
     python_requires=">=3.9",
     zip_safe=False,
 )
