@@ -38,6 +38,7 @@ class CMakeBuild(build_ext):
         generator = ["-G", "Ninja"] if shutil.which("ninja") else []
         subprocess.check_call(["cmake", "-S", ROOT, "-B", build_dir, *generator, "-DCMAKE_BUILD_TYPE=Release",
                                "-DVARNEXA_PYTHON=ON", "-DVARNEXA_GUI=OFF", "-DVARNEXA_TESTS=OFF",
+                               "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
                                f"-DPython3_EXECUTABLE={sys.executable}",
                                *os.environ.get("VARNEXA_CMAKE_ARGS", "").split()])
         subprocess.check_call(["cmake", "--build", build_dir, "-j", jobs, "--target", "_varnexa",

@@ -16,3 +16,9 @@ git ls-files -z CMakeLists.txt LICENSE CHANGELOG.md cmake core workbook analyzer
 (cd "$out" && rm -rf varnexa_*.tar.gz varnexa.Rcheck && R CMD build "$stage/r" && \
     _R_CHECK_FORCE_SUGGESTS_=false _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
     R CMD check --as-cran --no-manual varnexa_*.tar.gz)
+# Errors and warnings fail the check; notes are shown.
+status=$(grep '^Status:' "$out/varnexa.Rcheck/00check.log")
+echo "R CMD check --as-cran: ${status#Status: }"
+if grep -qE 'ERROR|WARNING' <<<"$status"; then
+    exit 1
+fi

@@ -32,6 +32,8 @@ ls build/dist
 
 echo "== R package (installed into build/rlib, its engine built in build/r-engine)"
 scripts/r-test.sh build/release
+echo "== R package tarball (R CMD build, then R CMD check --as-cran without the network)"
+scripts/r-check.sh build/rcheck
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_TESTS=ON -DVARNEXA_WERROR=ON "-DVARNEXA_SANITIZE=address;undefined"

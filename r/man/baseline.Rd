@@ -7,7 +7,8 @@ data, each choice uniform on its line: the distribution of their E and CCEI. The
 command-line tool's \code{baseline --format tidy}, the same doubles for the same seed.
 }
 \usage{
-baseline(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed = 1, jobs = NULL)
+baseline(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed = 1,
+         jobs = NULL)
 }
 \arguments{
   \item{df}{a data frame of choices, as for \code{\link{analyze}}: its budgets are the pool.}
@@ -23,6 +24,13 @@ baseline(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed =
 A data frame with the columns \code{measure} (\code{"e"}, \code{"ccei"}), \code{sets}
 (integer), \code{mean}, \code{sd} (the sample standard deviation), \code{se} (the standard error
 of the mean) and \code{share_above_0_9}.
+}
+\references{
+Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. \emph{Econometrica} 55(3), 693--698.
+
+Choi, S., Fisman, R., Gale, D. and Kariv, S. (2007). Consistency and heterogeneity of individual behavior under uncertainty. \emph{American Economic Review} 97(5), 1921--1938.
+
+Afriat, S. N. (1972). Efficiency estimation of production functions. \emph{International Economic Review} 13(3), 568--598.
 }
 \seealso{\code{\link{power}}, \code{\link{compare}}}
 \examples{
