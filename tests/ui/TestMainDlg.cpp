@@ -449,7 +449,7 @@ private slots:
         QVERIFY(pDlg->f_details_text().find("\r\nExact V: 1 (drop choices 2)\r\n") != std::string::npos);
     }
 
-    void recoverOpensOnTheMarkedUserAfterItsMessages()
+    void recoverOpensOnTheMarkedUserWithANoteOnlyForSeveralRows()
     {
         CModalCloser closer;
         const QStringList& vOpened = closer.vOpened;
@@ -464,9 +464,19 @@ private slots:
         f_analyze_and_wait();
         auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         pResults->setCurrentIndex(pResults->model()->index(1, 0));
+        {
+            CModalAnswer answer;
+            f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
+            QTRY_COMPARE(vOpened, QStringList{VARNEXA_OBJECT_NAME(IDD_RECOVER)});
+            QCOMPARE(answer.vTexts, QStringList{});
+        }
+        // Two rows selected: the note says which one Recover shows, the marked one.
+        pResults->selectionModel()->select(pResults->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(pResults->selectionModel()->selectedRows().size(), 2);
         CModalAnswer answer;
         f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
-        QTRY_COMPARE(vOpened, QStringList{VARNEXA_OBJECT_NAME(IDD_RECOVER)});
+        QTRY_COMPARE(vOpened, (QStringList{VARNEXA_OBJECT_NAME(IDD_RECOVER), VARNEXA_OBJECT_NAME(IDD_RECOVER)}));
         QCOMPARE(answer.vTexts,
                  QStringList{"Recover is supported only for a single user, the selected user will be used"});
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{2});
