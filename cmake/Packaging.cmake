@@ -73,8 +73,14 @@ and the power of the test against random choosers.
 This package holds the desktop program varnexa and the command-line tool
 varnexa-cli, with the sandboxed reader of spreadsheet workbooks they share.")
 
+set(CPACK_VERBATIM_VARIABLES TRUE)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME varnexa-${PROJECT_VERSION})
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/\\\\.cache/" "/site/" "__pycache__"
-                              "/python/build/" "/r/src/engine/" "\\\\.o$" "\\\\.so$" "~$")
+# Left out of the source tarball: git's files and what builds leave in the tree. The patterns
+# match absolute paths, so each starts at the source folder: a build folder of any name above
+# it must not empty the tarball.
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" _src "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "^${_src}/\\.git($|/)" "^${_src}/build[^/]*/" "^${_src}/\\.cache/"
+                              "^${_src}/python/build/" "^${_src}/python/[^/]*\\.egg-info/"
+                              "^${_src}/r/src/engine/" "^${_src}/r/src/.*\\.(o|so)$" "/__pycache__/")
 include(CPack)
