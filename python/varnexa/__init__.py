@@ -7,6 +7,9 @@ that ``varnexa-cli analyze --format tidy`` prints.
     >>> choices = varnexa.read("data.txt")          # or any DataFrame of five columns
     >>> table = varnexa.analyze(choices, mode="all")
     >>> table.groupby("mode")["e"].mean()
+
+Released under the MIT licence; CITATION.cff in the sources says how to cite it. Each function's
+docstring names the sources of its methods under References.
 """
 
 from __future__ import annotations
@@ -315,6 +318,12 @@ def read(path: Union[str, "os.PathLike[str]"], columns: Sequence[str] = COLUMNS)
     ``analyze`` takes as it is. Raises ValueError with the tool's message ("data.txt:12: Syntax
     error in line 12") when the file cannot be read; rows of a workbook left unread give a
     warning.
+
+    References
+    ----------
+    - Choi, S., Fisman, R., Gale, D. and Kariv, S. (2007). Consistency and heterogeneity of individual
+      behavior under uncertainty. American Economic Review 97(5), 1921-1938. (The design of choices
+      on budget lines that the five columns hold.)
     """
     table, notes = _varnexa.Table.from_file(os.fspath(path), 0)
     _warn(notes)
@@ -342,6 +351,10 @@ def from_prices(data: pd.DataFrame, user: str = "user_id", quantities: Sequence[
     ``income`` names a column, the money to spend (else the bundle's cost, the choice lying on
     its budget line). The first good is the hold axis: hold = x1, pass = x2, max_hold =
     income / p1, max_pass = income / p2. Prices must be above 0.
+
+    References
+    ----------
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
     """
     x1, x2 = (data[c].to_numpy(dtype=np.float64) for c in quantities)
     p1, p2 = (data[c].to_numpy(dtype=np.float64) for c in prices)
