@@ -1,10 +1,11 @@
 """The varnexa package: the engine built by CMake from the repository around this folder.
 
 Install with Debian's python3 and its packages only (no download):
-    python3 -m venv --system-site-packages .venv && .venv/bin/pip install --no-build-isolation ./python
+    /usr/bin/python3 -m venv --system-site-packages .venv && .venv/bin/pip install --no-build-isolation ./python
 The module and the workbook reader it runs are built in python/build/cmake (VARNEXA_CMAKE_BUILD_DIR
 to build elsewhere; VARNEXA_CMAKE_ARGS adds options such as -DVARNEXA_WERROR=ON) and copied into
-the package.
+the package. With another Python, install setuptools, wheel, pybind11, numpy and pandas into it first.
+An sdist (python3 -m build --sdist python) carries a copy of the engine's sources in engine/.
 """
 
 import os
