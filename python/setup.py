@@ -67,6 +67,11 @@ class EngineSdist(sdist):
             shutil.copy2(os.path.join(ROOT, name), target)
 
 
+def readme():
+    with open(os.path.join(HERE, "README.md"), encoding="utf-8") as f:
+        return f.read()
+
+
 def version():
     with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
         for line in f:
@@ -79,6 +84,8 @@ setup(
     name="varnexa",
     version=version(),
     description="Revealed-preference analysis of budget-experiment choices (WARP, SARP, GARP)",
+    long_description=readme(),
+    long_description_content_type="text/markdown",
     author="The Varnexa developers",
     license="MIT",
     license_files=["LICENSE"],
