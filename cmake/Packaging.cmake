@@ -33,17 +33,22 @@ list(GET _months ${_month_index} _month_name)
 set(VARNEXA_RELEASE_RFC2822 "${_day_name}, ${CMAKE_MATCH_3} ${_month_name} ${_y} 00:00:00 +0000")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in ${PROJECT_BINARY_DIR}/package/changelog.Debian @ONLY)
 find_program(VARNEXA_GZIP gzip REQUIRED)
-set(_packed ${PROJECT_BINARY_DIR}/package/varnexa-cli.1.gz ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz
+set(_packed ${PROJECT_BINARY_DIR}/package/varnexa-cli.1.gz ${PROJECT_BINARY_DIR}/package/varnexa.1.gz ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz
             ${PROJECT_BINARY_DIR}/package/changelog.gz)
 add_custom_command(OUTPUT ${_packed}
                    COMMAND ${VARNEXA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/res/varnexa-cli.1 > package/varnexa-cli.1.gz
+                   COMMAND ${VARNEXA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/res/varnexa.1 > package/varnexa.1.gz
                    COMMAND ${VARNEXA_GZIP} -9n -c package/changelog.Debian > package/changelog.Debian.gz
                    COMMAND ${VARNEXA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/CHANGELOG.md > package/changelog.gz
-                   DEPENDS ${PROJECT_SOURCE_DIR}/res/varnexa-cli.1 ${PROJECT_BINARY_DIR}/package/changelog.Debian
+                   DEPENDS ${PROJECT_SOURCE_DIR}/res/varnexa-cli.1 ${PROJECT_SOURCE_DIR}/res/varnexa.1
+                           ${PROJECT_BINARY_DIR}/package/changelog.Debian
                            ${PROJECT_SOURCE_DIR}/CHANGELOG.md
                    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
 add_custom_target(varnexa_package_files ALL DEPENDS ${_packed})
 install(FILES ${PROJECT_BINARY_DIR}/package/varnexa-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(VARNEXA_GUI)
+    install(FILES ${PROJECT_BINARY_DIR}/package/varnexa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${PROJECT_BINARY_DIR}/package/copyright ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz
               ${PROJECT_BINARY_DIR}/package/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnexa)

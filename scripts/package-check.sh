@@ -19,7 +19,8 @@ trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 cli=$root/usr/bin/varnexa-cli
 for f in "$root/usr/bin/varnexa" "$cli" "$root/usr/libexec/varnexa/varnexa-workbook-reader" \
-         "$root/usr/share/man/man1/varnexa-cli.1.gz" "$root/usr/share/applications/varnexa.desktop" \
+         "$root/usr/share/man/man1/varnexa-cli.1.gz" "$root/usr/share/man/man1/varnexa.1.gz" \
+         "$root/usr/share/applications/varnexa.desktop" \
          "$root/usr/share/icons/hicolor/scalable/apps/varnexa.svg" "$root/usr/share/doc/varnexa/copyright"; do
     test -e "$f" || { echo "missing from the package: ${f#"$root"}" >&2; exit 1; }
 done
