@@ -27,13 +27,17 @@ rm -rf build/dist
 PIP_DISABLE_PIP_VERSION_CHECK=1 VARNEXA_CMAKE_BUILD_DIR="$PWD/build/python" VARNEXA_CMAKE_ARGS=-DVARNEXA_WERROR=ON \
     build/venv/bin/pip wheel --quiet --no-deps --no-index --no-build-isolation -w build/dist ./python
 /usr/bin/python3 -m build --sdist --no-isolation --outdir build/dist python >/dev/null
-tar -tzf build/dist/varnexa-*.tar.gz | grep -qx 'varnexa-[^/]*/engine/CMakeLists.txt'
+tar -tzf build/dist/varnexa-*.tar.gz >build/dist/sdist-files.txt
+grep -qx 'varnexa-[^/]*/engine/CMakeLists.txt' build/dist/sdist-files.txt
 ls build/dist
 
 echo "== R package (installed into build/rlib, its engine built in build/r-engine)"
 scripts/r-test.sh build/release
 echo "== R package tarball (R CMD build, then R CMD check --as-cran without the network)"
 scripts/r-check.sh build/rcheck
+
+echo "== Documentation site (mkdocs build --strict, then checked in headless Chromium)"
+scripts/docs-check.sh build/docs-shots
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_TESTS=ON -DVARNEXA_WERROR=ON "-DVARNEXA_SANITIZE=address;undefined"
