@@ -80,6 +80,50 @@ inline std::optional<std::pair<double, double>> f_read_pair(std::string_view s)
     return f_read_two<double>(s, ',');
 }
 
+// A point in one of two forms: "A,B" in its positional order, or both values named, in any order
+// ("hold=40,pass=30" for sFirst "pass" and sSecond "hold"). Given back in the positional order
+// (the value of sFirst, then of sSecond); nullopt when a name is unknown or given twice, or the
+// forms are mixed.
+inline std::optional<std::pair<double, double>> f_read_named_pair(std::string_view s, std::string_view sFirst,
+                                                                   std::string_view sSecond)
+{
+    if (s.find('=') == std::string_view::npos) {
+        return f_read_pair(s);
+    }
+    const size_t at = s.find(',');
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::optional<double> first;
+    std::optional<double> second;
+    for (const std::string_view sPart : {s.substr(0, at), s.substr(at + 1)}) {
+        const size_t eq = sPart.find('=');
+        if (eq == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view sName = sPart.substr(0, eq);
+        std::optional<double>* pSlot = sName == sFirst ? &first : sName == sSecond ? &second : nullptr;
+        const auto value = f_read_finite(sPart.substr(eq + 1));
+        if (!pSlot || pSlot->has_value() || !value) {
+            return std::nullopt;
+        }
+        *pSlot = value;
+    }
+    return std::pair{*first, *second};
+}
+
+// Recover's test bundle, PASS,HOLD or hold=H,pass=P.
+inline std::optional<std::pair<double, double>> f_read_bundle(std::string_view s)
+{
+    return f_read_named_pair(s, "pass", "hold");
+}
+
+// Recover's hypothetical budget set, MAXHOLD,MAXPASS or max_hold=H,max_pass=P.
+inline std::optional<std::pair<double, double>> f_read_set_limits(std::string_view s)
+{
+    return f_read_named_pair(s, "max_hold", "max_pass");
+}
+
 // A shard "K/N" with K from 1 to N.
 inline std::optional<std::pair<size_t, size_t>> f_read_shard(std::string_view s)
 {
@@ -123,25 +167,29 @@ inline const CLI::Validator kConfidence = f_rule_check("confidence");
 inline const CLI::Validator kMemory = f_rule_check("max-memory", "GB");
 inline const CLI::Validator kSeconds = f_rule_check("v-budget", "SECONDS");
 
-// A point A,B.
-inline const CLI::Validator kPair(
-    [](std::string& s) -> std::string { return f_read_pair(s) ? std::string{} : "must be two numbers A,B"; }, "A,B");
+// A test bundle: PASS,HOLD, or the two named in any order.
+inline const CLI::Validator kBundle(
+    [](std::string& s) -> std::string {
+        return f_read_bundle(s) ? std::string{} : "must be PASS,HOLD or hold=H,pass=P (two numbers)";
+    },
+    "PASS,HOLD");
 
 // A shard K/N.
 inline const CLI::Validator kShard(
     [](std::string& s) -> std::string { return f_read_shard(s) ? std::string{} : "must be K/N with K from 1 to N"; },
     "K/N");
 
-// A budget set's limits A,B: a line needs both above 0 (a negative one would run past its end).
+// A budget set's limits: MAXHOLD,MAXPASS, or the two named in any order. A line needs both above
+// 0 (a negative one would run past its end).
 inline const CLI::Validator kLimits(
     [](std::string& s) -> std::string {
-        const auto pair = f_read_pair(s);
+        const auto pair = f_read_set_limits(s);
         if (!pair) {
-            return "must be two numbers A,B";
+            return "must be MAXHOLD,MAXPASS or max_hold=H,max_pass=P (two numbers)";
         }
         return pair->first > 0 && pair->second > 0 ? std::string{} : "limits must be above 0";
     },
-    "A,B");
+    "MAXHOLD,MAXPASS");
 
 // A file or folder name: an empty one would silently mean standard output or the current folder.
 inline const CLI::Validator kFileName(

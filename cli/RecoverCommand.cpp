@@ -21,8 +21,8 @@ struct RecoverOptions
     AnalyzerMode mode = AnalyzerMode::Sarp;
     double dConfidence = 0.0;
     std::string sUser;
-    std::vector<std::string> vSets; // MAXHOLD,MAXPASS texts, checked when parsed
-    std::vector<std::string> vAt;   // PASS,HOLD texts
+    std::vector<std::string> vSets; // MAXHOLD,MAXPASS or max_hold=,max_pass= texts, checked when parsed
+    std::vector<std::string> vAt;   // PASS,HOLD or hold=,pass= texts
     double dMaxMemoryGb = 0.0;
     std::vector<std::string> vFiles;
 };
@@ -52,10 +52,10 @@ int f_recover(const RecoverOptions& options, CliStreams& streams)
     }
     req.dConfidence = options.dConfidence;
     for (const std::string& s : options.vSets) {
-        req.vSets.push_back(*f_read_pair(s)); // checked when parsed
+        req.vSets.push_back(*f_read_set_limits(s)); // checked when parsed
     }
     for (const std::string& s : options.vAt) {
-        req.vAt.push_back(*f_read_pair(s));
+        req.vAt.push_back(*f_read_bundle(s));
     }
     streams.out << f_recover_json(*pSel, req, budget) << "\n";
     return f_finish_output(streams.out, streams.err, CLI_OK);
@@ -71,18 +71,25 @@ CommandRun f_add_recover_command(CLI::App& app)
         app.add_subcommand("recover", "Print one user's revealed-preferred and revealed-worse areas as JSON (along "
                                       "the budget lines: always the budget-line relation, whatever --relation "
                                       "analyze was given).");
-    recover->footer(f_command_footer("varnexa-cli recover --user 17 --set 80,80 --at 40,40 data.txt"));
+    recover->footer(
+        f_command_footer("varnexa-cli recover --user 17 --set max_hold=80,max_pass=60 --at hold=40,pass=30 data.txt"));
     recover->add_option("--user", options.sUser, "The user id, as the results file writes it")
         ->required()
         ->option_text("ID REQUIRED");
     f_add_mode_option(*recover, options.mode, false, AnalyzerMode::Sarp);
     f_add_confidence_option(*recover, options.dConfidence);
-    recover->add_option("--set", options.vSets, "Add a hypothetical budget set MAXHOLD,MAXPASS")
+    recover
+        ->add_option("--set", options.vSets,
+                     "Add a hypothetical budget set: its max hold, then its max pass (MAXHOLD,MAXPASS), or both "
+                     "named in any order (max_hold=80,max_pass=60)")
         ->check(kLimits)
         ->allow_extra_args(false)
         ->option_text("MAXHOLD,MAXPASS ...");
-    recover->add_option("--at", options.vAt, "Pick the test bundle PASS,HOLD")
-        ->check(kPair)
+    recover
+        ->add_option("--at", options.vAt,
+                     "Pick the test bundle: its pass, then its hold (PASS,HOLD), or both named in any order "
+                     "(hold=40,pass=30)")
+        ->check(kBundle)
         ->allow_extra_args(false)
         ->option_text("PASS,HOLD ...");
     recover

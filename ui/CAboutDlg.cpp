@@ -17,7 +17,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     setObjectName(VARNEXA_OBJECT_NAME(IDD_ABOUTBOX));
     setWindowTitle(QStringLiteral("About Varnexa"));
     const CDialogUnits units(font());
-    setFixedSize(units.f_size(235, 55));
+    setFixedSize(units.f_size(235, 74));
 
     auto* pIcon = new QLabel(this);
     pIcon->setObjectName(VARNEXA_OBJECT_NAME(IDR_MAINFRAME));
@@ -30,6 +30,19 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     pVersion->setObjectName(VARNEXA_OBJECT_NAME(IDC_VERSION));
     pVersion->setTextFormat(Qt::PlainText);
     units.f_place(pVersion, 40, 10, 119, 8);
+
+    auto* pLicense = new QLabel(QStringLiteral("Released under the " VARNEXA_LICENSE " licence."), this);
+    pLicense->setObjectName(VARNEXA_OBJECT_NAME(IDC_LICENSE));
+    pLicense->setTextFormat(Qt::PlainText);
+    units.f_place(pLicense, 40, 22, 130, 8);
+
+    // Selectable, so that a researcher can copy it into a paper.
+    auto* pCitation = new QLabel(QStringLiteral("To cite: " VARNEXA_CITATION), this);
+    pCitation->setObjectName(VARNEXA_OBJECT_NAME(IDC_CITATION));
+    pCitation->setTextFormat(Qt::PlainText);
+    pCitation->setWordWrap(true);
+    pCitation->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    units.f_place(pCitation, 40, 34, 188, 32);
 
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);
     pOk->setObjectName(VARNEXA_OBJECT_NAME(IDOK));

@@ -1,4 +1,4 @@
-// The About box: the icon, the program's name and version, and OK.
+// The About box: the icon, the program's name and version, its licence, how to cite it, and OK.
 #pragma once
 
 #include <QDialog>

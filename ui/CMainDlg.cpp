@@ -752,7 +752,11 @@ void CMainDlg::f_on_recover()
         return;
     }
     const std::string userId = vResults[static_cast<size_t>(iSelectionMark)].userId;
-    f_message_box(this, QStringLiteral("Recover is supported only for a single user, the selected user will be used"));
+    // Said only when it tells something: with several rows selected, the marked one is shown.
+    if (pResultsList->selectionModel()->selectedRows().size() > 1) {
+        f_message_box(this,
+                      QStringLiteral("Recover is supported only for a single user, the selected user will be used"));
+    }
     // A user no longer loaded (the list shows an earlier data set) is shown with no choices;
     // the look-up never adds it to the table.
     static const std::vector<Selection> vNone;

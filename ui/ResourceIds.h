@@ -39,6 +39,8 @@ inline constexpr int IDC_RANDOM_STATS = 1028;
 inline constexpr int IDC_RELATION = 1029;
 inline constexpr int IDC_DETAILS_TEXT = 1000;
 inline constexpr int IDC_VERSION = 1002;
+inline constexpr int IDC_LICENSE = 1003;
+inline constexpr int IDC_CITATION = 1006;
 
 inline constexpr int IDT_ANALYZE_PROGRESS = 21000;
 inline constexpr int WM_ANALYZE_DONE = 21001;

@@ -72,7 +72,7 @@ int f_reap(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& bKil
 
 std::string f_reader_program()
 {
-    return f_find_companion(kProgram, {"."}, VARNEXA_BUILD_DIR, VARNEXA_READER_BUILT, X_OK);
+    return f_find_companion(kProgram, {".", VARNEXA_READER_FROM_BIN}, VARNEXA_BUILD_DIR, VARNEXA_READER_BUILT, X_OK);
 }
 
 void IsolatedCellSource::f_open_workbook(const std::string& sPath)

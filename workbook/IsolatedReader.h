@@ -18,7 +18,8 @@ struct ReaderLimits
     std::string sProgram; // the reader program; empty: f_reader_program()
 };
 
-// The path of the reader program: beside the running executable, else where the build made it.
+// The path of the reader program: beside the running executable, in the installed libexec folder
+// beside its bin, else where the build made it.
 // Empty when neither exists.
 std::string f_reader_program();
 

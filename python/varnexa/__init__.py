@@ -7,6 +7,9 @@ that ``varnexa-cli analyze --format tidy`` prints.
     >>> choices = varnexa.read("data.txt")          # or any DataFrame of five columns
     >>> table = varnexa.analyze(choices, mode="all")
     >>> table.groupby("mode")["e"].mean()
+
+Released under the MIT licence; CITATION.cff in the sources says how to cite it. Each function's
+docstring names the sources of its methods under References.
 """
 
 from __future__ import annotations
@@ -257,9 +260,9 @@ def analyze(
     mode: "sarp", "garp", "warp", or "all" for one row per user and axiom (sarp, garp, warp).
     confidence: the distance within which two bundles count as the same choice.
     measures: extra measures as ``varnexa-cli analyze --measures`` names them, each adding the
-        tool's columns after data_size: "v" (v: exact V where proven within v_budget, Int64;
-        v_lower: a proven lower bound), "ccei" (the standard CCEI), "mpi" (mpi_min, mpi_max: the
-        money pump bounds, NaN for a consistent user), "cycle" (e_cycle: the choices, 1-based,
+        tool's columns after data_size: "v" (v: exact V, the Houtman-Maks index, where proven
+        within v_budget, Int64; v_lower: a proven lower bound), "ccei" (the standard CCEI), "mpi"
+        (mpi_min, mpi_max: the money pump bounds, NaN for a consistent user), "cycle" (e_cycle: the choices, 1-based,
         whose cycle stands until E's last drop, "12>31>12"; None without violations), or "all".
     jobs: worker threads; None: as many as the study's size pays for, as the tool chooses.
     by: the name of a column of data whose groups are analysed each on its own, as the tool's
@@ -286,6 +289,19 @@ def analyze(
     2", "Price not positive in line 4, column 3": the line is the row's position from 1, the
     column that of the five columns, or the column's place in a frame of prices and quantities), and
     KeyboardInterrupt when Ctrl+C stops the run (within one user); nothing is half-returned.
+
+    References
+    ----------
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
+    - Houtman, M. and Maks, J. A. H. (1985). Determining all maximal data subsets consistent with
+      revealed preference. Kwantitatieve Methoden 19, 89-104.
+    - Echenique, F., Lee, S. and Shum, M. (2011). The money pump as a measure of revealed preference
+      violations. Journal of Political Economy 119(6), 1201-1223.
+    - Smeulders, B., Cherchye, L., Spieksma, F. C. R. and De Rock, B. (2013). The money pump as a
+      measure of revealed preference violations: a comment. Journal of Political Economy 121(6),
+      1248-1258.
     """
     modes = _modes(mode)
     extra = _measure_names(measures)
@@ -373,6 +389,12 @@ def read(path: Union[str, "os.PathLike[str]"], columns: Sequence[str] = COLUMNS)
     ``analyze`` takes as it is. Raises ValueError with the tool's message ("data.txt:12: Syntax
     error in line 12") when the file cannot be read; rows of a workbook left unread give a
     warning.
+
+    References
+    ----------
+    - Choi, S., Fisman, R., Gale, D. and Kariv, S. (2007). Consistency and heterogeneity of individual
+      behavior under uncertainty. American Economic Review 97(5), 1921-1938. (The design of choices
+      on budget lines that the five columns hold.)
     """
     table, notes = _varnexa.Table.from_file(os.fspath(path))
     _warn(notes)
@@ -400,6 +422,10 @@ def from_prices(data: pd.DataFrame, user: str = "user_id", quantities: Sequence[
     ``income`` names a column, the money to spend (else the bundle's cost, the choice lying on
     its budget line). The first good is the hold axis: hold = x1, pass = x2, max_hold =
     income / p1, max_pass = income / p2. Prices must be above 0.
+
+    References
+    ----------
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
     """
     x1, x2 = (data[c].to_numpy(dtype=np.float64) for c in quantities)
     p1, p2 = (data[c].to_numpy(dtype=np.float64) for c in prices)
@@ -425,6 +451,14 @@ def details(data: Data, user: Any, mode: str = "sarp", confidence: float = 0.0,
     user: the user id as text (a number is taken as the tool writes it). Lines end in "\\r\\n" as in
     the file. measures adds the extra measures' lines as ``--measures`` does; relation and
     efficiency as for ``analyze``. Raises ValueError when the user is not in the data.
+
+    References
+    ----------
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
+    - Houtman, M. and Maks, J. A. H. (1985). Determining all maximal data subsets consistent with
+      revealed preference. Kwantitatieve Methoden 19, 89-104.
     """
     table = _one_table(data, columns)
     return _varnexa.details(table, _user_text(user), _modes(mode)[0] if mode != "all" else _bad_mode(mode),
@@ -468,6 +502,10 @@ def recover(data: Data, user: Any, at: Any = None, sets: Any = None, mode: str =
     Returns the JSON object of the tool ("user", "mode", "confidence", "baselineViolations",
     "test", "regions", "sets") with the same numbers. The areas are those of the budget-line
     relation, whatever relation ``analyze`` was given: they are drawn along the budget lines.
+
+    References
+    ----------
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
     """
     vSets = _pairs(sets, "sets")
     for a, b in vSets:
@@ -506,6 +544,13 @@ def random_stats(mode: str = "sarp", confidence: float = 0.0, selections: Option
     The parameters are the tool's options (None: the tool's default); ``rounds`` runs exactly
     that many rounds, else the end condition decides. Raises ValueError with the tool's message
     for a value out of its range.
+
+    References
+    ----------
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
+    - Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. Econometrica
+      55(3), 693-698.
     """
     texts = {"mode": str(mode).lower(), "confidence": _field(confidence)}
     for name, value in (("selections", selections), ("last_rounds", last_rounds), ("e_delta", e_delta),
@@ -607,6 +652,17 @@ def power(
     subject's (exact V at most the subject's). Subjects in key order.
 
     Raises ValueError for bad data or options, KeyboardInterrupt on Ctrl+C.
+
+    References
+    ----------
+    - Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. Econometrica
+      55(3), 693-698.
+    - Selten, R. (1991). Properly defined measures of predictive success. Mathematical Social Sciences
+      21(2), 153-167.
+    - Beatty, T. K. M. and Crawford, I. A. (2011). How demanding is the revealed preference approach to
+      demand? American Economic Review 101(6), 2782-2795.
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
     """
     modes = _modes(mode)
     table = _one_table(data, columns)
@@ -643,6 +699,13 @@ def baseline(
     Returns a DataFrame of the tool's columns measure, sets, mean, sd, se, share_above_0_9: one
     row for "e" and one for "ccei" (sd the sample standard deviation, se the standard error of
     the mean). Raises ValueError for bad data or options, KeyboardInterrupt on Ctrl+C.
+
+    References
+    ----------
+    - Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. Econometrica
+      55(3), 693-698.
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
     """
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
     table = _one_table(data, columns)
@@ -686,6 +749,14 @@ def compare(
     CCEI of each treatment, with F the mixed sets' CCEI distribution p_min = (1 - F(min - eps))^2,
     p_max = 1 - F(max - eps)^2 and p = min(1, 2 min(p_min, p_max)). Raises ValueError for bad data
     or options, KeyboardInterrupt on Ctrl+C.
+
+    References
+    ----------
+    - Zame, W. R., Tungodden, B., Sørensen, E. Ø., Kariv, S. and Cappelen, A. W. Linking social and
+      personal preferences: theory and experiment (the test of one preference across two domains;
+      replication data doi:10.7910/DVN/LUF59R).
+    - Afriat, S. N. (1972). Efficiency estimation of production functions. International Economic
+      Review 13(3), 568-598.
     """
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
     first, second = _one_table(a, columns), _one_table(b, columns)

@@ -24,7 +24,7 @@ analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, 
     per user and axiom (sarp, garp, warp).}
   \item{confidence}{the distance within which two bundles count as the same choice.}
   \item{measures}{the measures beyond the results row, as the command-line tool's
-    \code{--measures}: any of \code{"v"} (exact V and a proven lower bound), \code{"ccei"} (the
+    \code{--measures}: any of \code{"v"} (exact V, the Houtman--Maks index: the fewest choices to drop, and a proven lower bound), \code{"ccei"} (the
     standard CCEI), \code{"mpi"} (the money pump bounds), \code{"cycle"} (the choices that set E),
     or \code{"all"}; a comma-separated text is read as the tool reads it.}
   \item{jobs}{the number of threads; \code{NULL} lets the table choose, as the command-line tool
@@ -54,6 +54,23 @@ An unknown measure stops with the tool's message, \code{"measures: unknown measu
 ccei, mpi, cycle or all)"}. A negative value stops with the text scanner's message, \code{"Negative value in line 4, column
 4"}, where the line is the row of \code{df}. The run can be interrupted (Ctrl+C): the threads
 stop within one user and nothing is returned.
+}
+\references{
+Samuelson, P. A. (1938). A note on the pure theory of consumer's behaviour. \emph{Economica} 5(17), 61--71.
+
+Houthakker, H. S. (1950). Revealed preference and the utility function. \emph{Economica} 17(66), 159--174.
+
+Varian, H. R. (1982). The nonparametric approach to demand analysis. \emph{Econometrica} 50(4), 945--973.
+
+Afriat, S. N. (1967). The construction of utility functions from expenditure data. \emph{International Economic Review} 8(1), 67--77.
+
+Afriat, S. N. (1972). Efficiency estimation of production functions. \emph{International Economic Review} 13(3), 568--598.
+
+Houtman, M. and Maks, J. A. H. (1985). Determining all maximal data subsets consistent with revealed preference. \emph{Kwantitatieve Methoden} 19, 89--104. (Exact V is the Houtman--Maks index.)
+
+Echenique, F., Lee, S. and Shum, M. (2011). The money pump as a measure of revealed preference violations. \emph{Journal of Political Economy} 119(6), 1201--1223.
+
+Smeulders, B., Cherchye, L., Spieksma, F. C. R. and De Rock, B. (2013). The money pump as a measure of revealed preference violations: a comment. \emph{Journal of Political Economy} 121(6), 1248--1258.
 }
 \seealso{\code{\link{read_choices}}, \code{\link{details}}, \code{\link{three_users}}}
 \examples{

@@ -35,6 +35,13 @@ A data frame with the columns \code{measure} (\code{"e"}, \code{"ccei"}), \code{
 (integer), \code{mean}, \code{sd} (the sample standard deviation), \code{se} (the standard error
 of the mean) and \code{share_above_0_9}.
 }
+\references{
+Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. \emph{Econometrica} 55(3), 693--698.
+
+Choi, S., Fisman, R., Gale, D. and Kariv, S. (2007). Consistency and heterogeneity of individual behavior under uncertainty. \emph{American Economic Review} 97(5), 1921--1938.
+
+Afriat, S. N. (1972). Efficiency estimation of production functions. \emph{International Economic Review} 13(3), 568--598.
+}
 \seealso{\code{\link{power}}, \code{\link{compare}}}
 \examples{
 baseline(three_users, sets = 200)

@@ -41,6 +41,11 @@ A data frame with the columns \code{user_id}, \code{t1}, \code{t2}, \code{p_min}
 F(\min(t_1, t_2) - \epsilon))^2}, \eqn{p_{max} = 1 - F(\max(t_1, t_2) - \epsilon)^2},
 \eqn{p = \min(1, 2 \min(p_{min}, p_{max}))}.
 }
+\references{
+Zame, W. R., Tungodden, B., S\enc{ø}{o}rensen, E. \enc{Ø}{O}., Kariv, S. and Cappelen, A. W. Linking social and personal preferences: theory and experiment. The test of one preference across two domains by mixing their choices; replication data \doi{10.7910/DVN/LUF59R}.
+
+Afriat, S. N. (1972). Efficiency estimation of production functions. \emph{International Economic Review} 13(3), 568--598.
+}
 \seealso{\code{\link{power}}, \code{\link{baseline}}}
 \examples{
 # The same subjects with their choices moved along each line.

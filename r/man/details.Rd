@@ -23,6 +23,13 @@ details(df, user, mode = "sarp", confidence = 0, relation = NULL, efficiency = N
     with \code{"line"}.}
 }
 \value{One character string; its lines end in \code{"\\r\\n"}, as in the details files.}
+\references{
+Varian, H. R. (1982). The nonparametric approach to demand analysis. \emph{Econometrica} 50(4), 945--973.
+
+Afriat, S. N. (1972). Efficiency estimation of production functions. \emph{International Economic Review} 13(3), 568--598.
+
+Houtman, M. and Maks, J. A. H. (1985). Determining all maximal data subsets consistent with revealed preference. \emph{Kwantitatieve Methoden} 19, 89--104. (Exact V is the Houtman--Maks index.)
+}
 \seealso{\code{\link{analyze}}}
 \examples{
 cat(details(three_users, "2"))

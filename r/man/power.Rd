@@ -51,6 +51,17 @@ the subject's own choices pass; a p-value is \eqn{(1 + k)/(1 + R)}, k the random
 or CCEI is at least the subject's (whose exact V is at most the subject's). The run can be
 interrupted (Ctrl+C).
 }
+\references{
+Bronars, S. G. (1987). The power of nonparametric tests of preference maximization. \emph{Econometrica} 55(3), 693--698.
+
+Selten, R. (1991). Properly defined measures of predictive success. \emph{Mathematical Social Sciences} 21(2), 153--167.
+
+Beatty, T. K. M. and Crawford, I. A. (2011). How demanding is the revealed preference approach to demand? \emph{American Economic Review} 101(6), 2782--2795.
+
+Afriat, S. N. (1972). Efficiency estimation of production functions. \emph{International Economic Review} 13(3), 568--598.
+
+Houtman, M. and Maks, J. A. H. (1985). Determining all maximal data subsets consistent with revealed preference. \emph{Kwantitatieve Methoden} 19, 89--104. (Exact V is the Houtman--Maks index.)
+}
 \seealso{\code{\link{baseline}}, \code{\link{compare}}, \code{\link{analyze}}}
 \examples{
 power(three_users, draws = 50)

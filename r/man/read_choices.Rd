@@ -25,6 +25,11 @@ which \code{\link{analyze}} and \code{\link{details}} take as it is.
 Errors carry the command-line tool's message, such as \code{"data.txt:3: Negative value in line
 3, column 3"}. Rows a workbook leaves unread come as a warning.
 }
+\references{
+Choi, S., Fisman, R., Gale, D. and Kariv, S. (2007). Consistency and heterogeneity of individual behavior under uncertainty. \emph{American Economic Review} 97(5), 1921--1938.
+
+Varian, H. R. (1982). The nonparametric approach to demand analysis. \emph{Econometrica} 50(4), 945--973.
+}
 \seealso{\code{\link{analyze}}}
 \examples{
 read_choices(system.file("extdata", "three-users.txt", package = "varnexa"))

@@ -29,6 +29,9 @@ A list in the JSON's shape: \code{user}, \code{mode}, \code{confidence},
 }
 \note{This function masks \code{utils::recover}, the debugger; call that one as
 \code{utils::recover}.}
+\references{
+Varian, H. R. (1982). The nonparametric approach to demand analysis. \emph{Econometrica} 50(4), 945--973.
+}
 \seealso{\code{\link{analyze}}}
 \examples{
 state <- recover(three_users, "2", sets = c(100, 100), at = c(30, 40))

@@ -10,6 +10,9 @@ an xlsx workbook).
 \usage{three_users}
 \format{A data frame of 18 rows: \code{user_id} (character), \code{hold}, \code{pass},
 \code{max_hold}, \code{max_pass}.}
+\references{
+Choi, S., Fisman, R., Gale, D. and Kariv, S. (2007). Consistency and heterogeneity of individual behavior under uncertainty. \emph{American Economic Review} 97(5), 1921--1938.
+}
 \examples{
 analyze(three_users, mode = "all")
 }

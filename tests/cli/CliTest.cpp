@@ -167,9 +167,9 @@ TEST(Cli, ErrorsAndExitCodes)
         {"UnknownRecoverUser", {"recover", "--user", "7", "-"}, kData, 2, "varnexa-cli: --user: no user 7 in the input\n"},
         {"RecoverNeedsAUser", {"recover", "-"}, kData, 2, "varnexa-cli: --user is required" + kUsage},
         {"BadSet", {"recover", "--user", "2", "--set", "80", "-"}, kData, 2,
-         "varnexa-cli: --set: must be two numbers A,B" + kUsage},
+         "varnexa-cli: --set: must be MAXHOLD,MAXPASS or max_hold=H,max_pass=P (two numbers)" + kUsage},
         {"BadAt", {"recover", "--user", "2", "--at", "1,nan", "-"}, kData, 2,
-         "varnexa-cli: --at: must be two numbers A,B" + kUsage},
+         "varnexa-cli: --at: must be PASS,HOLD or hold=H,pass=P (two numbers)" + kUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,6 +664,21 @@ TEST(CliMemory, MaxMemoryMustBeAPositiveNumber)
     }
 }
 
+TEST(CliRecover, NamedPairsInAnyOrderAreThePositionalOnes)
+{
+    const CliRun positional = f_run({"recover", "--user", "2", "--set", "80,60", "--at", "30,40", "-"}, kData);
+    ASSERT_EQ(positional.iCode, 0) << positional.sErr;
+    for (const auto& [sSet, sAt] : {std::pair{"max_hold=80,max_pass=60", "hold=40,pass=30"},
+                                    std::pair{"max_pass=60,max_hold=80", "pass=30,hold=40"}}) {
+        SCOPED_TRACE(std::string(sSet) + " " + sAt);
+        const CliRun named = f_run({"recover", "--user", "2", "--set", sSet, "--at", sAt, "-"}, kData);
+        EXPECT_EQ(named.iCode, 0) << named.sErr;
+        EXPECT_EQ(named.sOut, positional.sOut);
+    }
+    // The positional order still counts: the swapped numbers are another set and another bundle.
+    EXPECT_NE(f_run({"recover", "--user", "2", "--set", "60,80", "--at", "40,30", "-"}, kData).sOut, positional.sOut);
+}
+
 TEST(CliRecover, PrintsTheModelsJson)
 {
     const CliRun run = f_run({"recover", "--user", "2", "--set", "80,80", "--at", "40,40", "-"}, kData);
@@ -967,7 +982,7 @@ TEST(Cli, OptionRulesAreOneForEveryCommand)
         {"RecoverNegativeLimit", {"recover", "--user", "2", "--set", "-5,10", "-"}, "--set: limits must be above 0" + kUsage},
         {"RecoverZeroLimit", {"recover", "--user", "2", "--set", "80,0", "-"}, "--set: limits must be above 0" + kUsage},
         {"RecoverInfiniteLimit", {"recover", "--user", "2", "--set", "1e400,10", "-"},
-         "--set: must be two numbers A,B" + kUsage},
+         "--set: must be MAXHOLD,MAXPASS or max_hold=H,max_pass=P (two numbers)" + kUsage},
         {"AnalyzeVBudgetZero", {"analyze", "--v-budget", "0", "-"}, "--v-budget: must be a number of seconds above 0" + kUsage},
         {"AnalyzeEmptyOutput", {"analyze", "-o", "", "-"}, "--output: must not be empty" + kUsage},
         {"AnalyzeEmptyDetails", {"analyze", "--details", "", "-"}, "--details: must not be empty" + kUsage},

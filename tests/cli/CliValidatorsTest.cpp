@@ -51,5 +51,37 @@ TEST(CliTwoValues, FiniteNumbersAroundAComma)
     EXPECT_FALSE(std::signbit(zero->first));
 }
 
+TEST(CliTwoValues, NamedInAnyOrderOrPositional)
+{
+    using Two = std::optional<std::pair<double, double>>;
+    struct Case
+    {
+        const char* name;
+        const char* sText;
+        Two bundle; // (pass, hold)
+        Two limits; // (max hold, max pass)
+    };
+    const Case vCases[] = {
+        {"Positional", "30,40", Two({30.0, 40.0}), Two({30.0, 40.0})},
+        {"BundleNamed", "hold=40,pass=30", Two({30.0, 40.0}), std::nullopt},
+        {"BundleNamedSwapped", "pass=30,hold=40", Two({30.0, 40.0}), std::nullopt},
+        {"LimitsNamed", "max_hold=80,max_pass=60", std::nullopt, Two({80.0, 60.0})},
+        {"LimitsNamedSwapped", "max_pass=60,max_hold=80", std::nullopt, Two({80.0, 60.0})},
+        {"NameTwice", "hold=40,hold=30", std::nullopt, std::nullopt},
+        {"FormsMixed", "hold=40,30", std::nullopt, std::nullopt},
+        {"UnknownName", "weight=1,pass=2", std::nullopt, std::nullopt},
+        {"NamesAsPinned", "HOLD=1,pass=2", std::nullopt, std::nullopt},
+        {"EmptyValue", "hold=,pass=1", std::nullopt, std::nullopt},
+        {"NotANumber", "hold=nan,pass=1", std::nullopt, std::nullopt},
+        {"ThreeParts", "hold=1,pass=2,x=3", std::nullopt, std::nullopt},
+        {"OneNamed", "hold=1", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : vCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f_read_bundle(c.sText), c.bundle);
+        EXPECT_EQ(f_read_set_limits(c.sText), c.limits);
+    }
+}
+
 } // namespace
 } // namespace varnexa

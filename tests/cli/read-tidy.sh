@@ -1,5 +1,6 @@
 #!/bin/sh
-# Reads varnexa-cli's tidy table with the README's snippets: read-tidy.sh pandas|r|openpyxl CLI DATA.
+# Reads varnexa-cli's tidy table with the snippets of docs/getting-started/other-programs.md:
+# read-tidy.sh pandas|r|openpyxl CLI DATA.
 # Exit 77 (skipped) when the package is not installed.
 kind=$1 cli=$2 data=$3
 dir=$(mktemp -d) || exit 1

@@ -483,7 +483,7 @@ private slots:
         QVERIFY(pDlg->f_details_text().find("\r\nExact V: 1 (drop choices 2)\r\n") != std::string::npos);
     }
 
-    void recoverOpensOnTheMarkedUserAfterItsMessages()
+    void recoverOpensOnTheMarkedUserWithANoteOnlyForSeveralRows()
     {
         CModalCloser closer;
         const QStringList& vOpened = closer.vOpened;
@@ -498,9 +498,19 @@ private slots:
         f_analyze_and_wait();
         auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         pResults->setCurrentIndex(pResults->model()->index(1, 0));
+        {
+            CModalAnswer answer;
+            f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
+            QTRY_COMPARE(vOpened, QStringList{VARNEXA_OBJECT_NAME(IDD_RECOVER)});
+            QCOMPARE(answer.vTexts, QStringList{});
+        }
+        // Two rows selected: the note says which one Recover shows, the marked one.
+        pResults->selectionModel()->select(pResults->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(pResults->selectionModel()->selectedRows().size(), 2);
         CModalAnswer answer;
         f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
-        QTRY_COMPARE(vOpened, QStringList{VARNEXA_OBJECT_NAME(IDD_RECOVER)});
+        QTRY_COMPARE(vOpened, (QStringList{VARNEXA_OBJECT_NAME(IDD_RECOVER), VARNEXA_OBJECT_NAME(IDD_RECOVER)}));
         QCOMPARE(answer.vTexts,
                  QStringList{"Recover is supported only for a single user, the selected user will be used"});
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{2});
@@ -699,15 +709,27 @@ private slots:
     void aboutBoxFromTheHelpKey()
     {
         QString sVersion;
+        QString sLicense;
+        QString sCitation;
+        bool bCitationFits = false;
         QTimer::singleShot(0, this, [&] {
             auto* pAbout = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
             QVERIFY(pAbout);
             QCOMPARE(pAbout->windowTitle(), QStringLiteral("About Varnexa"));
             sVersion = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_VERSION))->text();
+            sLicense = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_LICENSE))->text();
+            auto* pCitation = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_CITATION));
+            sCitation = pCitation->text();
+            bCitationFits = pCitation->heightForWidth(pCitation->width()) <= pCitation->height() &&
+                            pAbout->rect().contains(pCitation->geometry());
             pAbout->findChild<QPushButton*>(VARNEXA_OBJECT_NAME(IDOK))->click();
         });
         QTest::keyClick(pDlg.get(), Qt::Key_F1);
         QCOMPARE(sVersion, QStringLiteral("Varnexa Version " VARNEXA_VERSION));
+        QCOMPARE(sLicense, QStringLiteral("Released under the MIT licence."));
+        QCOMPARE(sCitation, QStringLiteral("To cite: The Varnexa developers (2027). Varnexa: revealed-preference tests "
+                                           "of budget-experiment choices, version " VARNEXA_VERSION " [software]."));
+        QVERIFY2(bCitationFits, "the citation is shown whole");
     }
 
     void importedWorkbooksAnalyseLikePastedRows()
