@@ -84,6 +84,20 @@ std::string f_format_int(long long i)
     return s;
 }
 
+std::string f_format_grouped(long long i)
+{
+    const std::string sDigits = f_format_int(i);
+    const size_t iSign = sDigits[0] == '-' ? 1 : 0;
+    std::string s = sDigits.substr(0, iSign);
+    for (size_t k = iSign; k < sDigits.size(); ++k) {
+        if (k > iSign && (sDigits.size() - k) % 3 == 0) {
+            s += ',';
+        }
+        s += sDigits[k];
+    }
+    return s;
+}
+
 void f_append_int(std::string& s, long long i)
 {
     char buf[24];

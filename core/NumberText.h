@@ -18,6 +18,9 @@ std::string f_format_g15(double d);
 // printf "%d".
 std::string f_format_int(long long i);
 
+// "%d" with a comma between groups of three digits, as counts read in a sentence: "13,800".
+std::string f_format_grouped(long long i);
+
 // Append forms of f_format_int and f_format_g, for texts built piece by piece.
 void f_append_int(std::string& s, long long i);
 void f_append_g(std::string& s, double d);

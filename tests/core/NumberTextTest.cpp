@@ -39,6 +39,17 @@ TEST(NumberText, FormatsLikePrintf)
     EXPECT_EQ(f_format_int(-42), "-42");
 }
 
+TEST(NumberText, GroupsCountsByThousands)
+{
+    const std::pair<long long, const char*> cases[] = {
+        {0, "0"},           {999, "999"},         {1000, "1,000"},     {13800, "13,800"},
+        {276, "276"},       {1234567, "1,234,567"}, {-1234, "-1,234"}, {-999, "-999"},
+    };
+    for (const auto& [i, s] : cases) {
+        EXPECT_EQ(f_format_grouped(i), s);
+    }
+}
+
 TEST(NumberText, ReadsLikeScanfLf)
 {
     const std::vector<std::pair<std::string, std::optional<double>>> cases = {
