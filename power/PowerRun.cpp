@@ -62,6 +62,16 @@ struct StreamCounts
 
 } // namespace
 
+unsigned f_power_threads_within(size_t iChoices, const PowerParams& params, unsigned iJobs,
+                                const MemoryBudget& budget)
+{
+    uint64_t iNeed = 1;
+    for (const AnalyzerMode mode : params.vModes) {
+        iNeed = std::max(iNeed, f_user_peak_bytes(iChoices, mode, false));
+    }
+    return static_cast<unsigned>(std::min<uint64_t>(iJobs, budget.iBytes / iNeed));
+}
+
 std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& params, unsigned iJobs,
                                      const std::stop_token& stop, const PowerProgress& fnProgress)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "analyzer/MemoryBudget.h"
 #include "core/UserTable.h"
 #include "power/ChoiceDraws.h"
 
@@ -60,6 +61,12 @@ struct PowerResult
 // Progress: units done of all (a unit is one stream of one subject), one call at a time, from any
 // of the run's threads.
 using PowerProgress = std::function<void(size_t iDone, size_t iUnits)>;
+
+// The threads of f_power_run (at most iJobs) whose examinations fit in budget together for
+// subjects of up to iChoices choices: each thread examines one set of that size at a time, under
+// each mode in turn. 0 when not even one fits (budget.f_refusal says why).
+unsigned f_power_threads_within(size_t iChoices, const PowerParams& params, unsigned iJobs,
+                                const MemoryBudget& budget);
 
 // Every subject of the table in key order, each mode of params in order: the subject's own
 // examination, then R random sets dealt over kStreamsPerSubject streams (f_stream_seed), each set

@@ -2,6 +2,7 @@
 
 #include "core/UsableCores.h"
 #include "core/UserTable.h"
+#include "ui/CCountAxis.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -9,6 +10,7 @@
 #include <QChartView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -16,6 +18,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <new>
 
 namespace varnexa::ui {
 
@@ -29,10 +32,11 @@ QString f_number(double d)
 } // namespace
 
 CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
-                     double dConfidence)
+                     double dConfidence, const MemoryBudget& runBudget)
     : QDialog(pParent)
     , sUser(userId)
     , vChoices(vSel)
+    , budget(runBudget)
     , worker(this)
 {
     setObjectName(QStringLiteral("PowerDlg"));
@@ -52,13 +56,18 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     connect(pCancel, &QPushButton::clicked, this, &CPowerDlg::f_on_cancel);
 
     pRandom = new QBarSet(QStringLiteral("random sets"), this);
-    pOwn = new QBarSet(QStringLiteral("the bin of the user's E"), this);
     auto* pSeries = new QStackedBarSeries(this);
     pSeries->append(pRandom);
-    pSeries->append(pOwn);
     pSeries->setBarWidth(0.9);
+    // The user's E is a value, not a count: a line at its place along the bins.
+    pOwn = new QLineSeries(this);
+    pOwn->setName(QStringLiteral("the user's E"));
+    QPen ownPen(QColor(200, 30, 30));
+    ownPen.setWidthF(2.5);
+    pOwn->setPen(ownPen);
     pChart = new QChart();
     pChart->addSeries(pSeries);
+    pChart->addSeries(pOwn);
     pChart->setAnimationOptions(QChart::NoAnimation);
     auto* pAxisX = new QBarCategoryAxis(pChart);
     for (size_t b = 0; b < kPowerBins; ++b) {
@@ -72,10 +81,13 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pAxisX->setLabelsFont(labels);
     pChart->addAxis(pAxisX, Qt::AlignBottom);
     pSeries->attachAxis(pAxisX);
+    pOwn->attachAxis(pAxisX);
     auto* pAxisY = new QValueAxis(pChart);
     pAxisY->setTitleText(QStringLiteral("sets"));
     pChart->addAxis(pAxisY, Qt::AlignLeft);
     pSeries->attachAxis(pAxisY);
+    pOwn->attachAxis(pAxisY);
+    f_set_count_axis(pAxisY, 1);
     auto* pView = new QChartView(pChart, this);
     pView->setObjectName(QStringLiteral("PowerChart"));
     pView->setMinimumSize(480, 360);
@@ -102,26 +114,52 @@ QString CPowerDlg::f_result_text() const
 
 void CPowerDlg::f_start()
 {
+    pProgress->setRange(0, 100);
+    pProgress->setValue(0);
+    // A user beyond the memory budget is named before anything is allocated for it, as Analyze
+    // names it; within it, only as many threads examine sets at once as fit together.
+    const unsigned iJobs = f_power_threads_within(vChoices.size(), params, f_usable_cores(), budget);
+    if (iJobs == 0) {
+        std::string sRefusal;
+        for (const AnalyzerMode mode : params.vModes) {
+            sRefusal = sRefusal.empty() ? budget.f_refusal(vChoices.size(), mode, false) : sRefusal;
+        }
+        f_on_failed(QString::fromStdString("User " + sUser + ": " + sRefusal));
+        return;
+    }
     bRunning = true;
     pText->setText(
         QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.iDraws).arg(vChoices.size()));
-    pProgress->setRange(0, 100);
-    pProgress->setValue(0);
     UserTable one;
     for (const Selection& sel : vChoices) {
         one.f_append(sUser, sel);
     }
-    worker.f_start([this, one = std::move(one), runParams = params](std::stop_token stop) {
-        const std::vector<PowerResult> v =
-            f_power_run(one, runParams, f_usable_cores(), stop, [this](size_t iDone, size_t iAll) {
-                worker.f_post([this, iDone, iAll] { f_on_progress(iDone, iAll); });
-            });
+    worker.f_start([this, one = std::move(one), runParams = params, iJobs](std::stop_token stop) {
         std::optional<PowerResult> outcome;
-        if (!stop.stop_requested() && !v.empty()) {
-            outcome = v.front();
+        try {
+            const std::vector<PowerResult> v =
+                f_power_run(one, runParams, iJobs, stop, [this](size_t iDone, size_t iAll) {
+                    worker.f_post([this, iDone, iAll] { f_on_progress(iDone, iAll); });
+                });
+            if (!stop.stop_requested() && !v.empty()) {
+                outcome = v.front();
+            }
+        } catch (const std::bad_alloc&) {
+            // The estimate is a bound of the engine's needs, not of what the system grants.
+            worker.f_post([this] { f_on_failed(QStringLiteral("Out of memory.")); });
+            return;
         }
         worker.f_post([this, outcome] { f_on_result(outcome); });
     });
+}
+
+void CPowerDlg::f_on_failed(const QString& sText)
+{
+    bRunning = false;
+    pCancel->setText(QStringLiteral("Close"));
+    pProgress->setValue(0);
+    pText->setText(sText);
+    emit powerDone();
 }
 
 void CPowerDlg::f_on_progress(size_t iDone, size_t iAll)
@@ -167,21 +205,22 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
 void CPowerDlg::f_show_histogram()
 {
     const PowerResult& r = *result;
-    const size_t iOwn = f_power_bin(r.dE);
-    const uint64_t iMost = std::max<uint64_t>(1, *std::max_element(r.vEBins.begin(), r.vEBins.end()));
+    const uint64_t iMost = *std::max_element(r.vEBins.begin(), r.vEBins.end());
     pRandom->remove(0, pRandom->count());
-    pOwn->remove(0, pOwn->count());
     for (size_t b = 0; b < kPowerBins; ++b) {
-        const auto n = static_cast<double>(r.vEBins[b]);
-        pRandom->append(b == iOwn ? 0.0 : n);
-        // The user's bin shows even when no random set fell in it.
-        pOwn->append(b == iOwn ? std::max(n, 0.03 * static_cast<double>(iMost)) : 0.0);
+        pRandom->append(static_cast<double>(r.vEBins[b]));
     }
-    pChart->setTitle(
-        QStringLiteral("E of %1 random sets; the user's E %2 is in the marked bin").arg(r.iDraws).arg(f_number(r.dE)));
+    QValueAxis* pAxisY = nullptr;
     for (QAbstractAxis* pAxis : pChart->axes(Qt::Vertical)) {
-        pAxis->setRange(0.0, static_cast<double>(iMost) * 1.05);
+        pAxisY = qobject_cast<QValueAxis*>(pAxis);
     }
+    f_set_count_axis(pAxisY, iMost);
+    // Bar b stands at b and spans bin b, [b/20, (b+1)/20): E sits at 20 E - 0.5 along the bars.
+    const double dAt = r.dE * static_cast<double>(kPowerBins) - 0.5;
+    pOwn->clear();
+    pOwn->append(dAt, 0.0);
+    pOwn->append(dAt, pAxisY->max());
+    pChart->setTitle(QStringLiteral("E of %1 random sets; the line is the user's E %2").arg(r.iDraws).arg(f_number(r.dE)));
 }
 
 void CPowerDlg::f_on_cancel()

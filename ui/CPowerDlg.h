@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "analyzer/MemoryBudget.h"
 #include "core/Selection.h"
 #include "power/PowerRun.h"
 #include "ui/CWorker.h"
@@ -16,6 +17,7 @@
 
 class QBarSet;
 class QChart;
+class QLineSeries;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -29,14 +31,17 @@ public:
     // The draws of the window: enough for two decimals of the power.
     static constexpr uint64_t kDraws = 1000;
 
+    // budget: what the run's examinations may take together. A user beyond it is named instead of
+    // examined, and the threads are as many as fit.
     CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
-              double dConfidence);
+              double dConfidence, const MemoryBudget& budget = {});
     ~CPowerDlg() override;
 
     // The texts shown, for tests and for a copy.
     QString f_result_text() const;
     const std::optional<PowerResult>& f_result() const { return result; }
     bool f_running() const { return bRunning; }
+    QChart* f_chart() const { return pChart; }
 
 signals:
     void powerDone(); // the result is shown, or the run was cancelled
@@ -45,12 +50,14 @@ private:
     void f_start();
     void f_on_progress(size_t iDone, size_t iAll);
     void f_on_result(std::optional<PowerResult> outcome);
+    void f_on_failed(const QString& sText); // the run could not be made: why, in place of the numbers
     void f_on_cancel();
     void f_show_histogram();
 
     std::string sUser;
     std::vector<Selection> vChoices;
     PowerParams params;
+    MemoryBudget budget;
     std::optional<PowerResult> result;
     bool bRunning = false;
     QLabel* pText = nullptr;
@@ -58,7 +65,7 @@ private:
     QPushButton* pCancel = nullptr;
     QChart* pChart = nullptr;
     QBarSet* pRandom = nullptr;
-    QBarSet* pOwn = nullptr;
+    QLineSeries* pOwn = nullptr; // the user's E, a line across the bins
     CWorker worker; // last: stopped before the rest goes
 };
 

@@ -1,5 +1,6 @@
 // The Power dialog, opened from the results list's menu on a loaded user, driven through its
 // widgets under the offscreen platform.
+#include "ReplacedAllocator.h"
 #include "WindowTestSupport.h"
 #include "ui/CMainApp.h"
 #include "ui/CMainDlg.h"
@@ -19,13 +20,42 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QLineSeries>
+#include <QValueAxis>
+#include <QChart>
+
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <new>
+#include <thread>
 #include <random>
 #include <string>
 
 using namespace varnexa;
 using namespace varnexa::ui;
 using namespace varnexa::ui::testing;
+
+// Allocations of 16 KB or more fail on every thread but the window's while this is set: the
+// examinations of a run out of memory, the window and its notifications still working.
+std::atomic<bool> g_bFailWorkerAllocations{false};
+const std::thread::id g_mainThread = std::this_thread::get_id();
+
+void* f_test_allocate(std::size_t iSize)
+{
+    if (g_bFailWorkerAllocations && iSize >= (size_t{16} << 10) && std::this_thread::get_id() != g_mainThread) {
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(iSize ? iSize : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void f_test_free(void* p) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -148,8 +178,52 @@ private slots:
             QTest::qWait(50);
             pPower->grab().save(QString::fromLocal8Bit(sShot));
         }
+        // The user's E is a line across the bins, not a bar; the count axis steps by whole sets.
+        auto* pLine = qobject_cast<QLineSeries*>(pPower->f_chart()->series().last());
+        QVERIFY(pLine);
+        QCOMPARE(pLine->count(), 2);
+        QCOMPARE(pLine->at(0).x(), r.dE * 20 - 0.5);
+        QCOMPARE(pLine->at(1).x(), r.dE * 20 - 0.5);
+        auto* pAxis = qobject_cast<QValueAxis*>(pPower->f_chart()->axes(Qt::Vertical).first());
+        QVERIFY(pAxis);
+        const double dStep = pAxis->max() / (pAxis->tickCount() - 1);
+        QCOMPARE(dStep, std::round(dStep));
+        QCOMPARE(pAxis->labelFormat(), QStringLiteral("%d"));
+        uint64_t iMost = 0;
+        for (const uint64_t n : r.vEBins) {
+            iMost = std::max(iMost, n);
+        }
+        QVERIFY(pAxis->max() >= static_cast<double>(iMost));
         QTest::mouseClick(pButton, Qt::LeftButton);
         QTRY_VERIFY(!pDlg->findChild<CPowerDlg*>(QStringLiteral("PowerDlg")));
+    }
+
+    // A user beyond the memory budget is named before anything is drawn, as Analyze names it;
+    // one that finds no memory while drawing says "Out of memory." instead of ending the program.
+    void memoryBeyondTheBudgetOrTheSystemIsSaid()
+    {
+        std::vector<Selection> vSel;
+        for (int k = 0; k < 600; ++k) {
+            vSel.push_back({20.0 + k % 7, 30.0 + k % 5, 60.0 + k % 11, 70.0 + k % 13});
+        }
+        MemoryBudget tiny;
+        tiny.iBytes = 1000;
+        {
+            CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0, tiny);
+            QVERIFY(!power.f_running());
+            const QString sText = power.f_result_text();
+            QVERIFY2(sText.startsWith(QStringLiteral("User 7: 600 choices need about ")), qPrintable(sText));
+            QVERIFY2(sText.endsWith(QStringLiteral(": split the user")), qPrintable(sText));
+            QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));
+        }
+        g_bFailWorkerAllocations = true;
+        CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0);
+        QSignalSpy done(&power, &CPowerDlg::powerDone);
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        g_bFailWorkerAllocations = false;
+        QCOMPARE(power.f_result_text(), QStringLiteral("Out of memory."));
+        QVERIFY(!power.f_result());
+        QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));
     }
 
     void cancelStopsTheRun()
