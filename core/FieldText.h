@@ -2,6 +2,8 @@
 // exchange and the command-line options that stand for the same fields.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,16 @@ std::string f_read_unsigned_field(std::string_view sText, unsigned iMin, unsigne
 // reads as that bound, though its 15 digits may round beyond it (DBL_MAX prints as a number above
 // DBL_MAX).
 std::string f_read_decimal_field(std::string_view sText, double dMin, double dMax, double& dValue);
+
+// A distance field (the confidence), the rule of the command-line option: the whole text (blanks
+// around it allowed) is one finite number, not negative; -0 reads as 0. "Please enter a number."
+// for anything else ("0,5", "1e400", "abc"), "Please enter a number of at least 0." below 0.
+std::string f_read_distance_field(std::string_view sText, double& dValue);
+
+// A seed field, the rule of --seed: empty (blanks only) leaves the seed to the caller (nullopt,
+// the clock's), else one whole number from 0 to 2^64 - 1; "Please enter a whole number from 0 to
+// 18446744073709551615, or nothing for a seed from the clock." for anything else.
+std::string f_read_seed_field(std::string_view sText, std::optional<uint64_t>& seed);
 
 // What the fields show: "%u", and "%.*g" with 15 digits.
 std::string f_unsigned_field_text(unsigned iValue);
