@@ -76,7 +76,8 @@ public:
     void f_run_started() override
     {
         dlg.worker.f_post([d = &dlg] {
-            d->detailsText.clear();
+            d->pDetailsText.reset();
+            d->detailsView = {};
             if (d->pDetails) {
                 d->pDetails->hide();
             }
@@ -94,9 +95,18 @@ public:
     void f_user_done(const UserResult& result, const std::string& sAnalyzed) override
     {
         // The row's texts are not carried: the list makes them from the measures when it shows them.
+        // Only the last user's account is made; its view is made here, off the window's thread.
+        std::shared_ptr<const std::string> pDetails;
+        DetailsView view;
+        if (!result.sDetails.empty()) {
+            pDetails = std::make_shared<const std::string>(result.sDetails);
+            view = f_details_view(*pDetails);
+        }
         dlg.worker.f_post([d = &dlg, entry = ResultEntry{result.row[COL_USER], result.measures},
-                           sDetails = result.sDetails, s = QString::fromStdString(sAnalyzed)] {
-            d->detailsText = sDetails;
+                           pDetails = std::move(pDetails), view = std::move(view),
+                           s = QString::fromStdString(sAnalyzed)] {
+            d->pDetailsText = pDetails;
+            d->detailsView = view;
             d->vResults.push_back(entry);
             d->pResultsModel->f_set_row_count(d->vResults.size());
             d->pAnalyzed->setText(s);
@@ -128,6 +138,7 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
                            | Qt::WindowMinimizeButtonHint)
     , platform(plat)
     , fields(this)
+    , detailsWorker(this)
     , worker(this)
 {
     setObjectName(VARNEXA_OBJECT_NAME(IDD_MAIN));
@@ -137,7 +148,7 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
     f_create_controls();
 
     fields.f_radio(vModeButtons, &iModeIndex);
-    fields.f_double(pConfidence, &dConfidence);
+    fields.f_distance(pConfidence, &dConfidence);
     fields.f_check(pAllV, &bAllV);
     fields.f_update_data(false);
 
@@ -150,6 +161,13 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
 CMainDlg::~CMainDlg()
 {
     worker.f_stop_and_wait();
+    detailsWorker.f_stop_and_wait();
+}
+
+const std::string& CMainDlg::f_details_text() const
+{
+    static const std::string sNone;
+    return pDetailsText ? *pDetailsText : sNone;
 }
 
 void CMainDlg::f_create_controls()
@@ -277,8 +295,16 @@ void CMainDlg::f_create_controls()
             });
     auto* pResultsMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), pResultsList, nullptr, nullptr,
                                           Qt::WidgetShortcut);
-    connect(pResultsMenuKey, &QShortcut::activated, this,
-            [this] { f_on_results_list_menu(pResultsList->viewport()->rect().center()); });
+    // The keyboard's menu is the current row's, the one the arrows and clicks moved to.
+    connect(pResultsMenuKey, &QShortcut::activated, this, [this] {
+        const QModelIndex current = pResultsList->currentIndex();
+        if (!current.isValid()) {
+            f_on_results_list_menu(pResultsList->viewport()->rect().center());
+            return;
+        }
+        pResultsList->scrollTo(current);
+        f_on_results_list_menu(pResultsList->visualRect(current).center());
+    });
     QLabel* pResultsLabel = f_make_label(this, QStringLiteral("Results:"));
 
     pSave = f_button(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS), QStringLiteral("Save Results"));
@@ -371,6 +397,8 @@ void CMainDlg::f_create_controls()
 void CMainDlg::f_set_run_state(bool bRun)
 {
     bRunning = bRun;
+    // While a run goes on, Analyze stops it.
+    pAnalyze->setText(bRun ? QStringLiteral("Cancel") : QStringLiteral("Analyze"));
     // The worker reads the table: nothing may load into it until the run has ended.
     pPaste->setEnabled(!bRun);
     pImport->setEnabled(!bRun);
@@ -381,13 +409,34 @@ void CMainDlg::f_set_run_state(bool bRun)
 
 void CMainDlg::ClearLoadedData()
 {
-    detailsText.clear();
-    if (pDetails) {
-        pDetails->hide();
+    // The account under way reads the table that is about to go.
+    detailsWorker.f_stop_and_wait();
+    ++iDetailsJob;
+    pDetailsText.reset();
+    detailsView = {};
+    sDetailsUser.clear();
+    for (CDetailsDlg* p : {pDetails.get(), pUserDetails.get()}) {
+        if (p) {
+            p->hide();
+        }
     }
     vDataRows.clear();
     pDataModel->f_set_row_count(0);
     table.f_clear();
+    // The rows were computed from the data that goes: no row may stand beside other data.
+    vResults.clear();
+    pResultsModel->f_set_row_count(0);
+    iSelectionMark = -1;
+    bResultsUnsaved = false;
+}
+
+bool CMainDlg::f_may_clear_results()
+{
+    return !bResultsUnsaved
+           || f_ask_to_go_on(this,
+                             QStringLiteral("The results of the last run have not been saved. Loading new data clears "
+                                            "them. Load anyway?"),
+                             QStringLiteral("Load"));
 }
 
 void CMainDlg::f_on_data_list_menu(const QPoint& pos)
@@ -414,29 +463,55 @@ void CMainDlg::f_on_results_list_menu(const QPoint& pos)
         const std::string userId = vResults[static_cast<size_t>(index.row())].userId;
         QAction* pUserAction = menu.addAction(QStringLiteral("Details of user %1...").arg(QString::fromStdString(userId)));
         connect(pUserAction, &QAction::triggered, this, [this, userId] { f_show_user_details(userId); });
-        QAction* pPowerAction = menu.addAction(QStringLiteral("Power of user %1...").arg(QString::fromStdString(userId)));
-        connect(pPowerAction, &QAction::triggered, this, [this, userId] {
-            static const std::vector<Selection> vNone;
-            const std::vector<Selection>* pSel = table.f_find(userId);
-            auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence);
-            pPower->setAttribute(Qt::WA_DeleteOnClose);
-            pPower->show();
-        });
+        QString sPower = QStringLiteral("Power of user %1...").arg(QString::fromStdString(userId));
+        // Power draws on budget lines of two goods: for other data the entry says why it is off.
+        const size_t iGoods = table.f_goods();
+        const bool bTwoGoods = iGoods == 0 || iGoods == 2;
+        if (!bTwoGoods) {
+            sPower += QStringLiteral(" (%1)").arg(QString::fromStdString(f_two_goods_refusal("Power", iGoods)));
+        }
+        QAction* pPowerAction = menu.addAction(sPower);
+        pPowerAction->setEnabled(bTwoGoods);
+        connect(pPowerAction, &QAction::triggered, this, [this, userId] { f_show_power(userId); });
     }
     menu.exec(pResultsList->viewport()->mapToGlobal(pos));
 }
 
+void CMainDlg::f_show_power(const std::string& userId)
+{
+    static const std::vector<Selection> vNone;
+    const std::vector<Selection>* pSel = table.f_find(userId);
+    auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence);
+    pPower->setAttribute(Qt::WA_DeleteOnClose);
+    pPower->show();
+}
+
+namespace {
+
+// The file name offered for a user's account: the id with what a file name cannot hold replaced.
+QString f_details_save_name(const std::string& userId)
+{
+    QString s;
+    for (const QChar c : QString::fromStdString(userId)) {
+        s += c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') ? c : QLatin1Char('_');
+    }
+    return (s.isEmpty() ? QStringLiteral("details") : s) + QStringLiteral(".txt");
+}
+
+} // namespace
+
 void CMainDlg::f_on_details()
 {
     if (!pDetails) {
-        pDetails = std::make_unique<CDetailsDlg>(this);
+        pDetails = std::make_unique<CDetailsDlg>(this, &platform);
     }
-    if (detailsText.empty() || sDetailsUser.empty()) {
+    if (!pDetailsText || pDetailsText->empty() || sDetailsUser.empty()) {
         pDetails->setWindowTitle(QStringLiteral("Details"));
         pDetails->f_set_text("Nothing to show yet: the details of the last user appear here after Analyze.");
     } else {
         pDetails->setWindowTitle(QStringLiteral("Details of user %1").arg(QString::fromStdString(sDetailsUser)));
-        pDetails->f_set_text(detailsText);
+        pDetails->f_set_save_name(f_details_save_name(sDetailsUser));
+        pDetails->f_set_account(pDetailsText, detailsView);
     }
     pDetails->show();
     pDetails->raise();
@@ -445,18 +520,54 @@ void CMainDlg::f_on_details()
 
 void CMainDlg::f_show_user_details(const std::string& userId)
 {
-    std::string sDetails;
-    {
-        CWaitCursor wait;
-        Analyzer one;
-        sDetails = f_examine_table_user(one, userId, table, iRunMode, dRunConfidence, true, {}, ExtraRequest{runExtras})
-                       .sDetails;
-    }
     if (!pUserDetails) {
-        pUserDetails = std::make_unique<CDetailsDlg>(this);
+        pUserDetails = std::make_unique<CDetailsDlg>(this, &platform);
     }
-    pUserDetails->setWindowTitle(QStringLiteral("Details of user %1").arg(QString::fromStdString(userId)));
-    pUserDetails->f_set_text(sDetails);
+    const QString sUser = QString::fromStdString(userId);
+    pUserDetails->setWindowTitle(QStringLiteral("Details of user %1").arg(sUser));
+    pUserDetails->f_set_save_name(f_details_save_name(userId));
+    const std::vector<Selection>* pSel = table.f_find(userId);
+    const size_t iChoices = pSel ? pSel->size() : 0;
+    // A user beyond the memory budget is named, as Analyze names it, instead of examined.
+    if (const std::string sRefusal = MemoryBudget{}.f_refusal(iChoices, table.f_goods(), iRunMode, true);
+        !sRefusal.empty()) {
+        detailsWorker.f_stop_and_wait();
+        ++iDetailsJob;
+        pUserDetails->f_set_waiting(QString::fromStdString("User " + userId + ": " + sRefusal));
+        emit userDetailsShown();
+    } else {
+        pUserDetails->f_set_waiting(QStringLiteral("Working out the details of user %1...").arg(sUser));
+        // The account is made on a thread of its own, so the window stays live while it is made.
+        const uint64_t iJob = ++iDetailsJob;
+        detailsWorker.f_start([this, userId, iJob, mode = iRunMode, dConf = dRunConfidence,
+                               extras = runExtras](std::stop_token stop) {
+            std::shared_ptr<const std::string> pFull;
+            DetailsView view;
+            try {
+                Analyzer one;
+                UserResult r = f_examine_table_user(one, userId, table, mode, dConf, true, stop, ExtraRequest{extras});
+                if (stop.stop_requested() || r.bStopped) {
+                    return;
+                }
+                pFull = std::make_shared<const std::string>(std::move(r.sDetails));
+                view = f_details_view(*pFull);
+            } catch (const std::bad_alloc&) {
+                pFull.reset();
+                view = {"Out of memory.", false};
+            }
+            detailsWorker.f_post([this, iJob, pFull = std::move(pFull), view = std::move(view)] {
+                if (iJob != iDetailsJob || !pUserDetails) {
+                    return;
+                }
+                if (pFull) {
+                    pUserDetails->f_set_account(pFull, view);
+                } else {
+                    pUserDetails->f_set_waiting(QString::fromStdString(view.sText));
+                }
+                emit userDetailsShown();
+            });
+        });
+    }
     pUserDetails->show();
     pUserDetails->raise();
     pUserDetails->activateWindow();
@@ -470,7 +581,7 @@ void CMainDlg::f_on_about()
 
 void CMainDlg::f_on_paste()
 {
-    if (bRunning) {
+    if (bRunning || !f_may_clear_results()) {
         return;
     }
     const std::string sText = QGuiApplication::clipboard()->text().toStdString();
@@ -554,6 +665,9 @@ void CMainDlg::f_on_import_excel()
 
 void CMainDlg::f_open_data_file(const QString& sPath)
 {
+    if (!f_may_clear_results()) {
+        return;
+    }
     fields.f_update_data(true);
     // A file that is no workbook is read as the text a paste would give. The source keeps the
     // format it finds, so the import does not look at the file again.
@@ -642,7 +756,7 @@ void CMainDlg::dropEvent(QDropEvent* pEvent)
 void CMainDlg::f_on_analyze()
 {
     if (bRunning) {
-        f_message_box(this, QStringLiteral("Still calculating V.  Cannot start analysis"));
+        f_cancel_analyze();
         return;
     }
     pAnalyzed->clear();
@@ -666,6 +780,34 @@ void CMainDlg::f_on_analyze()
             worker.f_send([this] { f_on_analyze_done(); }, stop); // WM_ANALYZE_DONE
         }
     });
+}
+
+void CMainDlg::f_cancel_analyze()
+{
+    // The run stops within the user being examined; what it posted before that comes first, so
+    // the rows done stay and the end is handled after them.
+    worker.f_stop_and_wait();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!bRunning) {
+                return; // the run had ended before the stop reached it
+            }
+            sDetailsUser.clear(); // the last user's account was not reached
+            pDetailsText.reset();
+            detailsView = {};
+            bResultsUnsaved = !vResults.empty();
+            timer.stop();
+            pProgress->setValue(0);
+            f_set_run_state(false);
+            pNowAnalyzing->clear();
+            pAnalyzed->setText(QStringLiteral("Cancelled after %1 of %2 users")
+                                   .arg(vResults.size())
+                                   .arg(table.f_user_count()));
+            fields.f_update_data(false);
+            emit analyzeDone();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainDlg::f_on_analyze_timer()
@@ -782,6 +924,7 @@ void CMainDlg::reject()
     // and is waited for before the window is destroyed.
     hide();
     worker.f_stop_and_wait();
+    detailsWorker.f_stop_and_wait();
     timer.stop();
     QDialog::reject();
 }

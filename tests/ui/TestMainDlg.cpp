@@ -315,9 +315,9 @@ private slots:
                  QStringLiteral("user_id,mode,confidence,e,ev,estimated_v,violations,data_size,v,v_lower\n"
                                 "10,sarp,0,1,1,0,0,1,0,0\n2,sarp,0,0.966666666666667,0.78,1,2,2,1,1\n"));
 
-        // A new paste keeps the old results and empties the details.
+        // A new paste clears the results of the old data (saved: without a question) and the details.
         f_paste(QStringLiteral("7 1 1 2 2\n"));
-        QCOMPARE(pResults->model()->rowCount(), 2);
+        QCOMPARE(pResults->model()->rowCount(), 0);
         QCOMPARE(pDlg->f_details_text(), std::string());
     }
 
@@ -336,21 +336,35 @@ private slots:
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{1});
     }
 
-    void secondAnalyzeIsRefusedAndLoadingWaits()
+    // While a run goes on, loading waits and Analyze is Cancel: the run stops within the user
+    // being examined, and the rows done stay.
+    void analyzeBecomesCancelAndLoadingWaits()
     {
-        f_paste(f_slow_users(1, 400));
-        CModalAnswer answer;
+        f_paste(f_slow_users(20, 300));
         QSignalSpy done(pDlg.get(), &CMainDlg::analyzeDone);
+        auto* pAnalyze = f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
         f_click(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
         QVERIFY(pDlg->f_running());
+        QCOMPARE(pAnalyze->text(), QStringLiteral("Cancel"));
         QVERIFY2(!pDlg->f_data_menu()->actions().first()->isEnabled(), "no paste into the table being read");
         QVERIFY2(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL))->isEnabled(), "no import into the table being read");
-        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_ANALYZE)), Qt::LeftButton);
-        QVERIFY(done.wait(120000));
-        QCOMPARE(answer.vTexts, QStringList{"Still calculating V.  Cannot start analysis"});
-        QCOMPARE(done.count(), 1);
-        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), 1);
+        QTRY_VERIFY(!f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED))->text().isEmpty());
+        QTest::mouseClick(pAnalyze, Qt::LeftButton);
+        QVERIFY(done.count() == 1 || done.wait(30000));
+        QVERIFY(!pDlg->f_running());
+        QCOMPARE(pAnalyze->text(), QStringLiteral("Analyze"));
+        const int iRows = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount();
+        QVERIFY2(iRows < 20, "the run stopped before its end");
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED))->text(),
+                 QStringLiteral("Cancelled after %1 of 20 users").arg(iRows));
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_NOW_ANALYZING))->text(), QString());
         QVERIFY(pDlg->f_data_menu()->actions().first()->isEnabled());
+        QVERIFY(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL))->isEnabled());
+        // Nothing the run posted comes after the cancel.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), iRows);
+        QCOMPARE(done.count(), 1);
     }
 
     void badConfidenceRunsWithThePreviousOne()
@@ -372,10 +386,39 @@ private slots:
         QCOMPARE(pConfidence->text(), QStringLiteral("5")); // the end of a run writes the fields back
 
         pConfidence->clear();
-        QTest::keyClicks(pConfidence, QStringLiteral("0.5abc"));
+        QTest::keyClicks(pConfidence, QStringLiteral("0.5"));
         f_analyze_and_wait();
         QCOMPARE(pConfidence->text(), QStringLiteral("0.5"));
         QCOMPARE(f_cell(pResults, 0, 4), QStringLiteral("2"));
+    }
+
+    // The confidence keeps the command-line option's rule: one finite number, not negative.
+    void confidenceFieldKeepsTheToolsRule_data()
+    {
+        QTest::addColumn<QString>("sTyped");
+        QTest::addColumn<QString>("sMessage"); // empty: read
+        QTest::addColumn<QString>("sShown");   // after the run
+        QTest::newRow("a comma") << "0,5" << "Please enter a number." << "0";
+        QTest::newRow("negative") << "-1" << "Please enter a number of at least 0." << "0";
+        QTest::newRow("a rest after the number") << "0.5abc" << "Please enter a number." << "0";
+        QTest::newRow("beyond a double") << "1e400" << "Please enter a number." << "0";
+        QTest::newRow("blanks around") << " 0.5 " << "" << "0.5";
+        QTest::newRow("minus zero") << "-0" << "" << "0";
+    }
+
+    void confidenceFieldKeepsTheToolsRule()
+    {
+        QFETCH(QString, sTyped);
+        QFETCH(QString, sMessage);
+        QFETCH(QString, sShown);
+        f_paste(QStringLiteral("1 20 20 100 100\n1 23 20 100 100\n"));
+        auto* pConfidence = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE));
+        pConfidence->clear();
+        QTest::keyClicks(pConfidence, sTyped);
+        CModalAnswer answer;
+        f_analyze_and_wait();
+        QCOMPARE(answer.vTexts, sMessage.isEmpty() ? QStringList() : QStringList{sMessage});
+        QCOMPARE(pConfidence->text(), sShown);
     }
 
     void germanDesktopReadsAndWritesPoints()
@@ -414,6 +457,7 @@ private slots:
         });
         const QPoint pos(5, pResults->rowViewportPosition(0) + 2); // user 1, not the last one examined
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pResults->viewport()->mapToGlobal(pos));
+        QSignalSpy shown(pDlg.get(), &CMainDlg::userDetailsShown);
         QApplication::sendEvent(pResults->viewport(), &event);
         QCOMPARE(vEntries, (QStringList{"Details...", "Details of user 1...", "Power of user 1..."}));
         CDetailsDlg* pShown = nullptr;
@@ -423,7 +467,149 @@ private slots:
             }
         }
         QVERIFY(pShown);
+        // The account is made on a worker: the window says so at once and shows it when it comes.
+        QCOMPARE(pShown->f_shown_text(), QStringLiteral("Working out the details of user 1..."));
+        QVERIFY(shown.count() == 1 || shown.wait(30000));
         QCOMPARE(pShown->f_shown_text(), QStringLiteral("Selection \tE+V Index\n1       \t1\nExact V: 0\n"));
+    }
+
+    // The results menu's entries for the row under the pointer, or with Shift+F10 the current
+    // row's; pick: the entry to choose, -1 for none.
+    QStringList f_results_menu(const QPoint* pAt, int iPick = -1)
+    {
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        if (!pAt) {
+            // The keyboard's menu needs the focus, found before the menu is awaited.
+            pDlg->activateWindow();
+            pResults->setFocus();
+            if (!QTest::qWaitFor([pResults] { return QApplication::focusWidget() == pResults; })) {
+                return {QStringLiteral("the results list has no focus")};
+            }
+        }
+        QStringList vEntries;
+        QTimer::singleShot(0, this, [&vEntries, iPick] {
+            auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!pMenu) {
+                return;
+            }
+            for (QAction* pAction : pMenu->actions()) {
+                vEntries << pAction->text() + (pAction->isEnabled() ? QString() : QStringLiteral(" [off]"));
+            }
+            if (iPick >= 0) {
+                pMenu->setActiveAction(pMenu->actions().at(iPick));
+                QTest::keyClick(pMenu, Qt::Key_Return);
+            } else {
+                pMenu->close();
+            }
+        });
+        if (pAt) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, *pAt, pResults->viewport()->mapToGlobal(*pAt));
+            QApplication::sendEvent(pResults->viewport(), &event);
+        } else {
+            QTest::keyClick(pResults, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        return vEntries;
+    }
+
+    // Shift+F10 offers the current row's user, not the one in the middle of the list.
+    void keyboardMenuActsOnTheCurrentRow()
+    {
+        QString sText;
+        for (int id = 101; id <= 140; ++id) {
+            sText += QStringLiteral("%1 5 5 10 10\n").arg(id);
+        }
+        f_paste(sText);
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        for (const int iRow : {5, 0, 39}) {
+            pResults->setCurrentIndex(pResults->model()->index(iRow, 0));
+            const QString sUser = f_cell(pResults, iRow, 0);
+            QCOMPARE(f_results_menu(nullptr),
+                     (QStringList{"Details...", "Details of user " + sUser + "...", "Power of user " + sUser + "..."}));
+        }
+    }
+
+    // Loading new data clears the results of the old, after a question while they are unsaved:
+    // no row may stand beside data it was not computed from.
+    void loadingNewDataClearsTheResults()
+    {
+        f_paste(QStringLiteral("117 30 70 100 100\n117 48 30 60 150\n"));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        QCOMPARE(f_cell(pResults, 0, 1), QStringLiteral("0.966667"));
+        const QString sQuestion =
+            QStringLiteral("The results of the last run have not been saved. Loading new data clears them. Load anyway?");
+        {
+            CDiscardAnswer keep(false);
+            f_paste(QStringLiteral("117 5 5 10 10\n"));
+            QCOMPARE(keep.vTexts, QStringList{sQuestion});
+        }
+        // Kept: the old data and its rows, which still belong together.
+        QCOMPARE(pDlg->f_table().f_find("117")->size(), size_t{2});
+        QCOMPARE(pResults->model()->rowCount(), 1);
+        {
+            CDiscardAnswer load(true);
+            f_paste(QStringLiteral("117 5 5 10 10\n"));
+            QCOMPARE(load.vTexts, QStringList{sQuestion});
+        }
+        QCOMPARE(pDlg->f_table().f_find("117")->size(), size_t{1});
+        QCOMPARE(pResults->model()->rowCount(), 0);
+        const QPoint at(5, 5);
+        QCOMPARE(f_results_menu(&at), QStringList{"Details..."});
+
+        // Saved results go without a question, by import too.
+        f_analyze_and_wait();
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("results.csv"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+        platform.sNextName = dir.filePath(QStringLiteral("new.txt"));
+        {
+            QFile file(platform.sNextName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("117 1 1 2 2\n118 1 1 2 2\n");
+        }
+        CDiscardAnswer none;
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+        QCOMPARE(none.vTexts, QStringList());
+        QCOMPARE(pDlg->f_table().f_user_count(), size_t{2});
+        QCOMPARE(pResults->model()->rowCount(), 0);
+    }
+
+    // A tangled user's account is shown in part, its lines wrapped, with what is left out said;
+    // "Save Full Details..." writes all of it.
+    void aLongAccountIsShownInPartAndSavedWhole()
+    {
+        f_paste(f_slow_users(1, 400));
+        f_analyze_and_wait();
+        QSignalSpy shown(pDlg.get(), &CMainDlg::userDetailsShown);
+        const QPoint at(5, 5);
+        f_results_menu(&at, 1);
+        QVERIFY(shown.count() == 1 || shown.wait(60000));
+        CDetailsDlg* pDetails = pDlg->f_user_details_dialog();
+        QVERIFY(pDetails && pDetails->isVisible());
+        QVERIFY(pDetails->f_shortened());
+        const QString sShown = pDetails->f_shown_text();
+        QVERIFY2(sShown.startsWith(QStringLiteral("Shortened for the screen: Save Full Details... writes the whole account (")),
+                 qPrintable(sShown.left(200)));
+        QVERIFY2(sShown.contains(QStringLiteral("\nIt holds ")) && sShown.contains(QStringLiteral(" components with ")),
+                 qPrintable(sShown.left(300)));
+        QVERIFY(sShown.contains(QStringLiteral(" more pairs of this component left out (Save Full Details... writes them)")));
+        int iLongest = 0;
+        for (const QString& sLine : sShown.split(QLatin1Char('\n'))) {
+            iLongest = std::max(iLongest, static_cast<int>(sLine.size()));
+        }
+        QVERIFY2(iLongest <= 100, qPrintable(QString::number(iLongest)));
+
+        Analyzer analyzer;
+        const std::string sFull = f_examine_table_user(analyzer, "1", pDlg->f_table(), AnalyzerMode::Sarp, 0.0, true,
+                                                       {}, ExtraRequest{*ExtraMeasures{}.f_with("v")})
+                                      .sDetails;
+        QVERIFY(sFull.size() > 100000);
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("user1"));
+        QTest::mouseClick(f_find_control<QPushButton>(pDetails, QStringLiteral("IDC_SAVE_DETAILS")), Qt::LeftButton);
+        QCOMPARE(platform.lastRequest.sInitialName, QStringLiteral("1.txt"));
+        QCOMPARE(f_read(dir.filePath(QStringLiteral("user1.txt"))), sFull);
     }
 
     // Unchecked, "All V combinations" leaves exact V out of the details and the workbook save.
@@ -503,6 +689,7 @@ private slots:
             QStringList vFirstRow;   // data row 1
         };
         const QString sExamples = QStringLiteral(VARNEXA_DATA_DIR "/../../../examples/");
+        CDiscardAnswer load; // each example replaces the results of the one before
         const Example vExamples[] = {
             {QStringLiteral("three-goods.csv"), 3, 18, {"A2", "0.785714", "0.681818", "<=1", "4", "6"},
              {"1", "A1", "1.5", "2.5", "4", "2.67", "1.6", "1"}},
@@ -548,6 +735,12 @@ private slots:
                     vRow << f_cell(pResults, 1, c);
                 }
                 QCOMPARE(vRow, example.vSecondUser);
+                // Power draws on budget lines too: off, with the reason, as Recover refuses.
+                const QPoint at(5, pResults->rowViewportPosition(1) + 2);
+                QCOMPARE(f_results_menu(&at).last(),
+                         QStringLiteral("Power of user %1... (Power needs two goods; this data has %2) [off]")
+                             .arg(example.vSecondUser.first())
+                             .arg(example.iGoods));
                 pResults->setCurrentIndex(pResults->model()->index(1, 0));
                 CModalAnswer answer;
                 f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
@@ -656,8 +849,14 @@ private slots:
                                 "      \t0.966667\nExact V: 1 (drop choices 2)\n"));
         pDetails->resize(500, 300);
         auto* pText = pDetails->findChild<QWidget*>(VARNEXA_OBJECT_NAME(IDC_DETAILS_TEXT));
-        QTRY_COMPARE(pText->geometry(), QRect(0, 0, pDetails->width(), pDetails->height()));
+        // The text takes the window's width and all its height above the save button.
+        auto* pSave = f_find_control<QPushButton>(pDetails, QStringLiteral("IDC_SAVE_DETAILS"));
+        QTRY_COMPARE(pText->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(pText->width(), pDetails->width());
+        QVERIFY(pText->geometry().bottom() < pSave->geometry().top());
+        QVERIFY(pSave->geometry().bottom() < pDetails->height());
 
+        CDiscardAnswer load;
         f_paste(QStringLiteral("3 1 1 2 2\n"));
         QVERIFY2(!pDetails->isVisible(), "loading data hides the Details window");
     }
@@ -769,6 +968,7 @@ private slots:
         }
         f_analyze_and_wait();
         QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), 1);
+        CDiscardAnswer load;
         // Rows left below the first empty cell are said in the status field.
         platform.sNextName = sDir + QStringLiteral("/gap.xlsx");
         f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));

@@ -59,6 +59,29 @@ private:
     QTimer timer;
 };
 
+// Answers the question before loading over unsaved results while it lives: records its text and
+// presses the button that loads (bLoad) or Cancel.
+class CDiscardAnswer
+{
+public:
+    explicit CDiscardAnswer(bool bLoad = true)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this, bLoad] {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (pBox && pBox->objectName() == QStringLiteral("DiscardQuestion")) {
+                vTexts << pBox->text();
+                (bLoad ? pBox->findChild<QAbstractButton*>(QStringLiteral("GoOn")) : pBox->escapeButton())->click();
+            }
+        });
+        timer.start();
+    }
+    QStringList vTexts;
+
+private:
+    QTimer timer;
+};
+
 // Closes every modal window other than a message box while it lives, recording its object name.
 class CModalCloser
 {
