@@ -42,11 +42,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 
+#include <algorithm>
 #include <new>
+#include <tuple>
 
 namespace varnexa::ui {
 
@@ -60,7 +63,9 @@ const char* const kWorkbookFilter =
     "Files (*.*)|*.*||";
 
 const char* const kSaveFilter = "Comma Separated Values (*.csv)|*.csv|Excel Workbook (*.xlsx)|*.xlsx|Text Files "
-                                "(*.txt)|*.txt|All Files (*.*)|*.*||";
+                                "(*.txt)|*.txt|All Files (*.*)|*.*|Tidy CSV (*.csv)|*.csv||";
+// The type of the tidy table with every measure of the run, as `analyze --format tidy` writes it.
+const char* const kTidyFilter = "Tidy CSV (*.csv)";
 
 } // namespace
 
@@ -264,6 +269,39 @@ void CMainDlg::f_create_controls()
     pAnalyzed->setFocusPolicy(Qt::ClickFocus); // a status field: no Tab stop
 
     pAllV = f_make_check_box(this, VARNEXA_OBJECT_NAME(IDC_ALL_V), QStringLiteral("All V combinations"));
+    // Every measure of the table of extra measures but V (the check box's), so a measure added
+    // there appears here by itself.
+    pMeasures = f_button(VARNEXA_OBJECT_NAME(IDC_MEASURES), QStringLiteral("Measures..."));
+    pMeasuresMenu = new QMenu(this);
+    pMeasuresMenu->setObjectName(QStringLiteral("MeasuresMenu"));
+    for (const std::string_view sName : kExtraMeasureNames) {
+        if (sName == "v") {
+            continue;
+        }
+        const std::string sMeasure(sName);
+        const std::string sColumns = f_extra_column_names(sName);
+        QAction* pAction = pMeasuresMenu->addAction(QString::fromStdString(
+            sColumns == sMeasure ? sMeasure : sMeasure + " (" + sColumns + ")"));
+        pAction->setObjectName(QStringLiteral("Measure_") + QString::fromStdString(sMeasure));
+        pAction->setCheckable(true);
+        connect(pAction, &QAction::toggled, this, [this, sMeasure](bool bOn) {
+            ExtraMeasures next;
+            for (QAction* p : pMeasuresMenu->actions()) {
+                const std::string sOf = p->objectName().mid(8).toStdString();
+                if (p->isChecked() || (sOf == sMeasure && bOn)) {
+                    next = next.f_with(sOf).value_or(next);
+                }
+            }
+            chosenExtras = next;
+        });
+    }
+    connect(pMeasures, &QPushButton::clicked, this,
+            [this] { pMeasuresMenu->popup(pMeasures->mapToGlobal(QPoint(0, pMeasures->height()))); });
+
+    pLoaded = new QLabel(this);
+    pLoaded->setObjectName(VARNEXA_OBJECT_NAME(IDC_LOADED));
+    pLoaded->setWordWrap(true); // never cut: a long file name takes another line
+    pLoaded->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     pRecover = f_button(VARNEXA_OBJECT_NAME(IDC_RECOVER), QStringLiteral("Recover..."));
     connect(pRecover, &QPushButton::clicked, this, &CMainDlg::f_on_recover);
@@ -276,12 +314,15 @@ void CMainDlg::f_create_controls()
                                       {QStringLiteral("Est V"), 40},
                                       {QStringLiteral("Violations"), 50},
                                       {QStringLiteral("Data size"), 50}},
-                                     [this](size_t row, int col) {
-                                         const ResultEntry& r = vResults[row];
-                                         return f_result_row(r.userId, r.measures)[static_cast<size_t>(col)];
-                                     },
-                                     this);
+                                     [this](size_t row, int col) { return f_result_cell(row, col); }, this);
     pResultsList = f_make_report_view(this, pResultsModel, true);
+    // A click on a heading sorts on that column, a second one the other way round.
+    pResultsList->horizontalHeader()->setSectionsClickable(true);
+    pResultsList->horizontalHeader()->setSortIndicatorShown(true);
+    pResultsList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(pResultsList->horizontalHeader(), &QHeaderView::sectionClicked, this, &CMainDlg::f_on_sort);
+    auto* pCopyKey = new QShortcut(QKeySequence::Copy, pResultsList, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(pCopyKey, &QShortcut::activated, this, &CMainDlg::f_copy_results);
     pResultsList->setObjectName(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
     pResultsList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pResultsList, &QWidget::customContextMenuRequested, this, &CMainDlg::f_on_results_list_menu);
@@ -332,7 +373,10 @@ void CMainDlg::f_create_controls()
     // controls of the run, beside the results list those that use its results, Close at the foot.
     auto* pUpper = new QVBoxLayout;
     pUpper->addWidget(pModeGroup);
-    pUpper->addWidget(pAllV, 0, Qt::AlignLeft);
+    auto* pMeasuresRow = new QHBoxLayout;
+    pMeasuresRow->addWidget(pAllV);
+    pMeasuresRow->addWidget(pMeasures);
+    pUpper->addLayout(pMeasuresRow);
     pUpper->addWidget(pAnalyze);
     pUpper->addWidget(pImport);
     pUpper->addWidget(pPaste);
@@ -340,6 +384,7 @@ void CMainDlg::f_create_controls()
     pUpper->addWidget(pNowAnalyzing);
     pUpper->addWidget(pProgress);
     pUpper->addWidget(pAnalyzed);
+    pUpper->addWidget(pLoaded);
     pUpper->addStretch(1);
     auto* pLower = new QVBoxLayout;
     pLower->addWidget(pSave);
@@ -386,7 +431,7 @@ void CMainDlg::f_create_controls()
 
     // The Tab order follows the screen: the data list, what a run needs, then the results and
     // what uses them; the status fields are no stops.
-    QWidget* vOrder[] = {pDataList, vModeButtons[0], vModeButtons[1], vModeButtons[2], pConfidence, pAllV,
+    QWidget* vOrder[] = {pDataList, vModeButtons[0], vModeButtons[1], vModeButtons[2], pConfidence, pAllV, pMeasures,
                          pAnalyze,  pImport,         pResultsList,    pSave,           pRecover,    pRandomStats,
                          pClose};
     for (size_t k = 0; k + 1 < std::size(vOrder); ++k) {
@@ -587,6 +632,7 @@ void CMainDlg::f_on_paste()
     const std::string sText = QGuiApplication::clipboard()->text().toStdString();
     fields.f_update_data(true); // a bad Confidence is reported; the import goes on
     f_load_text(sText);
+    f_show_loaded(QStringLiteral("the clipboard"));
 }
 
 std::vector<ReportColumn> CMainDlg::f_data_columns(size_t iGoods) const
@@ -668,6 +714,13 @@ void CMainDlg::f_open_data_file(const QString& sPath)
     if (!f_may_clear_results()) {
         return;
     }
+    // Whichever way the load ends, the status says what it left loaded.
+    struct LoadedNote
+    {
+        CMainDlg& dlg;
+        QString sName;
+        ~LoadedNote() { dlg.f_show_loaded(sName); }
+    } note{*this, QFileInfo(sPath).fileName()};
     fields.f_update_data(true);
     // A file that is no workbook is read as the text a paste would give. The source keeps the
     // format it finds, so the import does not look at the file again.
@@ -767,7 +820,11 @@ void CMainDlg::f_on_analyze()
     const double dConf = dConfidence;
     iRunMode = iMode;
     dRunConfidence = dConf;
-    runExtras = bAllV ? *ExtraMeasures{}.f_with("v") : ExtraMeasures{};
+    runExtras = chosenExtras;
+    if (bAllV) {
+        runExtras = *runExtras.f_with("v");
+    }
+    f_set_results_columns();
     worker.f_start([this, iMode, dConf, extras = runExtras](std::stop_token stop) {
         DialogSink sink(*this);
         // Users on as many cores as the table pays for. The window shows only the last user's
@@ -828,6 +885,115 @@ void CMainDlg::f_on_analyze_done()
     emit analyzeDone();
 }
 
+std::string CMainDlg::f_result_cell(size_t row, int col) const
+{
+    const ResultEntry& r = vResults[row];
+    if (col < static_cast<int>(std::tuple_size_v<ResultRow>)) {
+        return f_result_row(r.userId, r.measures)[static_cast<size_t>(col)];
+    }
+    const size_t iExtra = static_cast<size_t>(col) - std::tuple_size_v<ResultRow>;
+    return iExtra < vShownExtras.size() ? f_extra_cell_text(vShownExtras[iExtra]->fnCell(r.measures)) : std::string();
+}
+
+void CMainDlg::f_set_results_columns()
+{
+    // The results row's six, then a column for each one of the measures asked, named as in the
+    // tidy table.
+    std::vector<ReportColumn> vColumns(pResultsModel->f_columns().begin(),
+                                       pResultsModel->f_columns().begin() + std::tuple_size_v<ResultRow>);
+    vShownExtras.clear();
+    std::vector<QString> vWidest = {QStringLiteral("9999999"), QStringLiteral("0.00999999"),
+                                    QStringLiteral("-0.00999999"), QStringLiteral("<=99999"),
+                                    QStringLiteral("999999"),  QStringLiteral("99999")};
+    for (const ExtraColumn& column : kExtraColumns) {
+        if (runExtras.f_has(column.sMeasure)) {
+            vShownExtras.push_back(&column);
+            vColumns.push_back({QString::fromLatin1(column.sName.data(), static_cast<qsizetype>(column.sName.size())), 50});
+            vWidest.push_back(column.kind == ExtraCell::Kind::Text ? QStringLiteral("1>2>3>4") : QStringLiteral("0.00999999"));
+        }
+    }
+    const auto& vNow = pResultsModel->f_columns();
+    if (std::equal(vColumns.begin(), vColumns.end(), vNow.begin(), vNow.end(),
+                   [](const ReportColumn& a, const ReportColumn& b) { return a.sHeading == b.sHeading; })) {
+        return; // the same columns: the widths the user gave them stay
+    }
+    pResultsModel->f_set_columns(std::move(vColumns));
+    f_set_column_widths(pResultsList, CDialogUnits(font()), vWidest);
+    iSortColumn = -1;
+    pResultsList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void CMainDlg::f_on_sort(int iColumn)
+{
+    if (bRunning || vResults.empty()) {
+        return; // rows still come in key order
+    }
+    bSortDown = iColumn == iSortColumn ? !bSortDown : false;
+    iSortColumn = iColumn;
+    // The texts are made once per row rather than at every comparison.
+    std::vector<std::pair<std::string, size_t>> vKeys;
+    vKeys.reserve(vResults.size());
+    for (size_t r = 0; r < vResults.size(); ++r) {
+        vKeys.emplace_back(f_result_cell(r, iColumn), r);
+    }
+    std::stable_sort(vKeys.begin(), vKeys.end(), [this](const auto& a, const auto& b) {
+        const int iOrder = f_compare_cell_texts(a.first, b.first);
+        return bSortDown ? iOrder > 0 : iOrder < 0;
+    });
+    std::vector<ResultEntry> vSorted;
+    vSorted.reserve(vResults.size());
+    for (const auto& key : vKeys) {
+        vSorted.push_back(std::move(vResults[key.second]));
+    }
+    vResults = std::move(vSorted);
+    pResultsList->clearSelection();
+    iSelectionMark = -1;
+    pResultsModel->f_set_row_count(0);
+    pResultsModel->f_set_row_count(vResults.size());
+    pResultsList->horizontalHeader()->setSortIndicator(iColumn, bSortDown ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void CMainDlg::f_copy_results()
+{
+    std::vector<int> vRows;
+    for (const QModelIndex& index : pResultsList->selectionModel()->selectedRows()) {
+        vRows.push_back(index.row());
+    }
+    if (vRows.empty()) {
+        return;
+    }
+    std::sort(vRows.begin(), vRows.end());
+    // As a spreadsheet pastes it: the headings, then a line per row, cells between tabs.
+    QStringList vLines;
+    QStringList vHeadings;
+    for (const ReportColumn& column : pResultsModel->f_columns()) {
+        vHeadings << column.sHeading;
+    }
+    vLines << vHeadings.join(QLatin1Char('\t'));
+    for (const int r : vRows) {
+        QStringList vCells;
+        for (int c = 0; c < pResultsModel->columnCount(); ++c) {
+            vCells << pResultsModel->f_cell_text(r, c);
+        }
+        vLines << vCells.join(QLatin1Char('\t'));
+    }
+    QGuiApplication::clipboard()->setText(vLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void CMainDlg::f_show_loaded(const QString& sSource)
+{
+    size_t iChoices = 0;
+    for (const auto& [userId, vSel] : table.f_users()) {
+        iChoices += vSel.size();
+    }
+    pLoaded->setText(
+        table.f_user_count() == 0
+            ? QString()
+            : QStringLiteral("Loaded: %1 choices of %2 users from %3")
+                  .arg(QString::fromStdString(f_format_grouped(static_cast<long long>(iChoices))),
+                       QString::fromStdString(f_format_grouped(static_cast<long long>(table.f_user_count()))), sSource));
+}
+
 std::vector<TidyRow> CMainDlg::f_tidy_rows() const
 {
     std::vector<TidyRow> vRows;
@@ -850,16 +1016,22 @@ std::string CMainDlg::f_results_csv() const
 
 void CMainDlg::f_on_save_results()
 {
-    const QString sPath = platform.f_file_name(this, {true, QString::fromLatin1(kSaveFilter), QStringLiteral("csv"), {}});
+    QString sChosen;
+    const QString sPath =
+        platform.f_file_name(this, {true, QString::fromLatin1(kSaveFilter), QStringLiteral("csv"), {}, &sChosen});
     if (sPath.isEmpty()) {
         return;
     }
     QString sMessage;
     try {
-        // A name ending in .xlsx gets the tidy table as a workbook, numbers as numbers.
-        const SaveOutcome outcome = sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-                                        ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, runExtras)
-                                        : f_save_text_file(sPath.toStdString(), f_results_csv());
+        // A name ending in .xlsx gets the tidy table as a workbook, numbers as numbers; the tidy
+        // type the same table as text, byte for byte the tool's.
+        const SaveOutcome outcome =
+            sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, runExtras)
+            : sChosen == QLatin1String(kTidyFilter)
+                ? f_save_text_file(sPath.toStdString(), f_tidy_text(f_tidy_rows(), false, runExtras))
+                : f_save_text_file(sPath.toStdString(), f_results_csv());
         if (!outcome.bOk) {
             sMessage = QString::fromStdString(outcome.sMessage);
         }

@@ -6,6 +6,7 @@
 #include "analyzer/Analyzer.h"
 #include "analyzer/DetailsView.h"
 #include "run/AnalyzeRun.h"
+#include "core/ExtraMeasures.h"
 #include "core/UserTable.h"
 #include "ui/CFieldExchange.h"
 #include "ui/CReportModel.h"
@@ -22,6 +23,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -52,6 +54,7 @@ public:
     const std::string& f_details_text() const;
     bool f_running() const { return bRunning; }
     QMenu* f_data_menu() const { return pDataMenu; }
+    QMenu* f_measures_menu() const { return pMeasuresMenu; }
     CDetailsDlg* f_details_dialog() const { return pDetails.get(); }
     CDetailsDlg* f_user_details_dialog() const { return pUserDetails.get(); }
 
@@ -83,6 +86,15 @@ private:
     // "All V combinations" as the run found it: exact V (every set of dropped choices weighed) in
     // the details and the workbook save.
     ExtraMeasures runExtras;
+    ExtraMeasures chosenExtras; // the "Measures..." menu's choice, beside "All V combinations"
+    std::vector<const ExtraColumn*> vShownExtras; // the results list's columns after its six
+    int iSortColumn = -1;
+    bool bSortDown = false;
+    void f_set_results_columns();
+    void f_on_sort(int iColumn);
+    void f_copy_results(); // the selected rows with the header, tab-separated
+    void f_show_loaded(const QString& sSource);
+    std::string f_result_cell(size_t row, int col) const;
     std::unique_ptr<CDetailsDlg> pUserDetails; // the account of one chosen row
     uint64_t iDetailsJob = 0; // the "Details of user ID..." whose account is awaited; earlier ones are dropped
     void f_show_user_details(const std::string& userId);
@@ -146,6 +158,9 @@ private:
     std::vector<QRadioButton*> vModeButtons;
     QLineEdit* pConfidence = nullptr;
     QCheckBox* pAllV = nullptr;
+    QPushButton* pMeasures = nullptr;
+    QMenu* pMeasuresMenu = nullptr;
+    QLabel* pLoaded = nullptr;
     QPushButton* pAnalyze = nullptr;
     QPushButton* pPaste = nullptr;
     QPushButton* pImport = nullptr;

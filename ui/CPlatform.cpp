@@ -74,6 +74,9 @@ QString CPlatform::f_file_name(QWidget* pParent, const FileDialogRequest& reques
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
+    if (request.pChosenFilter) {
+        *request.pChosenFilter = dialog.selectedNameFilter();
+    }
     return f_with_default_ext(dialog.selectedFiles().first(), f_suffix_for(dialog.selectedNameFilter()));
 }
 

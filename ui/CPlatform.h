@@ -13,6 +13,9 @@ struct FileDialogRequest
     QString sFilter;      // Windows-style: "Text (*.txt)|*.txt|All Files (*.*)|*.*||"
     QString sDefaultExt;  // added when a name without an extension is typed
     QString sInitialName;
+    // Set to the type the user chose, as the filter names it ("Tidy CSV (*.csv)"), where two types
+    // share an extension and the save writes them differently.
+    QString* pChosenFilter = nullptr;
 };
 
 // Qt's name filters for a Windows-style filter string ("*.*" becomes "*").

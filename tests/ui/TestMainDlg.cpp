@@ -1,4 +1,5 @@
 // The main window driven through its real widgets under the offscreen platform.
+#include "CliRun.h"
 #include "core/ResultsFile.h"
 #include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
@@ -20,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -169,7 +171,8 @@ private slots:
         // fields are no stops.
         const QStringList vExpected = {VARNEXA_OBJECT_NAME(IDC_DATA_LIST),    VARNEXA_OBJECT_NAME(IDC_SARP),
                                        VARNEXA_OBJECT_NAME(IDC_CONFIDENCE),   VARNEXA_OBJECT_NAME(IDC_ALL_V),
-                                       VARNEXA_OBJECT_NAME(IDC_ANALYZE),      VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL),
+                                       VARNEXA_OBJECT_NAME(IDC_MEASURES),     VARNEXA_OBJECT_NAME(IDC_ANALYZE),
+                                       VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL),
                                        VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST), VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS),
                                        VARNEXA_OBJECT_NAME(IDC_RECOVER),      VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS),
                                        VARNEXA_OBJECT_NAME(IDCANCEL),         VARNEXA_OBJECT_NAME(IDC_DATA_LIST)};
@@ -295,7 +298,7 @@ private slots:
         f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
         QCOMPARE(platform.lastRequest.sFilter,
                  QStringLiteral("Comma Separated Values (*.csv)|*.csv|Excel Workbook (*.xlsx)|*.xlsx|Text Files "
-                                "(*.txt)|*.txt|All Files (*.*)|*.*||"));
+                                "(*.txt)|*.txt|All Files (*.*)|*.*|Tidy CSV (*.csv)|*.csv||"));
         QCOMPARE(f_read(dir.filePath(QStringLiteral("results.csv"))),
                  std::string("User ID,E,E+V,Estimated V,Violations,Data size\r\n10,1,1,<=0,0,1\r\n"
                              "2,0.966667,0.78,<=1,2,2\r\n"));
@@ -573,6 +576,90 @@ private slots:
         QCOMPARE(none.vTexts, QStringList());
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{2});
         QCOMPARE(pResults->model()->rowCount(), 0);
+    }
+
+    // The measures chosen beside "All V combinations" are columns of the results list after its
+    // six; the tidy save writes the tool's table with them, byte for byte; the list sorts on any
+    // column, ids that are numbers by value; Ctrl+C copies the selected rows with the headings.
+    void everyMeasureInTheListTheTidySaveSortingAndCopy()
+    {
+        QFile data(QStringLiteral(VARNEXA_DATA_DIR "/dictator.txt"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        const QStringList vLines = QString::fromUtf8(data.readAll()).split(QLatin1Char('\n')).mid(0, 600);
+        QTemporaryDir dir;
+        const QString sInput = dir.filePath(QStringLiteral("dictator.txt"));
+        {
+            QFile file(sInput);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write((vLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        }
+        platform.sNextName = sInput;
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+        QVERIFY2(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))
+                     ->text()
+                     .startsWith(QStringLiteral("Loaded: 600 choices of ")),
+                 qPrintable(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text()));
+        QVERIFY(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text().endsWith(QStringLiteral(" users from dictator.txt")));
+        QMenu* pMenu = pDlg->f_measures_menu();
+        QStringList vOffered;
+        for (QAction* pAction : pMenu->actions()) {
+            vOffered << pAction->text();
+            pAction->setChecked(true);
+        }
+        QCOMPARE(vOffered.mid(0, 3), (QStringList{"ccei", "mpi (mpi_min, mpi_max)", "cycle (e_cycle)"}));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        QStringList vHeadings;
+        for (int c = 0; c < pResults->model()->columnCount(); ++c) {
+            vHeadings << pResults->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(vHeadings.mid(0, 12), (QStringList{"User", "E", "E+V", "Est V", "Violations", "Data size", "v",
+                                                    "v_lower", "ccei", "mpi_min", "mpi_max", "e_cycle"}));
+
+        platform.sNextName = dir.filePath(QStringLiteral("tidy.csv"));
+        platform.sNextFilter = QStringLiteral("Tidy CSV (*.csv)");
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+        platform.sNextFilter.clear();
+        const varnexa::testing::CliRun cli = varnexa::testing::f_run(
+            {"analyze", "--format", "tidy", "--measures", "all", sInput.toStdString()});
+        QCOMPARE(cli.iCode, 0);
+        QCOMPARE(f_read(platform.sNextName), cli.sOut);
+
+        // Sorted on E, then on the ids again: numbers by value, both ways.
+        const int iRows = pResults->model()->rowCount();
+        QVERIFY(iRows > 5);
+        QHeaderView* pHeader = pResults->horizontalHeader();
+        auto f_click_heading = [pHeader](int iColumn) {
+            QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, {},
+                              QPoint(pHeader->sectionViewportPosition(iColumn) + 5, pHeader->height() / 2));
+        };
+        f_click_heading(1);
+        for (int r = 1; r < iRows; ++r) {
+            QVERIFY(f_cell(pResults, r - 1, 1).toDouble() <= f_cell(pResults, r, 1).toDouble());
+        }
+        f_click_heading(0);
+        f_click_heading(0);
+        for (int r = 1; r < iRows; ++r) {
+            QVERIFY(f_cell(pResults, r - 1, 0).toLongLong() > f_cell(pResults, r, 0).toLongLong());
+        }
+
+        pResults->selectionModel()->select(pResults->model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        pResults->selectionModel()->select(pResults->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        pDlg->activateWindow();
+        pResults->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pResults));
+        QApplication::clipboard()->clear();
+        QTest::keySequence(pResults, QKeySequence::Copy);
+        const QStringList vCopied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+        QCOMPARE(vCopied.size(), 4); // headings, two rows, the last line's end
+        QCOMPARE(vCopied[0], vHeadings.join(QLatin1Char('\t')));
+        QStringList vFirst;
+        for (int c = 0; c < pResults->model()->columnCount(); ++c) {
+            vFirst << f_cell(pResults, 0, c);
+        }
+        QCOMPARE(vCopied[1], vFirst.join(QLatin1Char('\t')));
     }
 
     // A tangled user's account is shown in part, its lines wrapped, with what is left out said;

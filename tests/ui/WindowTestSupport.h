@@ -28,10 +28,14 @@ class CFakePlatform : public CPlatform
 {
 public:
     QString sNextName;
+    QString sNextFilter; // the type "chosen" in the dialog, when the request asks for it
     FileDialogRequest lastRequest;
     QString f_file_name(QWidget*, const FileDialogRequest& request) override
     {
         lastRequest = request;
+        if (request.pChosenFilter) {
+            *request.pChosenFilter = sNextFilter;
+        }
         return f_with_default_ext(sNextName, request.sDefaultExt);
     }
 };
