@@ -4,7 +4,7 @@
 #include "core/UserTable.h"
 #include "ui/CCountAxis.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -69,16 +69,17 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pChart->addSeries(pSeries);
     pChart->addSeries(pOwn);
     pChart->setAnimationOptions(QChart::NoAnimation);
-    auto* pAxisX = new QBarCategoryAxis(pChart);
-    for (size_t b = 0; b < kPowerBins; ++b) {
-        // ".05" rather than "0.05": twenty bounds side by side fit the chart's width.
-        QString sBound = QString::number(static_cast<double>(b) / static_cast<double>(kPowerBins), 'g', 2);
-        pAxisX->append(b == 0 ? sBound : sBound.mid(1));
+    // The bars stand at 0 to 19, bin b spanning b - 0.5 to b + 0.5: E at its place along them,
+    // labelled every fifth of the way so that no label is cut.
+    auto* pAxisX = new QCategoryAxis(pChart);
+    pAxisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    pAxisX->setStartValue(-0.5);
+    for (size_t b = 0; b <= kPowerBins; b += kPowerBins / 5) {
+        const double dBound = static_cast<double>(b) / static_cast<double>(kPowerBins);
+        pAxisX->append(QString::number(dBound, 'g', 2), static_cast<double>(b) - 0.5);
     }
-    pAxisX->setTitleText(QStringLiteral("E of the random sets (bin lower bound)"));
-    QFont labels = pAxisX->labelsFont();
-    labels.setPointSizeF(labels.pointSizeF() * 0.75); // twenty bins' bounds side by side
-    pAxisX->setLabelsFont(labels);
+    pAxisX->setRange(-0.5, static_cast<double>(kPowerBins) - 0.5);
+    pAxisX->setTitleText(QStringLiteral("E of the random sets"));
     pChart->addAxis(pAxisX, Qt::AlignBottom);
     pSeries->attachAxis(pAxisX);
     pOwn->attachAxis(pAxisX);
