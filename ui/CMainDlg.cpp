@@ -1,6 +1,7 @@
 #include "ui/CMainDlg.h"
 
 #include "core/FileSave.h"
+#include "core/ProgramPlace.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/PriceQuantityScanner.h"
@@ -45,7 +46,9 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
+#include <QUrl>
 
 #include <algorithm>
 #include <new>
@@ -178,7 +181,30 @@ const std::string& CMainDlg::f_details_text() const
 void CMainDlg::f_create_controls()
 {
     auto* pMenuBar = new QMenuBar(this);
+    // The File menu's commands are the buttons', with the keys a desktop program has.
+    QMenu* pFile = pMenuBar->addMenu(QStringLiteral("&File"));
+    pFile->setObjectName(QStringLiteral("FileMenu"));
+    auto f_file_action = [this, pFile](const QString& sText, const QString& sName, QKeySequence key, auto fnSlot) {
+        QAction* pAction = pFile->addAction(sText);
+        pAction->setObjectName(sName);
+        pAction->setShortcut(key);
+        pAction->setShortcutContext(Qt::WindowShortcut);
+        addAction(pAction);
+        connect(pAction, &QAction::triggered, this, fnSlot);
+        return pAction;
+    };
+    f_file_action(QStringLiteral("&Open..."), QStringLiteral("IDM_OPEN"), QKeySequence::Open, &CMainDlg::f_on_import_excel);
+    pRecentMenu = pFile->addMenu(QStringLiteral("Open &Recent"));
+    pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    connect(pRecentMenu, &QMenu::aboutToShow, this, &CMainDlg::f_fill_recent_menu);
+    f_file_action(QStringLiteral("&Save Results..."), QStringLiteral("IDM_SAVE_RESULTS"), QKeySequence::Save,
+                  &CMainDlg::f_on_save_results);
+    pFile->addSeparator();
+    f_file_action(QStringLiteral("&Quit"), QStringLiteral("IDM_QUIT"), QKeySequence::Quit, &CMainDlg::reject);
     QMenu* pHelp = pMenuBar->addMenu(QStringLiteral("&Help"));
+    QAction* pDocs = pHelp->addAction(QStringLiteral("&Documentation"));
+    pDocs->setObjectName(QStringLiteral("IDM_DOCUMENTATION"));
+    connect(pDocs, &QAction::triggered, this, &CMainDlg::f_on_documentation);
     QAction* pAbout = pHelp->addAction(QStringLiteral("&About Varnexa..."));
     pAbout->setObjectName(VARNEXA_OBJECT_NAME(IDM_ABOUTBOX));
     pAbout->setShortcut(QKeySequence::HelpContents);
@@ -618,6 +644,51 @@ void CMainDlg::f_show_user_details(const std::string& userId)
     pUserDetails->activateWindow();
 }
 
+void CMainDlg::f_on_documentation()
+{
+    // The site installed with this program, else its start page online.
+    const std::string sIndex = f_installed_docs_index(f_self_path());
+    const QUrl url = sIndex.empty() ? QUrl(QString::fromLatin1(kOnlineDocumentation))
+                                    : QUrl::fromLocalFile(QString::fromStdString(sIndex));
+    if (!platform.f_open_url(url)) {
+        f_message_box(this, QStringLiteral("Could not open the documentation at %1").arg(url.toString()));
+    }
+}
+
+namespace {
+
+constexpr int kRecentFiles = 8;
+const char* const kRecentKey = "recentFiles";
+
+} // namespace
+
+void CMainDlg::f_remember_recent(const QString& sPath)
+{
+    QSettings settings;
+    QStringList vRecent = settings.value(QLatin1String(kRecentKey)).toStringList();
+    const QString sAbsolute = QFileInfo(sPath).absoluteFilePath();
+    vRecent.removeAll(sAbsolute);
+    vRecent.prepend(sAbsolute);
+    settings.setValue(QLatin1String(kRecentKey), vRecent.mid(0, kRecentFiles));
+}
+
+void CMainDlg::f_fill_recent_menu()
+{
+    pRecentMenu->clear();
+    const QStringList vRecent = QSettings().value(QLatin1String(kRecentKey)).toStringList();
+    for (const QString& sPath : vRecent) {
+        QAction* pAction = pRecentMenu->addAction(sPath);
+        pAction->setEnabled(!bRunning && QFileInfo::exists(sPath)); // a file since moved is shown, off
+        connect(pAction, &QAction::triggered, this, [this, sPath] {
+            sLastWorkbook = sPath;
+            f_open_data_file(sPath);
+        });
+    }
+    if (vRecent.isEmpty()) {
+        pRecentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+    }
+}
+
 void CMainDlg::f_on_about()
 {
     CAboutDlg about(this);
@@ -721,6 +792,7 @@ void CMainDlg::f_open_data_file(const QString& sPath)
         QString sName;
         ~LoadedNote() { dlg.f_show_loaded(sName); }
     } note{*this, QFileInfo(sPath).fileName()};
+    f_remember_recent(sPath);
     fields.f_update_data(true);
     // A file that is no workbook is read as the text a paste would give. The source keeps the
     // format it finds, so the import does not look at the file again.

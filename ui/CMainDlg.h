@@ -70,6 +70,7 @@ public slots:
     void f_on_analyze();
     void f_on_save_results();
     void f_on_about();
+    void f_on_documentation();
     void f_on_details();
     void f_on_recover();
     void f_on_random_stats();
@@ -107,6 +108,9 @@ private:
     std::string f_results_csv() const; // the results list as the comma-separated save writes it
     void f_load_text(const std::string& sText);       // clears, then scans as a paste does
     void f_open_data_file(const QString& sPath);      // a workbook or a text file
+    void f_remember_recent(const QString& sPath);    // first in File > Open Recent
+    void f_fill_recent_menu();
+    QMenu* pRecentMenu = nullptr;
 
     struct DataRow
     {

@@ -1,5 +1,8 @@
 #include "ui/CPlatform.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -78,6 +81,11 @@ QString CPlatform::f_file_name(QWidget* pParent, const FileDialogRequest& reques
         *request.pChosenFilter = dialog.selectedNameFilter();
     }
     return f_with_default_ext(dialog.selectedFiles().first(), f_suffix_for(dialog.selectedNameFilter()));
+}
+
+bool CPlatform::f_open_url(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace varnexa::ui

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace varnexa::ui {
@@ -34,6 +35,8 @@ public:
     // The chosen file's full path, or empty when the user cancelled. A save dialog asks before
     // an existing file is replaced; an open dialog accepts only existing files.
     virtual QString f_file_name(QWidget* pParent, const FileDialogRequest& request);
+    // Opens url in the desktop's browser; false when none would take it.
+    virtual bool f_open_url(const QUrl& url);
 };
 
 } // namespace varnexa::ui

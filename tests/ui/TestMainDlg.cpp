@@ -1,5 +1,6 @@
 // The main window driven through its real widgets under the offscreen platform.
 #include "CliRun.h"
+#include "core/ProgramPlace.h"
 #include "core/ResultsFile.h"
 #include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -148,7 +151,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { CMainApp::f_init_application(); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true); // the recent files go to a settings file of the tests'
+        CMainApp::f_init_application();
+        QSettings().remove(QStringLiteral("recentFiles"));
+    }
 
     void init()
     {
@@ -660,6 +668,43 @@ private slots:
             vFirst << f_cell(pResults, 0, c);
         }
         QCOMPARE(vCopied[1], vFirst.join(QLatin1Char('\t')));
+    }
+
+    // The File menu holds what the buttons do; Open Recent the files opened, newest first; Help >
+    // Documentation the site installed with the program, else its start page online.
+    void fileMenuAndDocumentation()
+    {
+        auto* pFile = pDlg->findChild<QMenu*>(QStringLiteral("FileMenu"));
+        QVERIFY(pFile);
+        QStringList vEntries;
+        for (QAction* pAction : pFile->actions()) {
+            vEntries << pAction->text();
+        }
+        QCOMPARE(vEntries, (QStringList{"&Open...", "Open &Recent", "&Save Results...", QString(), "&Quit"}));
+        QTemporaryDir dir;
+        for (const char* pName : {"a.txt", "b.txt"}) {
+            platform.sNextName = dir.filePath(QString::fromLatin1(pName));
+            QFile file(platform.sNextName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("1 1 1 2 2\n");
+            file.close();
+            pDlg->findChild<QAction*>(QStringLiteral("IDM_OPEN"))->trigger();
+        }
+        auto* pRecent = pDlg->findChild<QMenu*>(QStringLiteral("RecentMenu"));
+        QVERIFY(pRecent);
+        emit pRecent->aboutToShow();
+        QStringList vRecent;
+        for (QAction* pAction : pRecent->actions()) {
+            vRecent << pAction->text();
+        }
+        QCOMPARE(vRecent.mid(0, 2), (QStringList{dir.filePath(QStringLiteral("b.txt")), dir.filePath(QStringLiteral("a.txt"))}));
+        QFile::remove(dir.filePath(QStringLiteral("a.txt")));
+        pRecent->actions().first()->trigger();
+        QCOMPARE(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text(), QStringLiteral("Loaded: 1 choices of 1 users from b.txt"));
+
+        platform.vOpenedUrls.clear();
+        pDlg->findChild<QAction*>(QStringLiteral("IDM_DOCUMENTATION"))->trigger();
+        QCOMPARE(platform.vOpenedUrls, QList<QUrl>{QUrl(QString::fromLatin1(kOnlineDocumentation))});
     }
 
     // A tangled user's account is shown in part, its lines wrapped, with what is left out said;

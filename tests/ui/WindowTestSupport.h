@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 namespace varnexa::ui::testing {
 
@@ -37,6 +38,12 @@ public:
             *request.pChosenFilter = sNextFilter;
         }
         return f_with_default_ext(sNextName, request.sDefaultExt);
+    }
+    QList<QUrl> vOpenedUrls;
+    bool f_open_url(const QUrl& url) override
+    {
+        vOpenedUrls << url;
+        return true;
     }
 };
 
