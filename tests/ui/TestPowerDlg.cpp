@@ -1,6 +1,6 @@
 // The Power dialog, opened from the results list's menu on a loaded user, driven through its
 // widgets under the offscreen platform.
-#include "ReplacedAllocator.h"
+#include "WorkerAllocationFailure.h"
 #include "WindowTestSupport.h"
 #include "ui/CMainApp.h"
 #include "ui/CMainDlg.h"
@@ -35,27 +35,6 @@
 using namespace varnexa;
 using namespace varnexa::ui;
 using namespace varnexa::ui::testing;
-
-// Allocations of 16 KB or more fail on every thread but the window's while this is set: the
-// examinations of a run out of memory, the window and its notifications still working.
-std::atomic<bool> g_bFailWorkerAllocations{false};
-const std::thread::id g_mainThread = std::this_thread::get_id();
-
-void* f_test_allocate(std::size_t iSize)
-{
-    if (g_bFailWorkerAllocations && iSize >= (size_t{16} << 10) && std::this_thread::get_id() != g_mainThread) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(iSize ? iSize : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void f_test_free(void* p) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -216,11 +195,11 @@ private slots:
             QVERIFY2(sText.endsWith(QStringLiteral(": split the user")), qPrintable(sText));
             QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));
         }
-        g_bFailWorkerAllocations = true;
+        g_iFailWorkerAllocationsFrom = size_t{16} << 10; // a relation of 600 choices, not a notification
         CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0);
         QSignalSpy done(&power, &CPowerDlg::powerDone);
         QVERIFY(done.count() == 1 || done.wait(60000));
-        g_bFailWorkerAllocations = false;
+        g_iFailWorkerAllocationsFrom = 0;
         QCOMPARE(power.f_result_text(), QStringLiteral("Out of memory."));
         QVERIFY(!power.f_result());
         QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));

@@ -1,7 +1,7 @@
 // The Random Statistics dialog and its chart windows driven through their real widgets under the
 // offscreen platform.
 #include "CliRun.h"
-#include "ReplacedAllocator.h"
+#include "WorkerAllocationFailure.h"
 #include "ui/CHistogramChartWnd.h"
 #include "ui/CPlatform.h"
 #include "WindowTestSupport.h"
@@ -37,27 +37,6 @@
 using namespace varnexa;
 using namespace varnexa::ui;
 using namespace varnexa::ui::testing;
-
-// Allocations of 256 KB or more (an examination's relation, not a notification) fail on every
-// thread but the window's while this is set: a run out of memory, the window itself still working.
-std::atomic<bool> g_bFailWorkerAllocations{false};
-const std::thread::id g_mainThread = std::this_thread::get_id();
-
-void* f_test_allocate(std::size_t iSize)
-{
-    if (g_bFailWorkerAllocations && iSize >= (size_t{256} << 10) && std::this_thread::get_id() != g_mainThread) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(iSize ? iSize : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void f_test_free(void* p) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -429,10 +408,10 @@ private slots:
         f_set_short_run(false);
         f_set(VARNEXA_OBJECT_NAME(IDC_SELECTIONS), QStringLiteral("1000"));
         CModalAnswer answer;
-        g_bFailWorkerAllocations = true;
+        g_iFailWorkerAllocationsFrom = size_t{256} << 10; // a round's examination, not a notification
         f_calculate();
         QTRY_COMPARE_WITH_TIMEOUT(answer.vTexts, QStringList{QStringLiteral("Out of memory.")}, 60000);
-        g_bFailWorkerAllocations = false;
+        g_iFailWorkerAllocationsFrom = 0;
         QVERIFY(!pDlg->f_running());
         QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Out of memory."));
         QCOMPARE(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDOK))->text(), QStringLiteral("Calculate"));
@@ -445,13 +424,7 @@ private slots:
         f_run_to_end();
         for (const QMessageBox::StandardButton iAnswer : {QMessageBox::Cancel, QMessageBox::Close}) {
             QString sAsked;
-            QTimer::singleShot(0, this, [&] {
-                auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(pBox);
-                QCOMPARE(pBox->objectName(), QStringLiteral("CloseQuestion"));
-                sAsked = pBox->text();
-                pBox->button(iAnswer)->click();
-            });
+            f_answer_close_question(this, iAnswer, &sAsked);
             QTest::keyClick(pDlg.get(), Qt::Key_Escape);
             QCOMPARE(sAsked, QStringLiteral("The results of the last run have not been saved. Close anyway?"));
             QCOMPARE(pDlg->isVisible(), iAnswer == QMessageBox::Cancel);

@@ -931,12 +931,7 @@ private slots:
         QCOMPARE(f_plot()->f_model().f_get_sets().size(), size_t{3});
         QVERIFY(f_plot()->f_has_unsaved_sets());
         QString sAsked;
-        QTimer::singleShot(0, this, [&] {
-            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(pBox);
-            sAsked = pBox->text();
-            pBox->button(QMessageBox::Cancel)->click();
-        });
+        f_answer_close_question(this, QMessageBox::Cancel, &sAsked);
         QTest::keyClick(pDlg.get(), Qt::Key_Escape);
         QCOMPARE(sAsked, QStringLiteral("The budget sets have not been saved in a plot. Close anyway?"));
         QVERIFY(pDlg->isVisible());

@@ -70,6 +70,19 @@ private:
     QTimer timer;
 };
 
+// Answers the next close question with iAnswer once it is open, its text going to *pAsked (left
+// as it is when no such question opens).
+inline void f_answer_close_question(QObject* pContext, QMessageBox::StandardButton iAnswer, QString* pAsked)
+{
+    QTimer::singleShot(0, pContext, [iAnswer, pAsked] {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (pBox && pBox->objectName() == QStringLiteral("CloseQuestion")) {
+            *pAsked = pBox->text();
+            pBox->button(iAnswer)->click();
+        }
+    });
+}
+
 // Answers the question before loading over unsaved results while it lives: records its text and
 // presses the button that loads (bLoad) or Cancel.
 class CDiscardAnswer
