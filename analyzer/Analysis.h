@@ -4,6 +4,7 @@
 #include "analyzer/AnalyzerMode.h"
 #include "analyzer/ExactV.h"
 #include "analyzer/MoneyPump.h"
+#include "analyzer/RelationKind.h"
 #include "core/UserMeasures.h"
 
 #include <initializer_list>
@@ -62,11 +63,24 @@ struct AnalysisRequest
         , measures(asked)
     {
     }
+    AnalysisRequest(AnalyzerMode iMode, double dConfidenceDistance, Measures asked, RelationKind kind,
+                    double dEfficiencyE)
+        : mode(iMode)
+        , dConfidence(dConfidenceDistance)
+        , measures(asked)
+        , relation(kind)
+        , dEfficiency(dEfficiencyE)
+    {
+    }
 
     AnalyzerMode mode = AnalyzerMode::Sarp;
     double dConfidence = 0.0; // the distance within which two bundles count as the same choice
     Measures measures = kResultsMeasures;
     ExactVBudget exactVBudget{}; // the work exact V may take per user
+    // How the relation is built. The general form has no budget line: it is always examined
+    // under the expenditure relation, whatever this says.
+    RelationKind relation = RelationKind::Line;
+    double dEfficiency = 1.0; // e of the expenditure relation, in (0, 1]; unused by the line
 };
 
 struct AnalysisResult

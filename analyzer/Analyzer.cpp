@@ -88,39 +88,6 @@ private:
     std::vector<uint64_t> vIds;
 };
 
-// Spreads iCount cells over buckets of equal width over their keys' range, in ascending order,
-// into vOut: fnKey(k) is the k-th cell's key and fnEach(fnPlace) calls fnPlace(key, cell) for
-// the cells in the same order. A stable scatter, so each bucket holds a contiguous piece of the
-// sorted order, unsorted within; vBucketEnd[b] is where bucket b ends. Two linear passes, no
-// comparisons.
-template <typename Key, typename Each>
-void f_spread_over_buckets(size_t iCount, Key&& fnKey, Each&& fnEach, std::vector<std::pair<uint64_t, uint64_t>>& vOut,
-                           std::vector<size_t>& vBucketEnd)
-{
-    vOut.resize(iCount);
-    vBucketEnd.clear();
-    if (iCount == 0) {
-        return;
-    }
-    uint64_t iMin = fnKey(0), iMax = iMin;
-    for (size_t k = 1; k < iCount; ++k) {
-        iMin = std::min(iMin, fnKey(k));
-        iMax = std::max(iMax, fnKey(k));
-    }
-    const auto iBits = std::clamp(static_cast<int>(std::bit_width(iCount)) - 2, 6, 12);
-    const int iShift = std::max(0, static_cast<int>(std::bit_width(iMax - iMin)) - iBits);
-    vBucketEnd.assign((size_t{1} << iBits) + 1, 0);
-    for (size_t k = 0; k < iCount; ++k) {
-        ++vBucketEnd[((fnKey(k) - iMin) >> iShift) + 1];
-    }
-    for (size_t b = 1; b < vBucketEnd.size(); ++b) {
-        vBucketEnd[b] += vBucketEnd[b - 1];
-    }
-    // vBucketEnd[b] is now where bucket b starts; filling moves it to where bucket b ends.
-    fnEach([&](uint64_t iKey, uint64_t iCell) { vOut[vBucketEnd[(iKey - iMin) >> iShift]++] = {iKey, iCell}; });
-    vBucketEnd.pop_back();
-}
-
 } // namespace
 
 AnalysisResult Analyzer::f_examine(const std::vector<Selection>& vSel, const AnalysisRequest& request,
@@ -130,7 +97,11 @@ AnalysisResult Analyzer::f_examine(const std::vector<Selection>& vSel, const Ana
     iMode = request.mode;
     dTolerance = request.dConfidence * request.dConfidence;
     vSelections = vSel;
-    f_build_relation();
+    if (request.relation == RelationKind::Expenditure) {
+        f_build_expenditure_relation(request.dEfficiency);
+    } else {
+        f_build_relation();
+    }
     AnalysisResult result = f_test_and_measure(request);
     stop = {};
     return result;
@@ -142,6 +113,8 @@ AnalysisResult Analyzer::f_examine_relation(size_t n, const std::vector<Relation
     stop = {};
     iMode = request.mode;
     pGoods = nullptr;
+    bExpenditure = false;
+    graph.vOwn.clear();
     vSelections.assign(n, Selection{});
     vRows.clear();
     vEdges.clear();
@@ -178,6 +151,7 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         return result;
     }
     // E takes the costs of the violations from the E+V pass instead of working them out again.
+    // Under the expenditure relation they are the ratios' keys, which its E, the CCEI, reads.
     ViolationKeys* pKeys = bCalcE && bCalcEV && !bWarp ? &keys : nullptr;
     keys.bKept = false;
     if (bWarp) {
@@ -185,21 +159,30 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     } else {
         graph.f_test_cycles(pKeys);
     }
-    iViolations = graph.iViolations;
     if (graph.bStopped || stop.stop_requested()) {
         keys.bKept = false;
         result.bStopped = bStopped = true;
         return result;
     }
+    if (bExpenditure) {
+        graph.iViolations = expenditure.f_count_and_keep(graph, iMode, keys);
+    }
+    iViolations = graph.iViolations;
     result.measures.iViolations = iViolations;
-    result.measures.dE = bCalcE ? f_calc_e() : -1.0;
+    const bool bECycle = bCalcE && request.measures.f_has(Measure::ECycle);
+    dCceiE.reset();
+    if (bExpenditure) {
+        result.measures.dE = bCalcE ? f_expenditure_e(bECycle, result.vECycle) : -1.0;
+    } else {
+        result.measures.dE = bCalcE ? f_calc_e() : -1.0;
+    }
     result.measures.dEV = graph.dEV;
     if (bStopped) {
         result.bStopped = true;
         return result;
     }
     // The cycle behind E: on the relation E left, before the estimate changes the pair mode.
-    if (bCalcE && request.measures.f_has(Measure::ECycle)) {
+    if (bECycle && !bExpenditure) {
         result.vECycle = f_e_cycle(*this);
     }
     // The details are made before the estimate, which changes the graph's pair mode only.
@@ -218,7 +201,8 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
             result.measures.iEstimatedV = iEstimate;
         }
         if (request.measures.f_has(Measure::ExactV)) {
-            result.exactV = f_exact_v(graph, bWarp, iEstimate, request.exactVBudget, stop);
+            result.exactV = bExpenditure ? expenditure.f_exact_v(graph, iEstimate, request.exactVBudget, stop)
+                                         : f_exact_v(graph, bWarp, iEstimate, request.exactVBudget, stop);
             if (stop.stop_requested()) {
                 result.bStopped = bStopped = true;
                 return result;
@@ -228,7 +212,9 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     if (request.measures.f_has(Measure::MoneyPump)) {
         result.moneyPump = f_money_pump(graph);
     }
-    if (request.measures.f_has(Measure::Ccei)) {
+    if (request.measures.f_has(Measure::Ccei) && dCceiE) {
+        result.dCcei = dCceiE;
+    } else if (request.measures.f_has(Measure::Ccei)) {
         ccei.stop = stop;
         const double dCcei = ccei.f_calc(*this);
         ccei.stop = {};
@@ -239,6 +225,23 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         result.dCcei = dCcei;
     }
     return result;
+}
+
+double Analyzer::f_expenditure_e(bool bCycle, std::optional<std::vector<int>>& vCycle)
+{
+    bHaveLast = false;
+    ccei.stop = stop;
+    const double dCcei = ccei.f_calc(*this);
+    ccei.stop = {};
+    if (ccei.bStopped) {
+        bStopped = true;
+        return -1.0;
+    }
+    dCceiE = dCcei;
+    if (bCycle) {
+        vCycle = ccei.f_cycle();
+    }
+    return dCcei;
 }
 
 std::string Analyzer::f_details() const
@@ -259,10 +262,10 @@ void Analyzer::f_prepare(const std::vector<Selection>& vSel, AnalyzerMode iAnaly
     f_build_relation();
 }
 
-void Analyzer::f_build_relation()
+void Analyzer::f_start_build(size_t n, bool bExpenditureBuild)
 {
-    const size_t n = vSelections.size();
-    pGoods = nullptr;
+    bExpenditure = bExpenditureBuild;
+    graph.vOwn.clear();
     vRows.clear();
     graph.vCost.clear();
     vEdges.clear();
@@ -271,29 +274,43 @@ void Analyzer::f_build_relation()
     keys.bKept = false;
     graph.vNodes.assign(n, GraphNode{});
     graph.f_clear(n);
+}
+
+void Analyzer::f_take_choice_columns()
+{
     // The columns' values side by side, so that deciding a row is one loop the compiler can
-    // vectorise (f_decide_row). The slope of budget line j, maxHold / maxPass, is the same
-    // division for every bundle.
-    std::vector<double>& vHold = graph.vHold;
-    std::vector<double>& vPass = graph.vPass;
-    std::vector<double>& vMaxHold = graph.vMaxHold;
-    std::vector<double>& vMaxPass = graph.vMaxPass;
-    vHold.resize(n);
-    vPass.resize(n);
-    vMaxHold.resize(n);
-    vMaxPass.resize(n);
-    vSlope.resize(n);
+    // vectorise.
+    const size_t n = vSelections.size();
+    graph.vHold.resize(n);
+    graph.vPass.resize(n);
+    graph.vMaxHold.resize(n);
+    graph.vMaxPass.resize(n);
     vUsable.resize(n);
-    vRelatedRow.assign(graph.iWords * 64, 0); // f_decide_row fills the first n
     for (size_t j = 0; j < n; ++j) {
         const Selection& sj = vSelections[j];
-        vHold[j] = sj.hold;
-        vPass[j] = sj.pass;
-        vMaxHold[j] = sj.maxHold;
-        vMaxPass[j] = sj.maxPass;
-        vSlope[j] = sj.maxHold / sj.maxPass;
+        graph.vHold[j] = sj.hold;
+        graph.vPass[j] = sj.pass;
+        graph.vMaxHold[j] = sj.maxHold;
+        graph.vMaxPass[j] = sj.maxPass;
         vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
     }
+}
+
+void Analyzer::f_build_relation()
+{
+    const size_t n = vSelections.size();
+    pGoods = nullptr;
+    f_start_build(n, false);
+    f_take_choice_columns();
+    const std::vector<double>& vHold = graph.vHold;
+    const std::vector<double>& vPass = graph.vPass;
+    const std::vector<double>& vMaxHold = graph.vMaxHold;
+    // The slope of budget line j, maxHold / maxPass, is the same division for every bundle.
+    vSlope.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        vSlope[j] = vSelections[j].maxHold / vSelections[j].maxPass;
+    }
+    vRelatedRow.assign(graph.iWords * 64, 0); // f_decide_row fills the first n
     const bool bStrict = iMode == AnalyzerMode::Garp;
     const size_t iWords = graph.iWords;
     for (size_t i = 0; i < n; ++i) {
@@ -368,28 +385,15 @@ double Analyzer::f_calc_e()
                 vPickSorted, vBucketEnd);
         } else {
             f_collect(true, 0, iAll);
-            f_spread_over_buckets(
-                vPick.size(), [&](size_t k) { return vPick[k].first; },
-                [&](auto&& fnPlace) {
-                    for (const auto& pick : vPick) {
-                        fnPlace(pick.first, pick.second);
-                    }
-                },
-                vPickSorted, vBucketEnd);
+            f_spread_pairs_over_buckets(vPick, vPickSorted, vBucketEnd);
         }
         growing.f_reset(n);
-        for (size_t b = 0, iDone = 0; b < vBucketEnd.size(); iDone = vBucketEnd[b++]) {
-            const auto itBegin = vPickSorted.begin() + static_cast<std::ptrdiff_t>(iDone);
-            const auto itEnd = vPickSorted.begin() + static_cast<std::ptrdiff_t>(vBucketEnd[b]);
-            std::sort(itBegin, itEnd);
-            for (auto it = itBegin; it != itEnd; ++it) {
-                const size_t i = f_cell_row(it->second), j = f_cell_col(it->second);
-                if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
-                    pairLast = *it;
-                    bHaveLast = true;
-                    return graph.f_cost(i, j);
-                }
-            }
+        if (const auto* pFirst = f_first_closing(vPickSorted, vBucketEnd, [&](size_t i, size_t j) {
+                return bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j);
+            })) {
+            pairLast = *pFirst;
+            bHaveLast = true;
+            return graph.f_cost(f_cell_row(pairLast.second), f_cell_col(pairLast.second));
         }
         // All of them together violate, so the loop cannot end here; kept for safety.
         pairLast = *std::max_element(vPickSorted.begin(), vPickSorted.end());

@@ -6,6 +6,7 @@
 #include "analyzer/Analysis.h"
 #include "analyzer/AnalyzerMode.h"
 #include "analyzer/Ccei.h"
+#include "analyzer/ExpenditureRelation.h"
 #include "analyzer/GraphQuestions.h"
 #include "analyzer/RelationGraph.h"
 #include "core/GoodsChoices.h"
@@ -26,18 +27,21 @@ namespace varnexa {
 class Analyzer
 {
 public:
-    // Builds the relation of vSel under the request's mode and confidence, runs the test of the
-    // mode and computes the measures asked. The stop request is checked between the steps (after
+    // Builds the relation of vSel under the request's relation, mode and confidence, runs the test
+    // of the mode and computes the measures asked. Under the expenditure relation
+    // (ExpenditureRelation.h) the violations are counted as the field counts them, E is the CCEI
+    // and the cycle behind E the CCEI's; E+V, the estimate, exact V and the details are the same
+    // procedures on that relation. The stop request is checked between the steps (after
     // the relation, after the test, during E's search, during the estimate); a stopped
     // examination comes back with bStopped set. An empty list is valid.
     AnalysisResult f_examine(const std::vector<Selection>& vSel, const AnalysisRequest& request,
                              std::stop_token stop = {});
 
-    // The same for choices of the general form (GeneralRelation.cpp): bundle i costs
-    // c_ij = p_j.x_i / p_j.x_j at observation j, and cell(i, j) is related when c_ij <= 1 (SARP,
-    // WARP) or c_ij < 1 (GARP), unless the two bundles are at the confidence distance or closer,
-    // Euclidean over the K quantities (the same choice). Those costs are the relation's f_cost;
-    // E is then the CCEI. Prices must be positive and every bundle cost more than 0.
+    // The same for choices of the general form (GeneralRelation.cpp), always under the
+    // expenditure relation, having no budget line: bundle i costs c_ij = p_j.x_i / p_j.x_j at
+    // observation j, cell(i, j) is related when c_ij <= e, strictly when c_ij < e, and two bundles
+    // at the confidence distance or closer, Euclidean over the K quantities, are the same bundle.
+    // Those costs are the relation's f_cost. Prices must be positive and every bundle cost more than 0.
     AnalysisResult f_examine_goods(const GoodsChoices& goods, const AnalysisRequest& request,
                                    std::stop_token stop = {});
 
@@ -63,6 +67,10 @@ public:
     // The general record during f_examine_goods (its measures read it); nullptr otherwise.
     const GoodsChoices* f_goods() const { return pGoods; }
     AnalyzerMode f_mode() const { return iMode; }
+    // The expenditure relation's bits beside the graph when the last build was of it; nullptr otherwise.
+    const ExpenditureRelation* f_expenditure() const { return bExpenditure ? &expenditure : nullptr; }
+    // The keys of the last test's violations in the order of f_for_each_violation, when kept.
+    const ViolationKeys& f_violation_keys() const { return keys; }
     double f_tolerance() const { return dTolerance; } // the square of the confidence distance
 
     // The details account of the last examination, and the most bytes it can take, made on
@@ -114,10 +122,24 @@ private:
     CceiCalculator ccei;
     bool bTransposed = false;
 
+    // What every build does first: the state of the last examination let go, n choices, none related.
+    void f_start_build(size_t n, bool bExpenditureBuild);
+    // vSelections' amounts and limits into the graph's columns, and which budgets can relate.
+    void f_take_choice_columns();
     // The relation as bit rows and columns. O(n^2).
     void f_build_relation();
+    // The expenditure relation at efficiency e (ExpenditureRelation.cpp). O(n^2).
+    void f_build_expenditure_relation(double dEfficiency);
+    // Row i of the graph and of the ties left out from its weak cells (expenditure's bits set).
+    void f_keep_expenditure_row(size_t i, const uint64_t* pWeak, bool bDropSame);
+    bool bExpenditure = false; // the last build was of the expenditure relation
+    ExpenditureRelation expenditure;
+    std::vector<uint64_t> vWeakBits; // one row of the expenditure relation's weak cells
+    std::optional<double> dCceiE;  // E under the expenditure relation, the CCEI, for the CCEI measure
+    // E under the expenditure relation: the CCEI, with the cycle behind it when asked.
+    double f_expenditure_e(bool bCycle, std::optional<std::vector<int>>& vCycle);
     // The general form's relation and costs (vCost), once per user. O(n^2 K).
-    void f_build_goods_relation(const GoodsChoices& goods);
+    void f_build_goods_relation(const GoodsChoices& goods, double dEfficiency);
     const GoodsChoices* pGoods = nullptr;
     std::vector<double> vGoodsPriceT, vGoodsQuantityT, vGoodsOwn, vGoodsRow, vGoodsDist; // by good, then choice
 

@@ -38,14 +38,25 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_ratio_row(const double* pHold, const
 
 double CceiCalculator::f_calc(const Analyzer& analyzer)
 {
+    pWiderKeys = nullptr;
     if (const GoodsChoices* pGoods = analyzer.f_goods()) {
         return f_calc_goods(*pGoods, analyzer.f_graph(), analyzer.f_mode(), analyzer.f_tolerance());
     }
-    return f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance());
+    // The expenditure relation decided the cells below 1 already, with this arithmetic.
+    const ExpenditureRelation* pExpenditure = analyzer.f_expenditure();
+    const bool bCells = pExpenditure && pExpenditure->bBelowOne;
+    // At efficiency 1 the cells below 1 are strict steps of the relation tested, so every cycle
+    // of them lies inside one of its kept components (a mutual pair of it under WARP).
+    const bool bWider = bCells && pExpenditure->dEfficiency == 1.0;
+    const ViolationKeys& keys = analyzer.f_violation_keys();
+    pWiderKeys = bWider && keys.bKept && analyzer.f_mode() != AnalyzerMode::Warp ? &keys : nullptr;
+    return f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance(),
+                            bCells ? &pExpenditure->f_below_one() : nullptr, bWider ? &analyzer.f_graph() : nullptr);
 }
 
 double CceiCalculator::f_calc(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence)
 {
+    pWiderKeys = nullptr;
     return f_calc_tolerance(vSel, iMode, dConfidence * dConfidence);
 }
 
@@ -69,7 +80,8 @@ bool CceiCalculator::f_prefix_violates(size_t k)
     return compact.f_has_cycle();
 }
 
-double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance)
+double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
+                                        const std::vector<uint64_t>* pBelowOne, const RelationGraph* pWider)
 {
     bStopped = false;
     bHaveLast = false;
@@ -96,6 +108,10 @@ double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, Anal
     for (size_t j = 0; j < n; ++j) {
         vUsable[j] = vSel[j].maxPass != 0.0 ? -1 : 0;
     }
+    if (pBelowOne) {
+        std::copy(pBelowOne->begin(), pBelowOne->end(), graph.vRowBits.begin());
+        return f_calc_on_bits(n, pWider);
+    }
     // Only cells below 1 can matter: the index is at most 1, and a cell of ratio 1 or more is
     // related only at e >= 1. The comparison is false for a ratio that is not a number.
     vMasks.assign(graph.iWords * 64, 0); // f_decide_ratio_row fills the first n
@@ -108,43 +124,65 @@ double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, Anal
     return f_calc_on_bits(n);
 }
 
-double CceiCalculator::f_calc_on_bits(size_t n)
+double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
 {
-    graph.f_take_columns();
-    graph.stop = stop;
-    graph.bStopped = false;
-    if (bWarp) {
-        graph.f_test_warp();
-    } else {
-        graph.vNodes.assign(n, GraphNode{});
-        graph.f_test_cycles(nullptr);
-    }
-    if (graph.bStopped || stop.stop_requested()) {
-        bStopped = true;
-        return -1.0;
-    }
-    if (graph.iViolations == 0) {
-        return 1.0;
-    }
-    // Only cells inside a component (in a mutual pair under WARP) can complete a violation.
     vPick.clear();
-    graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
-        vPick.emplace_back(f_cost_key(f_ratio(i, j)), f_cell_id(i, j));
-    });
-    if (n <= kGrowingNodes) {
-        // Cheapest first from a heap: a tangled user closes a cycle after a few of its cells.
-        growing.f_reset(n);
-        // All of them together violate, so the loop always finds one; the costliest is kept for safety.
-        pairLast = *std::max_element(vPick.begin(), vPick.end());
-        std::make_heap(vPick.begin(), vPick.end(), std::greater<>());
-        for (auto itEnd = vPick.end(); itEnd != vPick.begin(); --itEnd) {
-            std::pop_heap(vPick.begin(), itEnd, std::greater<>());
-            const auto& pick = *(itEnd - 1);
-            const size_t i = f_cell_row(pick.second), j = f_cell_col(pick.second);
-            if (bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j)) {
-                pairLast = pick;
-                break;
+    if (pWider && n <= kGrowingNodes) {
+        // Every cycle (mutual pair) of these cells lies inside one of the wider relation's, so
+        // its cells there are enough candidates: the walk below meets the same first cycle.
+        // The ratios' keys from the wider relation's E+V pass where it kept them, in this order.
+        size_t k = 0;
+        pWider->f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
+            const uint64_t iKey = pWiderKeys ? pWiderKeys->vKeys[k++] : 0;
+            if (graph.f_related(i, j)) {
+                vPick.emplace_back(pWiderKeys ? iKey : f_cost_key(f_ratio(i, j)), f_cell_id(i, j));
             }
+        });
+        if (vPick.empty()) {
+            return 1.0;
+        }
+    } else {
+        graph.f_take_columns();
+        graph.stop = stop;
+        graph.bStopped = false;
+        if (bWarp) {
+            graph.f_test_warp();
+        } else {
+            graph.vNodes.assign(n, GraphNode{});
+            graph.f_test_cycles(nullptr);
+        }
+        if (graph.bStopped || stop.stop_requested()) {
+            bStopped = true;
+            return -1.0;
+        }
+        if (graph.iViolations == 0) {
+            return 1.0;
+        }
+        // Only cells inside a component (in a mutual pair under WARP) can complete a violation.
+        graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
+            vPick.emplace_back(f_cost_key(f_ratio(i, j)), f_cell_id(i, j));
+        });
+    }
+    if (n <= kGrowingNodes) {
+        // Cheapest first: a tangled user closes a cycle after a few of its cells, so they are
+        // spread over buckets of their keys (linear passes) and only the buckets reached are
+        // sorted, one at a time, as E does.
+        f_spread_pairs_over_buckets(vPick, vPickSorted, vBucketEnd);
+        growing.f_reset(n);
+        const auto* pFirst = f_first_closing(vPickSorted, vBucketEnd, [&](size_t i, size_t j) {
+            return bWarp ? growing.f_add_closes_pair(i, j) : growing.f_add_closes_cycle(i, j);
+        });
+        const bool bClosed = pFirst != nullptr;
+        if (bClosed) {
+            pairLast = *pFirst;
+        }
+        // Without the wider relation all of them together violate, so the loop always closes
+        // one; with it they may hold no cycle, and the index is 1.
+        if (!bClosed) {
+            if (pWider) {
+                return 1.0;
+            }
+            pairLast = *std::max_element(vPick.begin(), vPick.end());
         }
     } else {
         size_t k = std::min(kFirstPrefix, vPick.size());

@@ -45,7 +45,7 @@ public:
     std::stop_token stop;
     bool bStopped = false;
 
-    // The index of the choices, mode and confidence of the last Analyzer::f_analyze (or
+    // The index of the choices, mode and confidence of the last Analyzer::f_examine (or
     // f_prepare), which it leaves as it is. O(n^2) for the ratios and the component test, then
     // the cells inside components, cheapest first, until one closes a cycle.
     double f_calc(const Analyzer& analyzer);
@@ -64,6 +64,8 @@ private:
     std::vector<uint64_t> vMask;
     std::vector<int64_t> vUsable, vMasks; // all ones or zero, by budget and by cell of a row
     std::vector<std::pair<uint64_t, uint64_t>> vPick; // (cost key, row << 32 | column) of the violations
+    std::vector<std::pair<uint64_t, uint64_t>> vPickSorted; // vPick spread over buckets of their keys
+    std::vector<size_t> vBucketEnd;                          // where each bucket of vPickSorted ends
     GrowingDigraph growing;
     CompactDigraph compact;
     std::vector<uint64_t> vIds;
@@ -71,13 +73,19 @@ private:
     bool bHaveLast = false;
     bool bWarp = false;
 
-    double f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance);
+    // With pBelowOne, the cells below 1 as bit rows, decided already with this arithmetic; with
+    // pWider, a relation tested already whose components (mutual pairs) hold every cycle (pair)
+    // of those cells.
+    double f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
+                            const std::vector<uint64_t>* pBelowOne = nullptr, const RelationGraph* pWider = nullptr);
     // The general form (GeneralRelation.cpp): the ratios are the costs the engine's relation holds
     // (c_ij = p_j.x_i / p_j.x_j), the same choice within the distance over the K quantities.
     double f_calc_goods(const GoodsChoices& goods, const RelationGraph& costs, AnalyzerMode iMode, double dTolerance);
-    // The test and the index on the cells set in graph's rows.
-    double f_calc_on_bits(size_t n);
+    // The test and the index on the cells set in graph's rows; see f_calc_tolerance for pWider.
+    double f_calc_on_bits(size_t n, const RelationGraph* pWider = nullptr);
     double f_ratio(size_t i, size_t j) const { return graph.f_cost(i, j) / vOwn[j]; }
+    // With pWider: its keys of f_ratio over the cells it walks, when its test kept them.
+    const ViolationKeys* pWiderKeys = nullptr;
     // Whether the first k entries of vPick hold a cycle (a mutual pair under WARP).
     bool f_prefix_violates(size_t k);
 };

@@ -9,7 +9,7 @@ namespace varnexa {
 
 class Analyzer;
 
-// The cycle behind E after Analyzer::f_analyze computed it for a user with violations: the
+// The cycle behind E after Analyzer::f_examine computed it for a user with violations: the
 // relation removed last (Analyzer::f_last_removed, whose cost is E) and the shortest path back
 // through the relations kept before it, successors in ascending index (under WARP the pair
 // itself). Choices by 0-based index, each directly revealed preferred to the next, first repeated

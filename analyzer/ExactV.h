@@ -4,17 +4,25 @@
 
 #include "analyzer/RelationGraph.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <stop_token>
 #include <vector>
 
 namespace varnexa {
 
+// The levels of its relation the search holds at once by default (see ExactVBudget::iLevels).
+inline constexpr size_t kExactVLevels = 96;
+
 // How much work one user may take. Checked every few hundred search nodes.
 struct ExactVBudget
 {
     double dSeconds = 3.0;
     uint64_t iSearchNodes = 20'000'000;
+    // A level of the search over a group of m choices takes about m * m / 4 bytes, and the search
+    // may go m levels deep: it holds at most this many (at least 3) and works the others out
+    // again when it comes back to them, which changes nothing but the time it takes.
+    size_t iLevels = kExactVLevels;
 };
 
 struct ExactV
@@ -46,5 +54,10 @@ struct ExactV
 // values of the groups done plus the root bounds of the others.
 ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
                  std::stop_token stop = {});
+
+// The bytes f_exact_v takes at most for a relation of n choices with the default iLevels, beyond
+// the relation itself: the held levels of the largest possible group, its gathered rows, the
+// frames of a search n deep and the groups' member lists.
+uint64_t f_exact_v_peak_bytes(size_t n);
 
 } // namespace varnexa

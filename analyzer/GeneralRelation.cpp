@@ -56,6 +56,20 @@ VARNEXA_TARGET_CLONES("avx2") void f_goods_decide(const double* pCost, const dou
     }
 }
 
+// Masks of row i under the expenditure relation: pWeak[j] all ones when bundle i costs at most e
+// at observation j (relative to bundle j), pStrict[j] when less, pSame[j] when the bundles lie
+// within the tolerance.
+VARNEXA_TARGET_CLONES("avx2") void f_goods_expenditure(const double* pCost, const double* pDist, size_t n,
+                                                       double dEfficiency, double dTol, int64_t* pWeak,
+                                                       int64_t* pStrict, int64_t* pSame)
+{
+    for (size_t j = 0; j < n; ++j) {
+        pWeak[j] = -static_cast<int64_t>(pCost[j] <= dEfficiency);
+        pStrict[j] = -static_cast<int64_t>(pCost[j] < dEfficiency);
+        pSame[j] = -static_cast<int64_t>(pDist[j] <= dTol);
+    }
+}
+
 // Bit j of the row as f_goods_decide decides it.
 void f_goods_bits(const double* pCost, const double* pDist, size_t n, size_t iWords, double dTol, bool bStrict,
                   std::vector<int64_t>& vMasks, uint64_t* pRow)
@@ -97,35 +111,46 @@ AnalysisResult Analyzer::f_examine_goods(const GoodsChoices& goods, const Analys
     dTolerance = request.dConfidence * request.dConfidence;
     vSelections.assign(goods.f_count(), Selection{});
     pGoods = &goods;
-    f_build_goods_relation(goods);
+    f_build_goods_relation(goods, request.dEfficiency);
     AnalysisResult result = f_test_and_measure(request);
     pGoods = nullptr;
     stop = {};
     return result;
 }
 
-void Analyzer::f_build_goods_relation(const GoodsChoices& goods)
+void Analyzer::f_build_goods_relation(const GoodsChoices& goods, double dEfficiency)
 {
     const size_t n = goods.f_count(), K = goods.iGoods;
-    vRows.clear();
-    vEdges.clear();
-    bTransposed = false;
-    bHaveLast = false;
-    keys.bKept = false;
-    graph.vNodes.assign(n, GraphNode{});
-    graph.f_clear(n);
+    f_start_build(n, true); // no vOwn: the costs are ratios already
     graph.vCost.resize(n * n);
+    expenditure.f_clear(n, graph.iWords);
     f_transpose_goods(goods, vGoodsPriceT, vGoodsQuantityT, vGoodsOwn);
     vGoodsDist.resize(n);
-    const bool bStrict = iMode == AnalyzerMode::Garp;
+    // Pairs of equal bundles leave the graph at distance 0 and under WARP (see ExpenditureRelation).
+    const bool bDropSame = dTolerance == 0.0 || iMode == AnalyzerMode::Warp;
     const size_t iWords = graph.iWords;
+    vRelatedRow.assign(iWords * 64 * 3, 0); // weak, strict, same; zero past the last choice
+    int64_t* pWeak = vRelatedRow.data();
+    int64_t* pStrict = pWeak + iWords * 64;
+    int64_t* pSame = pStrict + iWords * 64;
+    vWeakBits.resize(iWords);
+    // A row costs n * K products (seconds for thousands of choices of many goods), so a stop is
+    // looked for before each; a stopped build leaves the relation empty, and the test after it
+    // sees the stop before reading it.
     for (size_t i = 0; i < n; ++i) {
+        if (stop.stop_requested()) {
+            graph.f_clear(n);
+            return;
+        }
         double* pCost = graph.vCost.data() + i * n;
         f_goods_row(vGoodsPriceT.data(), vGoodsQuantityT.data(), vGoodsOwn.data(), goods.f_quantities(i), n, K, pCost,
                     vGoodsDist.data());
-        uint64_t* pRow = graph.vRowBits.data() + i * iWords;
-        f_goods_bits(pCost, vGoodsDist.data(), n, iWords, dTolerance, bStrict, vRelatedRow, pRow);
-        pRow[i / 64] &= ~(uint64_t{1} << (i % 64)); // no choice is related to itself
+        f_goods_expenditure(pCost, vGoodsDist.data(), n, dEfficiency, dTolerance, pWeak, pStrict, pSame);
+        pWeak[i] = pStrict[i] = pSame[i] = 0; // no choice is related to itself
+        f_pack_masks(pWeak, iWords, vWeakBits.data());
+        f_pack_masks(pStrict, iWords, expenditure.f_strict_row(i));
+        f_pack_masks(pSame, iWords, expenditure.f_same_row(i));
+        f_keep_expenditure_row(i, vWeakBits.data(), bDropSame);
     }
     graph.f_take_columns();
 }
@@ -147,6 +172,10 @@ double CceiCalculator::f_calc_goods(const GoodsChoices& goods, const RelationGra
     // The cells below 1 farther apart than the tolerance, as in the two-good form.
     std::vector<double> vDist(n), vRatio(n);
     for (size_t i = 0; i < n; ++i) {
+        if (stop.stop_requested()) {
+            bStopped = true;
+            return -1.0;
+        }
         const double* pXi = goods.f_quantities(i);
         for (size_t j = 0; j < n; ++j) {
             const double* pXj = goods.f_quantities(j);

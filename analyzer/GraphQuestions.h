@@ -435,6 +435,74 @@ std::vector<int> f_cycle_through(size_t n, size_t from, size_t to, Related&& fnR
     return vCycle;
 }
 
+// Spreads iCount cells over buckets of equal width over their keys' range, in ascending order,
+// into vOut: fnKey(k) is the k-th cell's key and fnEach(fnPlace) calls fnPlace(key, cell) for
+// the cells in the same order. A stable scatter, so each bucket holds a contiguous piece of the
+// sorted order, unsorted within; vBucketEnd[b] is where bucket b ends. Two linear passes, no
+// comparisons.
+template <typename Key, typename Each>
+void f_spread_over_buckets(size_t iCount, Key&& fnKey, Each&& fnEach, std::vector<std::pair<uint64_t, uint64_t>>& vOut,
+                           std::vector<size_t>& vBucketEnd)
+{
+    vOut.resize(iCount);
+    vBucketEnd.clear();
+    if (iCount == 0) {
+        return;
+    }
+    uint64_t iMin = fnKey(0), iMax = iMin;
+    for (size_t k = 1; k < iCount; ++k) {
+        iMin = std::min(iMin, fnKey(k));
+        iMax = std::max(iMax, fnKey(k));
+    }
+    const auto iBits = std::clamp(static_cast<int>(std::bit_width(iCount)) - 2, 6, 12);
+    const int iShift = std::max(0, static_cast<int>(std::bit_width(iMax - iMin)) - iBits);
+    vBucketEnd.assign((size_t{1} << iBits) + 1, 0);
+    for (size_t k = 0; k < iCount; ++k) {
+        ++vBucketEnd[((fnKey(k) - iMin) >> iShift) + 1];
+    }
+    for (size_t b = 1; b < vBucketEnd.size(); ++b) {
+        vBucketEnd[b] += vBucketEnd[b - 1];
+    }
+    // vBucketEnd[b] is now where bucket b starts; filling moves it to where bucket b ends.
+    fnEach([&](uint64_t iKey, uint64_t iCell) { vOut[vBucketEnd[(iKey - iMin) >> iShift]++] = {iKey, iCell}; });
+    vBucketEnd.pop_back();
+}
+
+// The same for cells given as (key, cell) pairs.
+inline void f_spread_pairs_over_buckets(const std::vector<std::pair<uint64_t, uint64_t>>& vIn,
+                                        std::vector<std::pair<uint64_t, uint64_t>>& vOut,
+                                        std::vector<size_t>& vBucketEnd)
+{
+    f_spread_over_buckets(
+        vIn.size(), [&](size_t k) { return vIn[k].first; },
+        [&](auto&& fnPlace) {
+            for (const auto& pick : vIn) {
+                fnPlace(pick.first, pick.second);
+            }
+        },
+        vOut, vBucketEnd);
+}
+
+// The first of the cells spread by f_spread_over_buckets, in ascending order, that fnCloses(row,
+// column) says closes a violation when added (each bucket sorted only when the walk reaches it);
+// nullptr when none does.
+template <typename Closes>
+const std::pair<uint64_t, uint64_t>* f_first_closing(std::vector<std::pair<uint64_t, uint64_t>>& vSorted,
+                                                     const std::vector<size_t>& vBucketEnd, Closes&& fnCloses)
+{
+    for (size_t b = 0, iDone = 0; b < vBucketEnd.size(); iDone = vBucketEnd[b++]) {
+        const auto itBegin = vSorted.begin() + static_cast<std::ptrdiff_t>(iDone);
+        const auto itEnd = vSorted.begin() + static_cast<std::ptrdiff_t>(vBucketEnd[b]);
+        std::sort(itBegin, itEnd);
+        for (auto it = itBegin; it != itEnd; ++it) {
+            if (fnCloses(f_cell_row(it->second), f_cell_col(it->second))) {
+                return &*it;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // The smallest k in [lo, hi] for which fnHolds(k) is true, where fnHolds is false up to some
 // point and true from there on and fnHolds(hi) is known to be true. O(log(hi - lo)) calls.
 template <typename Holds>

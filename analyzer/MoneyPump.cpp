@@ -290,7 +290,16 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
         }
     }
     const std::vector<int> vPart = f_strong_parts(vAdj);
+    // Room for exactly the edges: a tangled user's edges are most of its memory, and growing by
+    // doubling would take three times theirs at the last step.
+    size_t iEdges = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (int j : vAdj[i]) {
+            iEdges += vPart[i] == vPart[static_cast<size_t>(j)] ? 1 : 0;
+        }
+    }
     std::vector<PumpEdge> vEdges;
+    vEdges.reserve(iEdges);
     bool bStrict = false;
     for (size_t i = 0; i < n; ++i) {
         for (int j : vAdj[i]) {
@@ -366,6 +375,18 @@ MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps)
         }
     }
     return f_money_pump(n, vCost.data(), iSteps);
+}
+
+uint64_t f_money_pump_peak_bytes(size_t n)
+{
+    const auto m = static_cast<uint64_t>(n);
+    const uint64_t iCells = m * m;
+    // The copied costs; the weak relation's lists (ints, each list at most twice its size); the
+    // edges; then either the pair index over every cell or the enumeration's lists of edge
+    // numbers (at most twice their size). Per choice the lists' headers and the searches' arrays.
+    const uint64_t iEdges = sizeof(PumpEdge) * iCells;
+    return 8 * iCells + 2 * sizeof(int) * iCells + iEdges + std::max<uint64_t>(8 * iCells, 2 * sizeof(size_t) * iCells)
+           + 256 * m + 4096;
 }
 
 } // namespace varnexa

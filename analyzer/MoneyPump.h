@@ -48,4 +48,8 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps = 500'000)
 // included).
 MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps = 500'000);
 
+// The bytes f_money_pump of a relation of n choices takes at most, beyond the relation itself
+// (every cell weakly related, in one strongly connected part).
+uint64_t f_money_pump_peak_bytes(size_t n);
+
 } // namespace varnexa

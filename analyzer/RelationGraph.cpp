@@ -319,7 +319,7 @@ void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMa
         for (size_t w = 0; w < iWords; ++w) {
             for (uint64_t bits = pRow[w] & pMask[w]; bits; bits &= bits - 1) {
                 const size_t x = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                const double dCost = f_cost(y, x);
+                const double dCost = f_step_cost(y, x);
                 const uint64_t iKey = f_cost_key(dCost);
                 if (iKey <= vLowKey[x]) {
                     vLowCost[x] = dCost;

@@ -69,17 +69,17 @@ public:
         }
         return vPass[i] / vMaxPass[j] + vHold[i] / vMaxHold[j];
     }
+    // The cost that orders the steps of E+V: f_cost, relative to what choice j's own bundle cost
+    // at its budget under the expenditure relation (the ratio p_j.x_i / p_j.x_j).
+    double f_step_cost(size_t i, size_t j) const { return vOwn.empty() ? f_cost(i, j) : f_cost(i, j) / vOwn[j]; }
 
-    // The last test's violations, its E+V index (1 without cycles or when not asked, -1 under
-    // WARP) and every node's E+V index as the details print it.
+    // The last test's violations and every node's E+V index as the details print it.
     int f_violations() const { return iViolations; }
-    double f_ev() const { return dEV; }
     const std::vector<double>& f_ev_indices() const { return vEVIndex; }
 
     // The components of the last component test: roots ascending; members of component c
     // ascending.
     size_t f_component_count() const { return vCompRoots.size(); }
-    int f_component_root(size_t c) const { return vCompRoots[c]; }
     const int* f_component_begin(size_t c) const { return vCompMembers.data() + vCompStart[c]; }
     size_t f_component_size(size_t c) const { return vCompStart[c + 1] - vCompStart[c]; }
     // A bit mask of one component's members.
@@ -121,6 +121,7 @@ public:
 private:
     friend class Analyzer;
     friend class CceiCalculator; // builds its own relation of ratios on the same machinery
+    friend class ExpenditureRelation; // counts the published relation's violations on these components
 
     std::vector<GraphNode> vNodes;
     std::vector<GraphNode> vSccNodes;
@@ -136,6 +137,7 @@ private:
 
     std::vector<double> vHold, vPass, vMaxHold, vMaxPass;
     std::vector<double> vCost; // row-major, n * n, for a relation made by hand
+    std::vector<double> vOwn;  // f_cost(j, j) under the two-good expenditure relation; empty otherwise
 
     // Components: members of component c are vCompMembers[vCompStart[c]] to
     // vCompMembers[vCompStart[c + 1] - 1].

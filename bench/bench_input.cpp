@@ -208,12 +208,14 @@ long f_own_peak_kb()
     return 0;
 }
 
-// The whole tool over a generated file; range(2) 1 pins it to one core and one job.
-void BM_CliAnalyze(benchmark::State& state)
+// The whole tool over a generated file, with vOptions; range(2) 1 pins it to one core and one job.
+void f_cli_analyze(benchmark::State& state, const std::vector<std::string>& vOptions)
 {
     const std::string& sPath = f_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const bool bOneCore = state.range(2) != 0;
-    std::vector<std::string> vArgs = {"analyze", sPath};
+    std::vector<std::string> vArgs = {"analyze"};
+    vArgs.insert(vArgs.end(), vOptions.begin(), vOptions.end());
+    vArgs.push_back(sPath);
     if (bOneCore) {
         vArgs.insert(vArgs.begin() + 1, {"-j", "1"});
     }
@@ -229,12 +231,45 @@ void BM_CliAnalyze(benchmark::State& state)
     state.counters["peak_MB"] = static_cast<double>(iPeakKb) / 1024.0;
     f_set_rows(state, static_cast<size_t>(state.range(0) * state.range(1)));
 }
+
+void BM_CliAnalyze(benchmark::State& state)
+{
+    f_cli_analyze(state, {});
+}
 BENCHMARK(BM_CliAnalyze)
     ->ArgNames({"users", "choices", "one_core"})
     ->Args({100000, 50, 0})
     ->Args({100000, 50, 1})
     ->Args({1000000, 1, 0})
     ->Args({1000000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The same run under the published relation (strict cells and the pairs of one bundle beside the
+// graph, the count over the closure): meant to stay within 1.2 times the line relation's time.
+void BM_CliAnalyzeExpenditure(benchmark::State& state)
+{
+    f_cli_analyze(state, {"--relation", "expenditure", "--mode", state.range(3) != 0 ? "garp" : "sarp"});
+}
+BENCHMARK(BM_CliAnalyzeExpenditure)
+    ->ArgNames({"users", "choices", "one_core", "garp"})
+    ->Args({100000, 50, 0, 0})
+    ->Args({100000, 50, 0, 1})
+    ->Args({100000, 50, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The line relation under GARP, to set beside the expenditure relation's GARP.
+void BM_CliAnalyzeLineGarp(benchmark::State& state)
+{
+    f_cli_analyze(state, {"--mode", "garp"});
+}
+BENCHMARK(BM_CliAnalyzeLineGarp)
+    ->ArgNames({"users", "choices", "one_core"})
+    ->Args({100000, 50, 0})
+    ->Args({100000, 50, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -31,6 +31,11 @@ int f_run_baseline(const CLI::App& command, const BaselineCliOptions& options, C
             return iCode;
         }
     }
+    if (const int iCode = f_refuse_equal_outputs(command, "--output", options.common.sOutput, "--histogram-csv",
+                                                 options.sHistogramCsv, streams);
+        iCode != CLI_OK) {
+        return iCode;
+    }
     std::vector<LoadedFile> vLoaded;
     if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.common.iJobs); iCode != CLI_OK) {
         return iCode;
@@ -61,10 +66,20 @@ int f_run_baseline(const CLI::App& command, const BaselineCliOptions& options, C
         return f_usage_error(command, streams,
                              "--budgets-per-set: needed, since the subjects face different numbers of budgets");
     }
+    if (const int iCode = f_power_relation(command, options.common, vLoaded, streams, params.relation);
+        iCode != CLI_OK) {
+        return iCode;
+    }
+    params.dEfficiency = options.common.relation.dEfficiency;
     params.mode = f_mode_from_name(options.common.sMode).value_or(AnalyzerMode::Garp);
     params.dConfidence = options.common.dConfidence;
     params.iSets = options.iSets;
     params.iSeed = options.common.iSeed;
+    params.budget = f_cli_budget(options.common.dMaxMemoryGb);
+    params.budget.pRemedy = "raise --max-memory or lower --budgets-per-set";
+    if (const int iCode = f_refuse_beyond_budget(f_baseline_refusal(params), streams); iCode != CLI_OK) {
+        return iCode;
+    }
     BaselineResult result;
     {
         PowerProgressBar bar(streams);
@@ -109,6 +124,7 @@ CommandRun f_add_baseline_command(CLI::App& app)
         ->option_text("FILE");
     command->add_option("FILE", options.vFiles, kInputFileHelp)->required()->option_text("... REQUIRED");
     return [pOptions, command](CliStreams& streams) {
+        f_take_given(*command, pOptions->common.relation);
         return f_power_guarded(streams, [&] { return f_run_baseline(*command, *pOptions, streams); });
     };
 }

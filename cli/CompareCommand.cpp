@@ -22,6 +22,7 @@ struct CompareCliOptions
     uint64_t iDraws = 1000;
     double dMu = 0.0;
     double dEpsilon = 0.0001;
+    std::string sReplace;
     std::string sShard;
     std::vector<std::string> vFiles;
 };
@@ -31,6 +32,10 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
     if (const int iCode = f_refuse_output_among_inputs(command, options.common.sOutput, options.vFiles, streams);
         iCode != CLI_OK) {
         return iCode;
+    }
+    // Standard input is read once: the second treatment would be empty.
+    if (options.vFiles.size() == 2 && options.vFiles[0] == "-" && options.vFiles[1] == "-") {
+        return f_usage_error(command, streams, "FILE: A and B cannot both be - (standard input is read once)");
     }
     const auto shard = f_read_shard(options.sShard);
     if (shard && f_power_xlsx(options.common)) {
@@ -49,10 +54,17 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
         streams.err << "varnexa-cli: " << sNote << "\n";
     }
     CompareParams params;
+    if (const int iCode = f_power_relation(command, options.common, vLoaded, streams, params.relation);
+        iCode != CLI_OK) {
+        return iCode;
+    }
+    params.dEfficiency = options.common.relation.dEfficiency;
+    const std::string sRelation = f_power_relation_word(options.common, params.relation);
     params.mode = f_mode_from_name(options.common.sMode).value_or(AnalyzerMode::Garp);
     params.dConfidence = options.common.dConfidence;
     params.iDraws = options.iDraws;
     params.dMu = options.dMu;
+    params.replace = f_replace_from_name(options.sReplace).value_or(ChooserKind::Uniform);
     params.dEpsilon = options.dEpsilon;
     params.iSeed = options.common.iSeed;
     std::string sInput;
@@ -69,12 +81,19 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
                                          "compare seed=" + f_format_int(static_cast<long long>(params.iSeed))
                                              + " draws=" + f_format_int(static_cast<long long>(params.iDraws))
                                              + " mu=" + f_format_shortest(params.dMu)
-                                             + " epsilon=" + f_format_shortest(params.dEpsilon));
+                                             + " epsilon=" + f_format_shortest(params.dEpsilon)
+                                             + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
+                                             + (sRelation.empty() ? std::string()
+                                                                  : " efficiency=" + f_format_shortest(params.dEfficiency)));
         std::vector<ComparePair> vShard;
         for (size_t i = shard->first - 1; i < vPairs.size(); i += shard->second) {
             vShard.push_back(std::move(vPairs[i]));
         }
         vPairs = std::move(vShard);
+    }
+    params.budget = f_cli_budget(options.common.dMaxMemoryGb);
+    if (const int iCode = f_refuse_beyond_budget(f_compare_refusal(vPairs, params), streams); iCode != CLI_OK) {
+        return iCode;
     }
     std::vector<CompareResult> vResults;
     {
@@ -84,7 +103,7 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
     std::string sTrailer;
     if (shard) {
         sTrailer = f_power_shard_line(shard->first, shard->second, options.common.sMode, params.dConfidence, "compare",
-                                      vResults.size(), sInput);
+                                      vResults.size(), sInput, sRelation);
     }
     return f_write_power_table(f_compare_table(vResults), sTrailer, options.common, streams);
 }
@@ -106,6 +125,7 @@ CommandRun f_add_compare_command(CLI::App& app)
     command->add_option("--mu", options.dMu, "Share of mixed choices replaced by a uniform one (0 to 1)")
         ->check(CLI::Range(0.0, 1.0))
         ->option_text("M=0");
+    f_add_replace_option(*command, options.sReplace);
     command->add_option("--epsilon", options.dEpsilon, "The margin below t1 and t2 at which F is read")
         ->check(CLI::Range(0.0, 1.0))
         ->option_text("E=0.0001");
@@ -119,6 +139,7 @@ CommandRun f_add_compare_command(CLI::App& app)
         ->expected(2)
         ->option_text("A B REQUIRED");
     return [pOptions, command](CliStreams& streams) {
+        f_take_given(*command, pOptions->common.relation);
         return f_power_guarded(streams, [&] { return f_run_compare(*command, *pOptions, streams); });
     };
 }

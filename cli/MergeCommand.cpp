@@ -1,5 +1,6 @@
 // varnexa-cli merge: the shards of one analyze --shard run joined into the results of the whole
 // run, after proving the set whole and of one run.
+#include "analyzer/RelationKind.h"
 #include "cli/Command.h"
 #include "cli/InputLoading.h"
 #include "cli/ShardStamp.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <istream>
@@ -84,9 +86,14 @@ bool f_simulation_fields_read(std::string_view sFields, size_t iColumns, bool bM
 }
 
 // The number of extra measures' columns when sHeader is the tidy table's header (with any extra
-// measures); nullopt for another line.
-std::optional<size_t> f_tidy_extras_of(std::string_view sHeader)
+// measures, with or without the relation's column, which sets *pRelation); nullopt for another line.
+std::optional<size_t> f_tidy_extras_of(std::string_view sHeader, bool* pRelation = nullptr)
 {
+    const bool bRelation = sHeader.find(std::string(",confidence,") + std::string(kTidyRelationColumn) + ",")
+                           != std::string_view::npos;
+    if (pRelation) {
+        *pRelation = bRelation;
+    }
     for (unsigned iSet = 0; iSet < (1U << kExtraMeasureNames.size()); ++iSet) {
         ExtraMeasures extras;
         for (size_t k = 0; k < kExtraMeasureNames.size(); ++k) {
@@ -94,7 +101,7 @@ std::optional<size_t> f_tidy_extras_of(std::string_view sHeader)
                 extras = *extras.f_with(kExtraMeasureNames[k]);
             }
         }
-        if (sHeader == f_tidy_text({}, false, extras)) {
+        if (sHeader == f_tidy_text({}, false, extras, bRelation ? kTidyRelationColumn : std::string_view())) {
             return static_cast<size_t>(std::count_if(kExtraColumns.begin(), kExtraColumns.end(), [&](const ExtraColumn& c) {
                 return extras.f_has(c.sMeasure);
             }));
@@ -177,16 +184,16 @@ int f_read_shard_text(const std::string& sName, CliStreams& streams, size_t& iBu
                 ++iLine;
                 iLineStart = iChecked + 1;
             } else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7f) {
-                return f_fail(sName + ":" + f_format_int(static_cast<long long>(iLine))
+                return f_fail(sName + ":" + std::to_string(iLine)
                               + ": binary bytes (not the results of varnexa-cli analyze)");
             }
         }
         if (sText.size() - iLineStart > kShardLineBytes) {
-            return f_fail(sName + ":" + f_format_int(static_cast<long long>(iLine))
+            return f_fail(sName + ":" + std::to_string(iLine)
                           + ": a line too long for the results of varnexa-cli analyze");
         }
         if (sText.size() > iBudget) {
-            return f_fail(sName + ": more than " + f_format_int(static_cast<long long>(kMergeBytes >> 30))
+            return f_fail(sName + ": more than " + std::to_string(kMergeBytes >> 30)
                           + " GB of shards in all (not the results of varnexa-cli analyze)");
         }
         if (r == 0) {
@@ -227,7 +234,8 @@ struct ShardLine
 
 // Whether the fields after the user id are those of a results or a tidy line (sMode set to the
 // tidy line's mode).
-bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColumns, std::string_view& sMode)
+bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColumns, bool bRelation,
+                         std::string_view& sMode)
 {
     std::vector<std::string_view> v;
     for (size_t at = 0; at <= sFields.size();) {
@@ -235,13 +243,20 @@ bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColu
         v.push_back(sFields.substr(at, end - at));
         at = end + 1;
     }
+    // The relation's column, after the confidence, is a name; the others keep their places without it.
+    if (bTidy && bRelation) {
+        if (v.size() < 3 || !f_relation_from_name(v[2])) {
+            return false;
+        }
+        v.erase(v.begin() + 2);
+    }
     auto f_number = [](std::string_view s) {
         double d = 0.0;
         const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
         return !s.empty() && p == s.data() + s.size() && ec == std::errc{};
     };
     auto f_count = [](std::string_view s) {
-        long long i = 0;
+        uint64_t i = 0;
         const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
         return !s.empty() && p == s.data() + s.size() && ec == std::errc{};
     };
@@ -292,7 +307,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             return f_refuse(sName + ": its header differs from that of " + options.vFiles[0]);
         }
         // The kind of table by its header: analyze's results or tidy table, or a power or compare table.
-        const std::optional<size_t> tidyExtras = f_tidy_extras_of(sHeader);
+        bool bRelationColumn = false;
+        const std::optional<size_t> tidyExtras = f_tidy_extras_of(sHeader, &bRelationColumn);
         const size_t iSimColumns = f_simulation_columns(sHeader);
         const std::string sKind = tidyExtras                      ? "tidy"
                                   : iSimColumns == 0              ? "results"
@@ -306,11 +322,11 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
         for (size_t at = sFirst.size(); at < sText.size();) {
             ++iLine;
             if (stamp) {
-                return f_refuse(sName + ":" + f_format_int(static_cast<long long>(iLine))
+                return f_refuse(sName + ":" + std::to_string(iLine)
                                 + ": a line after the shard line");
             }
             const auto f_bad_line = [&] {
-                return f_refuse(sName + ":" + f_format_int(static_cast<long long>(iLine))
+                return f_refuse(sName + ":" + std::to_string(iLine)
                                 + ": not a line of the results of varnexa-cli analyze");
             };
             if (sText.substr(at, kShardLead.size()) == kShardLead) {
@@ -321,7 +337,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
                 }
                 stamp = f_read_shard_line(sText.substr(at, end + 1 - sEnd.size() - at));
                 if (!stamp || stamp->sFormat != sKind) {
-                    return f_refuse(sName + ":" + f_format_int(static_cast<long long>(iLine))
+                    return f_refuse(sName + ":" + std::to_string(iLine)
                                     + ": its shard line cannot be read");
                 }
                 at = end + 1;
@@ -353,7 +369,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             std::string_view sMode;
             const std::string_view sFields = sText.substr(p + 1, end + 1 - sEnd.size() - p - 1);
             const bool bRead = iSimColumns > 0 ? f_simulation_fields_read(sFields, iSimColumns, sKind == "power", sMode)
-                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), sMode);
+                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), bRelationColumn, sMode);
             if (sText[p] != ',' || !bRead) {
                 return f_bad_line();
             }
@@ -371,19 +387,29 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             return f_refuse(sName + ": no shard line at its end (not written by analyze --shard, or cut short)");
         }
         if (stamp->iRows != iRows) {
-            return f_refuse(sName + ": holds " + f_format_int(static_cast<long long>(iRows)) + " rows, its shard line "
-                            + f_format_int(static_cast<long long>(stamp->iRows)) + " (was it cut short?)");
+            return f_refuse(sName + ": holds " + std::to_string(iRows) + " rows, its shard line "
+                            + std::to_string(stamp->iRows) + " (was it cut short?)");
+        }
+        // The users a shard's run left out (beyond --max-memory) would be missing from the whole
+        // run without a word: the run named them; the count tells the shard to run again.
+        if (stamp->iRefused > 0) {
+            return f_refuse(sName + ": its run left out " + std::to_string(stamp->iRefused)
+                            + (stamp->iRefused == 1 ? " user" : " users")
+                            + " (named in that run's messages); the merged results would lack them");
         }
         if (!vStamps.empty()) {
             const ShardStamp& first = vStamps.front();
             std::string sOther;
             if (stamp->iN != first.iN) {
-                sOther = "of " + f_format_int(static_cast<long long>(stamp->iN)) + " shards, not "
-                         + f_format_int(static_cast<long long>(first.iN));
+                sOther = "of " + std::to_string(stamp->iN) + " shards, not "
+                         + std::to_string(first.iN);
             } else if (stamp->sMode != first.sMode) {
                 sOther = "mode " + stamp->sMode + ", not " + first.sMode;
             } else if (stamp->sConfidence != first.sConfidence) {
                 sOther = "confidence " + stamp->sConfidence + ", not " + first.sConfidence;
+            } else if (stamp->sRelation != first.sRelation) {
+                const auto f_named = [](const std::string& s) { return s.empty() ? std::string("not named") : s; };
+                sOther = "relation " + f_named(stamp->sRelation) + ", not " + f_named(first.sRelation);
             } else if (stamp->sInput != first.sInput) {
                 sOther = bTidy && sKind != "tidy" ? "another input or other draws" : "another input";
             }
@@ -392,8 +418,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             }
             for (size_t j = 0; j < vStamps.size(); ++j) {
                 if (vStamps[j].iK == stamp->iK) {
-                    return f_refuse(sName + ": shard " + f_format_int(static_cast<long long>(stamp->iK)) + "/"
-                                    + f_format_int(static_cast<long long>(stamp->iN)) + " is "
+                    return f_refuse(sName + ": shard " + std::to_string(stamp->iK) + "/"
+                                    + std::to_string(stamp->iN) + " is "
                                     + options.vFiles[j] + " too");
                 }
             }
@@ -403,7 +429,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
     const size_t iN = vStamps.front().iN;
     for (size_t k = 1; k <= iN; ++k) {
         if (std::none_of(vStamps.begin(), vStamps.end(), [k](const ShardStamp& s) { return s.iK == k; })) {
-            return f_refuse("shard " + f_format_int(static_cast<long long>(k)) + "/" + f_format_int(static_cast<long long>(iN))
+            return f_refuse("shard " + std::to_string(k) + "/" + std::to_string(iN)
                             + " is missing");
         }
     }

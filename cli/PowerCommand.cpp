@@ -23,6 +23,7 @@ struct PowerCliOptions
     std::string sKind = "uniform";
     std::optional<double> mu;
     std::string sMeasures;
+    std::string sReplace;
     std::string sShard;
     std::vector<std::string> vFiles;
 };
@@ -37,6 +38,10 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     if (params.kind != ChooserKind::Mix && options.mu) {
         return f_usage_error(command, streams, "--mu: only with --kind mix");
     }
+    if (params.kind != ChooserKind::Mix && !options.sReplace.empty()) {
+        return f_usage_error(command, streams, "--replace: only with --kind mix");
+    }
+    params.replace = f_replace_from_name(options.sReplace).value_or(ChooserKind::Uniform);
     if (const int iCode = f_refuse_output_among_inputs(command, options.common.sOutput, options.vFiles, streams);
         iCode != CLI_OK) {
         return iCode;
@@ -67,6 +72,12 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     if (vLoaded.size() > 1) {
         f_warn_shared_ids(vLoaded, streams.err);
     }
+    if (const int iCode = f_power_relation(command, options.common, vLoaded, streams, params.relation);
+        iCode != CLI_OK) {
+        return iCode;
+    }
+    params.dEfficiency = options.common.relation.dEfficiency;
+    const std::string sRelation = f_power_relation_word(options.common, params.relation);
     UserTable table = f_pooled(vLoaded);
     std::string sTrailer;
     std::string sInput;
@@ -76,8 +87,15 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
             f_power_run_fingerprint(table,
                                     "power seed=" + f_format_int(static_cast<long long>(params.iSeed)) + " draws="
                                         + f_format_int(static_cast<long long>(params.iDraws)) + " kind=" + options.sKind
-                                        + " mu=" + f_format_shortest(params.dMu) + " measures=" + options.sMeasures);
+                                        + " mu=" + f_format_shortest(params.dMu) + " measures=" + options.sMeasures
+                                        + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
+                                        + (sRelation.empty() ? std::string()
+                                                             : " efficiency=" + f_format_shortest(params.dEfficiency)));
         table = f_shard_of(table, shard->first, shard->second);
+    }
+    params.budget = f_cli_budget(options.common.dMaxMemoryGb);
+    if (const int iCode = f_refuse_beyond_budget(f_power_refusal(table, params), streams); iCode != CLI_OK) {
+        return iCode;
     }
     std::vector<PowerResult> vResults;
     {
@@ -86,7 +104,7 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     }
     if (shard) {
         sTrailer = f_power_shard_line(shard->first, shard->second, options.common.sMode, params.dConfidence, "power",
-                                      vResults.size(), sInput);
+                                      vResults.size(), sInput, sRelation);
     }
     return f_write_power_table(f_power_table(vResults, params.bExactV), sTrailer, options.common, streams);
 }
@@ -115,6 +133,7 @@ CommandRun f_add_power_command(CLI::App& app)
     command->add_option("--mu", options.mu, "Share of choices replaced under --kind mix (0 to 1)")
         ->check(CLI::Range(0.0, 1.0))
         ->option_text("M");
+    f_add_replace_option(*command, options.sReplace);
     command->add_option("--measures", options.sMeasures, "v: p_v too, from the exact V of every set (slow)")
         ->check(CLI::IsMember(std::vector<std::string> {"v"}))
         ->option_text("v");
@@ -125,6 +144,7 @@ CommandRun f_add_power_command(CLI::App& app)
         ->option_text("K/N");
     command->add_option("FILE", options.vFiles, kInputFileHelp)->required()->option_text("... REQUIRED");
     return [pOptions, command](CliStreams& streams) {
+        f_take_given(*command, pOptions->common.relation);
         return f_power_guarded(streams, [&] { return f_run_power(*command, *pOptions, streams); });
     };
 }

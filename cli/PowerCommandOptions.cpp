@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/ResultsWorkbook.h"
 #include "core/UsableCores.h"
+#include "power/ChoiceDraws.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,10 +46,45 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
         ->transform(CLI::IsMember(std::vector<std::string> {"tidy", "xlsx"}, CLI::ignore_case))
         ->option_text("tidy|xlsx");
     command
+        .add_option("--max-memory", options.dMaxMemoryGb,
+                    "Memory the examinations under way may take together, in GB (default: 4, or half the machine's "
+                    "where that is less); a subject (for baseline, a set) that may need more alone ends the run with "
+                    "a message and exit status 1")
+        ->check(kMemory)
+        ->option_text("GB");
+    command
         .add_option("--output,-o", options.sOutput,
                     "Write the table here instead of standard output (-); a name ending in .xlsx writes a workbook")
         ->check(kFileName)
         ->option_text("FILE");
+    f_add_relation_options(command, options.relation);
+}
+
+int f_power_relation(const CLI::App& command, const PowerCommandOptions& options, const std::vector<LoadedFile>& vLoaded,
+                     CliStreams& streams, RelationKind& relation)
+{
+    const bool bGoods =
+        std::any_of(vLoaded.begin(), vLoaded.end(), [](const LoadedFile& file) { return file.table.f_goods() > 0; });
+    if (const std::string sProblem = f_relation_problem(options.relation, bGoods); !sProblem.empty()) {
+        return f_usage_error(command, streams, sProblem);
+    }
+    relation = options.relation.f_for(bGoods);
+    return CLI_OK;
+}
+
+void f_add_replace_option(CLI::App& command, std::string& sReplace)
+{
+    command
+        .add_option("--replace", sReplace,
+                    "Where a replacing choice is drawn: line, uniform on the whole line (the default); undominated, "
+                    "uniform on the part holding at least as much of the cheaper good")
+        ->check(CLI::IsMember(std::vector<std::string>(kReplaceNames.begin(), kReplaceNames.end())))
+        ->option_text("line|undominated");
+}
+
+std::string f_power_relation_word(const PowerCommandOptions& options, RelationKind relation)
+{
+    return options.relation.bRelationGiven ? std::string(f_relation_name(relation)) : std::string();
 }
 
 unsigned f_power_jobs(const PowerCommandOptions& options)
@@ -56,6 +92,15 @@ unsigned f_power_jobs(const PowerCommandOptions& options)
     // A huge --jobs would only exhaust the system's threads.
     const unsigned iCores = f_usable_cores();
     return options.iJobs == 0 ? iCores : std::min(options.iJobs, 4 * iCores);
+}
+
+int f_refuse_beyond_budget(const std::string& sRefusal, CliStreams& streams)
+{
+    if (sRefusal.empty()) {
+        return CLI_OK;
+    }
+    streams.err << "varnexa-cli: " << sRefusal << "\n";
+    return CLI_INPUT_ERROR;
 }
 
 bool f_power_xlsx(const PowerCommandOptions& options)
@@ -146,9 +191,10 @@ std::string f_power_run_fingerprint(const UserTable& table, const std::string& s
 }
 
 std::string f_power_shard_line(size_t iK, size_t iN, const std::string& sMode, double dConfidence,
-                               const std::string& sFormat, size_t iRows, const std::string& sInput)
+                               const std::string& sFormat, size_t iRows, const std::string& sInput,
+                               const std::string& sRelation)
 {
-    return f_shard_line({iK, iN, sMode, f_format_shortest(dConfidence), sFormat, iRows, sInput}, true);
+    return f_shard_line({iK, iN, sMode, f_format_shortest(dConfidence), sFormat, iRows, sInput, 0, sRelation}, true);
 }
 
 } // namespace varnexa

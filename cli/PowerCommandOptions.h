@@ -1,9 +1,11 @@
 // What power, baseline and compare share: their common options (--seed, --jobs, --mode,
-// --confidence, --format, -o), the progress bar and the writing of their table.
+// --confidence, --format, -o, --max-memory), the progress bar and the writing of their table.
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
 #include "cli/Cli.h"
+#include "cli/InputLoading.h"
+#include "cli/RelationOption.h"
 #include "core/CellTable.h"
 #include "core/UserTable.h"
 
@@ -25,13 +27,32 @@ struct PowerCommandOptions
     unsigned iJobs = 0; // 0: every usable core
     std::string sFormat; // tidy or xlsx; empty: by the output's extension
     std::string sOutput;
+    double dMaxMemoryGb = 0.0; // 0: the default budget
+    RelationOption relation;
 };
 
-// Adds the common options; bAll admits --mode all (one row per subject and axiom).
+// Adds the common options, --relation and --efficiency among them; bAll admits --mode all (one
+// row per subject and axiom).
 void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options, bool bAll);
+
+// The relation of a run on the inputs loaded (the expenditure relation for prices and quantities);
+// CLI_OK, or the usage error of options that do not fit them (RelationOption's rules).
+int f_power_relation(const CLI::App& command, const PowerCommandOptions& options, const std::vector<LoadedFile>& vLoaded,
+                     CliStreams& streams, RelationKind& relation);
+
+// Adds --replace line|undominated: where a replacing draw of a mix comes from.
+void f_add_replace_option(CLI::App& command, std::string& sReplace);
+
+// The relation's name for the shard line and the draws' fingerprint when the run named it; empty
+// otherwise, so that runs without it keep their bytes.
+std::string f_power_relation_word(const PowerCommandOptions& options, RelationKind relation);
 
 // The threads of a run: --jobs, or every usable core.
 unsigned f_power_jobs(const PowerCommandOptions& options);
+
+// The refusal of a run whose work would not fit --max-memory (sRefusal, empty when it fits): the
+// message and exit status 1, as analyze gives for a user beyond it; CLI_OK when it fits.
+int f_refuse_beyond_budget(const std::string& sRefusal, CliStreams& streams);
 
 // Whether the table goes out as a workbook: --format xlsx, or -o naming a .xlsx file.
 bool f_power_xlsx(const PowerCommandOptions& options);
@@ -64,8 +85,10 @@ int f_power_guarded(CliStreams& streams, const std::function<int()>& fn);
 // numbers, so that merge refuses shards of another input or of other draws.
 std::string f_power_run_fingerprint(const UserTable& table, const std::string& sRun);
 
-// The closing line of a shard of a table of the kind sFormat ("power", "compare"), "\n" at its end.
+// The closing line of a shard of a table of the kind sFormat ("power", "compare"), "\n" at its end;
+// sRelation the relation's name when the run named it.
 std::string f_power_shard_line(size_t iK, size_t iN, const std::string& sMode, double dConfidence,
-                               const std::string& sFormat, size_t iRows, const std::string& sInput);
+                               const std::string& sFormat, size_t iRows, const std::string& sInput,
+                               const std::string& sRelation = {});
 
 } // namespace varnexa

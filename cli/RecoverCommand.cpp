@@ -68,7 +68,9 @@ CommandRun f_add_recover_command(CLI::App& app)
     auto pOptions = std::make_shared<RecoverOptions>();
     RecoverOptions& options = *pOptions;
     CLI::App* recover =
-        app.add_subcommand("recover", "Print one user's revealed-preferred and revealed-worse areas as JSON.");
+        app.add_subcommand("recover", "Print one user's revealed-preferred and revealed-worse areas as JSON (along "
+                                      "the budget lines: always the budget-line relation, whatever --relation "
+                                      "analyze was given).");
     recover->footer(f_command_footer("varnexa-cli recover --user 17 --set 80,80 --at 40,40 data.txt"));
     recover->add_option("--user", options.sUser, "The user id, as the results file writes it")
         ->required()

@@ -1,16 +1,17 @@
 #include "core/MatrixScanner.h"
 
 #include "core/NumberText.h"
+#include "core/OrderedQueue.h"
 #include "core/PriceQuantityScanner.h"
 #include "core/UsableCores.h"
 #include "core/WorkerGroup.h"
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <mutex>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -228,12 +229,12 @@ ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLi
 // The rows of one piece of the text, kept until the pieces before it have been delivered.
 struct PieceRows
 {
+    size_t iPiece = 0;
     std::vector<Selection> vRows;
     std::vector<std::pair<std::string, size_t>> vRuns; // a user id and the start of its run in vRows
     ScanOutcome outcome;
     int iLines = 0;
     std::exception_ptr pError; // out of memory in the scanning thread, thrown again by the caller
-    bool bDone = false;
 };
 
 void f_scan_piece(std::string_view sPiece, PieceRows& piece, size_t iMaxLine)
@@ -258,48 +259,36 @@ ScanOutcome f_scan_pieces(std::string_view sText, const RunSink& fnRuns, unsigne
                           size_t iMaxLine)
 {
     const std::vector<std::string_view> vPieces = f_split_at_line_feeds(sText, iPieceBytes);
-    std::vector<PieceRows> vRows(vPieces.size());
-    // Threads scan the pieces in order, at most iWindow ahead of the one being delivered, so the
+    // Threads scan the pieces in order, at most a window ahead of the one being delivered, so the
     // rows held besides the caller's own copy stay a few pieces' worth.
-    const size_t iWindow = 2 * size_t{iThreads};
-    std::mutex mutex; // guards iNext, iDelivered and every piece's bDone
-    std::condition_variable cvDone;
-    std::condition_variable_any cvDelivered;
-    size_t iNext = 0;
-    size_t iDelivered = 0;
-    // Takes piece iNext and scans it outside the lock; called and left locked.
-    auto f_take_and_scan = [&](std::unique_lock<std::mutex>& lock) {
-        const size_t k = iNext++;
-        lock.unlock();
-        f_scan_piece(vPieces[k], vRows[k], iMaxLine);
-        lock.lock();
-        vRows[k].bDone = true;
-    };
-    auto f_worker = [&](const std::stop_token& stop) {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            if (!cvDelivered.wait(lock, stop, [&] { return iNext >= vPieces.size() || iNext < iDelivered + iWindow; })
-                || iNext >= vPieces.size()) {
-                return;
-            }
-            f_take_and_scan(lock);
-            cvDone.notify_all();
-        }
-    };
-    // The calling thread delivers the pieces, and scans the next one itself when no thread has
-    // taken it (no thread could be started, or they all are busy further on).
-    WorkerGroup scanners(static_cast<unsigned>(std::min<size_t>(iThreads, vPieces.size())), f_worker);
+    OrderedQueue<PieceRows> queue(2 * size_t{iThreads});
+    auto f_scan = [&](PieceRows& piece) { f_scan_piece(vPieces[piece.iPiece], piece, iMaxLine); };
+    WorkerGroup scanners(static_cast<unsigned>(std::min<size_t>(iThreads, vPieces.size())),
+                         [&](const std::stop_token& stop) {
+                             while (auto* pSlot = queue.f_take(stop)) {
+                                 f_scan(pSlot->item);
+                                 queue.f_finish(*pSlot);
+                             }
+                         });
+    // The calling thread delivers the pieces, and scans them itself when no thread could start.
+    std::function<void(PieceRows&)> fnScanHere;
+    if (scanners.f_started() == 0) {
+        fnScanHere = f_scan;
+    }
     ScanOutcome outcome;
     int iLinesBefore = 0;
-    for (size_t k = 0; k < vPieces.size(); ++k) {
-        {
-            std::unique_lock lock(mutex);
-            if (scanners.f_started() == 0 && iNext == k) {
-                f_take_and_scan(lock);
-            }
-            cvDone.wait(lock, [&] { return vRows[k].bDone; });
+    size_t iPut = 0;
+    for (;;) {
+        while (iPut < vPieces.size() && queue.f_has_room()) {
+            PieceRows piece;
+            piece.iPiece = iPut++;
+            queue.f_put(std::move(piece));
         }
-        PieceRows& piece = vRows[k];
+        std::optional<PieceRows> done = queue.f_pop({}, fnScanHere);
+        if (!done) {
+            break;
+        }
+        PieceRows& piece = *done;
         if (piece.pError) {
             std::rethrow_exception(piece.pError); // the group stops and joins its threads
         }
@@ -314,12 +303,6 @@ ScanOutcome f_scan_pieces(std::string_view sText, const RunSink& fnRuns, unsigne
             break;
         }
         iLinesBefore += piece.iLines;
-        piece = PieceRows{};
-        {
-            std::lock_guard lock(mutex);
-            iDelivered = k + 1;
-        }
-        cvDelivered.notify_all();
     }
     return outcome;
 }

@@ -2,11 +2,10 @@
 
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
+#include "core/UnitRun.h"
 #include "core/UsableCores.h"
-#include "core/WorkerGroup.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -486,19 +485,10 @@ GoodsScanOutcome f_scan_goods_into(std::string_view sText, size_t iGoods, UserTa
     }
     const std::vector<std::string_view> vPieces = f_split_at_line_feeds(sText, iPieceBytes);
     std::vector<GoodsPiece> vScanned(vPieces.size());
-    std::atomic<size_t> iNext{0};
-    auto f_scan_some = [&] {
-        for (size_t k = iNext++; k < vPieces.size(); k = iNext++) {
-            PieceScanner scanner(layout, vScanned[k]);
-            scanner.f_scan(vPieces[k].data(), vPieces[k].data() + vPieces[k].size());
-        }
-    };
-    {
-        WorkerGroup workers(static_cast<unsigned>(std::min<size_t>(iThreads, vPieces.size()) - std::min<size_t>(1, vPieces.size())),
-                            [&](const std::stop_token&) { f_scan_some(); });
-        f_scan_some();
-        workers.f_join();
-    }
+    f_run_units(vPieces.size(), iThreads, {}, [&](size_t k) {
+        PieceScanner scanner(layout, vScanned[k]);
+        scanner.f_scan(vPieces[k].data(), vPieces[k].data() + vPieces[k].size());
+    });
     UserTable::GoodsHint hint = table.f_goods_end();
     int iLinesBefore = iLineBase;
     for (GoodsPiece& piece : vScanned) {

@@ -64,12 +64,17 @@ std::string f_results_source_lead(const std::string& sSource)
     return f_csv_cell(sSource) + ",";
 }
 
-std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras)
+std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras, std::string_view sRelation)
 {
+    const bool bRelation = !sRelation.empty();
     std::string s;
     for (size_t c = bSource ? 0 : 1; c < kTidyColumns.size(); ++c) {
         s += kTidyColumns[c];
         s += c + 1 < kTidyColumns.size() ? ',' : '\n';
+        if (bRelation && c == kTidyRelationAfter) {
+            s += kTidyRelationColumn;
+            s += ',';
+        }
     }
     if (!extras.f_empty()) {
         s.pop_back();
@@ -92,6 +97,10 @@ std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMe
         s += ',';
         s += f_format_shortest(row.dConfidence);
         s += ',';
+        if (bRelation) {
+            s += sRelation;
+            s += ',';
+        }
         s += f_format_shortest(row.measures.dE);
         s += ',';
         if (const auto ev = f_tidy_ev(row.measures)) {

@@ -68,8 +68,14 @@ inline std::optional<double> f_tidy_ev(const UserMeasures& measures)
 // doubles, counts plain integers, a missing E+V an empty cell; a source or user id holding a
 // comma, a double quote or a line break is quoted (RFC 4180). With bSource, "source" leads.
 // The extra measures asked add their columns (core/ExtraMeasures.h) after today's, a missing value
-// an empty cell, a text quoted as an id is.
-std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras = {});
+// an empty cell, a text quoted as an id is. A run that named its relation ("line" or
+// "expenditure", every row's) has the column "relation" after "confidence"; sRelation empty, none.
+std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras = {},
+                        std::string_view sRelation = {});
+
+// The name of the column that a relation adds, and the one it follows.
+inline constexpr std::string_view kTidyRelationColumn = "relation";
+inline constexpr size_t kTidyRelationAfter = 3; // "confidence" in kTidyColumns
 
 // A cell of a comma-separated line: s as it stands, or quoted (RFC 4180) when it holds a comma,
 // a double quote or a line break.

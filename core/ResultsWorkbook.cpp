@@ -191,7 +191,8 @@ SaveOutcome f_too_long_id(const std::string& sFull)
 } // namespace
 
 SaveOutcome f_results_workbook_bytes(const std::vector<TidyRow>& vRows, bool bSource,
-                                     const std::string& sPathForMessages, std::string& sBytes, ExtraMeasures extras)
+                                     const std::string& sPathForMessages, std::string& sBytes, ExtraMeasures extras,
+                                     const std::string& sRelation)
 {
     const std::string sFull = f_full_path(sPathForMessages);
     if (vRows.size() > kWorkbookMaxRows) {
@@ -206,7 +207,7 @@ SaveOutcome f_results_workbook_bytes(const std::vector<TidyRow>& vRows, bool bSo
             return f_too_long_id(sFull);
         }
     }
-    const WorkbookSheet sheet{&vRows, &vUsers, &vSources, bSource, extras, nullptr};
+    const WorkbookSheet sheet{&vRows, &vUsers, &vSources, bSource, extras, nullptr, sRelation.empty() ? nullptr : sRelation.c_str()};
     return f_sheet_bytes(sheet, sFull, sBytes);
 }
 
@@ -232,10 +233,10 @@ SaveOutcome f_table_workbook_bytes(const CellTable& table, const std::string& sP
 }
 
 SaveOutcome f_save_results_workbook(const std::string& sPath, const std::vector<TidyRow>& vRows, bool bSource,
-                                    ExtraMeasures extras)
+                                    ExtraMeasures extras, const std::string& sRelation)
 {
     std::string sBytes;
-    if (SaveOutcome outcome = f_results_workbook_bytes(vRows, bSource, sPath, sBytes, extras); !outcome.bOk) {
+    if (SaveOutcome outcome = f_results_workbook_bytes(vRows, bSource, sPath, sBytes, extras, sRelation); !outcome.bOk) {
         return outcome;
     }
     return f_save_text_file(sPath, sBytes);

@@ -19,10 +19,10 @@ inline constexpr size_t kWorkbookMaxRows = 1048575;
 // Latin-1). sPathForMessages is the file the bytes are meant for, named in failure texts, which
 // are the results file's. Too many rows, or an id longer than a cell holds, is refused.
 // The extra measures asked add their columns as f_tidy_text does (texts as texts, numbers as
-// numbers, a missing value an empty cell).
+// numbers, a missing value an empty cell), and a relation named its column as f_tidy_text does.
 SaveOutcome f_results_workbook_bytes(const std::vector<TidyRow>& vRows, bool bSource,
                                      const std::string& sPathForMessages, std::string& sBytes,
-                                     ExtraMeasures extras = {});
+                                     ExtraMeasures extras = {}, const std::string& sRelation = {});
 
 // The workbook's bytes for any command's table: sheet "results", the columns as named, text
 // cells as texts (made UTF-8 as ids are), number cells as numbers. Refused as above.
@@ -31,6 +31,6 @@ SaveOutcome f_table_workbook_bytes(const CellTable& table, const std::string& sP
 // Writes the workbook to sPath by the rules of f_save_text_file: a temporary file beside the
 // target renamed over it, the old file's permissions kept, links followed, devices written into.
 SaveOutcome f_save_results_workbook(const std::string& sPath, const std::vector<TidyRow>& vRows, bool bSource,
-                                    ExtraMeasures extras = {});
+                                    ExtraMeasures extras = {}, const std::string& sRelation = {});
 
 } // namespace varnexa

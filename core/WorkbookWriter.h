@@ -21,6 +21,7 @@ struct WorkbookSheet
     bool bSource = false;
     ExtraMeasures extras; // their columns after today's
     const CellTable* pTable = nullptr;
+    const char* pRelation = nullptr; // every row's relation, in a column after "confidence"; nullptr: no column
 };
 
 } // namespace varnexa

@@ -36,15 +36,26 @@ Selection f_bundle_on_line(const Selection& budget, const PassInterval& interval
     return sel;
 }
 
+std::optional<ChooserKind> f_replace_from_name(std::string_view sName)
+{
+    if (sName == kReplaceNames[0]) {
+        return ChooserKind::Uniform;
+    }
+    if (sName == kReplaceNames[1]) {
+        return ChooserKind::Undominated;
+    }
+    return std::nullopt;
+}
+
 void f_draw_choices(RandomGenerator& generator, const std::vector<Selection>& vOwn, ChooserKind kind, double dMu,
-                    std::vector<Selection>& vOut)
+                    std::vector<Selection>& vOut, ChooserKind replace)
 {
     vOut.resize(vOwn.size());
     for (size_t i = 0; i < vOwn.size(); ++i) {
         if (kind == ChooserKind::Mix) {
             const bool bReplace = RandomGenerator::f_map_unit(generator.f_draw()) < dMu;
             const uint64_t r = generator.f_draw();
-            vOut[i] = bReplace ? f_bundle_on_line(vOwn[i], {0.0, vOwn[i].maxPass}, r) : vOwn[i];
+            vOut[i] = bReplace ? f_bundle_on_line(vOwn[i], f_pass_interval(vOwn[i], replace), r) : vOwn[i];
         } else {
             vOut[i] = f_bundle_on_line(vOwn[i], f_pass_interval(vOwn[i], kind), generator.f_draw());
         }

@@ -43,9 +43,15 @@ Selection f_bundle_on_line(const Selection& budget, const PassInterval& interval
 
 // A random set of choices on the budgets of vOwn, into vOut (same size). Uniform and undominated
 // take one output per budget in budget order; mix two per budget, both always taken: the first
-// replaces the own choice when f_map_unit(r1) < dMu, the second is the uniform bundle then.
+// replaces the own choice when f_map_unit(r1) < dMu, the second is the replacing bundle then,
+// drawn on the part of the line that replace names (Uniform: the whole line; Undominated).
 void f_draw_choices(RandomGenerator& generator, const std::vector<Selection>& vOwn, ChooserKind kind, double dMu,
-                    std::vector<Selection>& vOut);
+                    std::vector<Selection>& vOut, ChooserKind replace = ChooserKind::Uniform);
+
+// Where a replacing draw of a mix comes from, by the names --replace takes: the whole line, or
+// its undominated part.
+inline constexpr std::array<std::string_view, 2> kReplaceNames = {"line", "undominated"};
+std::optional<ChooserKind> f_replace_from_name(std::string_view sName);
 
 // The seed of stream iStream of the subject userId under the run's seed: SplitMix64 over the
 // seed, then the FNV-1a hash of the id's bytes, then the stream's number. A subject's draws

@@ -114,21 +114,33 @@ struct StreamCounts
     uint64_t iBelowMax = 0;
 };
 
+const Measures kCompareMeasures {Measure::Ccei};
+
+// The choices of the pair's largest examination: a mixed set has as many as the first treatment.
+size_t f_pair_choices(const ComparePair& pair)
+{
+    return std::max(pair.vFirst.size(), pair.vSecond.size());
+}
+
 } // namespace
 
 std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs, const CompareParams& params,
                                          unsigned iJobs, const std::stop_token& stop,
                                          const std::function<void(size_t, size_t)>& fnProgress)
 {
-    const Measures measures {Measure::Ccei};
+    const Measures measures = kCompareMeasures;
     const size_t iPairs = vPairs.size();
+    std::vector<uint64_t> vNeed(iPairs);
+    for (size_t s = 0; s < iPairs; ++s) {
+        vNeed[s] = f_user_peak_bytes(f_pair_choices(vPairs[s]), 0, params.mode, measures);
+    }
     const size_t iUnits = iPairs + iPairs * kStreamsPerSubject;
     std::vector<CompareResult> vResults(iPairs);
     size_t iDoneBefore = 0;
     f_run_units(
         iPairs, iJobs, stop,
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
-            const AnalysisRequest request {params.mode, params.dConfidence, measures};
+            const AnalysisRequest request {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency};
             CompareResult& result = vResults[s];
             result.sUser = vPairs[s].sUser;
             result.iDraws = params.iDraws;
@@ -140,7 +152,8 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
             if (fnProgress) {
                 fnProgress(iDone, iUnits);
             }
-        });
+        },
+        {params.budget.iBytes, [&](size_t s) { return vNeed[s]; }});
     if (stop.stop_requested()) {
         return {};
     }
@@ -163,12 +176,12 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
                         const bool bReplace = RandomGenerator::f_map_unit(generator.f_draw()) < params.dMu;
                         const uint64_t r = generator.f_draw();
                         if (bReplace) {
-                            vSet[i] = f_bundle_on_line(vSet[i], {0.0, vSet[i].maxPass}, r);
+                            vSet[i] = f_bundle_on_line(vSet[i], f_pass_interval(vSet[i], params.replace), r);
                         }
                     }
                 }
                 const double dCcei =
-                    analyzer.f_examine(vSet, {params.mode, params.dConfidence, measures}, st).dCcei.value_or(1.0);
+                    analyzer.f_examine(vSet, {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency}, st).dCcei.value_or(1.0);
                 vCounts[iUnit].iBelowMin += dCcei <= dMin ? 1 : 0;
                 vCounts[iUnit].iBelowMax += dCcei <= dMax ? 1 : 0;
             }
@@ -177,7 +190,8 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
             if (fnProgress) {
                 fnProgress(iDoneBefore + iDone, iUnits);
             }
-        });
+        },
+        {params.budget.iBytes, [&](size_t iUnit) { return vNeed[iUnit / kStreamsPerSubject]; }});
     if (stop.stop_requested()) {
         return {};
     }
@@ -189,6 +203,18 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
         f_compare_p_values(vResults[s]);
     }
     return vResults;
+}
+
+std::string f_compare_refusal(const std::vector<ComparePair>& vPairs, const CompareParams& params)
+{
+    for (const ComparePair& pair : vPairs) {
+        const size_t n = f_pair_choices(pair);
+        if (const uint64_t iNeed = f_user_peak_bytes(n, 0, params.mode, kCompareMeasures);
+            !params.budget.f_fits(iNeed)) {
+            return "user " + pair.sUser + ": " + params.budget.f_refusal_text(n, iNeed);
+        }
+    }
+    return std::string();
 }
 
 } // namespace varnexa

@@ -50,6 +50,16 @@ Measures f_power_measures(const PowerParams& params)
     return params.bExactV ? measures.f_with(Measure::ExactV) : measures;
 }
 
+// The bytes one examination of n choices takes at most under the mode of params that needs most.
+uint64_t f_power_need(size_t n, const PowerParams& params)
+{
+    uint64_t iNeed = 0;
+    for (const AnalyzerMode iMode : params.vModes) {
+        iNeed = std::max(iNeed, f_user_peak_bytes(n, 0, iMode, f_power_measures(params)));
+    }
+    return iNeed;
+}
+
 // The random sets' side of one subject and mode, summed over one stream.
 struct StreamCounts
 {
@@ -61,16 +71,6 @@ struct StreamCounts
 };
 
 } // namespace
-
-unsigned f_power_threads_within(size_t iChoices, const PowerParams& params, unsigned iJobs,
-                                const MemoryBudget& budget)
-{
-    uint64_t iNeed = 1;
-    for (const AnalyzerMode mode : params.vModes) {
-        iNeed = std::max(iNeed, f_user_peak_bytes(iChoices, mode, false));
-    }
-    return static_cast<unsigned>(std::min<uint64_t>(iJobs, budget.iBytes / iNeed));
-}
 
 std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& params, unsigned iJobs,
                                      const std::stop_token& stop, const PowerProgress& fnProgress)
@@ -89,6 +89,10 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         }
     };
     size_t iDoneBefore = 0;
+    std::vector<uint64_t> vNeed(iSubjects);
+    for (size_t s = 0; s < iSubjects; ++s) {
+        vNeed[s] = f_power_need(vSubjects[s].second->size(), params);
+    }
 
     // The subjects' own values first: every stream compares against them.
     std::vector<PowerResult> vResults(iSubjects * iModes);
@@ -97,7 +101,7 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
             for (size_t m = 0; m < iModes; ++m) {
                 const AnalysisResult own =
-                    analyzer.f_examine(*vSubjects[s].second, {params.vModes[m], params.dConfidence, measures}, st);
+                    analyzer.f_examine(*vSubjects[s].second, {params.vModes[m], params.dConfidence, measures, params.relation, params.dEfficiency}, st);
                 PowerResult& result = vResults[s * iModes + m];
                 result.sUser = *vSubjects[s].first;
                 result.mode = params.vModes[m];
@@ -112,7 +116,8 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         [&](size_t iDone) {
             iDoneBefore = iDone;
             f_done(iDone);
-        });
+        },
+        {params.budget.iBytes, [&](size_t s) { return vNeed[s]; }});
     if (stop.stop_requested()) {
         return {};
     }
@@ -128,11 +133,11 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
             std::vector<Selection> vSet;
             const uint64_t iSets = f_stream_draws(params.iDraws, k, kStreamsPerSubject);
             for (uint64_t d = 0; d < iSets && !st.stop_requested(); ++d) {
-                f_draw_choices(generator, vOwn, params.kind, params.dMu, vSet);
+                f_draw_choices(generator, vOwn, params.kind, params.dMu, vSet, params.replace);
                 for (size_t m = 0; m < iModes; ++m) {
                     const PowerResult& own = vResults[s * iModes + m];
                     const AnalysisResult r =
-                        analyzer.f_examine(vSet, {params.vModes[m], params.dConfidence, measures}, st);
+                        analyzer.f_examine(vSet, {params.vModes[m], params.dConfidence, measures, params.relation, params.dEfficiency}, st);
                     StreamCounts& c = vCounts[iUnit * iModes + m];
                     c.iViolating += r.measures.iViolations > 0 ? 1 : 0;
                     c.iEAsGood += r.measures.dE >= own.dE ? 1 : 0;
@@ -142,7 +147,8 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
                 }
             }
         },
-        [&](size_t iDone) { f_done(iDoneBefore + iDone); });
+        [&](size_t iDone) { f_done(iDoneBefore + iDone); },
+        {params.budget.iBytes, [&](size_t iUnit) { return vNeed[iUnit / kStreamsPerSubject]; }});
     if (stop.stop_requested()) {
         return {};
     }
@@ -162,6 +168,16 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         }
     }
     return vResults;
+}
+
+std::string f_power_refusal(const UserTable& table, const PowerParams& params)
+{
+    for (const auto& [userId, vSel] : table.f_users()) {
+        if (const uint64_t iNeed = f_power_need(vSel.size(), params); !params.budget.f_fits(iNeed)) {
+            return "user " + userId + ": " + params.budget.f_refusal_text(vSel.size(), iNeed);
+        }
+    }
+    return std::string();
 }
 
 } // namespace varnexa

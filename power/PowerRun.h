@@ -5,6 +5,7 @@
 
 #include "analyzer/AnalyzerMode.h"
 #include "analyzer/MemoryBudget.h"
+#include "analyzer/RelationKind.h"
 #include "core/UserTable.h"
 #include "power/ChoiceDraws.h"
 
@@ -22,11 +23,17 @@ struct PowerParams
 {
     std::vector<AnalyzerMode> vModes {AnalyzerMode::Garp}; // one row per subject and mode, in this order
     double dConfidence = 0.0;
+    RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
+    double dEfficiency = 1.0;                    // e of the expenditure relation
     uint64_t iDraws = 1000; // R: random sets per subject (at least 1)
     ChooserKind kind = ChooserKind::Uniform;
     double dMu = 0.0; // the share of choices replaced under ChooserKind::Mix
+    ChooserKind replace = ChooserKind::Uniform; // where a replacing draw comes from: Uniform or Undominated
     bool bExactV = false; // p_v: exact V of every set
     uint64_t iSeed = 0;
+    // What the examinations under way may take together; a subject whose own would not fit is
+    // refused by f_power_refusal before the run.
+    MemoryBudget budget{};
 };
 
 // The bins of the random sets' E: kPowerBins of equal width over [0, 1], the last one closed.
@@ -62,17 +69,17 @@ struct PowerResult
 // of the run's threads.
 using PowerProgress = std::function<void(size_t iDone, size_t iUnits)>;
 
-// The threads of f_power_run (at most iJobs) whose examinations fit in budget together for
-// subjects of up to iChoices choices: each thread examines one set of that size at a time, under
-// each mode in turn. 0 when not even one fits (budget.f_refusal says why).
-unsigned f_power_threads_within(size_t iChoices, const PowerParams& params, unsigned iJobs,
-                                const MemoryBudget& budget);
-
 // Every subject of the table in key order, each mode of params in order: the subject's own
 // examination, then R random sets dealt over kStreamsPerSubject streams (f_stream_seed), each set
 // examined under every mode (the same sets for all modes). Counts are summed in stream order.
 // Empty when stopped. Throws std::bad_alloc as the engine does.
 std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& params, unsigned iJobs,
                                      const std::stop_token& stop, const PowerProgress& fnProgress = {});
+
+// "user ID: N choices need about X GB; ..." for the first subject in key order whose
+// examinations (its own, and each random set like it) would not fit params.budget, under the
+// mode that needs most; empty when every subject fits. Asked before f_power_run, which examines
+// a subject beyond the budget only when nothing else is under way.
+std::string f_power_refusal(const UserTable& table, const PowerParams& params);
 
 } // namespace varnexa

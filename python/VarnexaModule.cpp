@@ -413,6 +413,45 @@ MemoryBudget f_budget(std::optional<double> dMaxMemoryGb)
 
 // The extra measures by the tool's names ("v", "ccei", "mpi", "cycle", "all"), and the seconds
 // exact V may take per user (None: the tool's default).
+// The relation asked of data of either form (bGoods: prices and quantities), by the rules every
+// front end shares; ValueError in the tool's words otherwise.
+struct RelationAsked
+{
+    RelationKind relation = RelationKind::Line;
+    double dEfficiency = 1.0;
+    bool bNamed = false; // given, so the tidy table has its column
+};
+
+RelationAsked f_relation(const std::optional<std::string>& relation, std::optional<double> efficiency, bool bGoods)
+{
+    std::optional<RelationKind> named;
+    if (relation) {
+        named = f_relation_from_name(*relation);
+        if (!named) {
+            throw py::value_error("relation: must be line or expenditure, not '" + *relation + "'");
+        }
+    }
+    if (efficiency && !f_efficiency_fits(*efficiency)) {
+        throw py::value_error("efficiency: must be a number above 0 and at most 1");
+    }
+    const RelationRefusal refusal = f_relation_refusal(named, efficiency.has_value(), bGoods);
+    if (!refusal.sOption.empty()) {
+        throw py::value_error(std::string(refusal.sOption) + ": " + std::string(refusal.sWhy));
+    }
+    return {bGoods ? RelationKind::Expenditure : named.value_or(RelationKind::Line), efficiency.value_or(1.0),
+            named.has_value()};
+}
+
+// The replacing draw of a mix by its name; ValueError for another.
+ChooserKind f_replace(const std::optional<std::string>& replace)
+{
+    const auto kind = f_replace_from_name(replace.value_or("line"));
+    if (!kind) {
+        throw py::value_error("replace: must be line or undominated, not '" + *replace + "'");
+    }
+    return *kind;
+}
+
 ExtraRequest f_extras(const std::vector<std::string>& vNames, std::optional<double> dVSeconds)
 {
     ExtraRequest extras;
@@ -490,7 +529,9 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
     std::optional<double> dMaxMemoryGb,
     const std::vector<std::string>& vMeasures,
     std::optional<double> dVSeconds,
-    const py::object& fnProgress)
+    const py::object& fnProgress,
+    const std::optional<std::string>& relation,
+    std::optional<double> efficiency)
 {
     f_check_confidence(dConfidence);
     f_check_jobs(jobs);
@@ -499,7 +540,11 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
         vModes.push_back(f_mode(sMode));
     }
     const MemoryBudget budget = f_budget(dMaxMemoryGb);
-    const ExtraRequest extras = f_extras(vMeasures, dVSeconds);
+    ExtraRequest extras = f_extras(vMeasures, dVSeconds);
+    const RelationAsked asked = f_relation(relation, efficiency,
+        std::any_of(vTables.begin(), vTables.end(), [](const UserTable* pTable) { return pTable->f_goods() > 0; }));
+    extras.relation = asked.relation;
+    extras.dEfficiency = asked.dEfficiency;
     const bool bSource = !vSources.empty();
     size_t iTotal = 0;
     for (const UserTable* pTable : vTables) {
@@ -584,6 +629,13 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
     columns["user_id"] = users;
     columns["mode"] = modes;
     columns["confidence"] = confidence;
+    if (asked.bNamed) {
+        py::list names;
+        for (py::ssize_t i = 0; i < n; ++i) {
+            names.append(std::string(f_relation_name(asked.relation)));
+        }
+        columns[std::string(kTidyRelationColumn).c_str()] = names;
+    }
     columns["e"] = e;
     columns["ev"] = ev;
     columns["estimated_v"] = estimatedV;
@@ -642,9 +694,14 @@ std::string f_details(const UserTable& table,
     double dConfidence,
     std::optional<double> dMaxMemoryGb,
     const std::vector<std::string>& vMeasures,
-    std::optional<double> dVSeconds)
+    std::optional<double> dVSeconds,
+    const std::optional<std::string>& relation,
+    std::optional<double> efficiency)
 {
-    const ExtraRequest extras = f_extras(vMeasures, dVSeconds);
+    ExtraRequest extras = f_extras(vMeasures, dVSeconds);
+    const RelationAsked asked = f_relation(relation, efficiency, table.f_goods() > 0);
+    extras.relation = asked.relation;
+    extras.dEfficiency = asked.dEfficiency;
     const std::vector<Selection>& vSel = f_user_choices(table, sUser);
     const AnalyzerMode iMode = f_mode(sMode);
     if (const std::string sRefusal = f_budget(dMaxMemoryGb).f_refusal(vSel.size(), iMode, true); !sRefusal.empty()) {
@@ -807,10 +864,17 @@ py::dict f_power(const UserTable& table,
     double dConfidence,
     uint64_t iSeed,
     std::optional<unsigned> jobs,
-    const py::object& fnProgress)
+    std::optional<double> dMaxMemoryGb,
+    const py::object& fnProgress,
+    const std::optional<std::string>& relation,
+    std::optional<double> efficiency,
+    const std::optional<std::string>& replace)
 {
     f_check_two_goods(table, "power");
     PowerParams params;
+    const RelationAsked asked = f_relation(relation, efficiency, table.f_goods() > 0);
+    params.relation = asked.relation;
+    params.dEfficiency = asked.dEfficiency;
     const auto kind = f_chooser_kind_from_name(sKind);
     if (!kind) {
         throw py::value_error("kind: must be uniform, undominated or mix, not '" + sKind + "'");
@@ -822,6 +886,10 @@ py::dict f_power(const UserTable& table,
     if (params.kind != ChooserKind::Mix && mu) {
         throw py::value_error("mu: only with kind mix");
     }
+    if (params.kind != ChooserKind::Mix && replace) {
+        throw py::value_error("replace: only with kind mix");
+    }
+    params.replace = f_replace(replace);
     params.dMu = f_share(mu.value_or(0.0), "mu");
     if (iDraws == 0) {
         throw py::value_error("draws: must be at least 1");
@@ -840,6 +908,10 @@ py::dict f_power(const UserTable& table,
     f_check_confidence(dConfidence);
     params.dConfidence = dConfidence + 0.0; // -0 is 0, as the tool reads it
     params.iSeed = iSeed;
+    params.budget = f_budget(dMaxMemoryGb);
+    if (const std::string sRefusal = f_power_refusal(table, params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
+    }
     const unsigned iThreads = f_power_threads(jobs);
     std::vector<PowerResult> vResults;
     f_run_counted(
@@ -858,7 +930,10 @@ py::dict f_baseline(const UserTable& table,
     double dConfidence,
     uint64_t iSeed,
     std::optional<unsigned> jobs,
-    const py::object& fnProgress)
+    std::optional<double> dMaxMemoryGb,
+    const py::object& fnProgress,
+    const std::optional<std::string>& relation,
+    std::optional<double> efficiency)
 {
     f_check_two_goods(table, "baseline");
     BaselineParams params;
@@ -866,6 +941,9 @@ py::dict f_baseline(const UserTable& table,
         throw py::value_error("sets: must be at least 1");
     }
     params.iSets = iSets;
+    const RelationAsked asked = f_relation(relation, efficiency, table.f_goods() > 0);
+    params.relation = asked.relation;
+    params.dEfficiency = asked.dEfficiency;
     params.mode = f_mode(sMode);
     f_check_confidence(dConfidence);
     params.dConfidence = dConfidence + 0.0;
@@ -891,6 +969,11 @@ py::dict f_baseline(const UserTable& table,
     } else {
         throw py::value_error("budgets_per_set: needed, since the subjects face different numbers of budgets");
     }
+    params.budget = f_budget(dMaxMemoryGb);
+    params.budget.pRemedy = "raise max_memory or lower budgets_per_set";
+    if (const std::string sRefusal = f_baseline_refusal(params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
+    }
     const unsigned iThreads = f_power_threads(jobs);
     BaselineResult result;
     f_run_counted(
@@ -914,7 +997,11 @@ py::tuple f_compare(const UserTable& first,
     double dConfidence,
     uint64_t iSeed,
     std::optional<unsigned> jobs,
-    const py::object& fnProgress)
+    std::optional<double> dMaxMemoryGb,
+    const py::object& fnProgress,
+    const std::optional<std::string>& relation,
+    std::optional<double> efficiency,
+    const std::optional<std::string>& replace)
 {
     f_check_two_goods(first, "compare");
     f_check_two_goods(second, "compare");
@@ -925,6 +1012,10 @@ py::tuple f_compare(const UserTable& first,
     params.iDraws = iDraws;
     params.dMu = f_share(dMu, "mu");
     params.dEpsilon = f_share(dEpsilon, "epsilon");
+    params.replace = f_replace(replace);
+    const RelationAsked asked = f_relation(relation, efficiency, first.f_goods() > 0 || second.f_goods() > 0);
+    params.relation = asked.relation;
+    params.dEfficiency = asked.dEfficiency;
     params.mode = f_mode(sMode);
     f_check_confidence(dConfidence);
     params.dConfidence = dConfidence + 0.0;
@@ -932,6 +1023,10 @@ py::tuple f_compare(const UserTable& first,
     const unsigned iThreads = f_power_threads(jobs);
     CompareUnmatched unmatched;
     const std::vector<ComparePair> vPairs = f_match_subjects(first, second, unmatched);
+    params.budget = f_budget(dMaxMemoryGb);
+    if (const std::string sRefusal = f_compare_refusal(vPairs, params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
+    }
     std::vector<CompareResult> vResults;
     f_run_counted(
         [&](std::stop_token stop, const PowerProgress& fnCount) {
@@ -992,18 +1087,23 @@ PYBIND11_MODULE(_varnexa, m)
     });
     m.def("usable_cores", &f_usable_cores);
     m.def("analyze", &f_analyze, py::arg("tables"), py::arg("sources"), py::arg("modes"), py::arg("confidence"),
-        py::arg("jobs"), py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("progress"));
+        py::arg("jobs"), py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("progress"),
+        py::arg("relation") = py::none(), py::arg("efficiency") = py::none());
     m.def("details", &f_details, py::arg("table"), py::arg("user"), py::arg("mode"), py::arg("confidence"),
-        py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"));
+        py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("relation") = py::none(),
+        py::arg("efficiency") = py::none());
     m.def("recover", &f_recover, py::arg("table"), py::arg("user"), py::arg("mode"), py::arg("confidence"),
         py::arg("sets"), py::arg("at"), py::arg("max_memory"));
     m.def("random_stats", &f_random_stats, py::arg("texts"), py::arg("calc_ev"), py::arg("seed"), py::arg("rounds"),
         py::arg("jobs"));
     m.def("power", &f_power, py::arg("table"), py::arg("draws"), py::arg("kind"), py::arg("mu"), py::arg("measures"),
-        py::arg("modes"), py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
+        py::arg("modes"), py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"), py::arg("progress"),
+        py::arg("relation") = py::none(), py::arg("efficiency") = py::none(), py::arg("replace") = py::none());
     m.def("baseline", &f_baseline, py::arg("table"), py::arg("sets"), py::arg("budgets_per_set"), py::arg("mode"),
-        py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
+        py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"), py::arg("progress"), py::arg("relation") = py::none(),
+        py::arg("efficiency") = py::none());
     m.def("compare", &f_compare, py::arg("first"), py::arg("second"), py::arg("first_name"), py::arg("second_name"),
         py::arg("draws"), py::arg("mu"), py::arg("epsilon"), py::arg("mode"), py::arg("confidence"), py::arg("seed"),
-        py::arg("jobs"), py::arg("progress"));
+        py::arg("jobs"), py::arg("max_memory"), py::arg("progress"), py::arg("relation") = py::none(), py::arg("efficiency") = py::none(),
+        py::arg("replace") = py::none());
 }

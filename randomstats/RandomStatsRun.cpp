@@ -4,13 +4,13 @@
 #include "randomstats/ValueHistogram.h"
 
 #include "core/NumberText.h"
+#include "core/OrderedQueue.h"
 #include "core/UsableCores.h"
 #include "core/WorkerGroup.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <new>
 #include <optional>
 
@@ -261,7 +261,6 @@ RandomStatsOutcome f_run_serial(const RandomStatsParams& params, RoundApplier& a
 }
 
 // Rounds drawn in sequence on this thread, evaluated ahead on the workers, applied in order.
-// Round j uses slot j % size: it is drawn only after round j - size has been applied.
 class RoundPipeline
 {
 public:
@@ -269,7 +268,7 @@ public:
         : params(runParams)
         , runStop(runStopToken)
         , generator(runParams.seed)
-        , vSlots(iSlots)
+        , queue(iSlots)
     {
         workers.emplace(iJobs, [this](const std::stop_token& stop) { f_work(stop); });
     }
@@ -280,39 +279,38 @@ public:
     // The workers that started; with none the run goes on without the pipeline.
     unsigned f_workers() const { return workers->f_started(); }
 
-    // Draws the rounds after iApplied until every slot is in use (never past params.rounds).
-    void f_draw_ahead(uint64_t iApplied)
+    // Draws the next rounds until the pipeline is full (never past params.rounds).
+    void f_draw_ahead()
     {
-        const uint64_t iLimit = iApplied + vSlots.size();
-        while (iDrawn < iLimit && (params.rounds == 0 || iDrawn < params.rounds)) {
-            const uint64_t j = iDrawn + 1;
-            Slot& slot = vSlots[j % vSlots.size()];
-            f_take_draws(generator, params.selections, slot.vDraws); // no worker sees slot j yet
-            std::lock_guard lock(mutex);
-            slot.bDone = false;
-            iDrawn = j;
-            workReady.notify_one();
+        while (queue.f_has_room() && (params.rounds == 0 || iDrawn < params.rounds)) {
+            Round round;
+            if (!vSpare.empty()) {
+                round.vDraws = std::move(vSpare.back()); // its room, kept from an applied round
+                vSpare.pop_back();
+            }
+            f_take_draws(generator, params.selections, round.vDraws);
+            queue.f_put(std::move(round));
+            ++iDrawn;
         }
     }
 
-    // Waits for round j's result; false when the stop request comes first.
-    bool f_wait(uint64_t j, const std::stop_token& stop, RoundResult& result)
+    // Waits for the oldest round's result; false when the stop request comes first.
+    bool f_wait(const std::stop_token& stop, RoundResult& result)
     {
-        Slot& slot = vSlots[j % vSlots.size()];
-        std::unique_lock lock(mutex);
-        if (!roundDone.wait(lock, stop, [&] { return slot.bDone; })) {
+        std::optional<Round> round = queue.f_pop(stop);
+        if (!round) {
             return false;
         }
-        result = std::move(slot.result);
+        result = std::move(round->result);
+        vSpare.push_back(std::move(round->vDraws));
         return true;
     }
 
 private:
-    struct Slot
+    struct Round
     {
         std::vector<SelectionDraws> vDraws;
         RoundResult result;
-        bool bDone = false;
     };
 
     void f_work(const std::stop_token& stop)
@@ -320,36 +318,19 @@ private:
         RandomChooser chooser(params.lambda, params.rho, params.alpha);
         Analyzer analyzer;
         std::vector<Selection> vUser;
-        for (;;) {
-            uint64_t j = 0;
-            {
-                std::unique_lock lock(mutex);
-                workReady.wait(lock, stop, [&] { return iTaken < iDrawn; });
-                if (stop.stop_requested()) {
-                    return;
-                }
-                j = ++iTaken;
-            }
-            Slot& slot = vSlots[j % vSlots.size()];
-            RoundResult result = f_evaluate_round(params, slot.vDraws, chooser, analyzer, vUser, runStop);
-            {
-                std::lock_guard lock(mutex);
-                slot.result = std::move(result);
-                slot.bDone = true;
-            }
-            roundDone.notify_all();
+        while (auto* pSlot = queue.f_take(stop)) {
+            Round& round = pSlot->item;
+            round.result = f_evaluate_round(params, round.vDraws, chooser, analyzer, vUser, runStop);
+            queue.f_finish(*pSlot);
         }
     }
 
     const RandomStatsParams& params;
     std::stop_token runStop;   // the run's: a worker's analysis stops with it
     RandomGenerator generator; // drawn from by the run's thread only
-    std::mutex mutex;          // guards iDrawn, iTaken, and every slot's result and bDone
-    std::condition_variable_any workReady;
-    std::condition_variable_any roundDone;
-    uint64_t iDrawn = 0; // rounds whose draws are in their slot
-    uint64_t iTaken = 0; // rounds a worker has taken
-    std::vector<Slot> vSlots;
+    uint64_t iDrawn = 0;
+    std::vector<std::vector<SelectionDraws>> vSpare; // the run's thread's only
+    OrderedQueue<Round> queue;
     std::optional<WorkerGroup> workers; // last: stopped and joined before the rest goes
 };
 
@@ -367,15 +348,15 @@ RandomStatsOutcome f_run_parallel(const RandomStatsParams& params, RoundApplier&
         return f_run_serial(params, applier, sink, stop); // the same rounds, drawn and evaluated here
     }
     RandomStatsOutcome outcome;
-    for (uint64_t n = 1;; ++n) {
+    for (;;) {
         if (stop.stop_requested()) {
             outcome = applier.f_outcome();
             outcome.bStopped = true;
             return outcome;
         }
-        pipeline.f_draw_ahead(n - 1);
+        pipeline.f_draw_ahead();
         RoundResult result;
-        if (!pipeline.f_wait(n, stop, result)) {
+        if (!pipeline.f_wait(stop, result)) {
             outcome = applier.f_outcome();
             outcome.bStopped = true;
             return outcome;

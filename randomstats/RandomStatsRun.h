@@ -35,7 +35,7 @@ struct RandomStatsParams
     double eDelta = 0.05;       // tolerance of the end condition
     unsigned resolution = 20;   // R, histogram bins
     AnalyzerMode mode = AnalyzerMode::Sarp;
-    double confidence = 0.0;    // handed to f_analyze unchanged
+    double confidence = 0.0;    // handed to Analyzer::f_examine unchanged
     double rho = 0.5;
     double lambda = 0.5;
     double alpha = 0.5;

@@ -26,9 +26,7 @@ public:
     // The line of the values of exactly 1, a bin of its own after the others, in the form of
     // theirs: "[1..1]:  \t%d / %d  (%g%%)\r\n".
     std::string f_ones_text(uint64_t iRounds) const;
-    uint64_t f_ones() const { return iOnes; }
 
-    unsigned f_resolution() const { return static_cast<unsigned>(vCounters.size()); }
     const std::vector<uint64_t>& f_counters() const { return vCounters; }
 
 private:

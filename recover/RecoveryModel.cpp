@@ -1,10 +1,9 @@
 #include "recover/RecoveryModel.h"
 
+#include "core/UnitRun.h"
 #include "core/UsableCores.h"
-#include "core/WorkerGroup.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <numeric>
@@ -250,16 +249,11 @@ void RecoveryModel::f_add_set(double dMaxHold, double dMaxPass)
     // which neither E nor the E+V indices change, so neither is computed.
     const size_t iPieces = vV.size() - 1;
     std::vector<char> vConsistent(iPieces, 0);
-    std::atomic<size_t> iNextPiece{0};
-    const auto fnRate = [&]() {
+    const auto fnRate = [&](UnitCursor& cursor) {
         Analyzer analyzer;
         std::vector<Selection> vCand;
         vCand.reserve(vSelections.size() + 1);
-        for (;;) {
-            const size_t k = iNextPiece.fetch_add(1, std::memory_order_relaxed);
-            if (k >= iPieces) {
-                return;
-            }
+        for (size_t k = 0; cursor.f_next(k);) {
             const double v = (vV[k].x + vV[k + 1].x) * 0.5;
             vCand.assign(vSelections.begin(), vSelections.end());
             vCand.push_back({a - a * (v / b), v, a, b});
@@ -277,12 +271,7 @@ void RecoveryModel::f_add_set(double dMaxHold, double dMaxPass)
     const uint64_t iPerThread = std::max<uint64_t>(f_user_peak_bytes(vSelections.size() + 1, iMode, false), 1);
     iThreads = std::min<uint64_t>(iThreads, std::max<uint64_t>(memoryBudget.iBytes / iPerThread, 1));
     iThreads = std::clamp<size_t>(iThreads, 1, iPieces);
-    {
-        // The threads that start and this one take the pieces; no piece waits for a thread.
-        WorkerGroup raters(static_cast<unsigned>(iThreads - 1), [&](const std::stop_token&) { fnRate(); });
-        fnRate();
-        raters.f_join();
-    }
+    f_run_units(iPieces, static_cast<unsigned>(iThreads), {}, fnRate);
     for (size_t k = 0; k < iPieces; ++k) {
         vV[k].consistent = vConsistent[k] != 0;
     }

@@ -1,19 +1,20 @@
 #include "run/AnalyzeRun.h"
+#include "run/MemoryLedger.h"
 
 #include "analyzer/DetailsText.h"
 #include "analyzer/ECycle.h"
 
 #include "core/NumberText.h"
+#include "core/OrderedQueue.h"
 #include "core/UsableCores.h"
 #include "core/WorkerGroup.h"
 
 #include <algorithm>
-#include <deque>
-#include <memory>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 namespace varnexa {
@@ -108,6 +109,8 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
 {
     AnalysisRequest request{iMode, dConfidence, f_engine_measures(extras.measures)};
     request.exactVBudget = extras.exactVBudget;
+    request.relation = extras.relation;
+    request.dEfficiency = extras.dEfficiency;
     const AnalysisResult examined = pGoods ? analyzer.f_examine_goods(*pGoods, request, std::move(stop))
                                            : analyzer.f_examine(vSel, request, std::move(stop));
     UserResult result;
@@ -165,50 +168,19 @@ bool f_wants_details(const AnalyzeOptions& options, size_t iPosition, size_t iUs
     return options.bDetails || (options.bLastDetails && iPosition == iUsers);
 }
 
+// What the memory budget counts for a user: the results row, the extras asked and the details.
+Measures f_budgeted(const AnalyzeOptions& options, bool bDetails)
+{
+    const Measures measures = f_engine_measures(options.extras.measures);
+    return bDetails ? measures.f_with(Measure::Details) : measures;
+}
+
 const char* const kOutOfMemory = "Out of memory.";
 
 std::string f_analyzed_text(size_t k, size_t n)
 {
     return "Analyzed " + f_format_int(static_cast<long long>(k)) + " from " + f_format_int(static_cast<long long>(n));
 }
-
-// The bytes the examinations under way take together, by their estimates: a user waits until
-// those before it leave room for it. Each user fits the budget alone (or is refused), so a user
-// with nothing else under way never waits.
-class MemoryLedger
-{
-public:
-    explicit MemoryLedger(uint64_t iBudget)
-        : iLimit(iBudget)
-    {
-    }
-
-    // False when the stop request came while waiting.
-    bool f_take(uint64_t iBytes, const std::stop_token& stop)
-    {
-        std::unique_lock lock(mutex);
-        if (!room.wait(lock, stop, [&] { return iInUse == 0 || (iInUse <= iLimit && iBytes <= iLimit - iInUse); })) {
-            return false;
-        }
-        iInUse += iBytes;
-        return true;
-    }
-
-    void f_give(uint64_t iBytes)
-    {
-        {
-            std::lock_guard lock(mutex);
-            iInUse -= iBytes;
-        }
-        room.notify_all();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable_any room;
-    uint64_t iLimit;
-    uint64_t iInUse = 0;
-};
 
 void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
                   AnalyzeSink& sink, const std::stop_token& stop, const AnalyzeOptions& options,
@@ -223,7 +195,8 @@ void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence
         sink.f_user_started("Now Analyzing " + userId);
         ++k;
         const bool bDetails = f_wants_details(options, k, n);
-        if (std::string sRefusal = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, bDetails);
+        if (std::string sRefusal =
+                options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, f_budgeted(options, bDetails));
             !sRefusal.empty()) {
             sink.f_user_failed(userId, sRefusal);
             continue;
@@ -258,7 +231,6 @@ struct Batch
     std::vector<std::string> vFailures; // why a Failed user was not examined
     // The progress texts, made with the results so that the reporting thread only hands them on.
     std::vector<std::string> vStarted, vAnalyzed;
-    bool bDone = false;
 };
 
 void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, AnalyzerMode iMode, double dConfidence,
@@ -273,11 +245,12 @@ void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, A
     for (size_t u = 0; u < batch.vUsers.size() && !stop.stop_requested(); ++u) {
         const std::vector<Selection>& vSel = batch.vUsers[u]->second;
         const bool bDetails = f_wants_details(options, batch.iFirst + u + 1, iUsers);
-        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, bDetails);
+        const Measures measures = f_budgeted(options, bDetails);
+        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, measures);
         if (!options.budget.f_fits(iNeed)) {
             batch.vOutcomes[u] = Outcome::Failed;
             try {
-                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, bDetails);
+                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, measures);
             } catch (const std::bad_alloc&) {
                 batch.vFailures[u].clear();
             }
@@ -303,124 +276,119 @@ void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, A
     }
 }
 
+// Reported batches, freed by a worker before its next batch rather than by the reporting thread.
+class SpentBatches
+{
+public:
+    explicit SpentBatches(size_t iMaxBatches)
+        : iMax(iMaxBatches)
+    {
+    }
+
+    // False when iMax wait already: the caller frees this one itself, so memory stays bounded.
+    bool f_keep(Batch& batch)
+    {
+        std::lock_guard lock(mutex);
+        if (vBatches.size() >= iMax) {
+            return false;
+        }
+        vBatches.push_back(std::move(batch));
+        return true;
+    }
+
+    void f_free()
+    {
+        std::vector<Batch> vFree;
+        {
+            std::lock_guard lock(mutex);
+            vFree.swap(vBatches);
+        }
+    }
+
+private:
+    std::mutex mutex; // guards vBatches
+    std::vector<Batch> vBatches;
+    size_t iMax;
+};
+
 void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfidence, AnalyzeSink& sink,
                     const std::stop_token& stop, const AnalyzeOptions& options, DirectDetails* pDirect)
 {
     MemoryLedger ledger(options.budget.iBytes);
     const size_t n = table.f_user_count();
-    // A batch ends after this many users or this much work (choices squared), so that many tiny
-    // users cost one hand-over and one huge user does not hold up the ones behind it.
-    constexpr size_t kBatchUsers = 512;
-    constexpr size_t kBatchWork = size_t{1} << 18;
     const size_t iThreads = std::min<size_t>(options.iJobs, n);
+    // A batch ends after this many users or this much work (choices squared): a few dozen
+    // batches per thread spread the work evenly, each hand-over costs next to nothing beside
+    // the batch, and one huge user does not hold up the ones behind it.
+    const size_t iBatchUsers = std::clamp<size_t>(n / (iThreads * 32), 16, 2048);
+    constexpr size_t kBatchWork = size_t{1} << 21;
     const size_t iWindow = 4 * iThreads; // batches in flight at most: memory stays bounded
 
-    std::mutex mutex; // guards the queues and bDone
-    std::condition_variable_any ready;
-    std::deque<std::unique_ptr<Batch>> dqWindow; // in key order
-    std::deque<Batch*> dqTodo;
-    std::vector<std::unique_ptr<Batch>> vSpent; // reported; freed by a worker, off the reporting thread
-
-    // Takes the next batch to do and examines it outside the lock; called and left locked.
-    auto f_take_and_examine = [&](Analyzer& analyzer, std::unique_lock<std::mutex>& lock) {
-        Batch* pBatch = dqTodo.front();
-        dqTodo.pop_front();
-        lock.unlock();
-        f_examine_batch(analyzer, table, *pBatch, iMode, dConfidence, options, pDirect, ledger, n, stop);
-        lock.lock();
-        pBatch->bDone = true;
+    OrderedQueue<Batch> queue(iWindow);
+    SpentBatches spent(iWindow);
+    auto f_examine_one = [&](Analyzer& analyzer, Batch& batch) {
+        f_examine_batch(analyzer, table, batch, iMode, dConfidence, options, pDirect, ledger, n, stop);
     };
-    // The group's stop comes when the run ends; dqTodo is emptied first.
-    auto f_work = [&](const std::stop_token& finished) {
+    // The group's stop comes when the run ends.
+    WorkerGroup workers(static_cast<unsigned>(iThreads - 1), [&](const std::stop_token& finished) {
         Analyzer analyzer;
-        std::unique_lock lock(mutex);
-        for (;;) {
-            ready.wait(lock, finished, [&] { return !dqTodo.empty() || !vSpent.empty(); });
-            if (!vSpent.empty()) {
-                std::vector<std::unique_ptr<Batch>> vFree;
-                vFree.swap(vSpent);
-                lock.unlock();
-                vFree.clear();
-                lock.lock();
-                continue;
-            }
-            if (dqTodo.empty()) {
-                return;
-            }
-            f_take_and_examine(analyzer, lock);
-            ready.notify_all();
+        while (auto* pSlot = queue.f_take(finished)) {
+            spent.f_free();
+            f_examine_one(analyzer, pSlot->item);
+            queue.f_finish(*pSlot);
         }
-    };
+    });
     // The calling thread is one of the run's threads: it examines the batches no worker has taken.
-    WorkerGroup workers(static_cast<unsigned>(iThreads - 1), f_work);
+    Analyzer helper;
+    const std::function<void(Batch&)> fnExamineHere = [&](Batch& batch) { f_examine_one(helper, batch); };
 
-    Analyzer helper; // the calling thread's, for batches no worker has taken yet
     auto it = table.f_users().begin();
     const auto end = table.f_users().end();
     size_t iQueued = 0;
+    size_t iInFlight = 0;
     bool bStopped = false;
-    std::unique_lock lock(mutex);
-    for (;;) {
-        while (dqWindow.size() < iWindow && it != end) {
-            auto pBatch = std::make_unique<Batch>();
-            pBatch->iFirst = iQueued;
+    while (!bStopped) {
+        while (it != end && queue.f_has_room()) {
+            Batch batch;
+            batch.iFirst = iQueued;
             size_t iWork = 0;
-            while (it != end && pBatch->vUsers.size() < kBatchUsers && iWork < kBatchWork) {
+            while (it != end && batch.vUsers.size() < iBatchUsers && iWork < kBatchWork) {
                 iWork += it->second.size() * it->second.size() + 1;
-                pBatch->vUsers.push_back(&*it);
+                batch.vUsers.push_back(&*it);
                 ++it;
             }
-            iQueued += pBatch->vUsers.size();
-            dqTodo.push_back(pBatch.get());
-            dqWindow.push_back(std::move(pBatch));
-            ready.notify_all();
+            iQueued += batch.vUsers.size();
+            queue.f_put(std::move(batch));
+            ++iInFlight;
         }
-        if (dqWindow.empty()) {
+        if (iInFlight == 0) {
             break;
         }
-        Batch& front = *dqWindow.front();
-        if (!front.bDone && !dqTodo.empty()) {
-            f_take_and_examine(helper, lock);
-            continue;
-        }
-        if (!ready.wait(lock, stop, [&] { return front.bDone; })) {
+        std::optional<Batch> done = queue.f_pop(stop, fnExamineHere);
+        if (!done) {
             bStopped = true;
             break;
         }
-        std::unique_ptr<Batch> pDone = std::move(dqWindow.front());
-        dqWindow.pop_front();
-        lock.unlock();
-        for (size_t u = 0; u < pDone->vUsers.size() && !bStopped; ++u) {
-            if (stop.stop_requested() || pDone->vOutcomes[u] == Outcome::Stopped) {
+        --iInFlight;
+        for (size_t u = 0; u < done->vUsers.size(); ++u) {
+            if (stop.stop_requested() || done->vOutcomes[u] == Outcome::Stopped) {
                 bStopped = true;
                 break;
             }
-            const std::string& userId = pDone->vUsers[u]->first;
-            if (pDone->vOutcomes[u] == Outcome::Failed) {
+            const std::string& userId = done->vUsers[u]->first;
+            if (done->vOutcomes[u] == Outcome::Failed) {
                 sink.f_user_started("Now Analyzing " + userId); // its texts may be what failed
-                const std::string& sFailure = pDone->vFailures[u];
+                const std::string& sFailure = done->vFailures[u];
                 sink.f_user_failed(userId, sFailure.empty() ? std::string(kOutOfMemory) : sFailure);
             } else {
-                sink.f_user_started(pDone->vStarted[u]);
-                sink.f_user_done(pDone->vResults[u], pDone->vAnalyzed[u]);
+                sink.f_user_started(done->vStarted[u]);
+                sink.f_user_done(done->vResults[u], done->vAnalyzed[u]);
             }
         }
-        lock.lock();
-        if (workers.f_started() == 0 || vSpent.size() >= iWindow) {
-            // No worker to free it, or they are all held up: memory stays bounded.
-            lock.unlock();
-            pDone.reset();
-            lock.lock();
-        } else {
-            vSpent.push_back(std::move(pDone));
-            ready.notify_one();
-        }
-        if (bStopped) {
-            break;
+        if (workers.f_started() > 0) {
+            spent.f_keep(*done); // else, or when too many wait, it goes here
         }
     }
-    dqTodo.clear();
-    lock.unlock();
     workers.f_request_stop();
     workers.f_join();
     if (!bStopped) {

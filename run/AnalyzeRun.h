@@ -37,11 +37,14 @@ public:
 };
 
 // What a study asks of each user beyond the results row: the extra measures (their values in
-// UserMeasures, their lines in the details) and the work exact V may take.
+// UserMeasures, their lines in the details), the work exact V may take, and the relation every
+// number is taken on (AnalysisRequest::relation and dEfficiency).
 struct ExtraRequest
 {
     ExtraMeasures measures{};
     ExactVBudget exactVBudget{};
+    RelationKind relation = RelationKind::Line;
+    double dEfficiency = 1.0;
 };
 
 // One user examined for the results row (E, E+V and the estimate of V) and the extra measures

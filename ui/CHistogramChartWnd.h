@@ -61,7 +61,6 @@ public:
     QString f_chart_title() const;
 
     const HistogramBins& f_bins() const { return bins; }
-    const BarsOfBins& f_bars() const { return bars; }
     QBarSet* f_bar_set() const { return pSet; }
     QCategoryAxis* f_categories() const { return pAxisX; }
 

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -284,6 +285,15 @@ void CMainDlg::f_create_controls()
     pConfidence = f_make_edit(this, VARNEXA_OBJECT_NAME(IDC_CONFIDENCE), units.f_x(37));
     pModeLayout->addWidget(f_make_label(this, QStringLiteral("Confidence:")), 3, 0);
     pModeLayout->addWidget(pConfidence, 3, 1);
+    // How a choice is revealed preferred: along the budget line (the program's own relation) or
+    // by what the bundles cost (the published one); prices and quantities have only the second.
+    pRelation = new QComboBox(this);
+    pRelation->setObjectName(VARNEXA_OBJECT_NAME(IDC_RELATION));
+    pRelation->addItem(QStringLiteral("Budget line"));
+    pRelation->addItem(QStringLiteral("Expenditure (published GARP)"));
+    pRelation->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pRelation->setMinimumContentsLength(8);
+    pModeLayout->addWidget(pRelation, 4, 0, 1, 2);
 
     pProgress = new QProgressBar(this);
     pProgress->setObjectName(VARNEXA_OBJECT_NAME(IDC_PROGRESS));
@@ -457,9 +467,9 @@ void CMainDlg::f_create_controls()
 
     // The Tab order follows the screen: the data list, what a run needs, then the results and
     // what uses them; the status fields are no stops.
-    QWidget* vOrder[] = {pDataList, vModeButtons[0], vModeButtons[1], vModeButtons[2], pConfidence, pAllV, pMeasures,
-                         pAnalyze,  pImport,         pResultsList,    pSave,           pRecover,    pRandomStats,
-                         pClose};
+    QWidget* vOrder[] = {pDataList, vModeButtons[0], vModeButtons[1], vModeButtons[2], pConfidence, pRelation,
+                         pAllV,     pMeasures,       pAnalyze,        pImport,         pResultsList, pSave,
+                         pRecover,  pRandomStats,    pClose};
     for (size_t k = 0; k + 1 < std::size(vOrder); ++k) {
         setTabOrder(vOrder[k], vOrder[k + 1]);
     }
@@ -552,7 +562,7 @@ void CMainDlg::f_show_power(const std::string& userId)
 {
     static const std::vector<Selection> vNone;
     const std::vector<Selection>* pSel = table.f_find(userId);
-    auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence);
+    auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence, runRelation);
     pPower->setAttribute(Qt::WA_DeleteOnClose);
     pPower->show();
 }
@@ -611,12 +621,12 @@ void CMainDlg::f_show_user_details(const std::string& userId)
         // The account is made on a thread of its own, so the window stays live while it is made.
         const uint64_t iJob = ++iDetailsJob;
         detailsWorker.f_start([this, userId, iJob, mode = iRunMode, dConf = dRunConfidence,
-                               extras = runExtras](std::stop_token stop) {
+                               request = f_run_request()](std::stop_token stop) {
             std::shared_ptr<const std::string> pFull;
             DetailsView view;
             try {
                 Analyzer one;
-                UserResult r = f_examine_table_user(one, userId, table, mode, dConf, true, stop, ExtraRequest{extras});
+                UserResult r = f_examine_table_user(one, userId, table, mode, dConf, true, stop, request);
                 if (stop.stop_requested() || r.bStopped) {
                     return;
                 }
@@ -897,13 +907,15 @@ void CMainDlg::f_on_analyze()
         runExtras = *runExtras.f_with("v");
     }
     f_set_results_columns();
-    worker.f_start([this, iMode, dConf, extras = runExtras](std::stop_token stop) {
+    runRelation = table.f_goods() > 0 || pRelation->currentIndex() == 1 ? RelationKind::Expenditure : RelationKind::Line;
+    sRunRelationColumn = pRelation->currentIndex() == 1 ? std::string(f_relation_name(runRelation)) : std::string();
+    worker.f_start([this, iMode, dConf, extras = f_run_request()](std::stop_token stop) {
         DialogSink sink(*this);
         // Users on as many cores as the table pays for. The window shows only the last user's
         // details, so only those are made.
         AnalyzeOptions options{f_auto_jobs(table), false};
         options.bLastDetails = true;
-        options.extras.measures = extras;
+        options.extras = extras;
         AnalyzeRun(table, iMode, dConf, analyzer, sink, stop, options);
         if (!stop.stop_requested()) {
             worker.f_send([this] { f_on_analyze_done(); }, stop); // WM_ANALYZE_DONE
@@ -1066,6 +1078,14 @@ void CMainDlg::f_show_loaded(const QString& sSource)
                        QString::fromStdString(f_format_grouped(static_cast<long long>(table.f_user_count()))), sSource));
 }
 
+ExtraRequest CMainDlg::f_run_request() const
+{
+    ExtraRequest request;
+    request.measures = runExtras;
+    request.relation = runRelation;
+    return request;
+}
+
 std::vector<TidyRow> CMainDlg::f_tidy_rows() const
 {
     std::vector<TidyRow> vRows;
@@ -1100,9 +1120,10 @@ void CMainDlg::f_on_save_results()
         // type the same table as text, byte for byte the tool's.
         const SaveOutcome outcome =
             sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-                ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, runExtras)
+                ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, runExtras, sRunRelationColumn)
             : sChosen == QLatin1String(kTidyFilter)
-                ? f_save_text_file(sPath.toStdString(), f_tidy_text(f_tidy_rows(), false, runExtras))
+                ? f_save_text_file(sPath.toStdString(),
+                                   f_tidy_text(f_tidy_rows(), false, runExtras, sRunRelationColumn))
                 : f_save_text_file(sPath.toStdString(), f_results_csv());
         if (!outcome.bOk) {
             sMessage = QString::fromStdString(outcome.sMessage);

@@ -23,6 +23,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -84,6 +85,8 @@ private:
     int iSelectionMark = -1; // the results row where the last selection was started
     AnalyzerMode iRunMode = AnalyzerMode::Sarp; // of the run whose rows the results list shows
     double dRunConfidence = 0.0;
+    RelationKind runRelation = RelationKind::Line; // the relation of that run, as the data's form allows
+    std::string sRunRelationColumn; // "expenditure" when the run was asked for it: the workbook then names it
     // "All V combinations" as the run found it: exact V (every set of dropped choices weighed) in
     // the details and the workbook save.
     ExtraMeasures runExtras;
@@ -105,6 +108,7 @@ private:
     bool f_may_clear_results();
     void f_cancel_analyze();
     std::vector<TidyRow> f_tidy_rows() const;
+    ExtraRequest f_run_request() const; // what the run asked of each user beyond the results row
     std::string f_results_csv() const; // the results list as the comma-separated save writes it
     void f_load_text(const std::string& sText);       // clears, then scans as a paste does
     void f_open_data_file(const QString& sPath);      // a workbook or a text file
@@ -139,6 +143,7 @@ private:
 
     // Fields exchanged with the controls, in the order of the field table.
     int iModeIndex = 1; // 0 WARP, 1 SARP, 2 GARP
+    QComboBox* pRelation = nullptr; // 0 the budget line, 1 the expenditure relation
     double dConfidence = 0.0;
     bool bAllV = true;
     CFieldExchange fields;

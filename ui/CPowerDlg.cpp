@@ -32,7 +32,7 @@ QString f_number(double d)
 } // namespace
 
 CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
-                     double dConfidence, const MemoryBudget& runBudget)
+                     double dConfidence, RelationKind relation, const MemoryBudget& runBudget)
     : QDialog(pParent)
     , sUser(userId)
     , vChoices(vSel)
@@ -43,6 +43,7 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     setWindowTitle(QStringLiteral("Power of user %1").arg(QString::fromStdString(userId)));
     params.vModes = {mode};
     params.dConfidence = dConfidence;
+    params.relation = relation;
     params.iDraws = kDraws;
     params.iSeed = 1;
 
@@ -118,28 +119,25 @@ void CPowerDlg::f_start()
     pProgress->setRange(0, 100);
     pProgress->setValue(0);
     // A user beyond the memory budget is named before anything is allocated for it, as Analyze
-    // names it; within it, only as many threads examine sets at once as fit together.
-    const unsigned iJobs = f_power_threads_within(vChoices.size(), params, f_usable_cores(), budget);
-    if (iJobs == 0) {
-        std::string sRefusal;
-        for (const AnalyzerMode mode : params.vModes) {
-            sRefusal = sRefusal.empty() ? budget.f_refusal(vChoices.size(), mode, false) : sRefusal;
-        }
-        f_on_failed(QString::fromStdString("User " + sUser + ": " + sRefusal));
+    // names it; within it, the run's threads share the budget.
+    params.budget = budget;
+    UserTable one;
+    for (const Selection& sel : vChoices) {
+        one.f_append(sUser, sel);
+    }
+    if (std::string sRefusal = f_power_refusal(one, params); !sRefusal.empty()) {
+        sRefusal[0] = 'U'; // "User 7: ...", as the main window names a user beyond the budget
+        f_on_failed(QString::fromStdString(sRefusal));
         return;
     }
     bRunning = true;
     pText->setText(
         QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.iDraws).arg(vChoices.size()));
-    UserTable one;
-    for (const Selection& sel : vChoices) {
-        one.f_append(sUser, sel);
-    }
-    worker.f_start([this, one = std::move(one), runParams = params, iJobs](std::stop_token stop) {
+    worker.f_start([this, one = std::move(one), runParams = params](std::stop_token stop) {
         std::optional<PowerResult> outcome;
         try {
             const std::vector<PowerResult> v =
-                f_power_run(one, runParams, iJobs, stop, [this](size_t iDone, size_t iAll) {
+                f_power_run(one, runParams, f_usable_cores(), stop, [this](size_t iDone, size_t iAll) {
                     worker.f_post([this, iDone, iAll] { f_on_progress(iDone, iAll); });
                 });
             if (!stop.stop_requested() && !v.empty()) {

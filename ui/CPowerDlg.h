@@ -34,7 +34,7 @@ public:
     // budget: what the run's examinations may take together. A user beyond it is named instead of
     // examined, and the threads are as many as fit.
     CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
-              double dConfidence, const MemoryBudget& budget = {});
+              double dConfidence, RelationKind relation = RelationKind::Line, const MemoryBudget& budget = {});
     ~CPowerDlg() override;
 
     // The texts shown, for tests and for a copy.

@@ -100,7 +100,6 @@ public:
     // The plot's least side: a square of 200 pixels (2 per unit) inside the margins.
     static constexpr int kMinimumSide = 340;
 
-    KeyPointer f_key_pointer() const { return iKeyPointer; }
     void f_set_key_pointer(KeyPointer iPointer);
     // The cross-hair's client position while it is shown.
     std::optional<QPoint> f_cross_hair() const { return crossHair; }

@@ -38,6 +38,7 @@ inline constexpr int IDC_RESULTS_LIST = 1020;
 inline constexpr int IDC_RANDOM_STATS = 1028;
 inline constexpr int IDC_MEASURES = 1021; // the extra measures of a run, beside "All V combinations"
 inline constexpr int IDC_LOADED = 1022;   // what the data list holds and where it came from
+inline constexpr int IDC_RELATION = 1029;
 inline constexpr int IDC_DETAILS_TEXT = 1000;
 inline constexpr int IDC_VERSION = 1002;
 

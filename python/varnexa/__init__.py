@@ -199,6 +199,8 @@ def _modes(mode: str) -> list:
 def _tidy_frame(columns: Dict[str, Any]) -> pd.DataFrame:
     kinds = columns.pop("extra_kinds")
     frame = pd.DataFrame({name: columns[name] for name in _varnexa.tidy_columns if name in columns})
+    if "relation" in columns:  # the relation named, after the confidence as the tool writes it
+        frame.insert(int(frame.columns.get_loc("confidence")) + 1, "relation", pd.Series(columns["relation"], dtype=object))
     for name in ("source", "user_id", "mode"):
         if name in frame:
             frame[name] = frame[name].astype(object)
@@ -226,6 +228,8 @@ def analyze(
     columns: Sequence[str] = COLUMNS,
     max_memory: Optional[float] = None,
     v_budget: Optional[float] = None,
+    relation: Optional[str] = None,
+    efficiency: Optional[float] = None,
 ) -> pd.DataFrame:
     """Tests every user's choices and returns the tidy table of ``varnexa-cli analyze --format tidy``.
 
@@ -254,9 +258,15 @@ def analyze(
     max_memory: the gigabytes the engine may take for the users it examines at once (None: the
         tool's default, 4 GB or half the machine's memory); a user beyond it raises MemoryError.
     v_budget: the seconds exact V may take per user (None: the tool's default, as --v-budget).
+    relation: as ``--relation``: "line" (the program's own relation, the default for the five
+        columns) or "expenditure" (the published one: p_j.x_i <= e p_j.x_j, strictly when <; GARP
+        a cycle of weak steps with one strict step; violations counted as revpref counts them; E
+        the CCEI), the only one of prices and quantities. Given, the table gains a column
+        "relation" after "confidence".
+    efficiency: e of the expenditure relation, 0 < e <= 1 (None: 1); refused with "line".
 
     Returns a DataFrame with the tidy table's columns: [source,] user_id (text), mode,
-    confidence, e, ev (NaN under WARP), estimated_v, violations, data_size; users in the tool's
+    confidence, [relation,] e, ev (NaN under WARP), estimated_v, violations, data_size; users in the tool's
     key order (the byte order of the id texts), a user's rows together.
 
     Raises ValueError for bad data, with the tool's message ("Negative value in line 3, column
@@ -271,11 +281,19 @@ def analyze(
     bar = _progress_bar(progress, total)
     try:
         result = _varnexa.analyze(tables, sources, modes, float(confidence), jobs, _gigabytes(max_memory), extra,
-                                  _seconds(v_budget), bar)
+                                  _seconds(v_budget), bar, _text(relation), _number(efficiency))
     finally:
         if bar is not None and hasattr(bar, "close"):
             bar.close()
     return _tidy_frame(result)
+
+
+def _text(value: Optional[str]) -> Optional[str]:
+    return None if value is None else str(value)
+
+
+def _number(value: Optional[float]) -> Optional[float]:
+    return None if value is None else float(value)
 
 
 def _gigabytes(value: Optional[float]) -> Optional[float]:
@@ -347,17 +365,18 @@ def _one_table(data: Data, columns: Sequence[str]) -> Any:
 
 def details(data: Data, user: Any, mode: str = "sarp", confidence: float = 0.0,
             columns: Sequence[str] = COLUMNS, max_memory: Optional[float] = None,
-            measures: Union[str, Sequence[str]] = (), v_budget: Optional[float] = None) -> str:
+            measures: Union[str, Sequence[str]] = (), v_budget: Optional[float] = None,
+            relation: Optional[str] = None, efficiency: Optional[float] = None) -> str:
     """One user's details text, as ``varnexa-cli analyze --details`` writes it into the user's file.
 
     user: the user id as text (a number is taken as the tool writes it). Lines end in "\\r\\n" as in
-    the file. measures adds the extra measures' lines as ``--measures`` does. Raises ValueError
-    when the user is not in the data.
+    the file. measures adds the extra measures' lines as ``--measures`` does; relation and
+    efficiency as for ``analyze``. Raises ValueError when the user is not in the data.
     """
     table = _one_table(data, columns)
     return _varnexa.details(table, _user_text(user), _modes(mode)[0] if mode != "all" else _bad_mode(mode),
                             float(confidence), _gigabytes(max_memory), _measure_names(measures),
-                            _seconds(v_budget))
+                            _seconds(v_budget), _text(relation), _number(efficiency))
 
 
 def _bad_mode(mode: str) -> str:
@@ -394,7 +413,8 @@ def recover(data: Data, user: Any, at: Any = None, sets: Any = None, mode: str =
     sets: a hypothetical budget set (max hold, max pass), or a list of them (--set); limits
         must be above 0.
     Returns the JSON object of the tool ("user", "mode", "confidence", "baselineViolations",
-    "test", "regions", "sets") with the same numbers.
+    "test", "regions", "sets") with the same numbers. The areas are those of the budget-line
+    relation, whatever relation ``analyze`` was given: they are drawn along the budget lines.
     """
     vSets = _pairs(sets, "sets")
     for a, b in vSets:
@@ -509,6 +529,10 @@ def power(
     jobs: Optional[int] = None,
     progress: Union[bool, Callable[[int, int], None]] = False,
     columns: Sequence[str] = COLUMNS,
+    max_memory: Optional[float] = None,
+    relation: Optional[str] = None,
+    efficiency: Optional[float] = None,
+    replace: Optional[str] = None,
 ) -> pd.DataFrame:
     """Each subject's power against random choosers on its own budgets: ``varnexa-cli power --format tidy``.
 
@@ -524,6 +548,13 @@ def power(
     seed: the generator's seed; the same seed gives the tool's numbers, for any ``jobs``.
     jobs: worker threads (None: every usable core); the numbers do not depend on it.
     progress: True draws a progress bar, a callable is called with (done, all).
+    max_memory: the gigabytes the examinations under way may take together (None: the tool's
+        default, 4 GB or half the machine's memory, as --max-memory); a subject whose own
+        examinations would need more raises MemoryError before anything runs.
+    relation, efficiency: as for ``analyze``; the subject's own choices and every random set are
+        tested on that relation.
+    replace: with kind="mix", where a replacing choice is drawn: "line" (uniform on the whole
+        line, the default) or "undominated" (on its part holding at least as much of the cheaper good).
 
     Returns a DataFrame of the tool's columns user_id, mode, confidence, draws, power, power_se,
     predictive_success, p_e, p_ccei (then p_v): power = the share of random sets that fail the
@@ -539,7 +570,8 @@ def power(
     table = _one_table(data, columns)
     result = _counted(lambda bar: _varnexa.power(table, count, str(kind), None if mu is None else float(mu),
                                                  _measure_names(measures), modes, float(confidence), start, jobs,
-                                                 bar), progress)
+                                                 _gigabytes(max_memory), bar, _text(relation), _number(efficiency), _text(replace)),
+                      progress)
     return _cell_frame(result)
 
 
@@ -553,6 +585,9 @@ def baseline(
     jobs: Optional[int] = None,
     progress: Union[bool, Callable[[int, int], None]] = False,
     columns: Sequence[str] = COLUMNS,
+    max_memory: Optional[float] = None,
+    relation: Optional[str] = None,
+    efficiency: Optional[float] = None,
 ) -> pd.DataFrame:
     """The study's random-chooser baseline: ``varnexa-cli baseline --format tidy``.
 
@@ -560,7 +595,9 @@ def baseline(
         replacement from all budgets of data, each choice uniform on its line.
     budgets_per_set: the budgets per set (1 to 1000000); None: the number each subject faced,
         when all faced as many.
-    mode, confidence, seed, jobs, progress: as for ``power`` (mode: "sarp", "garp" or "warp").
+    mode, confidence, seed, jobs, progress, relation, efficiency: as for ``power`` (mode: "sarp",
+        "garp" or "warp").
+    max_memory: as for ``power``; sets whose examination alone would need more raise MemoryError.
 
     Returns a DataFrame of the tool's columns measure, sets, mean, sd, se, share_above_0_9: one
     row for "e" and one for "ccei" (sd the sample standard deviation, se the standard error of
@@ -571,8 +608,9 @@ def baseline(
     size = None if budgets_per_set is None else _whole(budgets_per_set, "budgets_per_set", 1, 1_000_000)
     start = _whole(seed, "seed", 0)
     table = _one_table(data, columns)
-    result = _counted(lambda bar: _varnexa.baseline(table, count, size, name, float(confidence), start, jobs, bar),
-                      progress)
+    result = _counted(lambda bar: _varnexa.baseline(table, count, size, name, float(confidence), start, jobs,
+                                                    _gigabytes(max_memory), bar,
+                                                    _text(relation), _number(efficiency)), progress)
     return _cell_frame(result)
 
 
@@ -588,6 +626,10 @@ def compare(
     jobs: Optional[int] = None,
     progress: Union[bool, Callable[[int, int], None]] = False,
     columns: Sequence[str] = COLUMNS,
+    max_memory: Optional[float] = None,
+    relation: Optional[str] = None,
+    efficiency: Optional[float] = None,
+    replace: Optional[str] = None,
 ) -> pd.DataFrame:
     """Whether each subject's choices in two treatments could come from one preference: ``varnexa-cli compare``.
 
@@ -597,7 +639,11 @@ def compare(
     draws: the mixed sets per subject, each budget's choice taken from either treatment.
     mu: the share of mixed choices replaced by a uniform one (0 to 1).
     epsilon: the margin below t1 and t2 at which the mixed sets' distribution is read (0 to 1).
-    mode, confidence, seed, jobs, progress: as for ``power`` (mode: "sarp", "garp" or "warp").
+    mode, confidence, seed, jobs, progress, relation, efficiency: as for ``power`` (mode: "sarp",
+        "garp" or "warp"; the CCEI, and so every p, is the same under either relation).
+    replace: where a replacing choice is drawn: "line" (uniform on the whole line, the default)
+        or "undominated" (on its undominated part, as the published robustness tables draw it).
+    max_memory: as for ``power``.
 
     Returns a DataFrame of the tool's columns user_id, t1, t2, p_min, p_max, p: t1 and t2 the
     CCEI of each treatment, with F the mixed sets' CCEI distribution p_min = (1 - F(min - eps))^2,
@@ -611,6 +657,7 @@ def compare(
     names = [os.fspath(x) if _is_path(x) else label for x, label in ((a, "a"), (b, "b"))]
     result, notes = _counted(lambda bar: _varnexa.compare(first, second, names[0], names[1], count, float(mu),
                                                           float(epsilon), name, float(confidence), start, jobs,
-                                                          bar), progress)
+                                                          _gigabytes(max_memory), bar, _text(relation), _number(efficiency),
+                                                          _text(replace)), progress)
     _warn(notes)
     return _cell_frame(result)

@@ -22,6 +22,8 @@ def analyze(
     columns: Sequence[str] = ...,
     max_memory: Optional[float] = ...,
     v_budget: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
 ) -> pd.DataFrame: ...
 def from_prices(
     data: pd.DataFrame,
@@ -40,6 +42,8 @@ def details(
     max_memory: Optional[float] = ...,
     measures: Union[str, Sequence[str]] = ...,
     v_budget: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
 ) -> str: ...
 def recover(
     data: Data,
@@ -83,6 +87,10 @@ def power(
     jobs: Optional[int] = ...,
     progress: Progress = ...,
     columns: Sequence[str] = ...,
+    max_memory: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
+    replace: Optional[str] = ...,
 ) -> pd.DataFrame: ...
 def baseline(
     data: Data,
@@ -94,6 +102,9 @@ def baseline(
     jobs: Optional[int] = ...,
     progress: Progress = ...,
     columns: Sequence[str] = ...,
+    max_memory: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
 ) -> pd.DataFrame: ...
 def compare(
     a: Data,
@@ -107,4 +118,8 @@ def compare(
     jobs: Optional[int] = ...,
     progress: Progress = ...,
     columns: Sequence[str] = ...,
+    max_memory: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
+    replace: Optional[str] = ...,
 ) -> pd.DataFrame: ...

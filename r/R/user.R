@@ -1,5 +1,6 @@
-details <- function(df, user, mode = "sarp", confidence = 0) {
-    .vx_details(choice_data(df), one_user(user), mode, as.double(confidence))
+details <- function(df, user, mode = "sarp", confidence = 0, relation = NULL, efficiency = NULL) {
+    .vx_details(choice_data(df), one_user(user), mode, as.double(confidence), relation_name(relation),
+                efficiency_value(efficiency))
 }
 
 recover <- function(df, user, mode = "sarp", confidence = 0, at = NULL, sets = NULL) {

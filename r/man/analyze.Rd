@@ -7,7 +7,8 @@ all three) and returns the tidy table of the command-line tool's \code{analyze -
 the same rows, in the same order, with the same numbers.
 }
 \usage{
-analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = 3)
+analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = 3,
+        relation = NULL, efficiency = NULL)
 }
 \arguments{
   \item{df}{a data frame of choices, one row per choice: the columns \code{user_id},
@@ -29,9 +30,17 @@ analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, 
     does.}
   \item{v_budget}{the seconds exact V may take per user; past it, \code{v} is \code{NA} and
     \code{v_lower} a proven lower bound.}
+  \item{relation}{\code{NULL} or \code{"line"}: the program's own relation (a bundle on or below
+    a budget line; GARP a cycle of strict steps), the default for the five columns;
+    \code{"expenditure"}: the published one (\eqn{p_j x_i \le e\,p_j x_j}, strictly when \eqn{<};
+    GARP a cycle of weak steps with one strict step; violations counted as the R package revpref
+    counts them; E the CCEI), the only one of prices and quantities.}
+  \item{efficiency}{\code{NULL} (1) or e of the expenditure relation, \eqn{0 < e \le 1}; refused
+    with \code{"line"}.}
 }
 \value{
-A data frame with the columns \code{user_id} (character), \code{mode}, \code{confidence},
+A data frame with the columns \code{user_id} (character), \code{mode}, \code{confidence}, (when
+\code{relation} is given) \code{relation},
 \code{e} (Afriat's efficiency index), \code{ev} (the E+V index; \code{NA} under WARP),
 \code{estimated_v}, \code{violations} and \code{data_size}; one row per user (and mode), users
 in the tool's key order (byte order of the id texts). The extra measures add their columns in

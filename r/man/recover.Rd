@@ -13,7 +13,9 @@ recover(df, user, mode = "sarp", confidence = 0, at = NULL, sets = NULL)
   \item{df}{a data frame of choices, as for \code{\link{analyze}}.}
   \item{user}{the user id, as the tidy table writes it.}
   \item{mode}{\code{"sarp"}, \code{"garp"} or \code{"warp"}.}
-  \item{confidence}{the distance within which two bundles count as the same choice.}
+  \item{confidence}{the distance within which two bundles count as the same choice. The areas
+    are those of the budget-line relation, whatever relation \code{analyze} was given: they are
+    drawn along the budget lines.}
   \item{at}{test bundles picked in this order: one pair \code{c(pass, hold)}, a list of pairs
     or a two-column matrix.}
   \item{sets}{hypothetical budget sets added in this order: pairs \code{c(max_hold, max_pass)},

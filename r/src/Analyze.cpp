@@ -77,7 +77,7 @@ SEXP f_extra_vector(const ExtraColumn& column, const std::vector<TidyRow>& vRows
     }
 }
 
-Rcpp::List f_tidy_frame(const std::vector<TidyRow>& vRows, ExtraMeasures extras)
+Rcpp::List f_tidy_frame(const std::vector<TidyRow>& vRows, ExtraMeasures extras, const std::string& sRelation)
 {
     const R_xlen_t n = static_cast<R_xlen_t>(vRows.size());
     Rcpp::CharacterVector user(n), mode(n);
@@ -94,9 +94,20 @@ Rcpp::List f_tidy_frame(const std::vector<TidyRow>& vRows, ExtraMeasures extras)
         violations[i] = row.measures.iViolations;
         dataSize[i] = static_cast<int>(row.measures.iDataSize);
     }
-    Rcpp::List frame = Rcpp::List::create(user, mode, confidence, e, ev, estimatedV, violations, dataSize);
+    Rcpp::List frame = Rcpp::List::create(user, mode, confidence);
     Rcpp::CharacterVector names;
-    for (size_t c = 1; c < kTidyColumns.size(); ++c) {
+    for (size_t c = 1; c <= kTidyRelationAfter; ++c) {
+        names.push_back(std::string(kTidyColumns[c]));
+    }
+    // The relation named, after the confidence as the tool writes it.
+    if (!sRelation.empty()) {
+        frame.push_back(Rcpp::CharacterVector(n, sRelation));
+        names.push_back(std::string(kTidyRelationColumn));
+    }
+    for (SEXP column : {SEXP(e), SEXP(ev), SEXP(estimatedV), SEXP(violations), SEXP(dataSize)}) {
+        frame.push_back(column);
+    }
+    for (size_t c = kTidyRelationAfter + 1; c < kTidyColumns.size(); ++c) {
         names.push_back(std::string(kTidyColumns[c]));
     }
     for (const ExtraColumn& column : kExtraColumns) {
@@ -117,7 +128,7 @@ Rcpp::List f_tidy_frame(const std::vector<TidyRow>& vRows, ExtraMeasures extras)
 
 // [[Rcpp::export(.vx_analyze)]]
 Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, double dConfidence, int iJobs,
-                       std::string sMeasures, double dVBudget)
+                       std::string sMeasures, double dVBudget, std::string sRelation, double dEfficiency)
 {
     using namespace varnexa;
     if (!(dConfidence >= 0.0) || !std::isfinite(dConfidence)) {
@@ -145,6 +156,9 @@ Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, dou
         vModes.push_back(f_r_mode(sMode));
     }
     const UserTable table = f_r_table(data);
+    const RelationAsked asked = f_r_relation(sRelation, dEfficiency, table.f_goods() > 0);
+    extras.relation = asked.relation;
+    extras.dEfficiency = asked.dEfficiency;
     const unsigned iThreads = f_run_threads(static_cast<unsigned>(iJobs), table);
     std::vector<RowsSink> vRuns(vModes.size());
     f_run_engine([&](std::stop_token stop, std::vector<std::string>& vWarnings) {
@@ -168,5 +182,6 @@ Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, dou
             }
         }
     }
-    return f_tidy_frame(vTidy, extras.measures);
+    return f_tidy_frame(vTidy, extras.measures,
+                        asked.bNamed ? std::string(f_relation_name(asked.relation)) : std::string());
 }

@@ -7,6 +7,8 @@
 #include <Rcpp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cctype>
 #include <mutex>
 
@@ -22,6 +24,27 @@ AnalyzerMode f_r_mode(const std::string& sMode)
         Rcpp::stop("mode: " + sMode + " not in {sarp, garp, warp}");
     }
     return *iMode;
+}
+
+RelationAsked f_r_relation(const std::string& sRelation, double dEfficiency, bool bGoods)
+{
+    std::optional<RelationKind> named;
+    if (!sRelation.empty()) {
+        named = f_relation_from_name(sRelation);
+        if (!named) {
+            Rcpp::stop("relation: must be line or expenditure, not '" + sRelation + "'");
+        }
+    }
+    const bool bEfficiency = !std::isnan(dEfficiency);
+    if (bEfficiency && !f_efficiency_fits(dEfficiency)) {
+        Rcpp::stop("efficiency: must be a number above 0 and at most 1");
+    }
+    const RelationRefusal refusal = f_relation_refusal(named, bEfficiency, bGoods);
+    if (!refusal.sOption.empty()) {
+        Rcpp::stop(std::string(refusal.sOption) + ": " + std::string(refusal.sWhy));
+    }
+    return {bGoods ? RelationKind::Expenditure : named.value_or(RelationKind::Line), bEfficiency ? dEfficiency : 1.0,
+            named.has_value()};
 }
 
 void f_run_engine(const std::function<void(std::stop_token, std::vector<std::string>&)>& fnWork)

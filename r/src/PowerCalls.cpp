@@ -80,6 +80,25 @@ uint64_t f_seed(double dSeed)
     return static_cast<uint64_t>(dSeed);
 }
 
+// The budget of max_memory gigabytes (0: the default, as the command-line tool's), with what to
+// do about work beyond it.
+MemoryBudget f_r_budget(double dMaxMemoryGb, const char* pRemedy)
+{
+    MemoryBudget budget;
+    if (dMaxMemoryGb > 0.0) {
+        budget.iBytes = dMaxMemoryGb >= 1.8e10 ? UINT64_MAX : static_cast<uint64_t>(dMaxMemoryGb * 1e9);
+    }
+    budget.pRemedy = pRemedy;
+    return budget;
+}
+
+void f_stop_beyond_budget(const std::string& sRefusal)
+{
+    if (!sRefusal.empty()) {
+        Rcpp::stop(sRefusal);
+    }
+}
+
 } // namespace
 
 } // namespace varnexa
@@ -87,11 +106,17 @@ uint64_t f_seed(double dSeed)
 // [[Rcpp::export(.vx_power)]]
 Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
                      Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, int iDraws,
-                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs)
+                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation,
+                     double dEfficiency, std::string sReplace)
 {
     using namespace varnexa;
     f_check_confidence(dConfidence);
     PowerParams params;
+    const auto replace = f_replace_from_name(sReplace.empty() ? "line" : sReplace);
+    if (!replace) {
+        Rcpp::stop("replace: must be line or undominated, not '" + sReplace + "'");
+    }
+    params.replace = *replace;
     const auto kind = f_chooser_kind_from_name(sKind);
     if (!kind) {
         Rcpp::stop("kind: " + sKind + " not in {uniform, undominated, mix}");
@@ -107,6 +132,11 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
     params.bExactV = bExactV;
     params.iSeed = f_seed(dSeed);
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or split the user");
+    f_stop_beyond_budget(f_power_refusal(table, params));
+    const RelationAsked asked = f_r_relation(sRelation, dEfficiency, false);
+    params.relation = asked.relation;
+    params.dEfficiency = asked.dEfficiency;
     std::vector<PowerResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         vResults = f_power_run(table, params, f_power_threads(iJobs), stop);
@@ -119,11 +149,12 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
 // [[Rcpp::export(.vx_baseline)]]
 Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
                         Rcpp::NumericVector maxPass, double dSets, int iBudgetsPerSet, std::string sMode,
-                        double dConfidence, double dSeed, int iJobs)
+                        double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency)
 {
     using namespace varnexa;
     f_check_confidence(dConfidence);
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
+    const RelationAsked asked = f_r_relation(sRelation, dEfficiency, false);
     // The budgets of every subject in key order, as the command-line tool pools one input's.
     std::vector<Selection> vBudgets;
     size_t iPerSubject = 0;
@@ -145,9 +176,13 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
         Rcpp::stop("budgets_per_set: needed, since the subjects face different numbers of budgets");
     }
     params.mode = f_r_mode(sMode);
+    params.relation = asked.relation;
+    params.dEfficiency = asked.dEfficiency;
     params.dConfidence = dConfidence;
     params.iSets = static_cast<uint64_t>(dSets);
     params.iSeed = f_seed(dSeed);
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or lower budgets_per_set");
+    f_stop_beyond_budget(f_baseline_refusal(params));
     BaselineResult result;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         result = f_baseline_run(vBudgets, params, f_power_threads(iJobs), stop);
@@ -158,11 +193,20 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
 
 // [[Rcpp::export(.vx_compare)]]
 Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double dMu, double dEpsilon,
-                       std::string sMode, double dConfidence, double dSeed, int iJobs)
+                       std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation,
+                       double dEfficiency, std::string sReplace)
 {
     using namespace varnexa;
     f_check_confidence(dConfidence);
     CompareParams params;
+    const RelationAsked asked = f_r_relation(sRelation, dEfficiency, false);
+    params.relation = asked.relation;
+    params.dEfficiency = asked.dEfficiency;
+    const auto replace = f_replace_from_name(sReplace.empty() ? "line" : sReplace);
+    if (!replace) {
+        Rcpp::stop("replace: must be line or undominated, not '" + sReplace + "'");
+    }
+    params.replace = *replace;
     params.mode = f_r_mode(sMode);
     params.dConfidence = dConfidence;
     params.iDraws = static_cast<uint64_t>(iDraws);
@@ -197,6 +241,8 @@ Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double d
                           + fnLimits(left.vSecond));
         }
     }
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or split the user");
+    f_stop_beyond_budget(f_compare_refusal(vPairs, params));
     std::vector<CompareResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         vResults = f_compare_run(vPairs, params, f_power_threads(iJobs), stop);

@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // f_r_analyze
-Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, double dConfidence, int iJobs, std::string sMeasures, double dVBudget);
-RcppExport SEXP _varnexa_f_r_analyze(SEXP dataSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iJobsSEXP, SEXP sMeasuresSEXP, SEXP dVBudgetSEXP) {
+Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, double dConfidence, int iJobs, std::string sMeasures, double dVBudget, std::string sRelation, double dEfficiency);
+RcppExport SEXP _varnexa_f_r_analyze(SEXP dataSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iJobsSEXP, SEXP sMeasuresSEXP, SEXP dVBudgetSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -22,7 +22,9 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< int >::type iJobs(iJobsSEXP);
     Rcpp::traits::input_parameter< std::string >::type sMeasures(sMeasuresSEXP);
     Rcpp::traits::input_parameter< double >::type dVBudget(dVBudgetSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_analyze(data, vModeNames, dConfidence, iJobs, sMeasures, dVBudget));
+    Rcpp::traits::input_parameter< std::string >::type sRelation(sRelationSEXP);
+    Rcpp::traits::input_parameter< double >::type dEfficiency(dEfficiencySEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_analyze(data, vModeNames, dConfidence, iJobs, sMeasures, dVBudget, sRelation, dEfficiency));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -50,8 +52,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // f_r_power
-Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, int iDraws, std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs);
-RcppExport SEXP _varnexa_f_r_power(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iDrawsSEXP, SEXP sKindSEXP, SEXP dMuSEXP, SEXP bExactVSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP) {
+Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, int iDraws, std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency, std::string sReplace);
+RcppExport SEXP _varnexa_f_r_power(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iDrawsSEXP, SEXP sKindSEXP, SEXP dMuSEXP, SEXP bExactVSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP, SEXP sReplaceSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -68,13 +70,17 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< bool >::type bExactV(bExactVSEXP);
     Rcpp::traits::input_parameter< double >::type dSeed(dSeedSEXP);
     Rcpp::traits::input_parameter< int >::type iJobs(iJobsSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_power(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs));
+    Rcpp::traits::input_parameter< double >::type dMaxMemoryGb(dMaxMemoryGbSEXP);
+    Rcpp::traits::input_parameter< std::string >::type sRelation(sRelationSEXP);
+    Rcpp::traits::input_parameter< double >::type dEfficiency(dEfficiencySEXP);
+    Rcpp::traits::input_parameter< std::string >::type sReplace(sReplaceSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_power(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace));
     return rcpp_result_gen;
 END_RCPP
 }
 // f_r_baseline
-Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, double dSets, int iBudgetsPerSet, std::string sMode, double dConfidence, double dSeed, int iJobs);
-RcppExport SEXP _varnexa_f_r_baseline(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP dSetsSEXP, SEXP iBudgetsPerSetSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP) {
+Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, double dSets, int iBudgetsPerSet, std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency);
+RcppExport SEXP _varnexa_f_r_baseline(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP dSetsSEXP, SEXP iBudgetsPerSetSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -89,13 +95,16 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type dConfidence(dConfidenceSEXP);
     Rcpp::traits::input_parameter< double >::type dSeed(dSeedSEXP);
     Rcpp::traits::input_parameter< int >::type iJobs(iJobsSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_baseline(ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs));
+    Rcpp::traits::input_parameter< double >::type dMaxMemoryGb(dMaxMemoryGbSEXP);
+    Rcpp::traits::input_parameter< std::string >::type sRelation(sRelationSEXP);
+    Rcpp::traits::input_parameter< double >::type dEfficiency(dEfficiencySEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_baseline(ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency));
     return rcpp_result_gen;
 END_RCPP
 }
 // f_r_compare
-Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double dMu, double dEpsilon, std::string sMode, double dConfidence, double dSeed, int iJobs);
-RcppExport SEXP _varnexa_f_r_compare(SEXP firstSEXP, SEXP secondSEXP, SEXP iDrawsSEXP, SEXP dMuSEXP, SEXP dEpsilonSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP) {
+Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double dMu, double dEpsilon, std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency, std::string sReplace);
+RcppExport SEXP _varnexa_f_r_compare(SEXP firstSEXP, SEXP secondSEXP, SEXP iDrawsSEXP, SEXP dMuSEXP, SEXP dEpsilonSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP, SEXP sReplaceSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -108,7 +117,11 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type dConfidence(dConfidenceSEXP);
     Rcpp::traits::input_parameter< double >::type dSeed(dSeedSEXP);
     Rcpp::traits::input_parameter< int >::type iJobs(iJobsSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_compare(first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs));
+    Rcpp::traits::input_parameter< double >::type dMaxMemoryGb(dMaxMemoryGbSEXP);
+    Rcpp::traits::input_parameter< std::string >::type sRelation(sRelationSEXP);
+    Rcpp::traits::input_parameter< double >::type dEfficiency(dEfficiencySEXP);
+    Rcpp::traits::input_parameter< std::string >::type sReplace(sReplaceSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_compare(first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -124,8 +137,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // f_r_details
-std::string f_r_details(Rcpp::List data, SEXP user, std::string sMode, double dConfidence);
-RcppExport SEXP _varnexa_f_r_details(SEXP dataSEXP, SEXP userSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP) {
+std::string f_r_details(Rcpp::List data, SEXP user, std::string sMode, double dConfidence, std::string sRelation, double dEfficiency);
+RcppExport SEXP _varnexa_f_r_details(SEXP dataSEXP, SEXP userSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -133,7 +146,9 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< SEXP >::type user(userSEXP);
     Rcpp::traits::input_parameter< std::string >::type sMode(sModeSEXP);
     Rcpp::traits::input_parameter< double >::type dConfidence(dConfidenceSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_details(data, user, sMode, dConfidence));
+    Rcpp::traits::input_parameter< std::string >::type sRelation(sRelationSEXP);
+    Rcpp::traits::input_parameter< double >::type dEfficiency(dEfficiencySEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_details(data, user, sMode, dConfidence, sRelation, dEfficiency));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -169,14 +184,14 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_varnexa_f_r_analyze", (DL_FUNC) &_varnexa_f_r_analyze, 6},
+    {"_varnexa_f_r_analyze", (DL_FUNC) &_varnexa_f_r_analyze, 8},
     {"_varnexa_f_r_goods_count", (DL_FUNC) &_varnexa_f_r_goods_count, 1},
     {"_varnexa_f_r_two_goods_refusal", (DL_FUNC) &_varnexa_f_r_two_goods_refusal, 2},
-    {"_varnexa_f_r_power", (DL_FUNC) &_varnexa_f_r_power, 13},
-    {"_varnexa_f_r_baseline", (DL_FUNC) &_varnexa_f_r_baseline, 11},
-    {"_varnexa_f_r_compare", (DL_FUNC) &_varnexa_f_r_compare, 9},
+    {"_varnexa_f_r_power", (DL_FUNC) &_varnexa_f_r_power, 17},
+    {"_varnexa_f_r_baseline", (DL_FUNC) &_varnexa_f_r_baseline, 14},
+    {"_varnexa_f_r_compare", (DL_FUNC) &_varnexa_f_r_compare, 13},
     {"_varnexa_f_r_read", (DL_FUNC) &_varnexa_f_r_read, 1},
-    {"_varnexa_f_r_details", (DL_FUNC) &_varnexa_f_r_details, 4},
+    {"_varnexa_f_r_details", (DL_FUNC) &_varnexa_f_r_details, 6},
     {"_varnexa_f_r_recover", (DL_FUNC) &_varnexa_f_r_recover, 10},
     {"_varnexa_f_r_set_companion_folder", (DL_FUNC) &_varnexa_f_r_set_companion_folder, 1},
     {NULL, NULL, 0}

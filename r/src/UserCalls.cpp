@@ -41,11 +41,16 @@ std::vector<std::pair<double, double>> f_pairs(const Rcpp::NumericMatrix& pairs)
 } // namespace varnexa
 
 // [[Rcpp::export(.vx_details)]]
-std::string f_r_details(Rcpp::List data, SEXP user, std::string sMode, double dConfidence)
+std::string f_r_details(Rcpp::List data, SEXP user, std::string sMode, double dConfidence, std::string sRelation,
+                        double dEfficiency)
 {
     using namespace varnexa;
     const AnalyzerMode iMode = f_r_mode(sMode);
     const UserTable table = f_r_table(data);
+    const RelationAsked asked = f_r_relation(sRelation, dEfficiency, table.f_goods() > 0);
+    ExtraRequest extras;
+    extras.relation = asked.relation;
+    extras.dEfficiency = asked.dEfficiency;
     const std::string sUser = f_r_user_id(user, 0);
     const std::vector<Selection>& vSel = f_user_choices(table, sUser);
     std::string sDetails;
@@ -53,8 +58,9 @@ std::string f_r_details(Rcpp::List data, SEXP user, std::string sMode, double dC
         Analyzer analyzer;
         // The table's own form: a user of prices and quantities is examined on them.
         sDetails = table.f_goods() > 0
-                       ? f_examine_table_user(analyzer, sUser, table, iMode, dConfidence, true, std::move(stop)).sDetails
-                       : f_examine_user(analyzer, sUser, vSel, iMode, dConfidence, true, std::move(stop)).sDetails;
+                       ? f_examine_table_user(analyzer, sUser, table, iMode, dConfidence, true, std::move(stop), extras)
+                             .sDetails
+                       : f_examine_user(analyzer, sUser, vSel, iMode, dConfidence, true, std::move(stop), extras).sDetails;
     });
     return sDetails;
 }

@@ -6,6 +6,7 @@
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/UserTable.h"
+#include "LiteralExpenditure.h"
 #include "LiteralGoods.h"
 #include "Printers.h"
 
@@ -42,6 +43,11 @@ struct RandomCase
     size_t n;
 };
 
+void PrintTo(const RandomCase& c, std::ostream* os)
+{
+    *os << "K" << c.K << "n" << c.n;
+}
+
 class GoodsRandomTest : public ::testing::TestWithParam<RandomCase>
 {
 };
@@ -62,26 +68,28 @@ TEST_P(GoodsRandomTest, AgreesWithTheLiteralDefinitions)
                 const bool bPump = n <= 12;
                 const Measures asked = bPump ? kAll : kAll.f_without(Measure::MoneyPump);
                 const AnalysisResult got = engine.f_examine_goods(goods, {mode, dConfidence, asked});
-                const literal::Cells R = literal::f_goods_relation(goods, mode, dConfidence);
-                EXPECT_EQ(got.measures.iViolations, literal::f_violations(R, mode));
+                // The general form is examined under the expenditure relation, its violations
+                // counted as the field counts them.
+                const literal::ExpenditureCells cells = literal::f_expenditure_cells(goods, 1.0, dConfidence);
+                EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, mode));
                 EXPECT_EQ(got.measures.iDataSize, static_cast<long long>(n));
-                const double dE = literal::f_goods_e(goods, mode, dConfidence);
-                EXPECT_EQ(got.measures.dE, dE);
                 // There is no line: E is the CCEI, and so is the CCEI column.
                 const double dCcei = literal::f_goods_ccei(goods, mode, dConfidence);
                 EXPECT_EQ(got.measures.dE, dCcei);
                 ASSERT_TRUE(got.dCcei);
                 EXPECT_EQ(*got.dCcei, dCcei);
-                // The steps after the build are the engine's own: on the literal relation they
-                // give the same E+V, estimate, exact V and cycle behind E.
-                const AnalysisResult want =
-                    reference.f_examine_relation(n, f_literal_cells(goods, mode, dConfidence), {mode, 0.0, asked});
-                EXPECT_EQ(got.measures.dEV, want.measures.dEV);
-                EXPECT_EQ(got.measures.iEstimatedV, want.measures.iEstimatedV);
-                ASSERT_TRUE(got.exactV && want.exactV);
-                EXPECT_EQ(got.exactV->iValue, want.exactV->iValue);
-                EXPECT_EQ(got.exactV->vDropped, want.exactV->vDropped);
-                EXPECT_EQ(got.vECycle, want.vECycle);
+                // Where every cycle of the weak relation is a violation (SARP and WARP with the
+                // pairs of one bundle left out) the steps after the build are the engine's own:
+                // on the literal relation they give the same E+V, estimate and exact V.
+                if (mode != AnalyzerMode::Garp && dConfidence == 0.0) {
+                    const AnalysisResult want =
+                        reference.f_examine_relation(n, f_literal_cells(goods, mode, dConfidence), {mode, 0.0, asked});
+                    EXPECT_EQ(got.measures.dEV, want.measures.dEV);
+                    EXPECT_EQ(got.measures.iEstimatedV, want.measures.iEstimatedV);
+                    ASSERT_TRUE(got.exactV && want.exactV);
+                    EXPECT_EQ(got.exactV->iValue, want.exactV->iValue);
+                    EXPECT_EQ(got.exactV->vDropped, want.exactV->vDropped);
+                }
                 if (!bPump) {
                     continue;
                 }
@@ -128,6 +136,32 @@ TEST(GoodsTest, AnEmptyUserPasses)
     EXPECT_EQ(got.measures.iViolations, 0);
     EXPECT_EQ(got.measures.dE, 1.0);
     EXPECT_EQ(got.measures.iDataSize, 0);
+}
+
+// A stop already requested ends the examination before the costs are worked out (n * n * K
+// products, seconds for a large user): the relation is left empty.
+TEST(GoodsTest, AStopBeforeTheBuildLeavesTheRelationUnbuilt)
+{
+    // Copies of two crossing bundles: every copy of one is revealed preferred to every copy of the other.
+    GoodsChoices goods{2, {}, {}};
+    for (int k = 0; k < 40; ++k) {
+        goods.vPrices.insert(goods.vPrices.end(), {2.0, 1.0, 1.0, 2.0});
+        goods.vQuantities.insert(goods.vQuantities.end(), {1.0, 0.0, 0.0, 2.0});
+    }
+    Analyzer engine;
+    const AnalysisResult full = engine.f_examine_goods(goods, {AnalyzerMode::Sarp, 0.0, kAll});
+    ASSERT_FALSE(full.bStopped);
+    ASSERT_GT(full.measures.iViolations, 0);
+    std::stop_source source;
+    source.request_stop();
+    const AnalysisResult stopped = engine.f_examine_goods(goods, {AnalyzerMode::Sarp, 0.0, kAll}, source.get_token());
+    EXPECT_TRUE(stopped.bStopped);
+    const RelationGraph& graph = engine.f_graph();
+    for (size_t i = 0; i < goods.f_count(); ++i) {
+        for (size_t j = 0; j < goods.f_count(); ++j) {
+            ASSERT_FALSE(graph.f_related(i, j)) << i << ", " << j;
+        }
+    }
 }
 
 // Two goods in the general form, prices 1 / maxHold and 1 / maxPass, quantities hold and pass:

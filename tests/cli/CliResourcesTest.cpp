@@ -75,6 +75,11 @@ struct ResourceCase
     const char* sMessage; // a part of standard error, or empty
 };
 
+void PrintTo(const ResourceCase& c, std::ostream* os)
+{
+    *os << c.sName;
+}
+
 class CliResources : public ::testing::TestWithParam<ResourceCase>
 {
 };

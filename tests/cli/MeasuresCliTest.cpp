@@ -152,6 +152,24 @@ TEST(MeasuresCli, ColumnsFollowTodaysAndLeaveThemAlone)
     }
 }
 
+// A --v-budget beyond what the clock can count searches without end, as a normal one does: copies
+// of two crossing bundles, whose search reads the clock at every node below its root.
+TEST(MeasuresCli, HugeVBudgetGivesTheVOfANormalOne)
+{
+    std::string sIn;
+    for (int k = 0; k < 300; ++k) {
+        sIn += k % 2 == 0 ? "u 8 4 10 20\n" : "u 4 8 20 10\n";
+    }
+    const std::string sWant = "user_id,mode,confidence,e,ev,estimated_v,violations,data_size,v,v_lower\n"
+                              "u,sarp,0,0.8,0.8,150,45000,300,150,150\n";
+    for (const char* sBudget : {"3", "9.3e9", "1e12", "1e300"}) {
+        SCOPED_TRACE(sBudget);
+        const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", "v", "--v-budget", sBudget, "-"}, sIn);
+        EXPECT_EQ(run.iCode, 0) << run.sErr;
+        EXPECT_EQ(run.sOut, sWant);
+    }
+}
+
 TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
 {
     const std::string sFile = f_data("dictator");
@@ -195,16 +213,9 @@ TEST(MeasuresCli, DetailsLinesAndShards)
     const std::string sFile = f_data("risk");
     const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--measures", "v,cycle", sFile};
     const CliRun whole = f_run(vWhole);
-    std::vector<std::string> vMerge = {"merge"};
-    for (const char* sShard : {"1/3", "2/3", "3/3"}) {
-        const std::string sOut = (dir / (std::string("s") + sShard[0])).string();
-        std::vector<std::string> args(vWhole.begin(), vWhole.end() - 1);
-        for (const std::string& s : {std::string("--shard"), std::string(sShard), std::string("-o"), sOut, sFile}) {
-            args.push_back(s);
-        }
-        ASSERT_EQ(f_run(args).iCode, 0);
-        vMerge.push_back(sOut);
-    }
+    std::vector<std::string> vMerge = testing::f_run_shards(vWhole, 3, dir.string());
+    ASSERT_EQ(vMerge.size(), 3U);
+    vMerge.insert(vMerge.begin(), "merge");
     const CliRun merged = f_run(vMerge);
     EXPECT_EQ(merged.iCode, 0) << merged.sErr;
     EXPECT_EQ(merged.sOut, whole.sOut);

@@ -64,6 +64,11 @@ struct PieceCase
     std::string text;
 };
 
+void PrintTo(const PieceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ScannerPieces : public ::testing::TestWithParam<PieceCase>
 {
 };

@@ -1,5 +1,6 @@
 // The general form's scanner: every malformed row ends in its message with the rows before it
 // kept, headers of both forms, and the same table from pieces on threads.
+#include "Printers.h"
 #include "core/MatrixScanner.h"
 #include "core/PriceQuantityScanner.h"
 #include "core/UserTable.h"
@@ -21,6 +22,11 @@ struct BadRow
     const char* sMessage;
     int iColumn;
 };
+
+void PrintTo(const BadRow& c, std::ostream* os)
+{
+    *os << testing::f_visible(c.sRow);
+}
 
 class GoodsBadRowTest : public ::testing::TestWithParam<BadRow>
 {
@@ -69,6 +75,11 @@ struct HeaderCase
     bool bGoods;
     const char* sError; // empty: read
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << testing::f_visible(c.sHeader);
+}
 
 class GoodsHeaderTest : public ::testing::TestWithParam<HeaderCase>
 {

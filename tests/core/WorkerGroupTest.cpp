@@ -53,6 +53,11 @@ struct StartCase
     unsigned iStarted;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.sName;
+}
+
 class WorkerGroupStarts : public ::testing::TestWithParam<StartCase>
 {
 };

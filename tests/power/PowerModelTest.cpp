@@ -197,31 +197,6 @@ TEST(CompareRun, MatchesBudgetsByTheirLimitsInAnyOrder)
 
 // Budget lines that never cross (each above the last in both limits) cannot reveal a cycle: no
 // random set violates any axiom, so the power is 0 and a pass predicts nothing.
-// The threads that examine sets at once fit in the budget together; none when one does not.
-TEST(PowerRun, ThreadsWithinTheMemoryBudget)
-{
-    PowerParams params;
-    params.vModes = {AnalyzerMode::Garp, AnalyzerMode::Warp};
-    const uint64_t iOne = std::max(f_user_peak_bytes(11000, AnalyzerMode::Garp, false),
-                                   f_user_peak_bytes(11000, AnalyzerMode::Warp, false));
-    const struct
-    {
-        uint64_t iBudget;
-        unsigned iJobs;
-        unsigned iThreads;
-    } cases[] = {
-        {iOne - 1, 8, 0}, {iOne, 8, 1}, {3 * iOne + 1, 8, 3}, {100 * iOne, 8, 8}, {100 * iOne, 1, 1},
-    };
-    for (const auto& c : cases) {
-        MemoryBudget budget;
-        budget.iBytes = c.iBudget;
-        EXPECT_EQ(f_power_threads_within(11000, params, c.iJobs, budget), c.iThreads) << c.iBudget;
-    }
-    MemoryBudget budget;
-    budget.iBytes = iOne - 1;
-    EXPECT_FALSE(budget.f_refusal(11000, AnalyzerMode::Garp, false).empty());
-}
-
 TEST(PowerRun, BudgetsThatNeverCrossHaveNoPower)
 {
     UserTable table;

@@ -144,6 +144,11 @@ struct ChoiceCase
     Selection expected;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << c.sName;
+}
+
 class ChooserChoice : public ::testing::TestWithParam<ChoiceCase>
 {
 };

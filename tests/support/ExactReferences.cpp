@@ -42,7 +42,13 @@ bool f_violates_without(const Relation& vRelated, bool bWarp, const std::vector<
 
 int f_brute_exact_v(const Relation& vRelated, bool bWarp)
 {
-    const size_t n = vRelated.size();
+    return f_brute_exact_v(vRelated.size(), [&](const std::vector<char>& vDropped) {
+        return f_violates_without(vRelated, bWarp, vDropped);
+    });
+}
+
+int f_brute_exact_v(size_t n, const std::function<bool(const std::vector<char>&)>& fnViolates)
+{
     std::vector<char> vDropped(n, 0);
     for (size_t k = 0; k <= n; ++k) {
         // Every subset of size k, as a bit mask.
@@ -53,7 +59,7 @@ int f_brute_exact_v(const Relation& vRelated, bool bWarp)
             for (size_t v = 0; v < n; ++v) {
                 vDropped[v] = static_cast<char>((iMask >> v) & 1U);
             }
-            if (!f_violates_without(vRelated, bWarp, vDropped)) {
+            if (!fnViolates(vDropped)) {
                 return static_cast<int>(k);
             }
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace varnexa::reference {
@@ -15,6 +16,8 @@ bool f_violates_without(const Relation& vRelated, bool bWarp, const std::vector<
 
 // The fewest choices whose removal leaves no violation, trying every subset by size.
 int f_brute_exact_v(const Relation& vRelated, bool bWarp);
+// The same for any test: fnViolates(vDropped) says whether the choices not dropped violate.
+int f_brute_exact_v(size_t n, const std::function<bool(const std::vector<char>&)>& fnViolates);
 
 struct PumpBounds
 {

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QMimeData>
@@ -178,9 +180,9 @@ private slots:
         // From the data list on, the checked mode button standing for its group; the status
         // fields are no stops.
         const QStringList vExpected = {VARNEXA_OBJECT_NAME(IDC_DATA_LIST),    VARNEXA_OBJECT_NAME(IDC_SARP),
-                                       VARNEXA_OBJECT_NAME(IDC_CONFIDENCE),   VARNEXA_OBJECT_NAME(IDC_ALL_V),
-                                       VARNEXA_OBJECT_NAME(IDC_MEASURES),     VARNEXA_OBJECT_NAME(IDC_ANALYZE),
-                                       VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL),
+                                       VARNEXA_OBJECT_NAME(IDC_CONFIDENCE),   VARNEXA_OBJECT_NAME(IDC_RELATION),
+                                       VARNEXA_OBJECT_NAME(IDC_ALL_V),        VARNEXA_OBJECT_NAME(IDC_MEASURES),
+                                       VARNEXA_OBJECT_NAME(IDC_ANALYZE),      VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL),
                                        VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST), VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS),
                                        VARNEXA_OBJECT_NAME(IDC_RECOVER),      VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS),
                                        VARNEXA_OBJECT_NAME(IDCANCEL),         VARNEXA_OBJECT_NAME(IDC_DATA_LIST)};
@@ -742,6 +744,37 @@ private slots:
         QTest::mouseClick(f_find_control<QPushButton>(pDetails, QStringLiteral("IDC_SAVE_DETAILS")), Qt::LeftButton);
         QCOMPARE(platform.lastRequest.sInitialName, QStringLiteral("1.txt"));
         QCOMPARE(f_read(dir.filePath(QStringLiteral("user1.txt"))), sFull);
+    }
+
+    // Two choices a little inside their lines: the budget line relates both ways (a GARP
+    // violation of 2), spending only one way. The choice reaches Analyze, the row's details,
+    // the workbook save and the Power view.
+    void relationChoiceChangesTheResult()
+    {
+        auto* pRelation = f_find<QComboBox>(VARNEXA_OBJECT_NAME(IDC_RELATION));
+        QCOMPARE(pRelation->count(), 2);
+        QCOMPARE(pRelation->itemText(0), QStringLiteral("Budget line"));
+        QCOMPARE(pRelation->itemText(1), QStringLiteral("Expenditure (published GARP)"));
+        QCOMPARE(pRelation->currentIndex(), 0);
+        f_find<QRadioButton>(VARNEXA_OBJECT_NAME(IDC_GARP))->setChecked(true);
+        QTest::mouseClick(f_find<QCheckBox>(VARNEXA_OBJECT_NAME(IDC_ALL_V)), Qt::LeftButton); // no exact V columns
+        f_paste(QStringLiteral("1 40 55 100 100\n1 56 40 100 100\n"));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        QCOMPARE(f_cell(pResults, 0, 4), QStringLiteral("2"));
+        pRelation->setCurrentIndex(1);
+        f_analyze_and_wait();
+        QCOMPARE(f_cell(pResults, 0, 4), QStringLiteral("0"));
+        QCOMPARE(f_cell(pResults, 0, 1), QStringLiteral("1"));
+        QVERIFY(pDlg->f_details_text().find("Strongly") == std::string::npos);
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("results.xlsx"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+        if (const QString sRows = f_workbook_rows(platform.sNextName); !sRows.isNull()) {
+            QCOMPARE(sRows.section('\n', 0, 1),
+                     QStringLiteral("user_id,mode,confidence,relation,e,ev,estimated_v,violations,data_size\n"
+                                    "1,garp,0,expenditure,1,1,0,0,2"));
+        }
     }
 
     // Unchecked, "All V combinations" leaves exact V out of the details and the workbook save.

@@ -188,7 +188,7 @@ private slots:
         MemoryBudget tiny;
         tiny.iBytes = 1000;
         {
-            CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0, tiny);
+            CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0, RelationKind::Line, tiny);
             QVERIFY(!power.f_running());
             const QString sText = power.f_result_text();
             QVERIFY2(sText.startsWith(QStringLiteral("User 7: 600 choices need about ")), qPrintable(sText));
