@@ -564,6 +564,7 @@ void CMainDlg::f_show_power(const std::string& userId)
     const std::vector<Selection>* pSel = table.f_find(userId);
     auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence, runRelation);
     pPower->setAttribute(Qt::WA_DeleteOnClose);
+    pPower->f_set_platform(&platform);
     pPower->show();
 }
 

@@ -1,13 +1,23 @@
 #include "ui/CPowerDlg.h"
 
+#include "core/CellTable.h"
+#include "core/FieldText.h"
+#include "core/FileSave.h"
 #include "core/UsableCores.h"
 #include "core/UserTable.h"
+#include "power/PowerTables.h"
 #include "ui/CCountAxis.h"
+#include "ui/CFieldExchange.h"
+#include "ui/CPlatform.h"
 
 #include <QCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -18,7 +28,9 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <ctime>
 #include <new>
+#include <utility>
 
 namespace varnexa::ui {
 
@@ -55,6 +67,32 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pCancel = new QPushButton(QStringLiteral("Cancel"), this);
     pCancel->setObjectName(QStringLiteral("PowerCancel"));
     connect(pCancel, &QPushButton::clicked, this, &CPowerDlg::f_on_cancel);
+
+    // The run's choices, as the command's options: draws, the random chooser and its mu, the seed.
+    pDraws = new QLineEdit(QString::number(kDraws), this);
+    pDraws->setObjectName(QStringLiteral("PowerDraws"));
+    pKind = new QComboBox(this);
+    pKind->setObjectName(QStringLiteral("PowerKind"));
+    for (const std::string_view sKind : kChooserKindNames) {
+        pKind->addItem(QString::fromLatin1(sKind.data(), static_cast<qsizetype>(sKind.size())));
+    }
+    pMu = new QLineEdit(QStringLiteral("0.5"), this);
+    pMu->setObjectName(QStringLiteral("PowerMu"));
+    pMu->setEnabled(false);
+    connect(pKind, &QComboBox::currentTextChanged, this,
+            [this](const QString& sKind) { pMu->setEnabled(sKind == QStringLiteral("mix")); });
+    pSeed = new QLineEdit(QStringLiteral("1"), this);
+    pSeed->setObjectName(QStringLiteral("PowerSeed"));
+    pSeed->setPlaceholderText(QStringLiteral("from the clock"));
+    pRun = new QPushButton(QStringLiteral("Run"), this);
+    pRun->setObjectName(QStringLiteral("PowerRun"));
+    connect(pRun, &QPushButton::clicked, this, &CPowerDlg::f_on_run);
+    pCopy = new QPushButton(QStringLiteral("Copy"), this);
+    pCopy->setObjectName(QStringLiteral("PowerCopy"));
+    connect(pCopy, &QPushButton::clicked, this, &CPowerDlg::f_on_copy);
+    pSave = new QPushButton(QStringLiteral("Save CSV..."), this);
+    pSave->setObjectName(QStringLiteral("PowerSave"));
+    connect(pSave, &QPushButton::clicked, this, &CPowerDlg::f_on_save);
 
     pRandom = new QBarSet(QStringLiteral("random sets"), this);
     auto* pSeries = new QStackedBarSeries(this);
@@ -94,10 +132,21 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pView->setObjectName(QStringLiteral("PowerChart"));
     pView->setMinimumSize(480, 360);
 
+    auto* pChoices = new QHBoxLayout;
+    for (const auto& [sLabel, pField] : {std::pair<const char*, QWidget*>{"Draws:", pDraws}, {"Kind:", pKind},
+                                         {"mu:", pMu}, {"Seed:", pSeed}}) {
+        pChoices->addWidget(new QLabel(QString::fromLatin1(sLabel), this));
+        pChoices->addWidget(pField);
+    }
+    pChoices->addWidget(pRun);
+    pChoices->addStretch(1);
+    pChoices->addWidget(pCopy);
+    pChoices->addWidget(pSave);
     auto* pButtons = new QHBoxLayout;
     pButtons->addWidget(pProgress, 1);
     pButtons->addWidget(pCancel);
     auto* pLayout = new QVBoxLayout(this);
+    pLayout->addLayout(pChoices);
     pLayout->addWidget(pText);
     pLayout->addWidget(pView, 1);
     pLayout->addLayout(pButtons);
@@ -131,6 +180,7 @@ void CPowerDlg::f_start()
         return;
     }
     bRunning = true;
+    f_set_idle(false);
     pText->setText(
         QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.iDraws).arg(vChoices.size()));
     worker.f_start([this, one = std::move(one), runParams = params](std::stop_token stop) {
@@ -152,9 +202,85 @@ void CPowerDlg::f_start()
     });
 }
 
+void CPowerDlg::f_set_platform(CPlatform* pPlat)
+{
+    pPlatform = pPlat;
+    f_set_idle(!bRunning);
+}
+
+void CPowerDlg::f_set_idle(bool bIdle)
+{
+    pRun->setEnabled(bIdle);
+    pCopy->setEnabled(bIdle && result.has_value());
+    pSave->setEnabled(bIdle && result.has_value() && pPlatform);
+}
+
+std::string CPowerDlg::f_table_text() const
+{
+    return result ? f_cell_table_text(f_power_table({*result}, params.bExactV)) : std::string();
+}
+
+void CPowerDlg::f_on_run()
+{
+    if (bRunning) {
+        return;
+    }
+    PowerParams next = params;
+    unsigned iDraws = 0;
+    std::optional<uint64_t> seed;
+    std::string sMessage = f_read_unsigned_field(pDraws->text().toStdString(), 1, 100000000, iDraws);
+    QLineEdit* pBad = pDraws;
+    next.kind = f_chooser_kind_from_name(pKind->currentText().toStdString()).value_or(ChooserKind::Uniform);
+    if (sMessage.empty() && next.kind == ChooserKind::Mix) {
+        sMessage = f_read_decimal_field(pMu->text().toStdString(), 0.0, 1.0, next.dMu);
+        pBad = pMu;
+    }
+    if (sMessage.empty()) {
+        sMessage = f_read_seed_field(pSeed->text().toStdString(), seed);
+        pBad = pSeed;
+    }
+    if (!sMessage.empty()) {
+        f_message_box(this, QString::fromStdString(sMessage));
+        pBad->setFocus();
+        pBad->selectAll();
+        return;
+    }
+    next.iDraws = iDraws;
+    next.dMu = next.kind == ChooserKind::Mix ? next.dMu : 0.0;
+    // Without a seed of the user's, the clock's; the text of the result names the seed used.
+    next.iSeed = seed.value_or(static_cast<uint64_t>(std::time(nullptr)));
+    params = next;
+    result.reset();
+    pCancel->setText(QStringLiteral("Cancel"));
+    f_start();
+}
+
+void CPowerDlg::f_on_copy()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(f_table_text()));
+}
+
+void CPowerDlg::f_on_save()
+{
+    if (!pPlatform || !result) {
+        return;
+    }
+    const QString sPath = pPlatform->f_file_name(
+        this, {true, QStringLiteral("Comma Separated Values (*.csv)|*.csv|All Files (*.*)|*.*||"), QStringLiteral("csv"),
+               QStringLiteral("power-%1.csv").arg(QString::fromStdString(sUser))});
+    if (sPath.isEmpty()) {
+        return;
+    }
+    const SaveOutcome outcome = f_save_text_file(sPath.toStdString(), f_table_text());
+    if (!outcome.bOk) {
+        f_message_box(this, QString::fromStdString(outcome.sMessage));
+    }
+}
+
 void CPowerDlg::f_on_failed(const QString& sText)
 {
     bRunning = false;
+    f_set_idle(true);
     pCancel->setText(QStringLiteral("Close"));
     pProgress->setValue(0);
     pText->setText(sText);
@@ -172,17 +298,18 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
 {
     bRunning = false;
     pCancel->setText(QStringLiteral("Close"));
+    result = outcome;
+    f_set_idle(true);
     if (!outcome) {
         pText->setText(QStringLiteral("Cancelled."));
         emit powerDone();
         return;
     }
-    result = outcome;
     pProgress->setValue(100);
     const PowerResult& r = *result;
     const double pE = PowerResult::f_p_value(r.iEAsGood, r.iDraws);
     const double pCcei = PowerResult::f_p_value(r.iCceiAsGood, r.iDraws);
-    pText->setText(QStringLiteral("%1 at confidence %2, %3 random sets uniform on the user's budget lines (seed %4)\n"
+    pText->setText(QStringLiteral("%1 at confidence %2, %3 random sets %15 on the user's budget lines (seed %4)\n"
                                   "The user %5 (E %6, CCEI %7)\n"
                                   "Power: %8 \u00b1 %9\n"
                                   "Predictive success: %10 \u00b1 %9\n"
@@ -196,7 +323,10 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
                        .arg(f_number(r.dE), f_number(r.dCcei), f_number(r.f_power()), f_number(r.f_power_se()),
                             f_number(r.f_predictive_success()), f_number(pE),
                             f_number(PowerResult::f_p_value_se(pE, r.iDraws)), f_number(pCcei))
-                       .arg(f_number(PowerResult::f_p_value_se(pCcei, r.iDraws))));
+                       .arg(f_number(PowerResult::f_p_value_se(pCcei, r.iDraws)))
+                       .arg(params.kind == ChooserKind::Mix
+                                ? QStringLiteral("mixed (mu %1)").arg(params.dMu)
+                                : QString::fromLatin1(kChooserKindNames[static_cast<size_t>(params.kind)].data())));
     f_show_histogram();
     emit powerDone();
 }

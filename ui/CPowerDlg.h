@@ -16,6 +16,8 @@
 #include <vector>
 
 class QBarSet;
+class QComboBox;
+class QLineEdit;
 class QChart;
 class QLineSeries;
 class QLabel;
@@ -23,6 +25,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace varnexa::ui {
+
+class CPlatform;
 
 class CPowerDlg : public QDialog
 {
@@ -42,12 +46,20 @@ public:
     const std::optional<PowerResult>& f_result() const { return result; }
     bool f_running() const { return bRunning; }
     QChart* f_chart() const { return pChart; }
+    // Asks for the file name of "Save CSV..."; without one the button is off.
+    void f_set_platform(CPlatform* pPlat);
+    // The table of the last result as `varnexa-cli power` writes it; empty without a result.
+    std::string f_table_text() const;
 
 signals:
     void powerDone(); // the result is shown, or the run was cancelled
 
 private:
     void f_start();
+    void f_on_run();  // a new run with the fields' draws, kind, mu and seed
+    void f_on_copy();
+    void f_on_save();
+    void f_set_idle(bool bIdle);
     void f_on_progress(size_t iDone, size_t iAll);
     void f_on_result(std::optional<PowerResult> outcome);
     void f_on_failed(const QString& sText); // the run could not be made: why, in place of the numbers
@@ -63,6 +75,14 @@ private:
     QLabel* pText = nullptr;
     QProgressBar* pProgress = nullptr;
     QPushButton* pCancel = nullptr;
+    QLineEdit* pDraws = nullptr;
+    QComboBox* pKind = nullptr;
+    QLineEdit* pMu = nullptr;
+    QLineEdit* pSeed = nullptr;
+    QPushButton* pRun = nullptr;
+    QPushButton* pCopy = nullptr;
+    QPushButton* pSave = nullptr;
+    CPlatform* pPlatform = nullptr;
     QChart* pChart = nullptr;
     QBarSet* pRandom = nullptr;
     QLineSeries* pOwn = nullptr; // the user's E, a line across the bins

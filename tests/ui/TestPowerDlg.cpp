@@ -1,5 +1,6 @@
 // The Power dialog, opened from the results list's menu on a loaded user, driven through its
 // widgets under the offscreen platform.
+#include "CliRun.h"
 #include "WorkerAllocationFailure.h"
 #include "WindowTestSupport.h"
 #include "ui/CMainApp.h"
@@ -10,7 +11,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -175,6 +179,63 @@ private slots:
         QVERIFY(pAxis->max() >= static_cast<double>(iMost));
         QTest::mouseClick(pButton, Qt::LeftButton);
         QTRY_VERIFY(!pDlg->findChild<CPowerDlg*>(QStringLiteral("PowerDlg")));
+    }
+
+    // The view's choices are the command's options: a run with them gives its table, which Copy
+    // and Save CSV... give as `varnexa-cli power` writes it.
+    void controlsRunTheCommandsChoices()
+    {
+        const QString sSubject = f_real_subject();
+        f_load_and_analyze(sSubject);
+        CPowerDlg* pPower = f_open_power(QStringLiteral("102"));
+        QVERIFY(pPower);
+        QSignalSpy done(pPower, &CPowerDlg::powerDone);
+        QVERIFY(pPower->f_result() || done.wait(120000));
+        done.clear();
+        auto f_set = [pPower](const char* pName, const QString& sText) {
+            auto* pEdit = f_find_control<QLineEdit>(pPower, QString::fromLatin1(pName));
+            pEdit->clear();
+            QTest::keyClicks(pEdit, sText);
+        };
+        f_set("PowerDraws", QStringLiteral("200"));
+        f_find_control<QComboBox>(pPower, QStringLiteral("PowerKind"))->setCurrentText(QStringLiteral("mix"));
+        QVERIFY(f_find_control<QLineEdit>(pPower, QStringLiteral("PowerMu"))->isEnabled());
+        f_set("PowerMu", QStringLiteral("0.3"));
+        f_set("PowerSeed", QStringLiteral("7"));
+        QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerRun")), Qt::LeftButton);
+        QVERIFY(done.count() == 1 || done.wait(120000));
+        QVERIFY(pPower->f_result());
+        QCOMPARE(pPower->f_result()->iDraws, uint64_t{200});
+        QVERIFY2(pPower->f_result_text().contains(QStringLiteral("200 random sets mixed (mu 0.3) on the user's budget "
+                                                                 "lines (seed 7)")),
+                 qPrintable(pPower->f_result_text()));
+
+        QTemporaryDir dir;
+        const QString sInput = dir.filePath(QStringLiteral("subject.txt"));
+        {
+            QFile file(sInput);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sSubject.toUtf8());
+        }
+        const varnexa::testing::CliRun cli =
+            varnexa::testing::f_run({"power", "--mode", "sarp", "--draws", "200", "--kind", "mix", "--mu", "0.3",
+                                     "--seed", "7", sInput.toStdString()});
+        QCOMPARE(cli.iCode, 0);
+        QCOMPARE(pPower->f_table_text(), cli.sOut);
+        QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerCopy")), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text().toStdString(), cli.sOut);
+        platform.sNextName = dir.filePath(QStringLiteral("power.csv"));
+        QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerSave")), Qt::LeftButton);
+        QFile saved(platform.sNextName);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll().toStdString(), cli.sOut);
+
+        // A field that does not read says so and runs nothing.
+        f_set("PowerDraws", QStringLiteral("0"));
+        CModalAnswer answer;
+        QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerRun")), Qt::LeftButton);
+        QTRY_COMPARE(answer.vTexts, QStringList{QStringLiteral("Please enter an integer between 1 and 100000000.")});
+        QVERIFY(!pPower->f_running());
     }
 
     // A user beyond the memory budget is named before anything is drawn, as Analyze names it;
