@@ -77,4 +77,11 @@ struct ExtraColumn
 // Every extra column, in table order; a column is present when its measure is asked.
 extern const std::array<ExtraColumn, 6> kExtraColumns;
 
+// A cell as the results list shows it: numbers "%g" like the list's E, counts as integers, texts
+// as they are, nothing for a missing value.
+std::string f_extra_cell_text(const ExtraCell& cell);
+
+// The names of a measure's columns, "mpi_min, mpi_max", to tell it apart where it is chosen.
+std::string f_extra_column_names(std::string_view sMeasure);
+
 } // namespace varnexa

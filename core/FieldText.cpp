@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace varnexa {
@@ -147,6 +148,50 @@ std::optional<double> f_read_decimal_text(std::string_view sText)
         return std::nullopt;
     }
     return d + 0.0;
+}
+
+std::string f_read_distance_field(std::string_view sText, double& dValue)
+{
+    const char* p = sText.data();
+    const char* end = p + sText.size();
+    while (p < end && f_is_blank(*p)) {
+        ++p;
+    }
+    while (end > p && f_is_blank(end[-1])) {
+        --end;
+    }
+    double value = 0.0;
+    // A comma or any other text after the number is no part of it, not a rest to ignore: "0,5"
+    // is refused rather than read as 0.
+    if (p == end || f_scan_decimal(p, end, value) != end || !std::isfinite(value)) {
+        return "Please enter a number.";
+    }
+    if (value < 0.0) {
+        return "Please enter a number of at least 0.";
+    }
+    dValue = value + 0.0;
+    return {};
+}
+
+std::string f_read_seed_field(std::string_view sText, std::optional<uint64_t>& seed)
+{
+    while (!sText.empty() && f_is_blank(sText.front())) {
+        sText.remove_prefix(1);
+    }
+    while (!sText.empty() && f_is_blank(sText.back())) {
+        sText.remove_suffix(1);
+    }
+    if (sText.empty()) {
+        seed.reset();
+        return {};
+    }
+    uint64_t iValue = 0;
+    const auto [p, ec] = std::from_chars(sText.data(), sText.data() + sText.size(), iValue);
+    if (ec != std::errc{} || p != sText.data() + sText.size() || sText.front() == '-' || sText.front() == '+') {
+        return "Please enter a whole number from 0 to 18446744073709551615, or nothing for a seed from the clock.";
+    }
+    seed = iValue;
+    return {};
 }
 
 std::string f_unsigned_field_text(unsigned iValue)

@@ -2,6 +2,7 @@
 // exchange and the command-line options that stand for the same fields.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@ std::string f_read_decimal_field(std::string_view sText, double dMin, double dMa
 // most one point, an optional exponent), finite; no blank before or after it, no "nan", "inf" or
 // hexadecimal. -0 reads as 0, so that it prints and compares as 0 does. nullopt otherwise.
 std::optional<double> f_read_decimal_text(std::string_view sText);
+// A distance field (the confidence), the rule of the command-line option: the whole text (blanks
+// around it allowed) is one finite number, not negative; -0 reads as 0. "Please enter a number."
+// for anything else ("0,5", "1e400", "abc"), "Please enter a number of at least 0." below 0.
+std::string f_read_distance_field(std::string_view sText, double& dValue);
+
+// A seed field, the rule of --seed: empty (blanks only) leaves the seed to the caller (nullopt,
+// the clock's), else one whole number from 0 to 2^64 - 1; "Please enter a whole number from 0 to
+// 18446744073709551615, or nothing for a seed from the clock." for anything else.
+std::string f_read_seed_field(std::string_view sText, std::optional<uint64_t>& seed);
 
 // What the fields show: "%u", and "%.*g" with 15 digits.
 std::string f_unsigned_field_text(unsigned iValue);

@@ -84,6 +84,52 @@ std::string f_format_int(long long i)
     return s;
 }
 
+namespace {
+
+// The number a cell reads as in full, "<=" allowed first; nullopt for any other text.
+std::optional<double> f_cell_number(std::string_view s)
+{
+    if (s.starts_with("<=")) {
+        s.remove_prefix(2);
+    }
+    double d = 0.0;
+    const char* pEnd = f_scan_decimal(s.data(), s.data() + s.size(), d);
+    if (s.empty() || pEnd != s.data() + s.size() || d != d) {
+        return std::nullopt;
+    }
+    return d;
+}
+
+} // namespace
+
+int f_compare_cell_texts(std::string_view a, std::string_view b)
+{
+    const std::optional<double> da = f_cell_number(a);
+    const std::optional<double> db = f_cell_number(b);
+    if (da && db) {
+        if (*da != *db) {
+            return *da < *db ? -1 : 1;
+        }
+    } else if (da || db) {
+        return da ? -1 : 1;
+    }
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+std::string f_format_grouped(long long i)
+{
+    const std::string sDigits = f_format_int(i);
+    const size_t iSign = sDigits[0] == '-' ? 1 : 0;
+    std::string s = sDigits.substr(0, iSign);
+    for (size_t k = iSign; k < sDigits.size(); ++k) {
+        if (k > iSign && (sDigits.size() - k) % 3 == 0) {
+            s += ',';
+        }
+        s += sDigits[k];
+    }
+    return s;
+}
+
 void f_append_int(std::string& s, long long i)
 {
     char buf[24];

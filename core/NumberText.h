@@ -18,6 +18,15 @@ std::string f_format_g15(double d);
 // printf "%d".
 std::string f_format_int(long long i);
 
+// "%d" with a comma between groups of three digits, as counts read in a sentence: "13,800".
+std::string f_format_grouped(long long i);
+
+// The order of two cells of a list sorted on their column: texts that read in full as numbers
+// (after a leading "<=", as an estimate shows) by value and before any other text, the others by
+// their bytes. Below zero, zero or above zero as a sorts before, with or after b. Ids "9" and
+// "10" then sort as the numbers they are.
+int f_compare_cell_texts(std::string_view a, std::string_view b);
+
 // Append forms of f_format_int and f_format_g, for texts built piece by piece.
 void f_append_int(std::string& s, long long i);
 void f_append_g(std::string& s, double d);

@@ -30,4 +30,10 @@ void f_set_companion_folder(const std::filesystem::path& folder);
 std::string f_find_companion(const std::string& sName, std::initializer_list<const char*> vFolders,
                              const std::string& sBuildDir, const std::string& sBuilt, int iAccess);
 
+// The documentation site installed with the program beside self (bin/ next to
+// share/doc/varnexa/site/ or share/doc/varnexa/html/), as the path of its index.html; empty when
+// none is installed, and the window then opens kOnlineDocumentation.
+std::string f_installed_docs_index(const std::filesystem::path& self);
+inline constexpr const char* kOnlineDocumentation = "https://varnexa.github.io/";
+
 } // namespace varnexa

@@ -3,6 +3,7 @@
 #include "randomstats/RandomChooser.h"
 #include "randomstats/ValueHistogram.h"
 
+#include "core/NumberText.h"
 #include "core/OrderedQueue.h"
 #include "core/UsableCores.h"
 #include "core/WorkerGroup.h"
@@ -39,6 +40,9 @@ void RandomStatsReport::f_clear_results()
     texts.averageEV.clear();
     texts.histogramE.clear();
     texts.histogramEV.clear();
+    texts.onesE.clear();
+    texts.onesEV.clear();
+    texts.passShare.clear();
 }
 
 int64_t SteadyStatsClock::f_now_seconds() const
@@ -146,17 +150,23 @@ public:
         }
         fresh.elapsed = f_elapsed_text(clock.f_now_seconds() - iStartTime);
         fresh.histogramE = histE.f_text(n);
+        fresh.onesE = histE.f_ones_text(n);
+        fresh.passShare = f_format_g(static_cast<double>(iPassCount) / static_cast<double>(n)); // as the tool prints it
         if (params.calcEV) {
             fresh.histogramEV = histEV.f_text(n);
+            fresh.onesEV = histEV.f_ones_text(n);
         }
         // Texts are built before the lock is taken, so a reader waits only for the moves.
         report.f_update([&](RandomStatsTexts& texts) {
             texts.averageE = std::move(fresh.averageE);
             texts.elapsed = std::move(fresh.elapsed);
             texts.histogramE = std::move(fresh.histogramE);
+            texts.onesE = std::move(fresh.onesE);
+            texts.passShare = std::move(fresh.passShare);
             if (params.calcEV) {
                 texts.averageEV = std::move(fresh.averageEV);
                 texts.histogramEV = std::move(fresh.histogramEV);
+                texts.onesEV = std::move(fresh.onesEV);
             }
         });
         return bDone;

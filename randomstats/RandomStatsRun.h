@@ -56,6 +56,11 @@ struct RandomStatsTexts
     std::string histogramE;
     std::string histogramEV; // written only with calcEV
     std::string elapsed;
+    // For the window, beside the texts the tool prints: the line of the rounds whose value is
+    // exactly 1 (ValueHistogram::f_ones_text) and the share of rounds that pass ("%g").
+    std::string onesE;
+    std::string onesEV; // written only with calcEV
+    std::string passShare;
 
     friend bool operator==(const RandomStatsTexts&, const RandomStatsTexts&) = default;
 };

@@ -11,6 +11,7 @@ ValueHistogram::ValueHistogram(unsigned iResolution)
 
 void ValueHistogram::f_count(double v)
 {
+    iOnes += v == 1.0 ? 1 : 0;
     const double dIndex = static_cast<double>(vCounters.size()) * v;
     // Compared as a double first: converting NaN or a value beyond the integers is undefined.
     if (!(dIndex > -1.0 && dIndex < static_cast<double>(vCounters.size()))) {
@@ -22,26 +23,45 @@ void ValueHistogram::f_count(double v)
     }
 }
 
+namespace {
+
+// "[lower..upper" then sClose and ":  \tcount / rounds  (share%)\r\n".
+void f_append_bin_line(std::string& sText, double dLower, double dUpper, const char* sClose, uint64_t iCount,
+                       uint64_t iRounds)
+{
+    const double dShare = iRounds == 0 ? 0.0 : static_cast<double>(iCount) * 100.0 / static_cast<double>(iRounds);
+    sText += '[';
+    f_append_g(sText, dLower);
+    sText += "..";
+    f_append_g(sText, dUpper);
+    sText += sClose;
+    sText += ":  \t";
+    f_append_int(sText, static_cast<long long>(iCount));
+    sText += " / ";
+    f_append_int(sText, static_cast<long long>(iRounds));
+    sText += "  (";
+    f_append_g(sText, dShare);
+    sText += "%)\r\n";
+}
+
+} // namespace
+
 std::string ValueHistogram::f_text(uint64_t iRounds) const
 {
     const double dR = static_cast<double>(vCounters.size());
     std::string sText;
     sText.reserve(vCounters.size() * 40);
     for (size_t i = 0; i < vCounters.size(); ++i) {
-        const uint64_t iCount = vCounters[i];
-        const double dShare = iRounds == 0 ? 0.0 : static_cast<double>(iCount) * 100.0 / static_cast<double>(iRounds);
-        sText += '[';
-        f_append_g(sText, static_cast<double>(i) / dR);
-        sText += "..";
-        f_append_g(sText, static_cast<double>(i + 1) / dR);
-        sText += "):  \t";
-        f_append_int(sText, static_cast<long long>(iCount));
-        sText += " / ";
-        f_append_int(sText, static_cast<long long>(iRounds));
-        sText += "  (";
-        f_append_g(sText, dShare);
-        sText += "%)\r\n";
+        f_append_bin_line(sText, static_cast<double>(i) / dR, static_cast<double>(i + 1) / dR, ")", vCounters[i],
+                          iRounds);
     }
+    return sText;
+}
+
+std::string ValueHistogram::f_ones_text(uint64_t iRounds) const
+{
+    std::string sText;
+    f_append_bin_line(sText, 1.0, 1.0, "]", iOnes, iRounds);
     return sText;
 }
 

@@ -66,6 +66,15 @@ void CFieldExchange::f_double_range(QLineEdit* pEdit, double* pValue, double dMi
                          [=] { pEdit->setText(QString::fromStdString(f_decimal_field_text(*pValue))); }});
 }
 
+void CFieldExchange::f_distance(QLineEdit* pEdit, double* pValue)
+{
+    vBindings.push_back({[=, this] {
+                             const std::string sMessage = f_read_distance_field(pEdit->text().toStdString(), *pValue);
+                             return sMessage.empty() || f_reject(pEdit, QString::fromStdString(sMessage));
+                         },
+                         [=] { pEdit->setText(QString::fromStdString(f_decimal_field_text(*pValue))); }});
+}
+
 void CFieldExchange::f_unsigned_range(QLineEdit* pEdit, unsigned* pValue, unsigned iMin, unsigned iMax)
 {
     vBindings.push_back({[=, this] {

@@ -28,6 +28,8 @@ public:
     // them, and f_read_unsigned_field.
     void f_double(QLineEdit* pEdit, double* pValue);
     void f_double_range(QLineEdit* pEdit, double* pValue, double dMin, double dMax);
+    // A distance (the confidence): f_read_distance_field.
+    void f_distance(QLineEdit* pEdit, double* pValue);
     void f_unsigned_range(QLineEdit* pEdit, unsigned* pValue, unsigned iMin, unsigned iMax);
     void f_check(QCheckBox* pBox, bool* pValue);
 

@@ -1,5 +1,6 @@
 #include "ui/CHistogramChartWnd.h"
 
+#include "ui/CCountAxis.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CFieldExchange.h"
 #include "ui/CPlatform.h"
@@ -10,6 +11,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -55,6 +57,8 @@ HistogramBins f_parse_histogram_text(const QString& sText)
         }
         bins.vLowerBounds << sLine.mid(1, iDots - 1);
         bins.vCounts.push_back(iCount);
+        const qsizetype iShare = sLine.indexOf(QStringLiteral("  ("), iSlash);
+        bins.iRounds = sLine.mid(iSlash + 3, iShare < 0 ? -1 : iShare - iSlash - 3).trimmed().toULongLong();
     }
     return bins;
 }
@@ -133,11 +137,21 @@ BarsOfBins f_merge_bins(const HistogramBins& bins, size_t iMaxBars)
     return bars;
 }
 
-void CHistogramChartWnd::f_set_histogram(const QString& sText)
+void CHistogramChartWnd::f_set_histogram(const QString& sText, const QString& sRun)
 {
     HistogramBins next = f_parse_histogram_text(sText);
     BarsOfBins nextBars = f_merge_bins(next, kMaxBars);
-    if (nextBars.vLabels != bars.vLabels) {
+    QString sTitle = windowTitle();
+    if (!sRun.isEmpty()) {
+        sTitle += QStringLiteral(": ") + sRun;
+    }
+    if (!next.vCounts.empty()) {
+        sTitle += QStringLiteral(", %1 rounds").arg(next.iRounds);
+    }
+    pChart->setTitle(sTitle);
+    // Two resolutions can give the same labels (1000 bins 5 to a bar, 100000 bins 500 to a bar):
+    // the bins per bar tell them apart.
+    if (nextBars.vLabels != bars.vLabels || nextBars.iBinsPerBar != bars.iBinsPerBar) {
         // A new set of bins (another resolution, or none): new labels and bars.
         if (pSet->count() > 0) {
             pSet->remove(0, pSet->count());
@@ -169,14 +183,14 @@ void CHistogramChartWnd::f_set_histogram(const QString& sText)
     }
     const uint64_t iMax =
         nextBars.vCounts.empty() ? 0 : *std::max_element(nextBars.vCounts.begin(), nextBars.vCounts.end());
-    pAxisY->setRange(0, static_cast<qreal>(std::max<uint64_t>(iMax, 1)));
-    if (iMax <= 10) {
-        pAxisY->setTickCount(static_cast<int>(std::max<uint64_t>(iMax, 1)) + 1);
-    } else {
-        pAxisY->applyNiceNumbers();
-    }
+    f_set_count_axis(pAxisY, iMax);
     bins = std::move(next);
     bars = std::move(nextBars);
+}
+
+QString CHistogramChartWnd::f_chart_title() const
+{
+    return pChart->title();
 }
 
 void CHistogramChartWnd::f_on_save_chart()
@@ -188,17 +202,23 @@ void CHistogramChartWnd::f_on_save_chart()
     }
     if (!f_save(sPath)) {
         f_message_box(this, QStringLiteral("Could not save the chart."));
+        return;
     }
+    emit chartSaved();
 }
 
 bool CHistogramChartWnd::f_save(const QString& sPath)
 {
+    // The chart lays out new titles and bars when the event loop next runs: a file written
+    // before that would show the previous run's.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (QFileInfo(sPath).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
         svg.setFileName(sPath);
         svg.setSize(pView->size());
         svg.setViewBox(QRect(QPoint(0, 0), pView->size()));
-        svg.setTitle(windowTitle());
+        svg.setTitle(pChart->title());
         QPainter painter;
         if (!painter.begin(&svg)) {
             return false;

@@ -22,11 +22,13 @@ namespace varnexa::ui {
 
 class CPlatform;
 
-// The bins of a histogram text, one line "[lower..upper):  \tcount / n  (share%)" per bin.
+// The bins of a histogram text, one line "[lower..upper):  \tcount / n  (share%)" per bin (the
+// bin of the values of exactly 1 ends with "]" instead).
 struct HistogramBins
 {
     QStringList vLowerBounds; // as the text writes them
     std::vector<uint64_t> vCounts;
+    uint64_t iRounds = 0; // the n of the lines
 };
 
 // The bins of sText in line order; a line of another form ends the list.
@@ -52,12 +54,18 @@ public:
     // window stays above it and goes with it).
     CHistogramChartWnd(CPlatform& platform, int iId, const QString& sTitle, QWidget* pOwner);
 
-    // Shows the bins of a histogram text; an empty text shows no bars.
-    void f_set_histogram(const QString& sText);
+    // Shows the bins of a histogram text; an empty text shows no bars. sRun names the run the
+    // text is of ("GARP, 50 selections"): the chart's title, on screen and in a saved file, is the
+    // window's title, sRun and the rounds.
+    void f_set_histogram(const QString& sText, const QString& sRun = {});
+    QString f_chart_title() const;
 
     const HistogramBins& f_bins() const { return bins; }
     QBarSet* f_bar_set() const { return pSet; }
     QCategoryAxis* f_categories() const { return pAxisX; }
+
+signals:
+    void chartSaved(); // a file holds the chart now
 
 public slots:
     void f_on_save_chart();

@@ -1,6 +1,7 @@
 #include "ui/CMainDlg.h"
 
 #include "core/FileSave.h"
+#include "core/ProgramPlace.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/PriceQuantityScanner.h"
@@ -43,11 +44,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
+#include <QUrl>
 
+#include <algorithm>
 #include <new>
+#include <tuple>
 
 namespace varnexa::ui {
 
@@ -61,7 +67,9 @@ const char* const kWorkbookFilter =
     "Files (*.*)|*.*||";
 
 const char* const kSaveFilter = "Comma Separated Values (*.csv)|*.csv|Excel Workbook (*.xlsx)|*.xlsx|Text Files "
-                                "(*.txt)|*.txt|All Files (*.*)|*.*||";
+                                "(*.txt)|*.txt|All Files (*.*)|*.*|Tidy CSV (*.csv)|*.csv||";
+// The type of the tidy table with every measure of the run, as `analyze --format tidy` writes it.
+const char* const kTidyFilter = "Tidy CSV (*.csv)";
 
 } // namespace
 
@@ -77,7 +85,8 @@ public:
     void f_run_started() override
     {
         dlg.worker.f_post([d = &dlg] {
-            d->detailsText.clear();
+            d->pDetailsText.reset();
+            d->detailsView = {};
             if (d->pDetails) {
                 d->pDetails->hide();
             }
@@ -95,9 +104,18 @@ public:
     void f_user_done(const UserResult& result, const std::string& sAnalyzed) override
     {
         // The row's texts are not carried: the list makes them from the measures when it shows them.
+        // Only the last user's account is made; its view is made here, off the window's thread.
+        std::shared_ptr<const std::string> pDetails;
+        DetailsView view;
+        if (!result.sDetails.empty()) {
+            pDetails = std::make_shared<const std::string>(result.sDetails);
+            view = f_details_view(*pDetails);
+        }
         dlg.worker.f_post([d = &dlg, entry = ResultEntry{result.row[COL_USER], result.measures},
-                           sDetails = result.sDetails, s = QString::fromStdString(sAnalyzed)] {
-            d->detailsText = sDetails;
+                           pDetails = std::move(pDetails), view = std::move(view),
+                           s = QString::fromStdString(sAnalyzed)] {
+            d->pDetailsText = pDetails;
+            d->detailsView = view;
             d->vResults.push_back(entry);
             d->pResultsModel->f_set_row_count(d->vResults.size());
             d->pAnalyzed->setText(s);
@@ -129,6 +147,7 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
                            | Qt::WindowMinimizeButtonHint)
     , platform(plat)
     , fields(this)
+    , detailsWorker(this)
     , worker(this)
 {
     setObjectName(VARNEXA_OBJECT_NAME(IDD_MAIN));
@@ -138,7 +157,7 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
     f_create_controls();
 
     fields.f_radio(vModeButtons, &iModeIndex);
-    fields.f_double(pConfidence, &dConfidence);
+    fields.f_distance(pConfidence, &dConfidence);
     fields.f_check(pAllV, &bAllV);
     fields.f_update_data(false);
 
@@ -151,12 +170,42 @@ CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
 CMainDlg::~CMainDlg()
 {
     worker.f_stop_and_wait();
+    detailsWorker.f_stop_and_wait();
+}
+
+const std::string& CMainDlg::f_details_text() const
+{
+    static const std::string sNone;
+    return pDetailsText ? *pDetailsText : sNone;
 }
 
 void CMainDlg::f_create_controls()
 {
     auto* pMenuBar = new QMenuBar(this);
+    // The File menu's commands are the buttons', with the keys a desktop program has.
+    QMenu* pFile = pMenuBar->addMenu(QStringLiteral("&File"));
+    pFile->setObjectName(QStringLiteral("FileMenu"));
+    auto f_file_action = [this, pFile](const QString& sText, const QString& sName, QKeySequence key, auto fnSlot) {
+        QAction* pAction = pFile->addAction(sText);
+        pAction->setObjectName(sName);
+        pAction->setShortcut(key);
+        pAction->setShortcutContext(Qt::WindowShortcut);
+        addAction(pAction);
+        connect(pAction, &QAction::triggered, this, fnSlot);
+        return pAction;
+    };
+    f_file_action(QStringLiteral("&Open..."), QStringLiteral("IDM_OPEN"), QKeySequence::Open, &CMainDlg::f_on_import_excel);
+    pRecentMenu = pFile->addMenu(QStringLiteral("Open &Recent"));
+    pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    connect(pRecentMenu, &QMenu::aboutToShow, this, &CMainDlg::f_fill_recent_menu);
+    f_file_action(QStringLiteral("&Save Results..."), QStringLiteral("IDM_SAVE_RESULTS"), QKeySequence::Save,
+                  &CMainDlg::f_on_save_results);
+    pFile->addSeparator();
+    f_file_action(QStringLiteral("&Quit"), QStringLiteral("IDM_QUIT"), QKeySequence::Quit, &CMainDlg::reject);
     QMenu* pHelp = pMenuBar->addMenu(QStringLiteral("&Help"));
+    QAction* pDocs = pHelp->addAction(QStringLiteral("&Documentation"));
+    pDocs->setObjectName(QStringLiteral("IDM_DOCUMENTATION"));
+    connect(pDocs, &QAction::triggered, this, &CMainDlg::f_on_documentation);
     QAction* pAbout = pHelp->addAction(QStringLiteral("&About Varnexa..."));
     pAbout->setObjectName(VARNEXA_OBJECT_NAME(IDM_ABOUTBOX));
     pAbout->setShortcut(QKeySequence::HelpContents);
@@ -256,6 +305,39 @@ void CMainDlg::f_create_controls()
     pAnalyzed->setFocusPolicy(Qt::ClickFocus); // a status field: no Tab stop
 
     pAllV = f_make_check_box(this, VARNEXA_OBJECT_NAME(IDC_ALL_V), QStringLiteral("All V combinations"));
+    // Every measure of the table of extra measures but V (the check box's), so a measure added
+    // there appears here by itself.
+    pMeasures = f_button(VARNEXA_OBJECT_NAME(IDC_MEASURES), QStringLiteral("Measures..."));
+    pMeasuresMenu = new QMenu(this);
+    pMeasuresMenu->setObjectName(QStringLiteral("MeasuresMenu"));
+    for (const std::string_view sName : kExtraMeasureNames) {
+        if (sName == "v") {
+            continue;
+        }
+        const std::string sMeasure(sName);
+        const std::string sColumns = f_extra_column_names(sName);
+        QAction* pAction = pMeasuresMenu->addAction(QString::fromStdString(
+            sColumns == sMeasure ? sMeasure : sMeasure + " (" + sColumns + ")"));
+        pAction->setObjectName(QStringLiteral("Measure_") + QString::fromStdString(sMeasure));
+        pAction->setCheckable(true);
+        connect(pAction, &QAction::toggled, this, [this, sMeasure](bool bOn) {
+            ExtraMeasures next;
+            for (QAction* p : pMeasuresMenu->actions()) {
+                const std::string sOf = p->objectName().mid(8).toStdString();
+                if (p->isChecked() || (sOf == sMeasure && bOn)) {
+                    next = next.f_with(sOf).value_or(next);
+                }
+            }
+            chosenExtras = next;
+        });
+    }
+    connect(pMeasures, &QPushButton::clicked, this,
+            [this] { pMeasuresMenu->popup(pMeasures->mapToGlobal(QPoint(0, pMeasures->height()))); });
+
+    pLoaded = new QLabel(this);
+    pLoaded->setObjectName(VARNEXA_OBJECT_NAME(IDC_LOADED));
+    pLoaded->setWordWrap(true); // never cut: a long file name takes another line
+    pLoaded->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     pRecover = f_button(VARNEXA_OBJECT_NAME(IDC_RECOVER), QStringLiteral("Recover..."));
     connect(pRecover, &QPushButton::clicked, this, &CMainDlg::f_on_recover);
@@ -268,12 +350,15 @@ void CMainDlg::f_create_controls()
                                       {QStringLiteral("Est V"), 40},
                                       {QStringLiteral("Violations"), 50},
                                       {QStringLiteral("Data size"), 50}},
-                                     [this](size_t row, int col) {
-                                         const ResultEntry& r = vResults[row];
-                                         return f_result_row(r.userId, r.measures)[static_cast<size_t>(col)];
-                                     },
-                                     this);
+                                     [this](size_t row, int col) { return f_result_cell(row, col); }, this);
     pResultsList = f_make_report_view(this, pResultsModel, true);
+    // A click on a heading sorts on that column, a second one the other way round.
+    pResultsList->horizontalHeader()->setSectionsClickable(true);
+    pResultsList->horizontalHeader()->setSortIndicatorShown(true);
+    pResultsList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(pResultsList->horizontalHeader(), &QHeaderView::sectionClicked, this, &CMainDlg::f_on_sort);
+    auto* pCopyKey = new QShortcut(QKeySequence::Copy, pResultsList, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(pCopyKey, &QShortcut::activated, this, &CMainDlg::f_copy_results);
     pResultsList->setObjectName(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
     pResultsList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pResultsList, &QWidget::customContextMenuRequested, this, &CMainDlg::f_on_results_list_menu);
@@ -287,8 +372,16 @@ void CMainDlg::f_create_controls()
             });
     auto* pResultsMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), pResultsList, nullptr, nullptr,
                                           Qt::WidgetShortcut);
-    connect(pResultsMenuKey, &QShortcut::activated, this,
-            [this] { f_on_results_list_menu(pResultsList->viewport()->rect().center()); });
+    // The keyboard's menu is the current row's, the one the arrows and clicks moved to.
+    connect(pResultsMenuKey, &QShortcut::activated, this, [this] {
+        const QModelIndex current = pResultsList->currentIndex();
+        if (!current.isValid()) {
+            f_on_results_list_menu(pResultsList->viewport()->rect().center());
+            return;
+        }
+        pResultsList->scrollTo(current);
+        f_on_results_list_menu(pResultsList->visualRect(current).center());
+    });
     QLabel* pResultsLabel = f_make_label(this, QStringLiteral("Results:"));
 
     pSave = f_button(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS), QStringLiteral("Save Results"));
@@ -316,7 +409,10 @@ void CMainDlg::f_create_controls()
     // controls of the run, beside the results list those that use its results, Close at the foot.
     auto* pUpper = new QVBoxLayout;
     pUpper->addWidget(pModeGroup);
-    pUpper->addWidget(pAllV, 0, Qt::AlignLeft);
+    auto* pMeasuresRow = new QHBoxLayout;
+    pMeasuresRow->addWidget(pAllV);
+    pMeasuresRow->addWidget(pMeasures);
+    pUpper->addLayout(pMeasuresRow);
     pUpper->addWidget(pAnalyze);
     pUpper->addWidget(pImport);
     pUpper->addWidget(pPaste);
@@ -324,6 +420,7 @@ void CMainDlg::f_create_controls()
     pUpper->addWidget(pNowAnalyzing);
     pUpper->addWidget(pProgress);
     pUpper->addWidget(pAnalyzed);
+    pUpper->addWidget(pLoaded);
     pUpper->addStretch(1);
     auto* pLower = new QVBoxLayout;
     pLower->addWidget(pSave);
@@ -371,8 +468,8 @@ void CMainDlg::f_create_controls()
     // The Tab order follows the screen: the data list, what a run needs, then the results and
     // what uses them; the status fields are no stops.
     QWidget* vOrder[] = {pDataList, vModeButtons[0], vModeButtons[1], vModeButtons[2], pConfidence, pRelation,
-                         pAllV,     pAnalyze,        pImport,         pResultsList,    pSave,       pRecover,
-                         pRandomStats, pClose};
+                         pAllV,     pMeasures,       pAnalyze,        pImport,         pResultsList, pSave,
+                         pRecover,  pRandomStats,    pClose};
     for (size_t k = 0; k + 1 < std::size(vOrder); ++k) {
         setTabOrder(vOrder[k], vOrder[k + 1]);
     }
@@ -381,6 +478,8 @@ void CMainDlg::f_create_controls()
 void CMainDlg::f_set_run_state(bool bRun)
 {
     bRunning = bRun;
+    // While a run goes on, Analyze stops it.
+    pAnalyze->setText(bRun ? QStringLiteral("Cancel") : QStringLiteral("Analyze"));
     // The worker reads the table: nothing may load into it until the run has ended.
     pPaste->setEnabled(!bRun);
     pImport->setEnabled(!bRun);
@@ -391,13 +490,34 @@ void CMainDlg::f_set_run_state(bool bRun)
 
 void CMainDlg::ClearLoadedData()
 {
-    detailsText.clear();
-    if (pDetails) {
-        pDetails->hide();
+    // The account under way reads the table that is about to go.
+    detailsWorker.f_stop_and_wait();
+    ++iDetailsJob;
+    pDetailsText.reset();
+    detailsView = {};
+    sDetailsUser.clear();
+    for (CDetailsDlg* p : {pDetails.get(), pUserDetails.get()}) {
+        if (p) {
+            p->hide();
+        }
     }
     vDataRows.clear();
     pDataModel->f_set_row_count(0);
     table.f_clear();
+    // The rows were computed from the data that goes: no row may stand beside other data.
+    vResults.clear();
+    pResultsModel->f_set_row_count(0);
+    iSelectionMark = -1;
+    bResultsUnsaved = false;
+}
+
+bool CMainDlg::f_may_clear_results()
+{
+    return !bResultsUnsaved
+           || f_ask_to_go_on(this,
+                             QStringLiteral("The results of the last run have not been saved. Loading new data clears "
+                                            "them. Load anyway?"),
+                             QStringLiteral("Load"));
 }
 
 void CMainDlg::f_on_data_list_menu(const QPoint& pos)
@@ -424,29 +544,56 @@ void CMainDlg::f_on_results_list_menu(const QPoint& pos)
         const std::string userId = vResults[static_cast<size_t>(index.row())].userId;
         QAction* pUserAction = menu.addAction(QStringLiteral("Details of user %1...").arg(QString::fromStdString(userId)));
         connect(pUserAction, &QAction::triggered, this, [this, userId] { f_show_user_details(userId); });
-        QAction* pPowerAction = menu.addAction(QStringLiteral("Power of user %1...").arg(QString::fromStdString(userId)));
-        connect(pPowerAction, &QAction::triggered, this, [this, userId] {
-            static const std::vector<Selection> vNone;
-            const std::vector<Selection>* pSel = table.f_find(userId);
-            auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence, runRelation);
-            pPower->setAttribute(Qt::WA_DeleteOnClose);
-            pPower->show();
-        });
+        QString sPower = QStringLiteral("Power of user %1...").arg(QString::fromStdString(userId));
+        // Power draws on budget lines of two goods: for other data the entry says why it is off.
+        const size_t iGoods = table.f_goods();
+        const bool bTwoGoods = iGoods == 0 || iGoods == 2;
+        if (!bTwoGoods) {
+            sPower += QStringLiteral(" (%1)").arg(QString::fromStdString(f_two_goods_refusal("Power", iGoods)));
+        }
+        QAction* pPowerAction = menu.addAction(sPower);
+        pPowerAction->setEnabled(bTwoGoods);
+        connect(pPowerAction, &QAction::triggered, this, [this, userId] { f_show_power(userId); });
     }
     menu.exec(pResultsList->viewport()->mapToGlobal(pos));
 }
 
+void CMainDlg::f_show_power(const std::string& userId)
+{
+    static const std::vector<Selection> vNone;
+    const std::vector<Selection>* pSel = table.f_find(userId);
+    auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence, runRelation);
+    pPower->setAttribute(Qt::WA_DeleteOnClose);
+    pPower->f_set_platform(&platform);
+    pPower->show();
+}
+
+namespace {
+
+// The file name offered for a user's account: the id with what a file name cannot hold replaced.
+QString f_details_save_name(const std::string& userId)
+{
+    QString s;
+    for (const QChar c : QString::fromStdString(userId)) {
+        s += c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') ? c : QLatin1Char('_');
+    }
+    return (s.isEmpty() ? QStringLiteral("details") : s) + QStringLiteral(".txt");
+}
+
+} // namespace
+
 void CMainDlg::f_on_details()
 {
     if (!pDetails) {
-        pDetails = std::make_unique<CDetailsDlg>(this);
+        pDetails = std::make_unique<CDetailsDlg>(this, &platform);
     }
-    if (detailsText.empty() || sDetailsUser.empty()) {
+    if (!pDetailsText || pDetailsText->empty() || sDetailsUser.empty()) {
         pDetails->setWindowTitle(QStringLiteral("Details"));
         pDetails->f_set_text("Nothing to show yet: the details of the last user appear here after Analyze.");
     } else {
         pDetails->setWindowTitle(QStringLiteral("Details of user %1").arg(QString::fromStdString(sDetailsUser)));
-        pDetails->f_set_text(detailsText);
+        pDetails->f_set_save_name(f_details_save_name(sDetailsUser));
+        pDetails->f_set_account(pDetailsText, detailsView);
     }
     pDetails->show();
     pDetails->raise();
@@ -455,20 +602,102 @@ void CMainDlg::f_on_details()
 
 void CMainDlg::f_show_user_details(const std::string& userId)
 {
-    std::string sDetails;
-    {
-        CWaitCursor wait;
-        Analyzer one;
-        sDetails = f_examine_table_user(one, userId, table, iRunMode, dRunConfidence, true, {}, f_run_request()).sDetails;
-    }
     if (!pUserDetails) {
-        pUserDetails = std::make_unique<CDetailsDlg>(this);
+        pUserDetails = std::make_unique<CDetailsDlg>(this, &platform);
     }
-    pUserDetails->setWindowTitle(QStringLiteral("Details of user %1").arg(QString::fromStdString(userId)));
-    pUserDetails->f_set_text(sDetails);
+    const QString sUser = QString::fromStdString(userId);
+    pUserDetails->setWindowTitle(QStringLiteral("Details of user %1").arg(sUser));
+    pUserDetails->f_set_save_name(f_details_save_name(userId));
+    const std::vector<Selection>* pSel = table.f_find(userId);
+    const size_t iChoices = pSel ? pSel->size() : 0;
+    // A user beyond the memory budget is named, as Analyze names it, instead of examined.
+    if (const std::string sRefusal = MemoryBudget{}.f_refusal(iChoices, table.f_goods(), iRunMode, true);
+        !sRefusal.empty()) {
+        detailsWorker.f_stop_and_wait();
+        ++iDetailsJob;
+        pUserDetails->f_set_waiting(QString::fromStdString("User " + userId + ": " + sRefusal));
+        emit userDetailsShown();
+    } else {
+        pUserDetails->f_set_waiting(QStringLiteral("Working out the details of user %1...").arg(sUser));
+        // The account is made on a thread of its own, so the window stays live while it is made.
+        const uint64_t iJob = ++iDetailsJob;
+        detailsWorker.f_start([this, userId, iJob, mode = iRunMode, dConf = dRunConfidence,
+                               request = f_run_request()](std::stop_token stop) {
+            std::shared_ptr<const std::string> pFull;
+            DetailsView view;
+            try {
+                Analyzer one;
+                UserResult r = f_examine_table_user(one, userId, table, mode, dConf, true, stop, request);
+                if (stop.stop_requested() || r.bStopped) {
+                    return;
+                }
+                pFull = std::make_shared<const std::string>(std::move(r.sDetails));
+                view = f_details_view(*pFull);
+            } catch (const std::bad_alloc&) {
+                pFull.reset();
+                view = {"Out of memory.", false};
+            }
+            detailsWorker.f_post([this, iJob, pFull = std::move(pFull), view = std::move(view)] {
+                if (iJob != iDetailsJob || !pUserDetails) {
+                    return;
+                }
+                if (pFull) {
+                    pUserDetails->f_set_account(pFull, view);
+                } else {
+                    pUserDetails->f_set_waiting(QString::fromStdString(view.sText));
+                }
+                emit userDetailsShown();
+            });
+        });
+    }
     pUserDetails->show();
     pUserDetails->raise();
     pUserDetails->activateWindow();
+}
+
+void CMainDlg::f_on_documentation()
+{
+    // The site installed with this program, else its start page online.
+    const std::string sIndex = f_installed_docs_index(f_self_path());
+    const QUrl url = sIndex.empty() ? QUrl(QString::fromLatin1(kOnlineDocumentation))
+                                    : QUrl::fromLocalFile(QString::fromStdString(sIndex));
+    if (!platform.f_open_url(url)) {
+        f_message_box(this, QStringLiteral("Could not open the documentation at %1").arg(url.toString()));
+    }
+}
+
+namespace {
+
+constexpr int kRecentFiles = 8;
+const char* const kRecentKey = "recentFiles";
+
+} // namespace
+
+void CMainDlg::f_remember_recent(const QString& sPath)
+{
+    QSettings settings;
+    QStringList vRecent = settings.value(QLatin1String(kRecentKey)).toStringList();
+    const QString sAbsolute = QFileInfo(sPath).absoluteFilePath();
+    vRecent.removeAll(sAbsolute);
+    vRecent.prepend(sAbsolute);
+    settings.setValue(QLatin1String(kRecentKey), vRecent.mid(0, kRecentFiles));
+}
+
+void CMainDlg::f_fill_recent_menu()
+{
+    pRecentMenu->clear();
+    const QStringList vRecent = QSettings().value(QLatin1String(kRecentKey)).toStringList();
+    for (const QString& sPath : vRecent) {
+        QAction* pAction = pRecentMenu->addAction(sPath);
+        pAction->setEnabled(!bRunning && QFileInfo::exists(sPath)); // a file since moved is shown, off
+        connect(pAction, &QAction::triggered, this, [this, sPath] {
+            sLastWorkbook = sPath;
+            f_open_data_file(sPath);
+        });
+    }
+    if (vRecent.isEmpty()) {
+        pRecentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+    }
 }
 
 void CMainDlg::f_on_about()
@@ -479,12 +708,13 @@ void CMainDlg::f_on_about()
 
 void CMainDlg::f_on_paste()
 {
-    if (bRunning) {
+    if (bRunning || !f_may_clear_results()) {
         return;
     }
     const std::string sText = QGuiApplication::clipboard()->text().toStdString();
     fields.f_update_data(true); // a bad Confidence is reported; the import goes on
     f_load_text(sText);
+    f_show_loaded(QStringLiteral("the clipboard"));
 }
 
 std::vector<ReportColumn> CMainDlg::f_data_columns(size_t iGoods) const
@@ -552,6 +782,17 @@ void CMainDlg::f_on_import_excel()
 
 void CMainDlg::f_open_data_file(const QString& sPath)
 {
+    if (!f_may_clear_results()) {
+        return;
+    }
+    // Whichever way the load ends, the status says what it left loaded.
+    struct LoadedNote
+    {
+        CMainDlg& dlg;
+        QString sName;
+        ~LoadedNote() { dlg.f_show_loaded(sName); }
+    } note{*this, QFileInfo(sPath).fileName()};
+    f_remember_recent(sPath);
     fields.f_update_data(true);
 
     class Sink : public ImportSink
@@ -634,7 +875,7 @@ void CMainDlg::dropEvent(QDropEvent* pEvent)
 void CMainDlg::f_on_analyze()
 {
     if (bRunning) {
-        f_message_box(this, QStringLiteral("Still calculating V.  Cannot start analysis"));
+        f_cancel_analyze();
         return;
     }
     pAnalyzed->clear();
@@ -645,7 +886,11 @@ void CMainDlg::f_on_analyze()
     const double dConf = dConfidence;
     iRunMode = iMode;
     dRunConfidence = dConf;
-    runExtras = bAllV ? *ExtraMeasures{}.f_with("v") : ExtraMeasures{};
+    runExtras = chosenExtras;
+    if (bAllV) {
+        runExtras = *runExtras.f_with("v");
+    }
+    f_set_results_columns();
     runRelation = table.f_goods() > 0 || pRelation->currentIndex() == 1 ? RelationKind::Expenditure : RelationKind::Line;
     sRunRelationColumn = pRelation->currentIndex() == 1 ? std::string(f_relation_name(runRelation)) : std::string();
     worker.f_start([this, iMode, dConf, extras = f_run_request()](std::stop_token stop) {
@@ -660,6 +905,34 @@ void CMainDlg::f_on_analyze()
             worker.f_send([this] { f_on_analyze_done(); }, stop); // WM_ANALYZE_DONE
         }
     });
+}
+
+void CMainDlg::f_cancel_analyze()
+{
+    // The run stops within the user being examined; what it posted before that comes first, so
+    // the rows done stay and the end is handled after them.
+    worker.f_stop_and_wait();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!bRunning) {
+                return; // the run had ended before the stop reached it
+            }
+            sDetailsUser.clear(); // the last user's account was not reached
+            pDetailsText.reset();
+            detailsView = {};
+            bResultsUnsaved = !vResults.empty();
+            timer.stop();
+            pProgress->setValue(0);
+            f_set_run_state(false);
+            pNowAnalyzing->clear();
+            pAnalyzed->setText(QStringLiteral("Cancelled after %1 of %2 users")
+                                   .arg(vResults.size())
+                                   .arg(table.f_user_count()));
+            fields.f_update_data(false);
+            emit analyzeDone();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainDlg::f_on_analyze_timer()
@@ -678,6 +951,115 @@ void CMainDlg::f_on_analyze_done()
     f_set_run_state(false);
     fields.f_update_data(false);
     emit analyzeDone();
+}
+
+std::string CMainDlg::f_result_cell(size_t row, int col) const
+{
+    const ResultEntry& r = vResults[row];
+    if (col < static_cast<int>(std::tuple_size_v<ResultRow>)) {
+        return f_result_row(r.userId, r.measures)[static_cast<size_t>(col)];
+    }
+    const size_t iExtra = static_cast<size_t>(col) - std::tuple_size_v<ResultRow>;
+    return iExtra < vShownExtras.size() ? f_extra_cell_text(vShownExtras[iExtra]->fnCell(r.measures)) : std::string();
+}
+
+void CMainDlg::f_set_results_columns()
+{
+    // The results row's six, then a column for each one of the measures asked, named as in the
+    // tidy table.
+    std::vector<ReportColumn> vColumns(pResultsModel->f_columns().begin(),
+                                       pResultsModel->f_columns().begin() + std::tuple_size_v<ResultRow>);
+    vShownExtras.clear();
+    std::vector<QString> vWidest = {QStringLiteral("9999999"), QStringLiteral("0.00999999"),
+                                    QStringLiteral("-0.00999999"), QStringLiteral("<=99999"),
+                                    QStringLiteral("999999"),  QStringLiteral("99999")};
+    for (const ExtraColumn& column : kExtraColumns) {
+        if (runExtras.f_has(column.sMeasure)) {
+            vShownExtras.push_back(&column);
+            vColumns.push_back({QString::fromLatin1(column.sName.data(), static_cast<qsizetype>(column.sName.size())), 50});
+            vWidest.push_back(column.kind == ExtraCell::Kind::Text ? QStringLiteral("1>2>3>4") : QStringLiteral("0.00999999"));
+        }
+    }
+    const auto& vNow = pResultsModel->f_columns();
+    if (std::equal(vColumns.begin(), vColumns.end(), vNow.begin(), vNow.end(),
+                   [](const ReportColumn& a, const ReportColumn& b) { return a.sHeading == b.sHeading; })) {
+        return; // the same columns: the widths the user gave them stay
+    }
+    pResultsModel->f_set_columns(std::move(vColumns));
+    f_set_column_widths(pResultsList, CDialogUnits(font()), vWidest);
+    iSortColumn = -1;
+    pResultsList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void CMainDlg::f_on_sort(int iColumn)
+{
+    if (bRunning || vResults.empty()) {
+        return; // rows still come in key order
+    }
+    bSortDown = iColumn == iSortColumn ? !bSortDown : false;
+    iSortColumn = iColumn;
+    // The texts are made once per row rather than at every comparison.
+    std::vector<std::pair<std::string, size_t>> vKeys;
+    vKeys.reserve(vResults.size());
+    for (size_t r = 0; r < vResults.size(); ++r) {
+        vKeys.emplace_back(f_result_cell(r, iColumn), r);
+    }
+    std::stable_sort(vKeys.begin(), vKeys.end(), [this](const auto& a, const auto& b) {
+        const int iOrder = f_compare_cell_texts(a.first, b.first);
+        return bSortDown ? iOrder > 0 : iOrder < 0;
+    });
+    std::vector<ResultEntry> vSorted;
+    vSorted.reserve(vResults.size());
+    for (const auto& key : vKeys) {
+        vSorted.push_back(std::move(vResults[key.second]));
+    }
+    vResults = std::move(vSorted);
+    pResultsList->clearSelection();
+    iSelectionMark = -1;
+    pResultsModel->f_set_row_count(0);
+    pResultsModel->f_set_row_count(vResults.size());
+    pResultsList->horizontalHeader()->setSortIndicator(iColumn, bSortDown ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void CMainDlg::f_copy_results()
+{
+    std::vector<int> vRows;
+    for (const QModelIndex& index : pResultsList->selectionModel()->selectedRows()) {
+        vRows.push_back(index.row());
+    }
+    if (vRows.empty()) {
+        return;
+    }
+    std::sort(vRows.begin(), vRows.end());
+    // As a spreadsheet pastes it: the headings, then a line per row, cells between tabs.
+    QStringList vLines;
+    QStringList vHeadings;
+    for (const ReportColumn& column : pResultsModel->f_columns()) {
+        vHeadings << column.sHeading;
+    }
+    vLines << vHeadings.join(QLatin1Char('\t'));
+    for (const int r : vRows) {
+        QStringList vCells;
+        for (int c = 0; c < pResultsModel->columnCount(); ++c) {
+            vCells << pResultsModel->f_cell_text(r, c);
+        }
+        vLines << vCells.join(QLatin1Char('\t'));
+    }
+    QGuiApplication::clipboard()->setText(vLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void CMainDlg::f_show_loaded(const QString& sSource)
+{
+    size_t iChoices = 0;
+    for (const auto& [userId, vSel] : table.f_users()) {
+        iChoices += vSel.size();
+    }
+    pLoaded->setText(
+        table.f_user_count() == 0
+            ? QString()
+            : QStringLiteral("Loaded: %1 choices of %2 users from %3")
+                  .arg(QString::fromStdString(f_format_grouped(static_cast<long long>(iChoices))),
+                       QString::fromStdString(f_format_grouped(static_cast<long long>(table.f_user_count()))), sSource));
 }
 
 ExtraRequest CMainDlg::f_run_request() const
@@ -710,17 +1092,23 @@ std::string CMainDlg::f_results_csv() const
 
 void CMainDlg::f_on_save_results()
 {
-    const QString sPath = platform.f_file_name(this, {true, QString::fromLatin1(kSaveFilter), QStringLiteral("csv"), {}});
+    QString sChosen;
+    const QString sPath =
+        platform.f_file_name(this, {true, QString::fromLatin1(kSaveFilter), QStringLiteral("csv"), {}, &sChosen});
     if (sPath.isEmpty()) {
         return;
     }
     QString sMessage;
     try {
-        // A name ending in .xlsx gets the tidy table as a workbook, numbers as numbers.
-        const SaveOutcome outcome = sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-                                        ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, runExtras,
-                                                                  sRunRelationColumn)
-                                        : f_save_text_file(sPath.toStdString(), f_results_csv());
+        // A name ending in .xlsx gets the tidy table as a workbook, numbers as numbers; the tidy
+        // type the same table as text, byte for byte the tool's.
+        const SaveOutcome outcome =
+            sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, runExtras, sRunRelationColumn)
+            : sChosen == QLatin1String(kTidyFilter)
+                ? f_save_text_file(sPath.toStdString(),
+                                   f_tidy_text(f_tidy_rows(), false, runExtras, sRunRelationColumn))
+                : f_save_text_file(sPath.toStdString(), f_results_csv());
         if (!outcome.bOk) {
             sMessage = QString::fromStdString(outcome.sMessage);
         }
@@ -789,6 +1177,7 @@ void CMainDlg::reject()
     // and is waited for before the window is destroyed.
     hide();
     worker.f_stop_and_wait();
+    detailsWorker.f_stop_and_wait();
     timer.stop();
     QDialog::reject();
 }

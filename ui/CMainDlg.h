@@ -4,7 +4,9 @@
 #pragma once
 
 #include "analyzer/Analyzer.h"
+#include "analyzer/DetailsView.h"
 #include "run/AnalyzeRun.h"
+#include "core/ExtraMeasures.h"
 #include "core/UserTable.h"
 #include "ui/CFieldExchange.h"
 #include "ui/CReportModel.h"
@@ -22,6 +24,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -44,19 +47,23 @@ public:
     explicit CMainDlg(CPlatform& platform, QWidget* pParent = nullptr);
     ~CMainDlg() override;
 
-    // Empties the details text (hiding the Details window), the data list and the table; the
-    // results list, the status fields and the settings stay.
+    // Empties the details text (hiding the Details windows), the data list, the table and the
+    // results list, whose rows belong to the data; the status fields and the settings stay.
     void ClearLoadedData();
 
     const UserTable& f_table() const { return table; }
-    const std::string& f_details_text() const { return detailsText; }
+    const std::string& f_details_text() const;
     bool f_running() const { return bRunning; }
     QMenu* f_data_menu() const { return pDataMenu; }
+    QMenu* f_measures_menu() const { return pMeasuresMenu; }
     CDetailsDlg* f_details_dialog() const { return pDetails.get(); }
+    CDetailsDlg* f_user_details_dialog() const { return pUserDetails.get(); }
 
 signals:
-    // After the end of a run has been handled (WM_ANALYZE_DONE).
+    // After the end of a run has been handled (WM_ANALYZE_DONE), or its cancel.
     void analyzeDone();
+    // After "Details of user ID..." has put the account (or why there is none) in its window.
+    void userDetailsShown();
 
 public slots:
     void f_on_paste();
@@ -64,6 +71,7 @@ public slots:
     void f_on_analyze();
     void f_on_save_results();
     void f_on_about();
+    void f_on_documentation();
     void f_on_details();
     void f_on_recover();
     void f_on_random_stats();
@@ -82,13 +90,31 @@ private:
     // "All V combinations" as the run found it: exact V (every set of dropped choices weighed) in
     // the details and the workbook save.
     ExtraMeasures runExtras;
+    ExtraMeasures chosenExtras; // the "Measures..." menu's choice, beside "All V combinations"
+    std::vector<const ExtraColumn*> vShownExtras; // the results list's columns after its six
+    int iSortColumn = -1;
+    bool bSortDown = false;
+    void f_set_results_columns();
+    void f_on_sort(int iColumn);
+    void f_copy_results(); // the selected rows with the header, tab-separated
+    void f_show_loaded(const QString& sSource);
+    std::string f_result_cell(size_t row, int col) const;
     std::unique_ptr<CDetailsDlg> pUserDetails; // the account of one chosen row
+    uint64_t iDetailsJob = 0; // the "Details of user ID..." whose account is awaited; earlier ones are dropped
     void f_show_user_details(const std::string& userId);
+    void f_show_power(const std::string& userId);
+    // Loading replaces the data the results were computed from: unsaved results are cleared only
+    // after the user agrees. False when the user keeps them (nothing is loaded).
+    bool f_may_clear_results();
+    void f_cancel_analyze();
     std::vector<TidyRow> f_tidy_rows() const;
     ExtraRequest f_run_request() const; // what the run asked of each user beyond the results row
     std::string f_results_csv() const; // the results list as the comma-separated save writes it
     void f_load_text(const std::string& sText);       // clears, then scans as a paste does
     void f_open_data_file(const QString& sPath);      // a workbook or a text file
+    void f_remember_recent(const QString& sPath);    // first in File > Open Recent
+    void f_fill_recent_menu();
+    QMenu* pRecentMenu = nullptr;
 
     struct DataRow
     {
@@ -125,8 +151,9 @@ private:
     UserTable table;     // read by the worker during a run; loading is disabled until it ends
     Analyzer analyzer;   // used only by the worker during a run
     bool bRunning = false;
-    std::string detailsText;
-    std::string sDetailsUser; // whose account detailsText is
+    std::shared_ptr<const std::string> pDetailsText; // the last user's account, made by the run
+    DetailsView detailsView;                         // its view, made on the worker
+    std::string sDetailsUser; // whose account pDetailsText is
     bool bResultsUnsaved = false; // results of a run not yet saved: closing asks first
     QString sLastWorkbook; // offered as the initial name of the next import
     std::vector<DataRow> vDataRows;
@@ -140,6 +167,9 @@ private:
     std::vector<QRadioButton*> vModeButtons;
     QLineEdit* pConfidence = nullptr;
     QCheckBox* pAllV = nullptr;
+    QPushButton* pMeasures = nullptr;
+    QMenu* pMeasuresMenu = nullptr;
+    QLabel* pLoaded = nullptr;
     QPushButton* pAnalyze = nullptr;
     QPushButton* pPaste = nullptr;
     QPushButton* pImport = nullptr;
@@ -153,7 +183,8 @@ private:
     QAction* pPasteAction = nullptr;
     QTimer timer;
 
-    // Last member: destroyed first, so the worker has ended before anything it uses goes.
+    // Last members: destroyed first, so the workers have ended before anything they use goes.
+    CWorker detailsWorker; // "Details of user ID...": the account of one row, off the window's thread
     CWorker worker;
 };
 

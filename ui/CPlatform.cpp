@@ -1,5 +1,8 @@
 #include "ui/CPlatform.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -74,7 +77,15 @@ QString CPlatform::f_file_name(QWidget* pParent, const FileDialogRequest& reques
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
+    if (request.pChosenFilter) {
+        *request.pChosenFilter = dialog.selectedNameFilter();
+    }
     return f_with_default_ext(dialog.selectedFiles().first(), f_suffix_for(dialog.selectedNameFilter()));
+}
+
+bool CPlatform::f_open_url(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace varnexa::ui

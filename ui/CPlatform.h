@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace varnexa::ui {
@@ -13,6 +14,9 @@ struct FileDialogRequest
     QString sFilter;      // Windows-style: "Text (*.txt)|*.txt|All Files (*.*)|*.*||"
     QString sDefaultExt;  // added when a name without an extension is typed
     QString sInitialName;
+    // Set to the type the user chose, as the filter names it ("Tidy CSV (*.csv)"), where two types
+    // share an extension and the save writes them differently.
+    QString* pChosenFilter = nullptr;
 };
 
 // Qt's name filters for a Windows-style filter string ("*.*" becomes "*").
@@ -31,6 +35,8 @@ public:
     // The chosen file's full path, or empty when the user cancelled. A save dialog asks before
     // an existing file is replaced; an open dialog accepts only existing files.
     virtual QString f_file_name(QWidget* pParent, const FileDialogRequest& request);
+    // Opens url in the desktop's browser; false when none would take it.
+    virtual bool f_open_url(const QUrl& url);
 };
 
 } // namespace varnexa::ui

@@ -1,14 +1,26 @@
 #include "ui/CPowerDlg.h"
 
+#include "core/CellTable.h"
+#include "core/FieldText.h"
+#include "core/FileSave.h"
 #include "core/UsableCores.h"
 #include "core/UserTable.h"
+#include "power/PowerTables.h"
+#include "ui/CCountAxis.h"
+#include "ui/CFieldExchange.h"
+#include "ui/CPlatform.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -16,6 +28,9 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <ctime>
+#include <new>
+#include <utility>
 
 namespace varnexa::ui {
 
@@ -29,10 +44,11 @@ QString f_number(double d)
 } // namespace
 
 CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
-                     double dConfidence, RelationKind relation)
+                     double dConfidence, RelationKind relation, const MemoryBudget& runBudget)
     : QDialog(pParent)
     , sUser(userId)
     , vChoices(vSel)
+    , budget(runBudget)
     , worker(this)
 {
     setObjectName(QStringLiteral("PowerDlg"));
@@ -52,39 +68,85 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pCancel->setObjectName(QStringLiteral("PowerCancel"));
     connect(pCancel, &QPushButton::clicked, this, &CPowerDlg::f_on_cancel);
 
+    // The run's choices, as the command's options: draws, the random chooser and its mu, the seed.
+    pDraws = new QLineEdit(QString::number(kDraws), this);
+    pDraws->setObjectName(QStringLiteral("PowerDraws"));
+    pKind = new QComboBox(this);
+    pKind->setObjectName(QStringLiteral("PowerKind"));
+    for (const std::string_view sKind : kChooserKindNames) {
+        pKind->addItem(QString::fromLatin1(sKind.data(), static_cast<qsizetype>(sKind.size())));
+    }
+    pMu = new QLineEdit(QStringLiteral("0.5"), this);
+    pMu->setObjectName(QStringLiteral("PowerMu"));
+    pMu->setEnabled(false);
+    connect(pKind, &QComboBox::currentTextChanged, this,
+            [this](const QString& sKind) { pMu->setEnabled(sKind == QStringLiteral("mix")); });
+    pSeed = new QLineEdit(QStringLiteral("1"), this);
+    pSeed->setObjectName(QStringLiteral("PowerSeed"));
+    pSeed->setPlaceholderText(QStringLiteral("from the clock"));
+    pRun = new QPushButton(QStringLiteral("Run"), this);
+    pRun->setObjectName(QStringLiteral("PowerRun"));
+    connect(pRun, &QPushButton::clicked, this, &CPowerDlg::f_on_run);
+    pCopy = new QPushButton(QStringLiteral("Copy"), this);
+    pCopy->setObjectName(QStringLiteral("PowerCopy"));
+    connect(pCopy, &QPushButton::clicked, this, &CPowerDlg::f_on_copy);
+    pSave = new QPushButton(QStringLiteral("Save CSV..."), this);
+    pSave->setObjectName(QStringLiteral("PowerSave"));
+    connect(pSave, &QPushButton::clicked, this, &CPowerDlg::f_on_save);
+
     pRandom = new QBarSet(QStringLiteral("random sets"), this);
-    pOwn = new QBarSet(QStringLiteral("the bin of the user's E"), this);
     auto* pSeries = new QStackedBarSeries(this);
     pSeries->append(pRandom);
-    pSeries->append(pOwn);
     pSeries->setBarWidth(0.9);
+    // The user's E is a value, not a count: a line at its place along the bins.
+    pOwn = new QLineSeries(this);
+    pOwn->setName(QStringLiteral("the user's E"));
+    QPen ownPen(QColor(200, 30, 30));
+    ownPen.setWidthF(2.5);
+    pOwn->setPen(ownPen);
     pChart = new QChart();
     pChart->addSeries(pSeries);
+    pChart->addSeries(pOwn);
     pChart->setAnimationOptions(QChart::NoAnimation);
-    auto* pAxisX = new QBarCategoryAxis(pChart);
-    for (size_t b = 0; b < kPowerBins; ++b) {
-        // ".05" rather than "0.05": twenty bounds side by side fit the chart's width.
-        QString sBound = QString::number(static_cast<double>(b) / static_cast<double>(kPowerBins), 'g', 2);
-        pAxisX->append(b == 0 ? sBound : sBound.mid(1));
+    // The bars stand at 0 to 19, bin b spanning b - 0.5 to b + 0.5: E at its place along them,
+    // labelled every fifth of the way so that no label is cut.
+    auto* pAxisX = new QCategoryAxis(pChart);
+    pAxisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    pAxisX->setStartValue(-0.5);
+    for (size_t b = 0; b <= kPowerBins; b += kPowerBins / 5) {
+        const double dBound = static_cast<double>(b) / static_cast<double>(kPowerBins);
+        pAxisX->append(QString::number(dBound, 'g', 2), static_cast<double>(b) - 0.5);
     }
-    pAxisX->setTitleText(QStringLiteral("E of the random sets (bin lower bound)"));
-    QFont labels = pAxisX->labelsFont();
-    labels.setPointSizeF(labels.pointSizeF() * 0.75); // twenty bins' bounds side by side
-    pAxisX->setLabelsFont(labels);
+    pAxisX->setRange(-0.5, static_cast<double>(kPowerBins) - 0.5);
+    pAxisX->setTitleText(QStringLiteral("E of the random sets"));
     pChart->addAxis(pAxisX, Qt::AlignBottom);
     pSeries->attachAxis(pAxisX);
+    pOwn->attachAxis(pAxisX);
     auto* pAxisY = new QValueAxis(pChart);
     pAxisY->setTitleText(QStringLiteral("sets"));
     pChart->addAxis(pAxisY, Qt::AlignLeft);
     pSeries->attachAxis(pAxisY);
+    pOwn->attachAxis(pAxisY);
+    f_set_count_axis(pAxisY, 1);
     auto* pView = new QChartView(pChart, this);
     pView->setObjectName(QStringLiteral("PowerChart"));
     pView->setMinimumSize(480, 360);
 
+    auto* pChoices = new QHBoxLayout;
+    for (const auto& [sLabel, pField] : {std::pair<const char*, QWidget*>{"Draws:", pDraws}, {"Kind:", pKind},
+                                         {"mu:", pMu}, {"Seed:", pSeed}}) {
+        pChoices->addWidget(new QLabel(QString::fromLatin1(sLabel), this));
+        pChoices->addWidget(pField);
+    }
+    pChoices->addWidget(pRun);
+    pChoices->addStretch(1);
+    pChoices->addWidget(pCopy);
+    pChoices->addWidget(pSave);
     auto* pButtons = new QHBoxLayout;
     pButtons->addWidget(pProgress, 1);
     pButtons->addWidget(pCancel);
     auto* pLayout = new QVBoxLayout(this);
+    pLayout->addLayout(pChoices);
     pLayout->addWidget(pText);
     pLayout->addWidget(pView, 1);
     pLayout->addLayout(pButtons);
@@ -103,26 +165,126 @@ QString CPowerDlg::f_result_text() const
 
 void CPowerDlg::f_start()
 {
-    bRunning = true;
-    pText->setText(
-        QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.iDraws).arg(vChoices.size()));
     pProgress->setRange(0, 100);
     pProgress->setValue(0);
+    // A user beyond the memory budget is named before anything is allocated for it, as Analyze
+    // names it; within it, the run's threads share the budget.
+    params.budget = budget;
     UserTable one;
     for (const Selection& sel : vChoices) {
         one.f_append(sUser, sel);
     }
+    if (std::string sRefusal = f_power_refusal(one, params); !sRefusal.empty()) {
+        sRefusal[0] = 'U'; // "User 7: ...", as the main window names a user beyond the budget
+        f_on_failed(QString::fromStdString(sRefusal));
+        return;
+    }
+    bRunning = true;
+    f_set_idle(false);
+    pText->setText(
+        QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.iDraws).arg(vChoices.size()));
     worker.f_start([this, one = std::move(one), runParams = params](std::stop_token stop) {
-        const std::vector<PowerResult> v =
-            f_power_run(one, runParams, f_usable_cores(), stop, [this](size_t iDone, size_t iAll) {
-                worker.f_post([this, iDone, iAll] { f_on_progress(iDone, iAll); });
-            });
         std::optional<PowerResult> outcome;
-        if (!stop.stop_requested() && !v.empty()) {
-            outcome = v.front();
+        try {
+            const std::vector<PowerResult> v =
+                f_power_run(one, runParams, f_usable_cores(), stop, [this](size_t iDone, size_t iAll) {
+                    worker.f_post([this, iDone, iAll] { f_on_progress(iDone, iAll); });
+                });
+            if (!stop.stop_requested() && !v.empty()) {
+                outcome = v.front();
+            }
+        } catch (const std::bad_alloc&) {
+            // The estimate is a bound of the engine's needs, not of what the system grants.
+            worker.f_post([this] { f_on_failed(QStringLiteral("Out of memory.")); });
+            return;
         }
         worker.f_post([this, outcome] { f_on_result(outcome); });
     });
+}
+
+void CPowerDlg::f_set_platform(CPlatform* pPlat)
+{
+    pPlatform = pPlat;
+    f_set_idle(!bRunning);
+}
+
+void CPowerDlg::f_set_idle(bool bIdle)
+{
+    pRun->setEnabled(bIdle);
+    pCopy->setEnabled(bIdle && result.has_value());
+    pSave->setEnabled(bIdle && result.has_value() && pPlatform);
+}
+
+std::string CPowerDlg::f_table_text() const
+{
+    return result ? f_cell_table_text(f_power_table({*result}, params.bExactV)) : std::string();
+}
+
+void CPowerDlg::f_on_run()
+{
+    if (bRunning) {
+        return;
+    }
+    PowerParams next = params;
+    unsigned iDraws = 0;
+    std::optional<uint64_t> seed;
+    std::string sMessage = f_read_unsigned_field(pDraws->text().toStdString(), 1, 100000000, iDraws);
+    QLineEdit* pBad = pDraws;
+    next.kind = f_chooser_kind_from_name(pKind->currentText().toStdString()).value_or(ChooserKind::Uniform);
+    if (sMessage.empty() && next.kind == ChooserKind::Mix) {
+        sMessage = f_read_decimal_field(pMu->text().toStdString(), 0.0, 1.0, next.dMu);
+        pBad = pMu;
+    }
+    if (sMessage.empty()) {
+        sMessage = f_read_seed_field(pSeed->text().toStdString(), seed);
+        pBad = pSeed;
+    }
+    if (!sMessage.empty()) {
+        f_message_box(this, QString::fromStdString(sMessage));
+        pBad->setFocus();
+        pBad->selectAll();
+        return;
+    }
+    next.iDraws = iDraws;
+    next.dMu = next.kind == ChooserKind::Mix ? next.dMu : 0.0;
+    // Without a seed of the user's, the clock's; the text of the result names the seed used.
+    next.iSeed = seed.value_or(static_cast<uint64_t>(std::time(nullptr)));
+    params = next;
+    result.reset();
+    pCancel->setText(QStringLiteral("Cancel"));
+    f_start();
+}
+
+void CPowerDlg::f_on_copy()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(f_table_text()));
+}
+
+void CPowerDlg::f_on_save()
+{
+    if (!pPlatform || !result) {
+        return;
+    }
+    const QString sPath = pPlatform->f_file_name(
+        this, {true, QStringLiteral("Comma Separated Values (*.csv)|*.csv|All Files (*.*)|*.*||"), QStringLiteral("csv"),
+               QStringLiteral("power-%1.csv").arg(QString::fromStdString(sUser))});
+    if (sPath.isEmpty()) {
+        return;
+    }
+    const SaveOutcome outcome = f_save_text_file(sPath.toStdString(), f_table_text());
+    if (!outcome.bOk) {
+        f_message_box(this, QString::fromStdString(outcome.sMessage));
+    }
+}
+
+void CPowerDlg::f_on_failed(const QString& sText)
+{
+    bRunning = false;
+    f_set_idle(true);
+    pCancel->setText(QStringLiteral("Close"));
+    pProgress->setValue(0);
+    pText->setText(sText);
+    emit powerDone();
 }
 
 void CPowerDlg::f_on_progress(size_t iDone, size_t iAll)
@@ -136,17 +298,18 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
 {
     bRunning = false;
     pCancel->setText(QStringLiteral("Close"));
+    result = outcome;
+    f_set_idle(true);
     if (!outcome) {
         pText->setText(QStringLiteral("Cancelled."));
         emit powerDone();
         return;
     }
-    result = outcome;
     pProgress->setValue(100);
     const PowerResult& r = *result;
     const double pE = PowerResult::f_p_value(r.iEAsGood, r.iDraws);
     const double pCcei = PowerResult::f_p_value(r.iCceiAsGood, r.iDraws);
-    pText->setText(QStringLiteral("%1 at confidence %2, %3 random sets uniform on the user's budget lines (seed %4)\n"
+    pText->setText(QStringLiteral("%1 at confidence %2, %3 random sets %15 on the user's budget lines (seed %4)\n"
                                   "The user %5 (E %6, CCEI %7)\n"
                                   "Power: %8 \u00b1 %9\n"
                                   "Predictive success: %10 \u00b1 %9\n"
@@ -160,7 +323,10 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
                        .arg(f_number(r.dE), f_number(r.dCcei), f_number(r.f_power()), f_number(r.f_power_se()),
                             f_number(r.f_predictive_success()), f_number(pE),
                             f_number(PowerResult::f_p_value_se(pE, r.iDraws)), f_number(pCcei))
-                       .arg(f_number(PowerResult::f_p_value_se(pCcei, r.iDraws))));
+                       .arg(f_number(PowerResult::f_p_value_se(pCcei, r.iDraws)))
+                       .arg(params.kind == ChooserKind::Mix
+                                ? QStringLiteral("mixed (mu %1)").arg(params.dMu)
+                                : QString::fromLatin1(kChooserKindNames[static_cast<size_t>(params.kind)].data())));
     f_show_histogram();
     emit powerDone();
 }
@@ -168,21 +334,22 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
 void CPowerDlg::f_show_histogram()
 {
     const PowerResult& r = *result;
-    const size_t iOwn = f_power_bin(r.dE);
-    const uint64_t iMost = std::max<uint64_t>(1, *std::max_element(r.vEBins.begin(), r.vEBins.end()));
+    const uint64_t iMost = *std::max_element(r.vEBins.begin(), r.vEBins.end());
     pRandom->remove(0, pRandom->count());
-    pOwn->remove(0, pOwn->count());
     for (size_t b = 0; b < kPowerBins; ++b) {
-        const auto n = static_cast<double>(r.vEBins[b]);
-        pRandom->append(b == iOwn ? 0.0 : n);
-        // The user's bin shows even when no random set fell in it.
-        pOwn->append(b == iOwn ? std::max(n, 0.03 * static_cast<double>(iMost)) : 0.0);
+        pRandom->append(static_cast<double>(r.vEBins[b]));
     }
-    pChart->setTitle(
-        QStringLiteral("E of %1 random sets; the user's E %2 is in the marked bin").arg(r.iDraws).arg(f_number(r.dE)));
+    QValueAxis* pAxisY = nullptr;
     for (QAbstractAxis* pAxis : pChart->axes(Qt::Vertical)) {
-        pAxis->setRange(0.0, static_cast<double>(iMost) * 1.05);
+        pAxisY = qobject_cast<QValueAxis*>(pAxis);
     }
+    f_set_count_axis(pAxisY, iMost);
+    // Bar b stands at b and spans bin b, [b/20, (b+1)/20): E sits at 20 E - 0.5 along the bars.
+    const double dAt = r.dE * static_cast<double>(kPowerBins) - 0.5;
+    pOwn->clear();
+    pOwn->append(dAt, 0.0);
+    pOwn->append(dAt, pAxisY->max());
+    pChart->setTitle(QStringLiteral("E of %1 random sets; the line is the user's E %2").arg(r.iDraws).arg(f_number(r.dE)));
 }
 
 void CPowerDlg::f_on_cancel()

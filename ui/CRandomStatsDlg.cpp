@@ -1,7 +1,9 @@
 #include "ui/CRandomStatsDlg.h"
 
+#include "core/FieldText.h"
 #include "core/UsableCores.h"
 
+#include "ui/CCloseQuestion.h"
 #include "ui/CControls.h"
 #include "ui/CDialogUnits.h"
 #include "ui/CHistogramChartWnd.h"
@@ -165,6 +167,11 @@ void CRandomStatsDlg::f_create_controls()
     pTop->addWidget(f_label("Histogram resolution:"), 1, 0);
     pResolution = f_edit(VARNEXA_OBJECT_NAME(IDC_RESOLUTION), false);
     pTop->addWidget(pResolution, 1, 1);
+    pTop->addWidget(f_label("Seed:"), 2, 0);
+    pSeed = f_edit(VARNEXA_OBJECT_NAME(IDC_SEED), false, 76);
+    pSeed->setPlaceholderText(QStringLiteral("from the clock"));
+    pSeed->setValidator(pDigits);
+    pTop->addWidget(pSeed, 2, 1);
 
     auto* pEndGroup = new QGroupBox(QStringLiteral("End Condition"), this);
     auto* pEnd = new QGridLayout(pEndGroup);
@@ -176,7 +183,7 @@ void CRandomStatsDlg::f_create_controls()
     pEDelta = f_edit(VARNEXA_OBJECT_NAME(IDC_E_DELTA), false);
     pEnd->addWidget(pEDelta, 1, 1);
     pTop->setColumnStretch(2, 1);
-    pTop->addWidget(pEndGroup, 0, 3, 2, 1);
+    pTop->addWidget(pEndGroup, 0, 3, 3, 1);
 
     auto* pModel = new QHBoxLayout;
     auto f_pair = [&](QLayout* pInto, const char* pText, QLineEdit* pEdit) {
@@ -216,6 +223,12 @@ void CRandomStatsDlg::f_create_controls()
     pProgress->setTextVisible(false);
     pProgress->setMinimumWidth(units.f_x(40));
     pResults->addWidget(pProgress, 1, 5);
+    pResults->addWidget(f_label("Pass share:"), 2, 0);
+    pPassShare = f_edit(VARNEXA_OBJECT_NAME(IDC_PASS_SHARE), true);
+    pResults->addWidget(pPassShare, 2, 1);
+    pResults->addWidget(f_label("Seed used:"), 2, 3);
+    pSeedUsed = f_edit(VARNEXA_OBJECT_NAME(IDC_SEED_USED), true, 76);
+    pResults->addWidget(pSeedUsed, 2, 4, 1, 2);
     pResults->setColumnStretch(2, 1);
 
     auto* pCaptions = new QGridLayout;
@@ -231,8 +244,8 @@ void CRandomStatsDlg::f_create_controls()
     pCaptions->addWidget(pHistogramE, 1, 0);
     pCaptions->addWidget(pHistogramEV, 1, 1);
     pCaptions->setRowStretch(1, 1);
-    pResults->addLayout(pCaptions, 2, 0, 1, 6);
-    pResults->setRowStretch(2, 1);
+    pResults->addLayout(pCaptions, 3, 0, 1, 6);
+    pResults->setRowStretch(3, 1);
 
     QPushButton* pClose = f_make_button(this, VARNEXA_OBJECT_NAME(IDCANCEL), QStringLiteral("Close"), true);
     connect(pClose, &QPushButton::clicked, this, &CRandomStatsDlg::reject);
@@ -253,9 +266,10 @@ void CRandomStatsDlg::f_create_controls()
     setSizeGripEnabled(true);
     f_fit_to_screen(this, units.f_size(369, 340));
 
-    QWidget* vOrder[] = {pSelections, pResolution, pLastRounds, pEDelta,     pMode,  pConfidence,
-                         pRho,        pAlpha,      pLambda,     pAverageE,   pElapsed, pAverageEV,
-                         pStatus,     pHistogramE, pCalcEV,     pHistogramEV, pClose, pCalculate};
+    QWidget* vOrder[] = {pSelections, pResolution, pSeed,      pLastRounds, pEDelta,      pMode,
+                         pConfidence, pRho,        pAlpha,     pLambda,     pAverageE,    pElapsed,
+                         pAverageEV,  pStatus,     pPassShare, pSeedUsed,   pHistogramE,  pCalcEV,
+                         pHistogramEV, pClose,     pCalculate};
     for (size_t k = 0; k + 1 < std::size(vOrder); ++k) {
         setTabOrder(vOrder[k], vOrder[k + 1]);
     }
@@ -277,39 +291,79 @@ void CRandomStatsDlg::f_write_report_texts()
 {
     pAverageE->setText(QString::fromStdString(texts.averageE));
     pAverageEV->setText(QString::fromStdString(texts.averageEV));
-    f_set_box_text(pHistogramE, texts.histogramE);
-    f_set_box_text(pHistogramEV, texts.histogramEV);
+    // The rounds whose value is exactly 1 fall in no bin of [0, 1): their own line follows.
+    f_set_box_text(pHistogramE, texts.histogramE + texts.onesE);
+    f_set_box_text(pHistogramEV, texts.histogramEV + texts.onesEV);
     pElapsed->setText(QString::fromStdString(texts.elapsed));
+    pPassShare->setText(QString::fromStdString(texts.passShare));
+    pSeedUsed->setText(sSeedUsed);
     pStatus->setText(sStatus);
     f_update_charts();
 }
 
+QString CRandomStatsDlg::f_run_name() const
+{
+    return QStringLiteral("%1, %2 selections").arg(f_mode_text(runParams.mode)).arg(runParams.selections);
+}
+
+void CRandomStatsDlg::f_set_running(bool bRun)
+{
+    bRunning = bRun;
+    // While a run goes on, Calculate stops it.
+    pCalculate->setText(bRun ? QStringLiteral("Cancel") : QStringLiteral("Calculate"));
+}
+
+void CRandomStatsDlg::f_cancel()
+{
+    // The run stops before its next round; what it posted is dropped by its run number, and the
+    // last complete round stays on screen.
+    ++iRunId;
+    worker.f_stop_and_wait();
+    timer.stop();
+    pProgress->setValue(0);
+    texts = report.f_copy();
+    sStatus = QStringLiteral("Cancelled");
+    f_write_report_texts();
+    bResultsUnsaved = !texts.averageE.empty();
+    f_set_running(false);
+    emit runDone();
+}
+
 void CRandomStatsDlg::f_on_calculate()
 {
+    if (bRunning) {
+        f_cancel();
+        return;
+    }
     if (!f_update_data(true)) {
         return;
     }
-    if (bRunning) {
-        f_message_box(this, QStringLiteral("An old operation is still running"));
+    std::optional<uint64_t> seed;
+    if (const std::string sMessage = f_read_seed_field(pSeed->text().toStdString(), seed); !sMessage.empty()) {
+        f_message_box(this, QString::fromStdString(sMessage));
+        pSeed->setFocus();
+        pSeed->selectAll();
         return;
     }
     f_update_data(false);
 
-    // Two runs started within the same second draw the same simulated users.
-    params.seed = static_cast<uint64_t>(std::time(nullptr));
+    // Without a seed of the user's, the clock's: two runs started within the same second draw
+    // the same simulated users, and the seed shown repeats either.
+    params.seed = seed.value_or(static_cast<uint64_t>(std::time(nullptr)));
     if (const std::string sCheck = f_check_params(params); !sCheck.empty()) {
         f_message_box(this, QString::fromStdString(sCheck));
         return;
     }
 
-    // The screen keeps the previous results until the first round of the new run arrives.
-    bRunning = true;
-    texts.averageE.clear();
-    texts.averageEV.clear();
-    texts.histogramEV.clear();
-    texts.histogramE.clear();
+    // Nothing of the previous run stays on screen beside the new one.
+    f_set_running(true);
+    runParams = params;
+    texts = {};
     sStatus = QStringLiteral("Working...");
+    sSeedUsed = QString::number(params.seed);
+    bResultsUnsaved = false;
     report.f_clear_results();
+    f_write_report_texts();
 
     const uint64_t iRun = ++iRunId;
     bUpdatePending = false;
@@ -353,7 +407,8 @@ void CRandomStatsDlg::f_on_done(uint64_t iRun)
     texts = report.f_copy();
     f_update_data(false);
     pProgress->setValue(0);
-    bRunning = false;
+    bResultsUnsaved = !texts.averageE.empty();
+    f_set_running(false);
     emit runDone();
 }
 
@@ -361,6 +416,11 @@ void CRandomStatsDlg::f_on_math_error(uint64_t iRun, const QString& sText)
 {
     if (iRun != iRunId) {
         return;
+    }
+    // A run out of memory ended there: the status says so, not "Done".
+    if (sText == QStringLiteral("Out of memory.")) {
+        sStatus = sText;
+        pStatus->setText(sStatus);
     }
     f_message_box(this, sText);
 }
@@ -372,6 +432,7 @@ CHistogramChartWnd* CRandomStatsDlg::f_chart(int iId)
         pChart = new CHistogramChartWnd(platform, iId,
                                         iId == IDW_CHART_EV ? QStringLiteral("E+V Histogram") : QStringLiteral("E Histogram"),
                                         this);
+        connect(pChart, &CHistogramChartWnd::chartSaved, this, [this] { bResultsUnsaved = false; });
     }
     return pChart;
 }
@@ -379,7 +440,9 @@ CHistogramChartWnd* CRandomStatsDlg::f_chart(int iId)
 void CRandomStatsDlg::f_on_show_chart(int iId)
 {
     CHistogramChartWnd* pChart = f_chart(iId);
-    pChart->f_set_histogram(QString::fromStdString(iId == IDW_CHART_EV ? texts.histogramEV : texts.histogramE));
+    pChart->f_set_histogram(QString::fromStdString(iId == IDW_CHART_EV ? texts.histogramEV + texts.onesEV
+                                                                       : texts.histogramE + texts.onesE),
+                            f_run_name());
     pChart->show();
     pChart->raise();
     pChart->activateWindow();
@@ -388,10 +451,10 @@ void CRandomStatsDlg::f_on_show_chart(int iId)
 void CRandomStatsDlg::f_update_charts()
 {
     if (pChartE && pChartE->isVisible()) {
-        pChartE->f_set_histogram(QString::fromStdString(texts.histogramE));
+        pChartE->f_set_histogram(QString::fromStdString(texts.histogramE + texts.onesE), f_run_name());
     }
     if (pChartEV && pChartEV->isVisible()) {
-        pChartEV->f_set_histogram(QString::fromStdString(texts.histogramEV));
+        pChartEV->f_set_histogram(QString::fromStdString(texts.histogramEV + texts.onesEV), f_run_name());
     }
 }
 
@@ -409,13 +472,18 @@ void CRandomStatsDlg::f_on_histogram_menu(QPlainTextEdit* pEdit, int iChart, con
 
 void CRandomStatsDlg::reject()
 {
+    if (bResultsUnsaved && !bRunning && isVisible()
+        && !f_ask_to_close(this, QStringLiteral("The results of the last run have not been saved. Close anyway?"))) {
+        return;
+    }
+    bResultsUnsaved = false;
     // The window goes from the screen at once; a run still going is stopped before its next
     // round and waited for, and anything it posted before that is dropped by its run number.
     hide();
     ++iRunId;
     worker.f_stop_and_wait();
     timer.stop();
-    bRunning = false;
+    f_set_running(false);
     for (CHistogramChartWnd* pChart : {pChartE, pChartEV}) {
         if (pChart) {
             pChart->close();

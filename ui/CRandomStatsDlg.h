@@ -36,6 +36,7 @@ public:
     ~CRandomStatsDlg() override;
 
     bool f_running() const { return bRunning; }
+    bool f_results_unsaved() const { return bResultsUnsaved; }
     // The chart window of a histogram (IDW_CHART_E or IDW_CHART_EV), created on first use.
     CHistogramChartWnd* f_chart(int iId);
 
@@ -63,6 +64,9 @@ private:
     void f_on_update(uint64_t iRun);
     void f_on_done(uint64_t iRun);
     void f_on_math_error(uint64_t iRun, const QString& sText);
+    void f_cancel();
+    void f_set_running(bool bRun);
+    QString f_run_name() const; // "GARP, 50 selections": what the charts' titles name
     void f_on_histogram_menu(QPlainTextEdit* pEdit, int iChart, const QPoint& pos);
 
     CPlatform& platform;
@@ -73,10 +77,13 @@ private:
     RandomStatsParams params;
     QString sStatus;
     QString sMode;
+    QString sSeedUsed;
     RandomStatsTexts texts; // the last copy of the report
     CFieldExchange fields;
 
     bool bRunning = false;
+    bool bResultsUnsaved = false; // a run's results shown and no chart of them saved: closing asks
+    RandomStatsParams runParams;  // of the run shown
     // The run whose notifications are current: each notification carries the number of its run,
     // and one of an earlier run, or of a run stopped by closing, is dropped.
     uint64_t iRunId = 0;
@@ -103,6 +110,9 @@ private:
     QLineEdit* pAlpha = nullptr;
     QCheckBox* pCalcEV = nullptr;
     QLineEdit* pElapsed = nullptr;
+    QLineEdit* pSeed = nullptr;
+    QLineEdit* pSeedUsed = nullptr;
+    QLineEdit* pPassShare = nullptr;
     QPushButton* pCalculate = nullptr;
     CHistogramChartWnd* pChartE = nullptr;
     CHistogramChartWnd* pChartEV = nullptr;

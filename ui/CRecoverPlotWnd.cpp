@@ -882,14 +882,24 @@ bool CRecoverPlotWnd::f_save_plot(const QString& sPath, int iScale) const
     if (!file.commit()) {
         return false;
     }
-    iSavedSets = model.f_get_sets().size();
+    vSavedSets = f_set_limits();
     bSavedOnce = true;
     return true;
 }
 
+std::vector<std::pair<double, double>> CRecoverPlotWnd::f_set_limits() const
+{
+    std::vector<std::pair<double, double>> vLimits;
+    for (const HypotheticalSet& set : model.f_get_sets()) {
+        vLimits.emplace_back(set.maxHold, set.maxPass);
+    }
+    std::sort(vLimits.begin(), vLimits.end());
+    return vLimits;
+}
+
 bool CRecoverPlotWnd::f_has_unsaved_sets() const
 {
-    return !model.f_get_sets().empty() && (!bSavedOnce || iSavedSets != model.f_get_sets().size());
+    return !model.f_get_sets().empty() && (!bSavedOnce || vSavedSets != f_set_limits());
 }
 
 void CRecoverPlotWnd::f_on_save_plot(int iScale)

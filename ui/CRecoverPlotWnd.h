@@ -119,7 +119,8 @@ public:
     QImage f_figure_image(int iScale) const;
     // The user named in the figure's title.
     void f_set_user(const QString& sUserId);
-    // Hypothetical sets added or removed since the plot was last saved (none saved: any set).
+    // Hypothetical sets that a saved plot does not hold: any set when none was saved, else a list
+    // other than the one last saved (an empty list loses nothing).
     bool f_has_unsaved_sets() const;
 
 protected:
@@ -159,8 +160,11 @@ private:
     bool bRpFrontier = false;
     QImage image; // null until the first f_render
     QString sUser;
-    mutable size_t iSavedSets = 0; // the number of sets when the plot was last saved
+    // The sets' limits, sorted, when the plot was last saved: a set deleted and another added
+    // since then is a change, though the count is the same.
+    mutable std::vector<std::pair<double, double>> vSavedSets;
     mutable bool bSavedOnce = false;
+    std::vector<std::pair<double, double>> f_set_limits() const;
 
     KeyPointer iKeyPointer = KeyPointer::Warp;
     std::optional<QPoint> crossHair;

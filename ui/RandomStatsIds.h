@@ -25,6 +25,9 @@ inline constexpr int IDC_LAMBDA = 1039;
 inline constexpr int IDC_CALC_EV = 1040;
 inline constexpr int IDC_ELAPSED = 1041;
 inline constexpr int IDC_ALPHA = 1042;
+inline constexpr int IDC_SEED = 1043;      // empty: a seed from the clock
+inline constexpr int IDC_SEED_USED = 1044; // the seed of the run shown, to repeat it
+inline constexpr int IDC_PASS_SHARE = 1045;
 
 // The histogram boxes' context menu entry "Show Chart..." and the chart windows: one per
 // histogram, each with its chart view and its "Save Chart..." button.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <limits>
 #include <string>
 
@@ -87,6 +90,55 @@ TEST(FieldText, DecimalFields)
     }
     EXPECT_EQ(f_decimal_field_text(0.05), "0.05");
     EXPECT_EQ(f_decimal_field_text(DBL_MAX), "1.79769313486232e+308");
+}
+
+// The confidence: one finite number, not negative, read in full as the command-line option is.
+TEST(FieldText, DistanceFields)
+{
+    struct Case
+    {
+        const char* sText;
+        const char* sMessage; // empty: reads as dValue
+        double dValue;
+    };
+    const char* kNumber = "Please enter a number.";
+    const char* kNegative = "Please enter a number of at least 0.";
+    const Case vCases[] = {
+        {"0.5", "", 0.5},      {" 2 ", "", 2},          {"1e-3", "", 0.001},   {"0", "", 0},
+        {"-0", "", 0},         {"0,5", kNumber, 0},     {"0.5abc", kNumber, 0}, {"", kNumber, 0},
+        {"abc", kNumber, 0},   {"1e400", kNumber, 0},   {"nan", kNumber, 0},   {"inf", kNumber, 0},
+        {"-1", kNegative, 0},  {"-0.001", kNegative, 0},
+    };
+    for (const Case& c : vCases) {
+        SCOPED_TRACE(c.sText);
+        double dValue = 0.75;
+        EXPECT_EQ(f_read_distance_field(c.sText, dValue), c.sMessage);
+        EXPECT_EQ(dValue, *c.sMessage ? 0.75 : c.dValue) << "a failed read leaves the field";
+        EXPECT_FALSE(std::signbit(dValue));
+    }
+}
+
+// The seed of a random run: a whole number as --seed takes it, or nothing for the clock's.
+TEST(FieldText, SeedFields)
+{
+    const char* kBad = "Please enter a whole number from 0 to 18446744073709551615, or nothing for a seed from the clock.";
+    const struct
+    {
+        const char* sText;
+        const char* sMessage;
+        std::optional<uint64_t> seed;
+    } vCases[] = {
+        {"", "", std::nullopt},         {"  ", "", std::nullopt},   {"0", "", 0},
+        {" 42 ", "", 42},               {"18446744073709551615", "", UINT64_MAX},
+        {"18446744073709551616", kBad, 7}, {"-1", kBad, 7},         {"+1", kBad, 7},
+        {"1.5", kBad, 7},               {"abc", kBad, 7},
+    };
+    for (const auto& c : vCases) {
+        SCOPED_TRACE(c.sText);
+        std::optional<uint64_t> seed = 7;
+        EXPECT_EQ(f_read_seed_field(c.sText, seed), c.sMessage);
+        EXPECT_EQ(seed, c.seed);
+    }
 }
 
 } // namespace

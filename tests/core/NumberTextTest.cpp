@@ -39,6 +39,34 @@ TEST(NumberText, FormatsLikePrintf)
     EXPECT_EQ(f_format_int(-42), "-42");
 }
 
+TEST(NumberText, CellTextsSortNumbersByValue)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        int iOrder;
+    } cases[] = {
+        {"9", "10", -1},   {"10", "9", 1},     {"001", "1", -1},   {"<=2", "<=10", -1}, {"0.5", "1e-1", 1},
+        {"-1", "0", -1},   {"10", "A1", -1},   {"A1", "10", 1},    {"A10", "A9", -1},   {"a", "a", 0},
+        {"", "1", 1},      {"1x", "2", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f_compare_cell_texts(c.a, c.b), c.iOrder) << c.a << " " << c.b;
+    }
+}
+
+TEST(NumberText, GroupsCountsByThousands)
+{
+    const std::pair<long long, const char*> cases[] = {
+        {0, "0"},           {999, "999"},         {1000, "1,000"},     {13800, "13,800"},
+        {276, "276"},       {1234567, "1,234,567"}, {-1234, "-1,234"}, {-999, "-999"},
+    };
+    for (const auto& [i, s] : cases) {
+        EXPECT_EQ(f_format_grouped(i), s);
+    }
+}
+
 TEST(NumberText, ReadsLikeScanfLf)
 {
     const std::vector<std::pair<std::string, std::optional<double>>> cases = {

@@ -73,5 +73,22 @@ TEST(ProgramPlace, CompanionFolderOfAnEmbeddedLibrary)
     std::filesystem::remove_all(dir);
 }
 
+// The documentation site installed beside the program: site/ first, html/ else, none without one.
+TEST(ProgramPlace, InstalledDocumentationSite)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("varnexa-docs-" + std::to_string(::getpid()));
+    const std::filesystem::path self = dir / "bin" / "varnexa";
+    std::filesystem::create_directories(dir / "bin");
+    EXPECT_EQ(f_installed_docs_index(self), "");
+    EXPECT_EQ(f_installed_docs_index({}), "");
+    for (const char* pSite : {"html", "site"}) {
+        std::filesystem::create_directories(dir / "share/doc/varnexa" / pSite);
+        std::ofstream(dir / "share/doc/varnexa" / pSite / "index.html") << "<html></html>";
+        EXPECT_EQ(f_installed_docs_index(self), (dir / "share/doc/varnexa" / pSite / "index.html").string()) << pSite;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace varnexa

@@ -132,6 +132,9 @@ TEST(RandomStatsRound, OneSelectionAlwaysPasses)
     }
     EXPECT_EQ(texts.histogramE, sZeros);
     EXPECT_EQ(run.outcome.vHistogramE, std::vector<uint64_t>(20, 0));
+    // The window's line of the rounds of E = 1 holds them all, and so does the pass share.
+    EXPECT_EQ(texts.onesE, "[1..1]:  \t11 / 11  (100%)\r\n");
+    EXPECT_EQ(texts.passShare, "1");
 }
 
 TEST(RandomStatsRound, WarpGivesMinusOneForEV)
@@ -181,6 +184,11 @@ TEST(RandomStatsRound, TextsOfEveryRoundFollowTheCounts)
         iCounted += c;
     }
     EXPECT_EQ(iCounted + run.outcome.iPassCount, 40U);
+    // The window's own line counts the rest, and the pass share is the tool's number.
+    EXPECT_EQ(run.sink.vTexts.back().onesE,
+              "[1..1]:  \t" + f_format_int(static_cast<long long>(run.outcome.iPassCount)) + " / 40  ("
+                  + f_format_g(static_cast<double>(run.outcome.iPassCount) * 100.0 / 40.0) + "%)\r\n");
+    EXPECT_EQ(run.sink.vTexts.back().passShare, f_format_g(static_cast<double>(run.outcome.iPassCount) / 40.0));
     EXPECT_EQ(run.sink.vTexts.back().averageE, f_format_g(run.outcome.dAverageE));
     EXPECT_EQ(run.sink.vTexts.back().averageEV, f_format_g(run.outcome.dAverageEV));
     for (size_t i = 0; i < run.sink.vTexts.size(); ++i) {
@@ -343,9 +351,9 @@ TEST(RandomStatsParamsCheck, DialogMessages)
 TEST(RandomStatsReportLock, ClearKeepsTheElapsedTime)
 {
     RandomStatsReport report;
-    report.f_update([](RandomStatsTexts& texts) { texts = {"a", "b", "c", "d", "00:00:05"}; });
+    report.f_update([](RandomStatsTexts& texts) { texts = {"a", "b", "c", "d", "00:00:05", "e", "f", "g"}; });
     report.f_clear_results();
-    EXPECT_EQ(report.f_copy(), (RandomStatsTexts{"", "", "", "", "00:00:05"}));
+    EXPECT_EQ(report.f_copy(), (RandomStatsTexts{"", "", "", "", "00:00:05", "", "", ""}));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // The main window driven through its real widgets under the offscreen platform.
+#include "CliRun.h"
+#include "core/ProgramPlace.h"
 #include "core/ResultsFile.h"
 #include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
@@ -21,6 +23,9 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -148,7 +153,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { CMainApp::f_init_application(); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true); // the recent files go to a settings file of the tests'
+        CMainApp::f_init_application();
+        QSettings().remove(QStringLiteral("recentFiles"));
+    }
 
     void init()
     {
@@ -171,7 +181,7 @@ private slots:
         // fields are no stops.
         const QStringList vExpected = {VARNEXA_OBJECT_NAME(IDC_DATA_LIST),    VARNEXA_OBJECT_NAME(IDC_SARP),
                                        VARNEXA_OBJECT_NAME(IDC_CONFIDENCE),   VARNEXA_OBJECT_NAME(IDC_RELATION),
-                                       VARNEXA_OBJECT_NAME(IDC_ALL_V),
+                                       VARNEXA_OBJECT_NAME(IDC_ALL_V),        VARNEXA_OBJECT_NAME(IDC_MEASURES),
                                        VARNEXA_OBJECT_NAME(IDC_ANALYZE),      VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL),
                                        VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST), VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS),
                                        VARNEXA_OBJECT_NAME(IDC_RECOVER),      VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS),
@@ -298,7 +308,7 @@ private slots:
         f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
         QCOMPARE(platform.lastRequest.sFilter,
                  QStringLiteral("Comma Separated Values (*.csv)|*.csv|Excel Workbook (*.xlsx)|*.xlsx|Text Files "
-                                "(*.txt)|*.txt|All Files (*.*)|*.*||"));
+                                "(*.txt)|*.txt|All Files (*.*)|*.*|Tidy CSV (*.csv)|*.csv||"));
         QCOMPARE(f_read(dir.filePath(QStringLiteral("results.csv"))),
                  std::string("User ID,E,E+V,Estimated V,Violations,Data size\r\n10,1,1,<=0,0,1\r\n"
                              "2,0.966667,0.78,<=1,2,2\r\n"));
@@ -318,9 +328,9 @@ private slots:
                  QStringLiteral("user_id,mode,confidence,e,ev,estimated_v,violations,data_size,v,v_lower\n"
                                 "10,sarp,0,1,1,0,0,1,0,0\n2,sarp,0,0.966666666666667,0.78,1,2,2,1,1\n"));
 
-        // A new paste keeps the old results and empties the details.
+        // A new paste clears the results of the old data (saved: without a question) and the details.
         f_paste(QStringLiteral("7 1 1 2 2\n"));
-        QCOMPARE(pResults->model()->rowCount(), 2);
+        QCOMPARE(pResults->model()->rowCount(), 0);
         QCOMPARE(pDlg->f_details_text(), std::string());
     }
 
@@ -339,21 +349,35 @@ private slots:
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{1});
     }
 
-    void secondAnalyzeIsRefusedAndLoadingWaits()
+    // While a run goes on, loading waits and Analyze is Cancel: the run stops within the user
+    // being examined, and the rows done stay.
+    void analyzeBecomesCancelAndLoadingWaits()
     {
-        f_paste(f_slow_users(1, 400));
-        CModalAnswer answer;
+        f_paste(f_slow_users(20, 300));
         QSignalSpy done(pDlg.get(), &CMainDlg::analyzeDone);
+        auto* pAnalyze = f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
         f_click(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
         QVERIFY(pDlg->f_running());
+        QCOMPARE(pAnalyze->text(), QStringLiteral("Cancel"));
         QVERIFY2(!pDlg->f_data_menu()->actions().first()->isEnabled(), "no paste into the table being read");
         QVERIFY2(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL))->isEnabled(), "no import into the table being read");
-        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_ANALYZE)), Qt::LeftButton);
-        QVERIFY(done.wait(120000));
-        QCOMPARE(answer.vTexts, QStringList{"Still calculating V.  Cannot start analysis"});
-        QCOMPARE(done.count(), 1);
-        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), 1);
+        QTRY_VERIFY(!f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED))->text().isEmpty());
+        QTest::mouseClick(pAnalyze, Qt::LeftButton);
+        QVERIFY(done.count() == 1 || done.wait(30000));
+        QVERIFY(!pDlg->f_running());
+        QCOMPARE(pAnalyze->text(), QStringLiteral("Analyze"));
+        const int iRows = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount();
+        QVERIFY2(iRows < 20, "the run stopped before its end");
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED))->text(),
+                 QStringLiteral("Cancelled after %1 of 20 users").arg(iRows));
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_NOW_ANALYZING))->text(), QString());
         QVERIFY(pDlg->f_data_menu()->actions().first()->isEnabled());
+        QVERIFY(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL))->isEnabled());
+        // Nothing the run posted comes after the cancel.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), iRows);
+        QCOMPARE(done.count(), 1);
     }
 
     void badConfidenceRunsWithThePreviousOne()
@@ -375,10 +399,39 @@ private slots:
         QCOMPARE(pConfidence->text(), QStringLiteral("5")); // the end of a run writes the fields back
 
         pConfidence->clear();
-        QTest::keyClicks(pConfidence, QStringLiteral("0.5abc"));
+        QTest::keyClicks(pConfidence, QStringLiteral("0.5"));
         f_analyze_and_wait();
         QCOMPARE(pConfidence->text(), QStringLiteral("0.5"));
         QCOMPARE(f_cell(pResults, 0, 4), QStringLiteral("2"));
+    }
+
+    // The confidence keeps the command-line option's rule: one finite number, not negative.
+    void confidenceFieldKeepsTheToolsRule_data()
+    {
+        QTest::addColumn<QString>("sTyped");
+        QTest::addColumn<QString>("sMessage"); // empty: read
+        QTest::addColumn<QString>("sShown");   // after the run
+        QTest::newRow("a comma") << "0,5" << "Please enter a number." << "0";
+        QTest::newRow("negative") << "-1" << "Please enter a number of at least 0." << "0";
+        QTest::newRow("a rest after the number") << "0.5abc" << "Please enter a number." << "0";
+        QTest::newRow("beyond a double") << "1e400" << "Please enter a number." << "0";
+        QTest::newRow("blanks around") << " 0.5 " << "" << "0.5";
+        QTest::newRow("minus zero") << "-0" << "" << "0";
+    }
+
+    void confidenceFieldKeepsTheToolsRule()
+    {
+        QFETCH(QString, sTyped);
+        QFETCH(QString, sMessage);
+        QFETCH(QString, sShown);
+        f_paste(QStringLiteral("1 20 20 100 100\n1 23 20 100 100\n"));
+        auto* pConfidence = f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_CONFIDENCE));
+        pConfidence->clear();
+        QTest::keyClicks(pConfidence, sTyped);
+        CModalAnswer answer;
+        f_analyze_and_wait();
+        QCOMPARE(answer.vTexts, sMessage.isEmpty() ? QStringList() : QStringList{sMessage});
+        QCOMPARE(pConfidence->text(), sShown);
     }
 
     void germanDesktopReadsAndWritesPoints()
@@ -417,6 +470,7 @@ private slots:
         });
         const QPoint pos(5, pResults->rowViewportPosition(0) + 2); // user 1, not the last one examined
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pResults->viewport()->mapToGlobal(pos));
+        QSignalSpy shown(pDlg.get(), &CMainDlg::userDetailsShown);
         QApplication::sendEvent(pResults->viewport(), &event);
         QCOMPARE(vEntries, (QStringList{"Details...", "Details of user 1...", "Power of user 1..."}));
         CDetailsDlg* pShown = nullptr;
@@ -426,7 +480,270 @@ private slots:
             }
         }
         QVERIFY(pShown);
+        // The account is made on a worker: the window says so at once and shows it when it comes.
+        QCOMPARE(pShown->f_shown_text(), QStringLiteral("Working out the details of user 1..."));
+        QVERIFY(shown.count() == 1 || shown.wait(30000));
         QCOMPARE(pShown->f_shown_text(), QStringLiteral("Selection \tE+V Index\n1       \t1\nExact V: 0\n"));
+    }
+
+    // The results menu's entries for the row under the pointer, or with Shift+F10 the current
+    // row's; pick: the entry to choose, -1 for none.
+    QStringList f_results_menu(const QPoint* pAt, int iPick = -1)
+    {
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        if (!pAt) {
+            // The keyboard's menu needs the focus, found before the menu is awaited.
+            pDlg->activateWindow();
+            pResults->setFocus();
+            if (!QTest::qWaitFor([pResults] { return QApplication::focusWidget() == pResults; })) {
+                return {QStringLiteral("the results list has no focus")};
+            }
+        }
+        QStringList vEntries;
+        QTimer::singleShot(0, this, [&vEntries, iPick] {
+            auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!pMenu) {
+                return;
+            }
+            for (QAction* pAction : pMenu->actions()) {
+                vEntries << pAction->text() + (pAction->isEnabled() ? QString() : QStringLiteral(" [off]"));
+            }
+            if (iPick >= 0) {
+                pMenu->setActiveAction(pMenu->actions().at(iPick));
+                QTest::keyClick(pMenu, Qt::Key_Return);
+            } else {
+                pMenu->close();
+            }
+        });
+        if (pAt) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, *pAt, pResults->viewport()->mapToGlobal(*pAt));
+            QApplication::sendEvent(pResults->viewport(), &event);
+        } else {
+            QTest::keyClick(pResults, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        return vEntries;
+    }
+
+    // Shift+F10 offers the current row's user, not the one in the middle of the list.
+    void keyboardMenuActsOnTheCurrentRow()
+    {
+        QString sText;
+        for (int id = 101; id <= 140; ++id) {
+            sText += QStringLiteral("%1 5 5 10 10\n").arg(id);
+        }
+        f_paste(sText);
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        for (const int iRow : {5, 0, 39}) {
+            pResults->setCurrentIndex(pResults->model()->index(iRow, 0));
+            const QString sUser = f_cell(pResults, iRow, 0);
+            QCOMPARE(f_results_menu(nullptr),
+                     (QStringList{"Details...", "Details of user " + sUser + "...", "Power of user " + sUser + "..."}));
+        }
+    }
+
+    // Loading new data clears the results of the old, after a question while they are unsaved:
+    // no row may stand beside data it was not computed from.
+    void loadingNewDataClearsTheResults()
+    {
+        f_paste(QStringLiteral("117 30 70 100 100\n117 48 30 60 150\n"));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        QCOMPARE(f_cell(pResults, 0, 1), QStringLiteral("0.966667"));
+        const QString sQuestion =
+            QStringLiteral("The results of the last run have not been saved. Loading new data clears them. Load anyway?");
+        {
+            CDiscardAnswer keep(false);
+            f_paste(QStringLiteral("117 5 5 10 10\n"));
+            QCOMPARE(keep.vTexts, QStringList{sQuestion});
+        }
+        // Kept: the old data and its rows, which still belong together.
+        QCOMPARE(pDlg->f_table().f_find("117")->size(), size_t{2});
+        QCOMPARE(pResults->model()->rowCount(), 1);
+        {
+            CDiscardAnswer load(true);
+            f_paste(QStringLiteral("117 5 5 10 10\n"));
+            QCOMPARE(load.vTexts, QStringList{sQuestion});
+        }
+        QCOMPARE(pDlg->f_table().f_find("117")->size(), size_t{1});
+        QCOMPARE(pResults->model()->rowCount(), 0);
+        const QPoint at(5, 5);
+        QCOMPARE(f_results_menu(&at), QStringList{"Details..."});
+
+        // Saved results go without a question, by import too.
+        f_analyze_and_wait();
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("results.csv"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+        platform.sNextName = dir.filePath(QStringLiteral("new.txt"));
+        {
+            QFile file(platform.sNextName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("117 1 1 2 2\n118 1 1 2 2\n");
+        }
+        CDiscardAnswer none;
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+        QCOMPARE(none.vTexts, QStringList());
+        QCOMPARE(pDlg->f_table().f_user_count(), size_t{2});
+        QCOMPARE(pResults->model()->rowCount(), 0);
+    }
+
+    // The measures chosen beside "All V combinations" are columns of the results list after its
+    // six; the tidy save writes the tool's table with them, byte for byte; the list sorts on any
+    // column, ids that are numbers by value; Ctrl+C copies the selected rows with the headings.
+    void everyMeasureInTheListTheTidySaveSortingAndCopy()
+    {
+        QFile data(QStringLiteral(VARNEXA_DATA_DIR "/dictator.txt"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        const QStringList vLines = QString::fromUtf8(data.readAll()).split(QLatin1Char('\n')).mid(0, 600);
+        QTemporaryDir dir;
+        const QString sInput = dir.filePath(QStringLiteral("dictator.txt"));
+        {
+            QFile file(sInput);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write((vLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        }
+        platform.sNextName = sInput;
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+        QVERIFY2(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))
+                     ->text()
+                     .startsWith(QStringLiteral("Loaded: 600 choices of ")),
+                 qPrintable(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text()));
+        QVERIFY(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text().endsWith(QStringLiteral(" users from dictator.txt")));
+        QMenu* pMenu = pDlg->f_measures_menu();
+        QStringList vOffered;
+        for (QAction* pAction : pMenu->actions()) {
+            vOffered << pAction->text();
+            pAction->setChecked(true);
+        }
+        QCOMPARE(vOffered.mid(0, 3), (QStringList{"ccei", "mpi (mpi_min, mpi_max)", "cycle (e_cycle)"}));
+        f_analyze_and_wait();
+        auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
+        QStringList vHeadings;
+        for (int c = 0; c < pResults->model()->columnCount(); ++c) {
+            vHeadings << pResults->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(vHeadings.mid(0, 12), (QStringList{"User", "E", "E+V", "Est V", "Violations", "Data size", "v",
+                                                    "v_lower", "ccei", "mpi_min", "mpi_max", "e_cycle"}));
+
+        platform.sNextName = dir.filePath(QStringLiteral("tidy.csv"));
+        platform.sNextFilter = QStringLiteral("Tidy CSV (*.csv)");
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+        platform.sNextFilter.clear();
+        const varnexa::testing::CliRun cli = varnexa::testing::f_run(
+            {"analyze", "--format", "tidy", "--measures", "all", sInput.toStdString()});
+        QCOMPARE(cli.iCode, 0);
+        QCOMPARE(f_read(platform.sNextName), cli.sOut);
+
+        // Sorted on E, then on the ids again: numbers by value, both ways.
+        const int iRows = pResults->model()->rowCount();
+        QVERIFY(iRows > 5);
+        QHeaderView* pHeader = pResults->horizontalHeader();
+        auto f_click_heading = [pHeader](int iColumn) {
+            QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, {},
+                              QPoint(pHeader->sectionViewportPosition(iColumn) + 5, pHeader->height() / 2));
+        };
+        f_click_heading(1);
+        for (int r = 1; r < iRows; ++r) {
+            QVERIFY(f_cell(pResults, r - 1, 1).toDouble() <= f_cell(pResults, r, 1).toDouble());
+        }
+        f_click_heading(0);
+        f_click_heading(0);
+        for (int r = 1; r < iRows; ++r) {
+            QVERIFY(f_cell(pResults, r - 1, 0).toLongLong() > f_cell(pResults, r, 0).toLongLong());
+        }
+
+        pResults->selectionModel()->select(pResults->model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        pResults->selectionModel()->select(pResults->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        pDlg->activateWindow();
+        pResults->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pResults));
+        QApplication::clipboard()->clear();
+        QTest::keySequence(pResults, QKeySequence::Copy);
+        const QStringList vCopied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+        QCOMPARE(vCopied.size(), 4); // headings, two rows, the last line's end
+        QCOMPARE(vCopied[0], vHeadings.join(QLatin1Char('\t')));
+        QStringList vFirst;
+        for (int c = 0; c < pResults->model()->columnCount(); ++c) {
+            vFirst << f_cell(pResults, 0, c);
+        }
+        QCOMPARE(vCopied[1], vFirst.join(QLatin1Char('\t')));
+    }
+
+    // The File menu holds what the buttons do; Open Recent the files opened, newest first; Help >
+    // Documentation the site installed with the program, else its start page online.
+    void fileMenuAndDocumentation()
+    {
+        auto* pFile = pDlg->findChild<QMenu*>(QStringLiteral("FileMenu"));
+        QVERIFY(pFile);
+        QStringList vEntries;
+        for (QAction* pAction : pFile->actions()) {
+            vEntries << pAction->text();
+        }
+        QCOMPARE(vEntries, (QStringList{"&Open...", "Open &Recent", "&Save Results...", QString(), "&Quit"}));
+        QTemporaryDir dir;
+        for (const char* pName : {"a.txt", "b.txt"}) {
+            platform.sNextName = dir.filePath(QString::fromLatin1(pName));
+            QFile file(platform.sNextName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("1 1 1 2 2\n");
+            file.close();
+            pDlg->findChild<QAction*>(QStringLiteral("IDM_OPEN"))->trigger();
+        }
+        auto* pRecent = pDlg->findChild<QMenu*>(QStringLiteral("RecentMenu"));
+        QVERIFY(pRecent);
+        emit pRecent->aboutToShow();
+        QStringList vRecent;
+        for (QAction* pAction : pRecent->actions()) {
+            vRecent << pAction->text();
+        }
+        QCOMPARE(vRecent.mid(0, 2), (QStringList{dir.filePath(QStringLiteral("b.txt")), dir.filePath(QStringLiteral("a.txt"))}));
+        QFile::remove(dir.filePath(QStringLiteral("a.txt")));
+        pRecent->actions().first()->trigger();
+        QCOMPARE(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text(), QStringLiteral("Loaded: 1 choices of 1 users from b.txt"));
+
+        platform.vOpenedUrls.clear();
+        pDlg->findChild<QAction*>(QStringLiteral("IDM_DOCUMENTATION"))->trigger();
+        QCOMPARE(platform.vOpenedUrls, QList<QUrl>{QUrl(QString::fromLatin1(kOnlineDocumentation))});
+    }
+
+    // A tangled user's account is shown in part, its lines wrapped, with what is left out said;
+    // "Save Full Details..." writes all of it.
+    void aLongAccountIsShownInPartAndSavedWhole()
+    {
+        f_paste(f_slow_users(1, 400));
+        f_analyze_and_wait();
+        QSignalSpy shown(pDlg.get(), &CMainDlg::userDetailsShown);
+        const QPoint at(5, 5);
+        f_results_menu(&at, 1);
+        QVERIFY(shown.count() == 1 || shown.wait(60000));
+        CDetailsDlg* pDetails = pDlg->f_user_details_dialog();
+        QVERIFY(pDetails && pDetails->isVisible());
+        QVERIFY(pDetails->f_shortened());
+        const QString sShown = pDetails->f_shown_text();
+        QVERIFY2(sShown.startsWith(QStringLiteral("Shortened for the screen: Save Full Details... writes the whole account (")),
+                 qPrintable(sShown.left(200)));
+        QVERIFY2(sShown.contains(QStringLiteral("\nIt holds ")) && sShown.contains(QStringLiteral(" components with ")),
+                 qPrintable(sShown.left(300)));
+        QVERIFY(sShown.contains(QStringLiteral(" more pairs of this component left out (Save Full Details... writes them)")));
+        int iLongest = 0;
+        for (const QString& sLine : sShown.split(QLatin1Char('\n'))) {
+            iLongest = std::max(iLongest, static_cast<int>(sLine.size()));
+        }
+        QVERIFY2(iLongest <= 100, qPrintable(QString::number(iLongest)));
+
+        Analyzer analyzer;
+        const std::string sFull = f_examine_table_user(analyzer, "1", pDlg->f_table(), AnalyzerMode::Sarp, 0.0, true,
+                                                       {}, ExtraRequest{*ExtraMeasures{}.f_with("v")})
+                                      .sDetails;
+        QVERIFY(sFull.size() > 100000);
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("user1"));
+        QTest::mouseClick(f_find_control<QPushButton>(pDetails, QStringLiteral("IDC_SAVE_DETAILS")), Qt::LeftButton);
+        QCOMPARE(platform.lastRequest.sInitialName, QStringLiteral("1.txt"));
+        QCOMPARE(f_read(dir.filePath(QStringLiteral("user1.txt"))), sFull);
     }
 
     // Two choices a little inside their lines: the budget line relates both ways (a GARP
@@ -547,6 +864,7 @@ private slots:
             QStringList vFirstRow;   // data row 1
         };
         const QString sExamples = QStringLiteral(VARNEXA_DATA_DIR "/../../../examples/");
+        CDiscardAnswer load; // each example replaces the results of the one before
         const Example vExamples[] = {
             {QStringLiteral("three-goods.csv"), 3, 18, {"A2", "0.785714", "0.681818", "<=1", "4", "6"},
              {"1", "A1", "1.5", "2.5", "4", "2.67", "1.6", "1"}},
@@ -592,6 +910,12 @@ private slots:
                     vRow << f_cell(pResults, 1, c);
                 }
                 QCOMPARE(vRow, example.vSecondUser);
+                // Power draws on budget lines too: off, with the reason, as Recover refuses.
+                const QPoint at(5, pResults->rowViewportPosition(1) + 2);
+                QCOMPARE(f_results_menu(&at).last(),
+                         QStringLiteral("Power of user %1... (Power needs two goods; this data has %2) [off]")
+                             .arg(example.vSecondUser.first())
+                             .arg(example.iGoods));
                 pResults->setCurrentIndex(pResults->model()->index(1, 0));
                 CModalAnswer answer;
                 f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
@@ -700,8 +1024,14 @@ private slots:
                                 "      \t0.966667\nExact V: 1 (drop choices 2)\n"));
         pDetails->resize(500, 300);
         auto* pText = pDetails->findChild<QWidget*>(VARNEXA_OBJECT_NAME(IDC_DETAILS_TEXT));
-        QTRY_COMPARE(pText->geometry(), QRect(0, 0, pDetails->width(), pDetails->height()));
+        // The text takes the window's width and all its height above the save button.
+        auto* pSave = f_find_control<QPushButton>(pDetails, QStringLiteral("IDC_SAVE_DETAILS"));
+        QTRY_COMPARE(pText->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(pText->width(), pDetails->width());
+        QVERIFY(pText->geometry().bottom() < pSave->geometry().top());
+        QVERIFY(pSave->geometry().bottom() < pDetails->height());
 
+        CDiscardAnswer load;
         f_paste(QStringLiteral("3 1 1 2 2\n"));
         QVERIFY2(!pDetails->isVisible(), "loading data hides the Details window");
     }
@@ -825,6 +1155,7 @@ private slots:
         }
         f_analyze_and_wait();
         QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), 1);
+        CDiscardAnswer load;
         // Rows left below the first empty cell are said in the status field.
         platform.sNextName = sDir + QStringLiteral("/gap.xlsx");
         f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));

@@ -1,5 +1,7 @@
 // The Power dialog, opened from the results list's menu on a loaded user, driven through its
 // widgets under the offscreen platform.
+#include "CliRun.h"
+#include "WorkerAllocationFailure.h"
 #include "WindowTestSupport.h"
 #include "ui/CMainApp.h"
 #include "ui/CMainDlg.h"
@@ -9,7 +11,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -19,7 +24,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QLineSeries>
+#include <QValueAxis>
+#include <QChart>
+
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <new>
+#include <thread>
 #include <random>
 #include <string>
 
@@ -148,8 +161,109 @@ private slots:
             QTest::qWait(50);
             pPower->grab().save(QString::fromLocal8Bit(sShot));
         }
+        // The user's E is a line across the bins, not a bar; the count axis steps by whole sets.
+        auto* pLine = qobject_cast<QLineSeries*>(pPower->f_chart()->series().last());
+        QVERIFY(pLine);
+        QCOMPARE(pLine->count(), 2);
+        QCOMPARE(pLine->at(0).x(), r.dE * 20 - 0.5);
+        QCOMPARE(pLine->at(1).x(), r.dE * 20 - 0.5);
+        auto* pAxis = qobject_cast<QValueAxis*>(pPower->f_chart()->axes(Qt::Vertical).first());
+        QVERIFY(pAxis);
+        const double dStep = pAxis->max() / (pAxis->tickCount() - 1);
+        QCOMPARE(dStep, std::round(dStep));
+        QCOMPARE(pAxis->labelFormat(), QStringLiteral("%d"));
+        uint64_t iMost = 0;
+        for (const uint64_t n : r.vEBins) {
+            iMost = std::max(iMost, n);
+        }
+        QVERIFY(pAxis->max() >= static_cast<double>(iMost));
         QTest::mouseClick(pButton, Qt::LeftButton);
         QTRY_VERIFY(!pDlg->findChild<CPowerDlg*>(QStringLiteral("PowerDlg")));
+    }
+
+    // The view's choices are the command's options: a run with them gives its table, which Copy
+    // and Save CSV... give as `varnexa-cli power` writes it.
+    void controlsRunTheCommandsChoices()
+    {
+        const QString sSubject = f_real_subject();
+        f_load_and_analyze(sSubject);
+        CPowerDlg* pPower = f_open_power(QStringLiteral("102"));
+        QVERIFY(pPower);
+        QSignalSpy done(pPower, &CPowerDlg::powerDone);
+        QVERIFY(pPower->f_result() || done.wait(120000));
+        done.clear();
+        auto f_set = [pPower](const char* pName, const QString& sText) {
+            auto* pEdit = f_find_control<QLineEdit>(pPower, QString::fromLatin1(pName));
+            pEdit->clear();
+            QTest::keyClicks(pEdit, sText);
+        };
+        f_set("PowerDraws", QStringLiteral("200"));
+        f_find_control<QComboBox>(pPower, QStringLiteral("PowerKind"))->setCurrentText(QStringLiteral("mix"));
+        QVERIFY(f_find_control<QLineEdit>(pPower, QStringLiteral("PowerMu"))->isEnabled());
+        f_set("PowerMu", QStringLiteral("0.3"));
+        f_set("PowerSeed", QStringLiteral("7"));
+        QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerRun")), Qt::LeftButton);
+        QVERIFY(done.count() == 1 || done.wait(120000));
+        QVERIFY(pPower->f_result());
+        QCOMPARE(pPower->f_result()->iDraws, uint64_t{200});
+        QVERIFY2(pPower->f_result_text().contains(QStringLiteral("200 random sets mixed (mu 0.3) on the user's budget "
+                                                                 "lines (seed 7)")),
+                 qPrintable(pPower->f_result_text()));
+
+        QTemporaryDir dir;
+        const QString sInput = dir.filePath(QStringLiteral("subject.txt"));
+        {
+            QFile file(sInput);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sSubject.toUtf8());
+        }
+        const varnexa::testing::CliRun cli =
+            varnexa::testing::f_run({"power", "--mode", "sarp", "--draws", "200", "--kind", "mix", "--mu", "0.3",
+                                     "--seed", "7", sInput.toStdString()});
+        QCOMPARE(cli.iCode, 0);
+        QCOMPARE(pPower->f_table_text(), cli.sOut);
+        QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerCopy")), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text().toStdString(), cli.sOut);
+        platform.sNextName = dir.filePath(QStringLiteral("power.csv"));
+        QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerSave")), Qt::LeftButton);
+        QFile saved(platform.sNextName);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll().toStdString(), cli.sOut);
+
+        // A field that does not read says so and runs nothing.
+        f_set("PowerDraws", QStringLiteral("0"));
+        CModalAnswer answer;
+        QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerRun")), Qt::LeftButton);
+        QTRY_COMPARE(answer.vTexts, QStringList{QStringLiteral("Please enter an integer between 1 and 100000000.")});
+        QVERIFY(!pPower->f_running());
+    }
+
+    // A user beyond the memory budget is named before anything is drawn, as Analyze names it;
+    // one that finds no memory while drawing says "Out of memory." instead of ending the program.
+    void memoryBeyondTheBudgetOrTheSystemIsSaid()
+    {
+        std::vector<Selection> vSel;
+        for (int k = 0; k < 600; ++k) {
+            vSel.push_back({20.0 + k % 7, 30.0 + k % 5, 60.0 + k % 11, 70.0 + k % 13});
+        }
+        MemoryBudget tiny;
+        tiny.iBytes = 1000;
+        {
+            CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0, RelationKind::Line, tiny);
+            QVERIFY(!power.f_running());
+            const QString sText = power.f_result_text();
+            QVERIFY2(sText.startsWith(QStringLiteral("User 7: 600 choices need about ")), qPrintable(sText));
+            QVERIFY2(sText.endsWith(QStringLiteral(": split the user")), qPrintable(sText));
+            QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));
+        }
+        g_iFailWorkerAllocationsFrom = size_t{16} << 10; // a relation of 600 choices, not a notification
+        CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0);
+        QSignalSpy done(&power, &CPowerDlg::powerDone);
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        g_iFailWorkerAllocationsFrom = 0;
+        QCOMPARE(power.f_result_text(), QStringLiteral("Out of memory."));
+        QVERIFY(!power.f_result());
+        QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));
     }
 
     void cancelStopsTheRun()

@@ -1,5 +1,7 @@
 // The Random Statistics dialog and its chart windows driven through their real widgets under the
 // offscreen platform.
+#include "CliRun.h"
+#include "WorkerAllocationFailure.h"
 #include "ui/CHistogramChartWnd.h"
 #include "ui/CPlatform.h"
 #include "WindowTestSupport.h"
@@ -25,7 +27,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <numeric>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <thread>
 
 using namespace varnexa;
 using namespace varnexa::ui;
@@ -33,7 +40,27 @@ using namespace varnexa::ui::testing;
 
 namespace {
 
+// Answers the close question with Close while it lives, recording that it was asked.
+class CCloseAnswer
+{
+public:
+    CCloseAnswer()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (pBox && pBox->objectName() == QStringLiteral("CloseQuestion")) {
+                vTexts << pBox->text();
+                pBox->button(QMessageBox::Close)->click();
+            }
+        });
+        timer.start();
+    }
+    QStringList vTexts;
 
+private:
+    QTimer timer;
+};
 
 // The counts of a histogram text, one per line, as the box shows it.
 QList<qreal> f_counts(const QString& sText)
@@ -246,10 +273,21 @@ private slots:
                     .hasMatch());
         const QString sHistogram = f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText();
         const QStringList vLines = sHistogram.split(QLatin1Char('\n'));
-        QCOMPARE(vLines.size(), 5);
+        // Five bins of [0, 1), then the rounds of E = 1 in a bin of their own: all 31 counted.
+        QCOMPARE(vLines.size(), 6);
         QVERIFY2(vLines[1].startsWith(QStringLiteral("[0.2..0.4):  \t")), qPrintable(vLines[1]));
         QVERIFY2(vLines[4].contains(QStringLiteral(" / 31  (")), qPrintable(vLines[4]));
+        QVERIFY2(vLines[5].startsWith(QStringLiteral("[1..1]:  \t")), qPrintable(vLines[5]));
         QCOMPARE(f_counts(sHistogram).size(), 5);
+        const qsizetype iTab = vLines[5].indexOf(QLatin1Char('\t'));
+        const int iOnes = vLines[5].mid(iTab + 1, vLines[5].indexOf(QLatin1Char(' '), iTab) - iTab - 1).toInt();
+        qreal dCounted = iOnes;
+        for (const qreal d : f_counts(sHistogram)) {
+            dCounted += d;
+        }
+        QCOMPARE(dCounted, 31.0);
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_PASS_SHARE))->text(), QString::number(iOnes / 31.0, 'g', 6));
+        QVERIFY(!f_edit(VARNEXA_OBJECT_NAME(IDC_SEED_USED))->text().isEmpty());
 
         // Calculate starts a new run at once, which also ends.
         f_run_to_end();
@@ -269,31 +307,144 @@ private slots:
         for (const QString& sBox : {VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E), VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV)}) {
             QCOMPARE(f_counts(f_find<QPlainTextEdit>(sBox)->toPlainText()), QList<qreal>(5, 0.0));
         }
+        // Every round passes: all of them in the bin of E = 1, and the pass share says so.
+        QVERIFY(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("\n[1..1]:  \t31 / 31  (100%)")));
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_PASS_SHARE))->text(), QStringLiteral("1"));
     }
 
-    void calculateDuringARunIsRefused()
+    // While a run goes on, Calculate is Cancel: it stops the run at once and keeps the window
+    // open with the last complete round.
+    void calculateBecomesCancelDuringARun()
     {
         f_set_endless_run();
         QSignalSpy rounds(pDlg.get(), &CRandomStatsDlg::roundShown);
+        QSignalSpy done(pDlg.get(), &CRandomStatsDlg::runDone);
+        auto* pCalculate = f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDOK));
+        QCOMPARE(pCalculate->text(), QStringLiteral("Calculate"));
         f_calculate();
         QVERIFY(pDlg->f_running());
+        QCOMPARE(pCalculate->text(), QStringLiteral("Cancel"));
         QTRY_VERIFY(rounds.count() > 0);
         QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Working..."));
         QTRY_VERIFY(f_find<QProgressBar>(VARNEXA_OBJECT_NAME(IDC_PROGRESS))->value() > 0);
         QCOMPARE(f_find<QTimer>(VARNEXA_OBJECT_NAME(IDT_RANDSTATS_PROGRESS))->interval(), 100);
 
         f_set(VARNEXA_OBJECT_NAME(IDC_RESOLUTION), QStringLiteral("3"));
-        {
-            CModalAnswer answer;
-            f_calculate();
-            QTRY_COMPARE(answer.vTexts, QStringList{QStringLiteral("An old operation is still running")});
-        }
+        f_calculate();
+        QVERIFY(!pDlg->f_running());
+        QVERIFY(pDlg->isVisible());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(pCalculate->text(), QStringLiteral("Calculate"));
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Cancelled"));
+        QVERIFY(!f_find<QTimer>(VARNEXA_OBJECT_NAME(IDT_RANDSTATS_PROGRESS))->isActive());
+        // The cancelled run's own 20 bins stay; nothing it posted arrives afterwards.
+        const QString sAverage = f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E))->text();
+        QVERIFY(!sAverage.isEmpty());
+        rounds.clear();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(rounds.count(), 0);
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E))->text(), sAverage);
+        QCOMPARE(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText().count(QLatin1Char('\n')), 20);
+    }
+
+    // A new run shows nothing of the one before: no averages, histograms or "Done" beside it.
+    void aNewRunStartsFromAnEmptyScreen()
+    {
+        f_set_short_run(true);
+        f_run_to_end();
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Done"));
+        f_set_endless_run();
+        f_set(VARNEXA_OBJECT_NAME(IDC_SELECTIONS), QStringLiteral("2000"));
+        f_calculate();
         QVERIFY(pDlg->f_running());
-        // The run goes on with its own parameters: its histogram keeps 20 bins.
-        const int iSeen = static_cast<int>(rounds.count());
-        QTRY_VERIFY(rounds.count() > iSeen);
-        QCOMPARE(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText().count(QLatin1Char('\n')), 19);
-        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_RESOLUTION))->text(), QStringLiteral("3"));
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Working..."));
+        for (const QString& sName : {VARNEXA_OBJECT_NAME(IDC_AVERAGE_E), VARNEXA_OBJECT_NAME(IDC_AVERAGE_EV),
+                                     VARNEXA_OBJECT_NAME(IDC_PASS_SHARE)}) {
+            QCOMPARE(f_edit(sName)->text(), QString());
+        }
+        QCOMPARE(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText(), QString());
+        f_calculate(); // Cancel
+        QVERIFY(!pDlg->f_running());
+    }
+
+    // A seed typed in gives the run of `varnexa-cli random-stats --seed`; without one the clock's
+    // seed is used and shown, so that the run can be repeated.
+    void aSeedRepeatsTheToolsRun()
+    {
+        f_set_short_run(true);
+        f_set(VARNEXA_OBJECT_NAME(IDC_SELECTIONS), QStringLiteral("20")); // rounds that fail as well as pass
+        f_set(VARNEXA_OBJECT_NAME(IDC_SEED), QStringLiteral("42"));
+        f_run_to_end();
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_SEED_USED))->text(), QStringLiteral("42"));
+        const varnexa::testing::CliRun cli =
+            varnexa::testing::f_run({"random-stats", "--mode", "garp", "--confidence", "0.9", "--selections", "20",
+                                     "--last-rounds", "30", "--e-delta", "1", "--resolution", "5", "--calc-ev", "--seed",
+                                     "42"});
+        QCOMPARE(cli.iCode, 0);
+        const QString sOut = QString::fromStdString(cli.sOut).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QVERIFY2(!sOut.contains(QStringLiteral("Pass share: 1\n")), "some rounds fail");
+        const QString sHistogram = f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText();
+        for (const QString& sLine :
+             {QStringLiteral("Average E: ") + f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E))->text(),
+              QStringLiteral("Average E+V: ") + f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_EV))->text(),
+              QStringLiteral("Pass share: ") + f_edit(VARNEXA_OBJECT_NAME(IDC_PASS_SHARE))->text(),
+              QStringLiteral("E histogram:\n") + sHistogram.left(sHistogram.lastIndexOf(QLatin1Char('\n')))}) {
+            QVERIFY2(sOut.contains(sLine), qPrintable(sLine + QStringLiteral(" in ") + sOut));
+        }
+
+        f_set(VARNEXA_OBJECT_NAME(IDC_SEED), QString());
+        f_run_to_end();
+        bool bNumber = false;
+        f_edit(VARNEXA_OBJECT_NAME(IDC_SEED_USED))->text().toULongLong(&bNumber);
+        QVERIFY(bNumber);
+    }
+
+    // A round that finds no memory ends the run; the status says why instead of "Done".
+    void outOfMemorySaysSoInTheStatus()
+    {
+        f_set_short_run(false);
+        f_set(VARNEXA_OBJECT_NAME(IDC_SELECTIONS), QStringLiteral("1000"));
+        CModalAnswer answer;
+        g_iFailWorkerAllocationsFrom = size_t{256} << 10; // a round's examination, not a notification
+        f_calculate();
+        QTRY_COMPARE_WITH_TIMEOUT(answer.vTexts, QStringList{QStringLiteral("Out of memory.")}, 60000);
+        g_iFailWorkerAllocationsFrom = 0;
+        QVERIFY(!pDlg->f_running());
+        QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_STATUS))->text(), QStringLiteral("Out of memory."));
+        QCOMPARE(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDOK))->text(), QStringLiteral("Calculate"));
+    }
+
+    // Results of a finished run are lost by closing: it asks until a chart of them is saved.
+    void closingAsksWhileTheResultsAreUnsaved()
+    {
+        f_set_short_run(false);
+        f_run_to_end();
+        for (const QMessageBox::StandardButton iAnswer : {QMessageBox::Cancel, QMessageBox::Close}) {
+            QString sAsked;
+            f_answer_close_question(this, iAnswer, &sAsked);
+            QTest::keyClick(pDlg.get(), Qt::Key_Escape);
+            QCOMPARE(sAsked, QStringLiteral("The results of the last run have not been saved. Close anyway?"));
+            QCOMPARE(pDlg->isVisible(), iAnswer == QMessageBox::Cancel);
+        }
+
+        pDlg = std::make_unique<CRandomStatsDlg>(platform, AnalyzerMode::Garp, 0.9);
+        pDlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pDlg.get()));
+        f_set_short_run(false);
+        f_run_to_end();
+        QVERIFY(pDlg->f_results_unsaved());
+        f_show_chart(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E));
+        CHistogramChartWnd* pChart = pDlg->f_chart(IDW_CHART_E);
+        QTRY_VERIFY(pChart->isVisible());
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("chart.svg"));
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_SAVE_CHART), pChart), Qt::LeftButton);
+        QVERIFY(!pDlg->f_results_unsaved());
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDCANCEL)), Qt::LeftButton);
+        QVERIFY(!pDlg->isVisible());
     }
 
     void closingDuringARunStopsItAndDeliversNothingMore()
@@ -403,10 +554,14 @@ private slots:
         for (qsizetype k = 0; k < pChart->f_bar_set()->count(); ++k) {
             vBars << pChart->f_bar_set()->at(k);
         }
-        QCOMPARE(vBars, f_counts(sText));
+        // The bins, then the bar of E = 1.
+        QCOMPARE(vBars.mid(0, 5), f_counts(sText));
+        QCOMPARE(vBars.size(), 6);
+        QCOMPARE(std::accumulate(vBars.begin(), vBars.end(), 0.0), 31.0);
         QCOMPARE(pChart->f_categories()->categoriesLabels(),
                  (QStringList{QStringLiteral("0"), QStringLiteral("0.2"), QStringLiteral("0.4"), QStringLiteral("0.6"),
-                              QStringLiteral("0.8")}));
+                              QStringLiteral("0.8"), QStringLiteral("1")}));
+        QCOMPARE(pChart->f_chart_title(), QStringLiteral("E Histogram: GARP, 5 selections, 31 rounds"));
 
         f_show_chart(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV));
         CHistogramChartWnd* pChartEV = pDlg->f_chart(IDW_CHART_EV);
@@ -415,12 +570,49 @@ private slots:
         for (qsizetype k = 0; k < pChartEV->f_bar_set()->count(); ++k) {
             vBars << pChartEV->f_bar_set()->at(k);
         }
-        QCOMPARE(vBars, f_counts(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV))->toPlainText()));
+        QCOMPARE(vBars.mid(0, 5), f_counts(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV))->toPlainText()));
 
         // Closing the dialog takes its chart windows with it.
+        CCloseAnswer answer;
         QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDCANCEL)), Qt::LeftButton);
+        QCOMPARE(answer.vTexts.size(), 1);
         QVERIFY(!pChart->isVisible());
         QVERIFY(!pChartEV->isVisible());
+    }
+
+    // A chart shown again after a run of another resolution takes the new run's titles, also
+    // where the labels of the bars are the same (1000 bins 5 to a bar, 100000 bins 500 to a bar).
+    void chartTitlesFollowTheCurrentRun()
+    {
+        QWidget owner;
+        CHistogramChartWnd chart(platform, IDW_CHART_E, QStringLiteral("E Histogram"), &owner);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        auto f_text = [](int iBins) {
+            QString s;
+            for (int k = 0; k < iBins; ++k) {
+                s += QStringLiteral("[%1..%2):  \t1 / %3  (1%)\r\n")
+                         .arg(static_cast<double>(k) / iBins)
+                         .arg(static_cast<double>(k + 1) / iBins)
+                         .arg(iBins);
+            }
+            return s;
+        };
+        chart.f_set_histogram(f_text(1000), QStringLiteral("SARP, 50 selections"));
+        QCOMPARE(chart.f_categories()->titleText(), QStringLiteral("bin (lower bound), 5 bins merged into each bar"));
+        QCOMPARE(chart.f_chart_title(), QStringLiteral("E Histogram: SARP, 50 selections, 1000 rounds"));
+        chart.f_set_histogram(f_text(100000), QStringLiteral("GARP, 20 selections"));
+        QCOMPARE(chart.f_categories()->titleText(), QStringLiteral("bin (lower bound), 500 bins merged into each bar"));
+        QCOMPARE(chart.f_chart_title(), QStringLiteral("E Histogram: GARP, 20 selections, 100000 rounds"));
+        QTemporaryDir dir;
+        platform.sNextName = dir.filePath(QStringLiteral("chart.svg"));
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_SAVE_CHART), &chart), Qt::LeftButton);
+        QFile svg(platform.sNextName);
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        const QByteArray data = svg.readAll();
+        QVERIFY(data.contains("500 bins merged"));
+        QVERIFY(data.contains("<title>E Histogram: GARP, 20 selections, 100000 rounds</title>"));
+        QVERIFY(!data.contains("5 bins merged"));
     }
 
     void parsingAHistogramText()

@@ -910,6 +910,37 @@ private slots:
         QVERIFY(!pDlg->isVisible());
     }
 
+    // What counts is the sets since the last save, not how many there are: three saved, one
+    // deleted and another added is a change to ask about.
+    void closingAsksAfterTheSetsChangedSinceTheSave()
+    {
+        f_open(vCycle);
+        for (const auto& [sHold, sPass] : {std::pair{"40", "60"}, std::pair{"50", "50"}, std::pair{"70", "30"}}) {
+            f_type(VARNEXA_OBJECT_NAME(IDC_MAX_HOLD), QString::fromLatin1(sHold));
+            f_type(VARNEXA_OBJECT_NAME(IDC_MAX_PASS), QString::fromLatin1(sPass));
+            f_click(VARNEXA_OBJECT_NAME(IDC_ADD_SET));
+        }
+        QCOMPARE(f_plot()->f_model().f_get_sets().size(), size_t{3});
+        QTemporaryDir dir;
+        QVERIFY(f_plot()->f_save_plot(dir.filePath(QStringLiteral("sets.svg"))));
+        QVERIFY(!f_plot()->f_has_unsaved_sets());
+        f_plot()->f_model().f_delete_set(50, 50);
+        f_type(VARNEXA_OBJECT_NAME(IDC_MAX_HOLD), QStringLiteral("80"));
+        f_type(VARNEXA_OBJECT_NAME(IDC_MAX_PASS), QStringLiteral("20"));
+        f_click(VARNEXA_OBJECT_NAME(IDC_ADD_SET));
+        QCOMPARE(f_plot()->f_model().f_get_sets().size(), size_t{3});
+        QVERIFY(f_plot()->f_has_unsaved_sets());
+        QString sAsked;
+        f_answer_close_question(this, QMessageBox::Cancel, &sAsked);
+        QTest::keyClick(pDlg.get(), Qt::Key_Escape);
+        QCOMPARE(sAsked, QStringLiteral("The budget sets have not been saved in a plot. Close anyway?"));
+        QVERIFY(pDlg->isVisible());
+        // Back to the saved sets: nothing to lose.
+        f_plot()->f_model().f_delete_set(80, 20);
+        f_plot()->f_model().f_add_set(50, 50);
+        QVERIFY(!f_plot()->f_has_unsaved_sets());
+    }
+
     void titleNamesTheUser()
     {
         QString sTitle;
