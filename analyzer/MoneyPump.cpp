@@ -356,6 +356,23 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     return result;
 }
 
+double f_largest_cycle_ratio(size_t n, const double* pCost, const double* pOwn)
+{
+    std::vector<PumpEdge> vEdges;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            const double dGain = pOwn[j] - pCost[i * n + j];
+            if (pOwn[i] > 0.0 && pOwn[j] > 0.0 && (i != j || dGain != 0.0)) {
+                vEdges.push_back({static_cast<int>(i), static_cast<int>(j), dGain, pOwn[j]});
+            }
+        }
+    }
+    std::vector<size_t> vBest;
+    double dBest = 0.0;
+    f_improve(n, vEdges, true, vBest, dBest);
+    return dBest;
+}
+
 MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps)
 {
     const size_t n = graph.f_nodes();

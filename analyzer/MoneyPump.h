@@ -44,6 +44,13 @@ struct MoneyPump
 // that beats the result by less than about 1e-12 may go unseen.
 MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps = 500'000);
 
+// The largest ratio over all cycles (not only violating ones) of the complete graph on the choices
+// of positive expenditure pOwn[j], edge i -> j (self-loops included) with the gain
+// pOwn[j] - pCost[i * n + j] and the spend pOwn[j]; 0 when no cycle's ratio is above 0. One less
+// it is the least cycle ratio of the costs to the expenditures, the quasilinear efficiency.
+// Dinkelbach's method as for the largest money pump.
+double f_largest_cycle_ratio(size_t n, const double* pCost, const double* pOwn);
+
 // The same with the costs of a relation built from choices (RelationGraph::f_cost, diagonal
 // included).
 MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps = 500'000);

@@ -477,18 +477,13 @@ CommandRun f_add_analyze_command(CLI::App& app)
                     std::string sBad;
                     const auto more = f_read_extra_measures(sValue, &sBad);
                     if (!more) {
-                        throw CLI::ValidationError("--measures", "unknown measure '" + sBad + "' (v, ccei, mpi, cycle or all)");
+                        throw CLI::ValidationError("--measures", "unknown measure '" + sBad + "' (" + f_measure_names_text() + ")");
                     }
-                    for (std::string_view sName : kExtraMeasureNames) {
-                        if (more->f_has(sName)) {
-                            options.extras.measures = *options.extras.measures.f_with(sName);
-                        }
-                    }
+                    options.extras.measures = options.extras.measures.f_with(*more);
                 }
                 return true;
             },
-            "Measures to add to the tidy table and the details: v (exact V and a proven lower bound), ccei (the "
-            "standard CCEI), mpi (the money pump bounds), cycle (the choices that set E), or all; comma-separated")
+            "Measures to add to the tidy table and the details: " + f_measure_help_text() + "; comma-separated")
         ->option_text("LIST");
     analyze
         ->add_option("--v-budget", options.extras.exactVBudget.dSeconds,

@@ -87,13 +87,8 @@ bool f_simulation_fields_read(std::string_view sFields, size_t iColumns, bool bM
 // measures); nullopt for another line.
 std::optional<size_t> f_tidy_extras_of(std::string_view sHeader)
 {
-    for (unsigned iSet = 0; iSet < (1U << kExtraMeasureNames.size()); ++iSet) {
-        ExtraMeasures extras;
-        for (size_t k = 0; k < kExtraMeasureNames.size(); ++k) {
-            if ((iSet >> k) & 1U) {
-                extras = *extras.f_with(kExtraMeasureNames[k]);
-            }
-        }
+    for (unsigned iSet = 0; iSet < (1U << kMeasureTable.size()); ++iSet) {
+        const ExtraMeasures extras = ExtraMeasures::f_from_bits(iSet);
         if (sHeader == f_tidy_text({}, false, extras)) {
             return static_cast<size_t>(std::count_if(kExtraColumns.begin(), kExtraColumns.end(), [&](const ExtraColumn& c) {
                 return extras.f_has(c.sMeasure);

@@ -16,7 +16,7 @@ ExtraCell f_number(const std::optional<double>& d)
 
 } // namespace
 
-const std::array<ExtraColumn, 6> kExtraColumns = {{
+const std::array<ExtraColumn, 8> kExtraColumns = {{
     {"v", "v", ExtraCell::Kind::Count, [](const UserMeasures& m) { return f_count(m.iExactV); }},
     {"v", "v_lower", ExtraCell::Kind::Count, [](const UserMeasures& m) { return f_count(m.iVLower); }},
     {"ccei", "ccei", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dCcei); }},
@@ -26,7 +26,28 @@ const std::array<ExtraColumn, 6> kExtraColumns = {{
      [](const UserMeasures& m) {
          return m.sECycle && !m.sECycle->empty() ? ExtraCell{ExtraCell::Kind::Text, 0.0, 0, *m.sECycle} : ExtraCell{};
      }},
+    {"harp", "harp", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dHarp); }},
+    {"cm", "cm", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dCm); }},
 }};
+
+std::string f_measure_names_text()
+{
+    std::string s;
+    for (const MeasureRow& row : kMeasureTable) {
+        s += std::string(row.sName) + ", ";
+    }
+    s.resize(s.size() - 2);
+    return s + " or all";
+}
+
+std::string f_measure_help_text()
+{
+    std::string s;
+    for (const MeasureRow& row : kMeasureTable) {
+        s += std::string(row.sName) + " (" + std::string(row.sHelp) + "), ";
+    }
+    return s + "or all";
+}
 
 std::optional<ExtraMeasures> f_read_extra_measures(std::string_view sList, std::string* pBad)
 {
@@ -35,7 +56,7 @@ std::optional<ExtraMeasures> f_read_extra_measures(std::string_view sList, std::
         const size_t iComma = sList.find(',');
         const std::string_view sName = sList.substr(0, iComma);
         if (sName == "all") {
-            set = ExtraMeasures::f_all();
+            set = set.f_with(ExtraMeasures::f_all());
         } else if (const auto with = set.f_with(sName)) {
             set = *with;
         } else {

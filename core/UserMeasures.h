@@ -21,6 +21,8 @@ struct UserMeasures
     std::optional<double> dCcei{};          // the standard CCEI
     std::optional<double> dMpiMin{}, dMpiMax{}; // the money pump bounds; none for a consistent user
     std::optional<std::string> sECycle{};   // the cycle behind E, "12>31>12"; "" without violations
+    std::optional<double> dHarp{};          // the homothetic efficiency
+    std::optional<double> dCm{};            // the quasilinear (cyclical monotonicity) efficiency
 
     friend bool operator==(const UserMeasures&, const UserMeasures&) = default;
 };

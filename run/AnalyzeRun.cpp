@@ -66,20 +66,6 @@ struct DirectDetails
     DetailsBudget budget;
 };
 
-// The engine's measures behind the extra measures of the tidy table, one line each.
-Measures f_engine_measures(ExtraMeasures extras)
-{
-    Measures measures = kResultsMeasures;
-    const std::pair<std::string_view, Measure> kEngine[] = {
-        {"v", Measure::ExactV}, {"ccei", Measure::Ccei}, {"mpi", Measure::MoneyPump}, {"cycle", Measure::ECycle}};
-    for (const auto& [sName, measure] : kEngine) {
-        if (extras.f_has(sName)) {
-            measures = measures.f_with(measure);
-        }
-    }
-    return measures;
-}
-
 // The extra measures' values, as the tidy table shows them.
 void f_take_extras(const AnalysisResult& examined, UserMeasures& measures)
 {
@@ -106,7 +92,7 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
                      const GoodsChoices* pGoods, AnalyzerMode iMode, double dConfidence, bool bDetails,
                      DirectDetails* pDirect, std::stop_token stop, const ExtraRequest& extras)
 {
-    AnalysisRequest request{iMode, dConfidence, f_engine_measures(extras.measures)};
+    AnalysisRequest request{iMode, dConfidence, kResultsMeasures.f_with(extras.measures.f_needs())};
     request.exactVBudget = extras.exactVBudget;
     const AnalysisResult examined = pGoods ? analyzer.f_examine_goods(*pGoods, request, std::move(stop))
                                            : analyzer.f_examine(vSel, request, std::move(stop));
