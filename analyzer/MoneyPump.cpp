@@ -272,6 +272,12 @@ bool f_enumerate(size_t n, const std::vector<PumpEdge>& vEdges, uint64_t iSteps,
     return true;
 }
 
+// Whether bundles i and j cost the same at every budget: identical bundles.
+bool f_same_costs(size_t n, const double* pCost, size_t i, size_t j)
+{
+    return std::equal(pCost + i * n, pCost + i * n + n, pCost + j * n);
+}
+
 } // namespace
 
 MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
@@ -344,15 +350,36 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     }
     result.dMax = dMax;
     result.vMaxCycle = f_published(vEdges, vMaxCycle);
+    // The least index runs over the cycles without a step between identical bundles (the same
+    // cost at every budget): such a step gains nothing, and leaving out its second bundle keeps
+    // every other step's gain while spending less. Those steps are ties, and the only ties of many
+    // data sets that close tie cycles, so without them the polynomial method is exact more often.
+    // Neither bound's cycles need them (a 2-cycle of identical bundles gains nothing, and the
+    // largest ratio only grows by the shortcut), so the starting cycles keep their edges.
+    std::vector<size_t> vNewIndex(vEdges.size(), kNoNode);
+    std::vector<PumpEdge> vMinEdges;
+    for (size_t e = 0; e < vEdges.size(); ++e) {
+        const auto i = static_cast<size_t>(vEdges[e].i), j = static_cast<size_t>(vEdges[e].j);
+        if (!f_same_costs(n, pCost, i, j)) {
+            vNewIndex[e] = vMinEdges.size();
+            vMinEdges.push_back(vEdges[e]);
+        }
+    }
     std::vector<size_t> vMinCycle = vPairMin.empty() ? vMaxCycle : vPairMin;
+    for (size_t& e : vMinCycle) {
+        e = vNewIndex[e];
+    }
     double dMin = vPairMin.empty() ? dMax : dPairMin;
-    if (!f_ties_cycle(n, vEdges)) {
-        f_improve(n, vEdges, false, vMinCycle, dMin);
+    if (std::find(vMinCycle.begin(), vMinCycle.end(), kNoNode) != vMinCycle.end()) {
+        vMinCycle.clear(); // not met: such a cycle gains nothing; kept for safety
+    }
+    if (!vMinCycle.empty() && !f_ties_cycle(n, vMinEdges)) {
+        f_improve(n, vMinEdges, false, vMinCycle, dMin);
     } else {
-        result.bMinProven = f_enumerate(n, vEdges, iSteps, false, vMinCycle, dMin);
+        result.bMinProven = f_enumerate(n, vMinEdges, iSteps, false, vMinCycle, dMin);
     }
     result.dMin = dMin;
-    result.vMinCycle = f_published(vEdges, vMinCycle);
+    result.vMinCycle = f_published(vMinEdges, vMinCycle);
     return result;
 }
 

@@ -16,11 +16,12 @@ ExtraCell f_number(const std::optional<double>& d)
 
 } // namespace
 
-const std::array<ExtraColumn, 8> kExtraColumns = {{
+const std::array<ExtraColumn, 9> kExtraColumns = {{
     {"v", "v", ExtraCell::Kind::Count, [](const UserMeasures& m) { return f_count(m.iExactV); }},
     {"v", "v_lower", ExtraCell::Kind::Count, [](const UserMeasures& m) { return f_count(m.iVLower); }},
     {"ccei", "ccei", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dCcei); }},
     {"mpi", "mpi_min", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dMpiMin); }},
+    {"mpi", "mpi_min_upper", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dMpiMinUpper); }},
     {"mpi", "mpi_max", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dMpiMax); }},
     {"cycle", "e_cycle", ExtraCell::Kind::Text,
      [](const UserMeasures& m) {

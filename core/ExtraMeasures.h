@@ -123,6 +123,6 @@ struct ExtraColumn
 };
 
 // Every extra column, in table order; a column is present when its measure is asked.
-extern const std::array<ExtraColumn, 8> kExtraColumns;
+extern const std::array<ExtraColumn, 9> kExtraColumns;
 
 } // namespace varnexa

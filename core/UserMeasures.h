@@ -20,6 +20,7 @@ struct UserMeasures
     std::optional<int> iVLower{};           // a proven lower bound on V; iExactV when proven
     std::optional<double> dCcei{};          // the standard CCEI
     std::optional<double> dMpiMin{}, dMpiMax{}; // the money pump bounds; none for a consistent user
+    std::optional<double> dMpiMinUpper{};   // the least cycle found: dMpiMin when proven, else above it
     std::optional<std::string> sECycle{};   // the cycle behind E, "12>31>12"; "" without violations
     std::optional<double> dHarp{};          // the homothetic efficiency
     std::optional<double> dCm{};            // the quasilinear (cyclical monotonicity) efficiency

@@ -77,7 +77,10 @@ void f_take_extras(const AnalysisResult& examined, UserMeasures& measures)
     }
     measures.dCcei = examined.dCcei;
     if (examined.moneyPump && examined.moneyPump->bViolated) {
-        measures.dMpiMin = examined.moneyPump->dMin;
+        if (examined.moneyPump->bMinProven) {
+            measures.dMpiMin = examined.moneyPump->dMin;
+        }
+        measures.dMpiMinUpper = examined.moneyPump->dMin;
         measures.dMpiMax = examined.moneyPump->dMax;
     }
     if (examined.vECycle) {

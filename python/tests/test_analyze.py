@@ -146,7 +146,7 @@ def _with_extra_dtypes(frame):
     for name in ("v", "v_lower"):
         if name in frame:
             frame[name] = pd.array(frame[name], dtype="Int64")
-    for name in ("ccei", "mpi_min", "mpi_max"):
+    for name in ("ccei", "mpi_min", "mpi_min_upper", "mpi_max", "harp", "cm"):
         if name in frame:
             frame[name] = frame[name].astype(np.float64)
     if "e_cycle" in frame:

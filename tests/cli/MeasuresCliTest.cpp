@@ -112,10 +112,12 @@ TEST(MeasuresCli, ColumnsFollowTodaysAndLeaveThemAlone)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"v", ",v,v_lower"},
         {"ccei", ",ccei"},
-        {"mpi", ",mpi_min,mpi_max"},
+        {"mpi", ",mpi_min,mpi_min_upper,mpi_max"},
+        {"harp,cm", ",harp,cm"},
+        {"cm,all", ",v,v_lower,ccei,mpi_min,mpi_min_upper,mpi_max,e_cycle,cm"},
         {"cycle", ",e_cycle"},
         {"cycle,v", ",v,v_lower,e_cycle"},
-        {"all", ",v,v_lower,ccei,mpi_min,mpi_max,e_cycle"},
+        {"all", ",v,v_lower,ccei,mpi_min,mpi_min_upper,mpi_max,e_cycle"},
     };
     for (const auto& [sList, sColumns] : cases) {
         SCOPED_TRACE(sList);
@@ -145,6 +147,8 @@ TEST(MeasuresCli, ColumnsFollowTodaysAndLeaveThemAlone)
             ASSERT_EQ(std::stoi(row.at("v")), iLower);
         }
         ASSERT_EQ(row.at("violations") == "0", iLower == 0);
+        // The least money pump is proven on every user of the budget data, so never a bound alone.
+        ASSERT_EQ(row.at("mpi_min"), row.at("mpi_min_upper"));
         if (!row.at("mpi_min").empty()) {
             ASSERT_LE(std::stod(row.at("mpi_min")), std::stod(row.at("mpi_max")));
         }
