@@ -49,6 +49,7 @@ public:
         , W((iNodes + 63) / 64)
         , iLevelWords((2 * iNodes + 1) * ((iNodes + 63) / 64))
         , deadline(deadlineAt)
+        , iWeight(std::max<uint64_t>(1, iNodes * ((iNodes + 63) / 64) / 64))
         , iLimit(iNodeLimit)
         , iUsed(iNodesUsed)
         , bSpent(bBudgetSpent)
@@ -91,7 +92,7 @@ public:
             uint64_t* pS = vLevels[d].data();
             if (frame.iPhase == 0) {
                 // The root is always searched, so every group gets its root bound.
-                ++iUsed;
+                iUsed += iWeight;
                 // A large group's node costs far more than a look at the clock, so it looks each time.
                 if (d > 0
                     && (bSpent || iUsed >= iLimit
@@ -164,6 +165,7 @@ private:
     size_t W;
     size_t iLevelWords;
     Clock::time_point deadline;
+    uint64_t iWeight; // what one node counts against the limit
     uint64_t iLimit;
     uint64_t& iUsed;
     bool& bSpent;
@@ -449,8 +451,12 @@ ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const Exac
             vGroups.emplace_back(pMembers, pMembers + graph.f_component_size(c));
         }
     }
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget.dSeconds));
+    // Without seconds no deadline; a huge count is clamped to a year so the sum cannot overflow.
+    const auto deadline = budget.dSeconds > 0.0
+        ? Clock::now()
+            + std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(std::min(budget.dSeconds, 365.0 * 24 * 3600)))
+        : Clock::time_point::max();
     std::vector<int> vLocalOf(graph.f_nodes(), -1);
     std::vector<uint64_t> vRows;
     bool bAllProven = true;

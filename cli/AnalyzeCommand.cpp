@@ -486,8 +486,16 @@ CommandRun f_add_analyze_command(CLI::App& app)
             "Measures to add to the tidy table and the details: " + f_measure_help_text() + "; comma-separated")
         ->option_text("LIST");
     analyze
+        ->add_option("--search-nodes", options.extras.exactVBudget.iSearchNodes,
+                     "Search nodes exact V may take per user (default " + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))
+                         + ", a few seconds at most); past them, a proven lower bound is given instead. The results "
+                           "depend on the data alone")
+        ->check(f_at_least_one<uint64_t>())
+        ->option_text("N");
+    analyze
         ->add_option("--v-budget", options.extras.exactVBudget.dSeconds,
-                     "Seconds exact V may take per user (default 3); past it, a proven lower bound is given instead")
+                     "Seconds exact V may take per user besides its search nodes (default: no limit); with it the "
+                     "results depend on the machine's speed and load and on --jobs")
         ->check(kMemory.description("SECONDS"))
         ->option_text("SECONDS");
     analyze

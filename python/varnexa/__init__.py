@@ -241,9 +241,11 @@ def analyze(
     confidence: the distance within which two bundles count as the same choice.
     measures: extra measures as ``varnexa-cli analyze --measures`` names them, each adding the
         tool's columns after data_size: "v" (v: exact V where proven within v_budget, Int64;
-        v_lower: a proven lower bound), "ccei" (the standard CCEI), "mpi" (mpi_min, mpi_max: the
-        money pump bounds, NaN for a consistent user), "cycle" (e_cycle: the choices, 1-based,
-        whose cycle stands until E's last drop, "12>31>12"; None without violations), or "all".
+        v_lower: a proven lower bound), "ccei" (the standard CCEI), "mpi" (mpi_min, mpi_min_upper,
+        mpi_max: the money pump bounds, NaN for a consistent user; mpi_min NaN where only its upper
+        bound is known), "cycle" (e_cycle: the choices, 1-based, whose cycle stands until E's last
+        drop, "12>31>12"; None without violations), "harp" and "cm" (the homothetic and the
+        quasilinear efficiency), or "all" (the first four).
     jobs: worker threads; None: as many as the study's size pays for, as the tool chooses.
     by: the name of a column of data whose groups are analysed each on its own, as the tool's
         --by-file does with files: the table then starts with a "source" column holding the
@@ -253,7 +255,9 @@ def analyze(
     columns: the names of the five columns in data.
     max_memory: the gigabytes the engine may take for the users it examines at once (None: the
         tool's default, 4 GB or half the machine's memory); a user beyond it raises MemoryError.
-    v_budget: the seconds exact V may take per user (None: the tool's default, as --v-budget).
+    v_budget: the seconds exact V may take per user beside its search nodes (None: no clock, as
+        the tool's default, so the result depends on the data alone; with seconds it depends on the
+        machine, as --v-budget).
 
     Returns a DataFrame with the tidy table's columns: [source,] user_id (text), mode,
     confidence, e, ev (NaN under WARP), estimated_v, violations, data_size; users in the tool's

@@ -1,6 +1,7 @@
 // The measures beyond the results row through the command-line tool: the published CCEI figures of
 // the budget data, the columns and details lines they add, and what refuses them.
 #include "Printers.h"
+#include "RandomUsers.h"
 #include "cli/Cli.h"
 #include "CliRun.h"
 
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <iomanip>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace varnexa {
@@ -156,6 +159,43 @@ TEST(MeasuresCli, ColumnsFollowTodaysAndLeaveThemAlone)
     }
 }
 
+// Under a count of search nodes a user's bounds depend on its data alone: the same with one thread
+// or several and from run to run, proven or not.
+TEST(MeasuresCli, SearchNodesMakeExactVReproducible)
+{
+    const fs::path dir = fs::temp_directory_path() / ("varnexa-nodes-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string sData = (dir / "tangled.txt").string();
+    {
+        std::mt19937_64 rng(250);
+        std::ofstream out(sData);
+        out << std::setprecision(17);
+        for (int iUser = 1; iUser <= 4; ++iUser) {
+            for (const Selection& sel : testing::f_random_user(rng, 120, testing::UserKind::OnLine)) {
+                out << iUser << ' ' << sel.hold << ' ' << sel.pass << ' ' << sel.maxHold << ' ' << sel.maxPass << '\n';
+            }
+        }
+    }
+    for (const char* sNodes : {"5", "2000000"}) {
+        SCOPED_TRACE(sNodes);
+        std::string sFirst;
+        for (const char* sJobs : {"1", "4", "1", "3"}) {
+            const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", sNodes,
+                                      "--jobs", sJobs, sData});
+            ASSERT_EQ(run.iCode, 0) << run.sErr;
+            if (sFirst.empty()) {
+                sFirst = run.sOut;
+                const auto vRows = f_table(run.sOut);
+                ASSERT_EQ(vRows.size(), 4U);
+                // A handful of nodes leaves a tangled user unproven, the default proves it.
+                EXPECT_EQ(vRows[0].at("v").empty(), std::string(sNodes) == "5");
+            }
+            EXPECT_EQ(run.sOut, sFirst);
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
 {
     const std::string sFile = f_data("dictator");
@@ -164,6 +204,7 @@ TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
         {{"analyze", "--format", "tidy", "--measures", "v,foo", sFile}, "unknown measure 'foo'"},
         {{"analyze", "--format", "tidy", "--measures", "", sFile}, "unknown measure ''"},
         {{"analyze", "--format", "tidy", "--measures", "v", "--v-budget", "0", sFile}, "--v-budget"},
+        {{"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", "0", sFile}, "--search-nodes"},
     };
     for (const auto& [args, sMessage] : cases) {
         SCOPED_TRACE(sMessage);
