@@ -29,7 +29,8 @@ struct AnalysisRequest
     AnalyzerMode mode = AnalyzerMode::Sarp;
     double dConfidence = 0.0; // the distance within which two bundles count as the same choice
     Measures measures = kResultsMeasures;
-    ExactVBudget exactVBudget{}; // the work exact V may take per user
+    ExactVBudget exactVBudget{}; // the work exact V (and each search of the other NP-hard measures) may take per user
+    double dDegree = 1.0;        // the degree of Varian's indices and the minimum cost index
 };
 
 struct AnalysisResult

@@ -18,7 +18,7 @@ struct ExpenditureMeasure
     bool (*fnCompute)(const Expenditures& ex, const AnalysisRequest& request, std::stop_token stop, UserMeasures* pOut);
 };
 
-extern const std::array<ExpenditureMeasure, 2> kExpenditureMeasures;
+extern const std::array<ExpenditureMeasure, 6> kExpenditureMeasures;
 
 // Whether the request asks for any of them.
 bool f_asks_expenditure_measures(const AnalysisRequest& request);

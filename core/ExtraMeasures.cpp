@@ -16,7 +16,16 @@ ExtraCell f_number(const std::optional<double>& d)
 
 } // namespace
 
-const std::array<ExtraColumn, 9> kExtraColumns = {{
+// A searched measure's three columns: its value when proven, its proven lower and upper bounds.
+#define VARNEXA_BOUNDED_COLUMNS(NAME, FIELD)                                                                           \
+    {NAME, NAME, ExtraCell::Kind::Number,                                                                              \
+     [](const UserMeasures& m) { return f_number(m.FIELD && m.FIELD->bProven ? std::optional(m.FIELD->dValue) : std::nullopt); }}, \
+    {NAME, NAME "_lower", ExtraCell::Kind::Number,                                                                     \
+     [](const UserMeasures& m) { return f_number(m.FIELD ? std::optional(m.FIELD->dLower) : std::nullopt); }},          \
+    {NAME, NAME "_upper", ExtraCell::Kind::Number,                                                                     \
+     [](const UserMeasures& m) { return f_number(m.FIELD ? std::optional(m.FIELD->dUpper) : std::nullopt); }}
+
+const std::array<ExtraColumn, 21> kExtraColumns = {{
     {"v", "v", ExtraCell::Kind::Count, [](const UserMeasures& m) { return f_count(m.iExactV); }},
     {"v", "v_lower", ExtraCell::Kind::Count, [](const UserMeasures& m) { return f_count(m.iVLower); }},
     {"ccei", "ccei", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dCcei); }},
@@ -27,6 +36,10 @@ const std::array<ExtraColumn, 9> kExtraColumns = {{
      [](const UserMeasures& m) {
          return m.sECycle && !m.sECycle->empty() ? ExtraCell{ExtraCell::Kind::Text, 0.0, 0, *m.sECycle} : ExtraCell{};
      }},
+    VARNEXA_BOUNDED_COLUMNS("varian", varian),
+    VARNEXA_BOUNDED_COLUMNS("inverse_varian", inverseVarian),
+    VARNEXA_BOUNDED_COLUMNS("nmci", nmci),
+    VARNEXA_BOUNDED_COLUMNS("swaps", swaps),
     {"harp", "harp", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dHarp); }},
     {"cm", "cm", ExtraCell::Kind::Number, [](const UserMeasures& m) { return f_number(m.dCm); }},
 }};

@@ -25,11 +25,15 @@ struct MeasureRow
 
 // The extra measures, in column order: a new measure is a line here, its columns below and the
 // file that computes it.
-inline constexpr std::array<MeasureRow, 6> kMeasureTable = {{
+inline constexpr std::array<MeasureRow, 10> kMeasureTable = {{
     {"v", {Measure::ExactV}, true, "exact V and a proven lower bound"},
     {"ccei", {Measure::Ccei}, true, "the standard CCEI"},
     {"mpi", {Measure::MoneyPump}, true, "the money pump bounds"},
     {"cycle", {Measure::ECycle}, true, "the choices that set E"},
+    {"varian", {Measure::Varian}, false, "Varian's index of --degree"},
+    {"inverse_varian", {Measure::InverseVarian}, false, "the inverse Varian index"},
+    {"nmci", {Measure::Nmci}, false, "the normalised minimum cost index"},
+    {"swaps", {Measure::Swaps}, false, "the swaps index"},
     {"harp", {Measure::Harp}, false, "the homothetic efficiency"},
     {"cm", {Measure::Cm}, false, "the quasilinear efficiency"},
 }};
@@ -123,6 +127,6 @@ struct ExtraColumn
 };
 
 // Every extra column, in table order; a column is present when its measure is asked.
-extern const std::array<ExtraColumn, 9> kExtraColumns;
+extern const std::array<ExtraColumn, 21> kExtraColumns;
 
 } // namespace varnexa

@@ -19,6 +19,10 @@ enum class Measure : unsigned {
     ECycle = 1U << 7,     // the cycle (a pair under WARP) that stands until E's last drop
     Harp = 1U << 8,       // the homothetic efficiency
     Cm = 1U << 9,         // the quasilinear (cyclical monotonicity) efficiency
+    Varian = 1U << 10,    // Varian's index of a degree
+    InverseVarian = 1U << 11,
+    Nmci = 1U << 12,      // the normalised minimum cost index
+    Swaps = 1U << 13,     // the swaps index
 };
 
 // A set of measures.
