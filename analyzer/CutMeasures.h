@@ -14,6 +14,7 @@ enum class CutKind
     InverseVarian, // a_s per bundle compared: t R s strictly when r_ts < 1 - a_s
     Nmci,          // a_ts per relation: t R s strictly when r_ts < 1 - a_ts
     Swaps,         // relations removed, weak ones too, until no cycle with a strict one is left
+    HoutmanMaks,   // choices removed (all their relations at once): the published Houtman-Maks index
 };
 
 // The problem over the choices of positive expenditure (a choice of none lies on no cycle). The

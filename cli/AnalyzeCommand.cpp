@@ -486,6 +486,12 @@ CommandRun f_add_analyze_command(CLI::App& app)
             "Measures to add to the tidy table and the details: " + f_measure_help_text() + "; comma-separated")
         ->option_text("LIST");
     analyze
+        ->add_option("--degree", options.extras.dDegree,
+                     "The degree alpha of varian, inverse_varian and nmci: the mean of the adjustments to the power "
+                     "alpha (default 1)")
+        ->check(kAboveZero)
+        ->option_text("ALPHA");
+    analyze
         ->add_option("--search-nodes", options.extras.exactVBudget.iSearchNodes,
                      "Search nodes exact V may take per user (default " + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))
                          + ", a few seconds at most); past them, a proven lower bound is given instead. The results "

@@ -182,6 +182,14 @@ inline const CLI::Validator kMemory(
     },
     "GB");
 
+// A number above 0, finite: a degree.
+inline const CLI::Validator kAboveZero(
+    [](std::string& s) -> std::string {
+        const auto d = f_read_finite(s);
+        return d && *d > 0.0 ? std::string{} : "must be a finite number above 0";
+    },
+    "NUMBER");
+
 // A point A,B.
 inline const CLI::Validator kPair(
     [](std::string& s) -> std::string { return f_read_pair(s) ? std::string{} : "must be two numbers A,B"; }, "A,B");

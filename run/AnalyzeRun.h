@@ -42,6 +42,7 @@ struct ExtraRequest
 {
     ExtraMeasures measures{};
     ExactVBudget exactVBudget{};
+    double dDegree = 1.0; // of Varian's indices and the minimum cost index
 };
 
 // One user examined for the results row (E, E+V and the estimate of V) and the extra measures

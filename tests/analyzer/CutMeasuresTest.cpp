@@ -1,0 +1,137 @@
+// Varian's index, its inverse, the minimum cost index, the swaps index and the published
+// Houtman-Maks index against brute force on small users, each with its certificate; bounds under a
+// spent budget; and the published means of the large online panel.
+#include "analyzer/Analyzer.h"
+#include "analyzer/CutMeasures.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
+#include "CutReferences.h"
+#include "Printers.h"
+#include "RandomUsers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace varnexa {
+namespace {
+
+bool f_plain_costs(const Expenditures& ex)
+{
+    for (double d : ex.vCost) {
+        if (!std::isfinite(d) || d < 0.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The least cuts of kind with their certificate: the cuts leave no violating cycle and cost the value.
+CutResult f_certified(const Expenditures& ex, CutKind kind, double dDegree)
+{
+    const CutProblem problem = f_cut_problem(ex, kind, dDegree);
+    const CutResult cuts = f_least_cuts(problem, ExactVBudget{});
+    EXPECT_TRUE(cuts.bProven);
+    EXPECT_FALSE(f_has_violating_cycle(problem, cuts.vLevel));
+    EXPECT_EQ(f_cut_cost(problem, cuts.vLevel), cuts.dValue);
+    EXPECT_EQ(cuts.dLower, cuts.dValue);
+    EXPECT_EQ(cuts.dUpper, cuts.dValue);
+    return cuts;
+}
+
+TEST(CutMeasures, SmallUsersMatchBruteForce)
+{
+    std::mt19937_64 rng(1990);
+    int iViolating = 0;
+    for (int t = 0; t < 420; ++t) {
+        const auto kind = static_cast<testing::UserKind>(t % testing::kUserKinds);
+        const size_t n = 2 + static_cast<size_t>(rng() % 4);
+        const auto vSel = testing::f_random_user(rng, n, kind);
+        const Expenditures ex = f_expenditures(vSel);
+        if (!f_plain_costs(ex)) {
+            continue;
+        }
+        SCOPED_TRACE(testing::f_user_text(vSel));
+        const double T = static_cast<double>(n);
+        for (double dDegree : {1.0, 0.5, 2.0}) {
+            SCOPED_TRACE(dDegree);
+            Analyzer a;
+            AnalysisRequest request{AnalyzerMode::Garp, 0.0, {Measure::Varian, Measure::InverseVarian, Measure::Nmci}};
+            request.dDegree = dDegree;
+            const AnalysisResult r = a.f_examine(vSel, request);
+            ASSERT_TRUE(r.measures.varian && r.measures.inverseVarian && r.measures.nmci);
+            const double dVarian = reference::f_brute_adjusted(n, ex.vCost, reference::Adjusted::Choice, dDegree);
+            EXPECT_NEAR(r.measures.varian->dValue, dVarian, 1e-12);
+            EXPECT_NEAR(f_certified(ex, CutKind::Varian, dDegree).dValue / T, dVarian, 1e-12);
+            const double dInverse = reference::f_brute_adjusted(n, ex.vCost, reference::Adjusted::Bundle, dDegree);
+            EXPECT_NEAR(r.measures.inverseVarian->dValue, dInverse, 1e-12);
+            EXPECT_NEAR(f_certified(ex, CutKind::InverseVarian, dDegree).dValue / T, dInverse, 1e-12);
+            const double dNmci = reference::f_brute_adjusted(n, ex.vCost, reference::Adjusted::Relation, dDegree);
+            EXPECT_NEAR(r.measures.nmci->dValue, dNmci, 1e-12);
+            EXPECT_NEAR(f_certified(ex, CutKind::Nmci, dDegree).dValue / T, dNmci, 1e-12);
+            iViolating += dVarian > 0.0 ? 1 : 0;
+        }
+        Analyzer a;
+        const AnalysisResult r = a.f_examine(vSel, {AnalyzerMode::Garp, 0.0, {Measure::Swaps}});
+        ASSERT_TRUE(r.measures.swaps);
+        const double dSwaps = reference::f_brute_swaps(n, ex.vCost);
+        EXPECT_EQ(r.measures.swaps->dValue, dSwaps);
+        EXPECT_EQ(f_certified(ex, CutKind::Swaps, 1.0).dValue / T, dSwaps);
+        EXPECT_EQ(f_certified(ex, CutKind::HoutmanMaks, 1.0).dValue, reference::f_brute_houtman_maks(n, ex.vCost));
+    }
+    EXPECT_GT(iViolating, 150);
+}
+
+// A spent budget gives proven bounds around the value, and no value.
+TEST(CutMeasures, SpentBudgetGivesBoundsOnly)
+{
+    std::mt19937_64 rng(2014);
+    int iUnproven = 0;
+    for (int t = 0; t < 12; ++t) {
+        const auto vSel = testing::f_random_user(rng, 14, testing::UserKind::OnLine);
+        const Expenditures ex = f_expenditures(vSel);
+        for (CutKind kind : {CutKind::Varian, CutKind::Nmci, CutKind::Swaps}) {
+            const CutProblem problem = f_cut_problem(ex, kind, 1.0);
+            ExactVBudget tiny;
+            tiny.iSearchNodes = 3;
+            const CutResult cut = f_least_cuts(problem, tiny);
+            const CutResult full = f_least_cuts(problem, ExactVBudget{});
+            if (!full.bProven || cut.bProven) {
+                continue;
+            }
+            ++iUnproven;
+            EXPECT_LE(cut.dLower, full.dValue + 1e-12);
+            EXPECT_GE(cut.dUpper, full.dValue - 1e-12);
+        }
+    }
+    EXPECT_GT(iUnproven, 10);
+}
+
+// The means over the subjects of Choi, Kariv, Müller and Silverman (2014), 25 budgets each, as
+// published for the expenditure relation at confidence 0.
+TEST(CutMeasures, PanelMeansOfThePublishedIndices)
+{
+    UserTable table;
+    const std::string sText = testing::f_read_file(std::string(VARNEXA_CKMS_FILE));
+    ASSERT_FALSE(f_scan_matrix_into(sText, table).bSyntaxError);
+    double dCcei = 0.0, dHm = 0.0;
+    size_t iUsers = 0;
+    Analyzer a;
+    for (const auto& [userId, vSel] : table.f_users()) {
+        const AnalysisResult r = a.f_examine(vSel, {AnalyzerMode::Garp, 0.0, {Measure::Ccei}});
+        dCcei += 1.0 - *r.dCcei;
+        const CutResult hm = f_least_cuts(f_cut_problem(f_expenditures(vSel), CutKind::HoutmanMaks, 1.0), ExactVBudget{});
+        ASSERT_TRUE(hm.bProven) << userId;
+        dHm += hm.dValue / static_cast<double>(vSel.size());
+        ++iUsers;
+    }
+    ASSERT_EQ(iUsers, 1182U);
+    EXPECT_NEAR(dCcei / static_cast<double>(iUsers), 0.1192, 5e-5);
+    EXPECT_NEAR(dHm / static_cast<double>(iUsers), 0.1117, 5e-5);
+}
+
+} // namespace
+} // namespace varnexa
