@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace varnexa {
 
@@ -20,13 +21,15 @@ double f_group_cost(const CutProblem& problem, double dLevel)
     return problem.bCount ? 1.0 : std::pow(std::max(0.0, 1.0 - dLevel), problem.dDegree);
 }
 
+std::vector<std::vector<int>> f_parts(const CutProblem& problem);
+
 // The edges of the problem among the nodes of one strongly connected part, searched on their own.
 class PartSearch
 {
 public:
     PartSearch(const CutProblem& problemIn, std::vector<size_t> vEdgeIds, size_t iPartNodes,
                std::vector<int> vLocal, std::vector<double>& vLevelIo, uint64_t iNodeLimit, uint64_t& iNodesUsed,
-               bool& bBudgetSpent, const std::stop_token& stopToken)
+               bool& bBudgetSpent, const std::stop_token& stopToken, const std::vector<double>* pFloors = nullptr)
         : problem(problemIn)
         , vIds(std::move(vEdgeIds))
         , m(iPartNodes)
@@ -51,8 +54,14 @@ public:
         for (size_t k = 0; k < vIds.size(); ++k) {
             vReverse[k] = vAt[f_node(f_edge(k).v) * m + f_node(f_edge(k).u)];
         }
-        vFloor.assign(problem.iGroups, -kInf);
+        if (pFloors) {
+            vFloor = *pFloors;
+        } else {
+            vFloor.assign(problem.iGroups, -kInf);
+        }
         vUsed.assign(problem.iGroups, 0);
+        bPerEdge = problem.iGroups == problem.vEdges.size();
+        vResidual.resize(vIds.size());
     }
 
     // True when the least cuts were proven (vLevel then holds them), false when the budget ran
@@ -173,14 +182,33 @@ private:
                 vMarked.push_back(g);
             }
         };
+        // With one edge per group a cycle takes only its least cut's worth from each of its edges
+        // (a packing of the cycles' weights, as the linear program's dual), and an edge whose worth
+        // is used up leaves; a group of several edges is taken whole.
+        if (bPerEdge) {
+            for (size_t k = 0; k < vIds.size(); ++k) {
+                vResidual[k] = f_extra(k);
+            }
+        }
+        auto f_take = [&](const size_t* pEdges, size_t iCount) {
+            double dLeast = kInf;
+            for (size_t i = 0; i < iCount; ++i) {
+                dLeast = std::min(dLeast, bPerEdge ? vResidual[pEdges[i]] : f_extra(pEdges[i]));
+            }
+            dBound += dLeast;
+            for (size_t i = 0; i < iCount; ++i) {
+                if (!bPerEdge || (vResidual[pEdges[i]] -= dLeast) <= 0.0) {
+                    f_mark(pEdges[i]);
+                }
+            }
+        };
         // The violating pairs first, the shortest cycles and most of a tangled user's.
         for (size_t k = 0; k < vIds.size() && dBound < kInf; ++k) {
             const size_t r = vReverse[k];
             if (r != kNone && k < r && f_kept(k) && f_kept(r) && (f_edge(k).bStrict || f_edge(r).bStrict)
                 && f_edge(k).iGroup != f_edge(r).iGroup) {
-                dBound += std::min(f_extra(k), f_extra(r));
-                f_mark(k);
-                f_mark(r);
+                const size_t vPair[2] = {k, r};
+                f_take(vPair, 2);
             }
         }
         while (dBound < kInf) {
@@ -188,14 +216,7 @@ private:
             if (vCycle.empty()) {
                 break;
             }
-            double dLeast = kInf;
-            for (size_t k : vCycle) {
-                dLeast = std::min(dLeast, f_extra(k));
-            }
-            dBound += dLeast;
-            for (size_t k : vCycle) {
-                f_mark(k);
-            }
+            f_take(vCycle.data(), vCycle.size());
         }
         for (size_t g : vMarked) {
             vUsed[g] = 0;
@@ -241,6 +262,10 @@ private:
         if (dCost + f_packed_bound() >= dBest) {
             return true;
         }
+        // Cuts may have split the part: its pieces are searched one by one, not as a product.
+        if (const std::optional<bool> split = f_split()) {
+            return *split;
+        }
         std::vector<std::pair<double, size_t>> vOrder;
         for (size_t k : vCycle) {
             vOrder.emplace_back(f_extra(k), k);
@@ -271,6 +296,65 @@ private:
         return bDone;
     }
 
+    // When the kept edges fall into two or more strongly connected pieces with violating cycles,
+    // each piece's least cuts on its own (given the levels and the kept edges fixed so far), their
+    // sum a candidate for the best; nothing otherwise. False when the budget ran out.
+    std::optional<bool> f_split()
+    {
+        CutProblem kept;
+        kept.iNodes = problem.iNodes;
+        kept.iGroups = problem.iGroups;
+        for (size_t k = 0; k < vIds.size(); ++k) {
+            if (f_kept(k)) {
+                kept.vEdges.push_back(f_edge(k));
+            }
+        }
+        const std::vector<std::vector<int>> vPieces = f_parts(kept);
+        std::vector<int> vPieceOf(problem.iNodes, -1);
+        std::vector<std::vector<size_t>> vPieceEdges(vPieces.size());
+        std::vector<char> vStrict(vPieces.size(), 0);
+        for (size_t p = 0; p < vPieces.size(); ++p) {
+            for (int u : vPieces[p]) {
+                vPieceOf[static_cast<size_t>(u)] = static_cast<int>(p);
+            }
+        }
+        for (size_t k = 0; k < vIds.size(); ++k) {
+            const CutEdge& e = f_edge(k);
+            const int p = vPieceOf[static_cast<size_t>(e.u)];
+            if (f_kept(k) && p == vPieceOf[static_cast<size_t>(e.v)]) {
+                vPieceEdges[static_cast<size_t>(p)].push_back(vIds[k]);
+                vStrict[static_cast<size_t>(p)] = static_cast<char>(vStrict[static_cast<size_t>(p)] | e.bStrict);
+            }
+        }
+        if (std::count(vStrict.begin(), vStrict.end(), 1) < 2) {
+            return std::nullopt;
+        }
+        const std::vector<double> vBefore = vLevel;
+        double dTotal = dCost;
+        for (size_t p = 0; p < vPieces.size(); ++p) {
+            if (!vStrict[p]) {
+                continue;
+            }
+            std::vector<int> vLocal(problem.iNodes, -1);
+            for (size_t k = 0; k < vPieces[p].size(); ++k) {
+                vLocal[static_cast<size_t>(vPieces[p][k])] = static_cast<int>(k);
+            }
+            PartSearch piece(problem, std::move(vPieceEdges[p]), vPieces[p].size(), std::move(vLocal), vLevel, iLimit,
+                             iUsed, bSpent, stop, &vFloor);
+            if (!piece.f_run()) {
+                vLevel = vBefore;
+                return false;
+            }
+            dTotal += piece.dBest;
+        }
+        if (dTotal < dBest) {
+            dBest = dTotal;
+            vBest = vLevel;
+        }
+        vLevel = vBefore;
+        return true;
+    }
+
     const CutProblem& problem;
     std::vector<size_t> vIds; // the part's edges, by their index in the problem
     size_t m;
@@ -285,6 +369,8 @@ private:
     std::vector<size_t> vReverse; // an edge's reverse, kNone without one
     std::vector<double> vFloor; // per group: its kept edges' largest ratio, which a cut must pass
     std::vector<char> vUsed;    // groups taken by the bound's cycles
+    bool bPerEdge = false;      // every group one edge
+    std::vector<double> vResidual; // per edge, the worth the bound's cycles have not taken
     std::vector<double> vBest;
     double dCost = 0.0;
     uint64_t iCalls = 0;
