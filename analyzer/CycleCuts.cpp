@@ -1,6 +1,7 @@
 #include "analyzer/CycleCuts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -46,7 +47,7 @@ public:
             vOut[static_cast<size_t>(vLocalOf[static_cast<size_t>(problem.vEdges[vIds[k]].u)])].push_back(k);
         }
         // Each edge's reverse, for the bound's pairs.
-        std::vector<size_t> vAt(m * m, kNone);
+        vAt.assign(m * m, kNone);
         for (size_t k = 0; k < vIds.size(); ++k) {
             vAt[f_node(f_edge(k).u) * m + f_node(f_edge(k).v)] = k;
         }
@@ -108,6 +109,9 @@ private:
     // branching), otherwise any (for the bound). Empty when none is left.
     std::vector<size_t> f_cycle(bool bShortest)
     {
+        if (m <= 64) {
+            return f_cycle_in_word(bShortest);
+        }
         std::vector<size_t> vCycle;
         size_t iBestLength = std::numeric_limits<size_t>::max();
         std::vector<size_t> vPredEdge(m), vQueue;
@@ -152,6 +156,75 @@ private:
                 }
             }
         }
+        return vCycle;
+    }
+
+    // The same on a part of at most 64 nodes, breadth first on bit masks: from each node v, the
+    // levels of the kept edges until one holds the tail of a strict kept edge into v.
+    std::vector<size_t> f_cycle_in_word(bool bShortest)
+    {
+        vAdj.assign(m, 0);
+        vStrictIn.assign(m, 0);
+        for (size_t k = 0; k < vIds.size(); ++k) {
+            if (f_kept(k)) {
+                const size_t a = f_node(f_edge(k).u), b = f_node(f_edge(k).v);
+                vAdj[a] |= uint64_t{1} << b;
+                if (f_edge(k).bStrict) {
+                    vStrictIn[b] |= uint64_t{1} << a;
+                }
+            }
+        }
+        size_t iBestLength = std::numeric_limits<size_t>::max(), vBestStart = 0;
+        std::vector<uint64_t> vBestLevels;
+        for (size_t v = 0; v < m; ++v) {
+            if (vStrictIn[v] == 0) {
+                continue;
+            }
+            vLevels.assign(1, uint64_t{1} << v);
+            uint64_t iSeen = vLevels[0];
+            for (size_t d = 0; d + 1 < iBestLength; ++d) {
+                if (vLevels[d] & vStrictIn[v]) {
+                    iBestLength = d + 1;
+                    vBestStart = v;
+                    vBestLevels = vLevels;
+                    break;
+                }
+                uint64_t iNext = 0;
+                for (uint64_t bits = vLevels[d]; bits; bits &= bits - 1) {
+                    iNext |= vAdj[static_cast<size_t>(std::countr_zero(bits))];
+                }
+                iNext &= ~iSeen;
+                if (iNext == 0) {
+                    break;
+                }
+                iSeen |= iNext;
+                vLevels.push_back(iNext);
+            }
+            if (!bShortest && !vBestLevels.empty()) {
+                break;
+            }
+        }
+        std::vector<size_t> vCycle;
+        if (vBestLevels.empty()) {
+            return vCycle;
+        }
+        // Back from the strict edge into the start, one level at a time.
+        const size_t v = vBestStart;
+        size_t a = static_cast<size_t>(std::countr_zero(vBestLevels[iBestLength - 1] & vStrictIn[v]));
+        vCycle.push_back(vAt[a * m + v]);
+        for (size_t d = iBestLength - 1; d-- > 0;) {
+            uint64_t iFrom = 0;
+            for (uint64_t bits = vBestLevels[d]; bits; bits &= bits - 1) {
+                const auto p = static_cast<size_t>(std::countr_zero(bits));
+                if ((vAdj[p] >> a) & 1U) {
+                    iFrom = p;
+                    break;
+                }
+            }
+            vCycle.push_back(vAt[iFrom * m + a]);
+            a = iFrom;
+        }
+        std::reverse(vCycle.begin(), vCycle.end());
         return vCycle;
     }
 
@@ -367,6 +440,8 @@ private:
     uint64_t iWeight;
     std::vector<std::vector<size_t>> vOut;
     std::vector<size_t> vReverse; // an edge's reverse, kNone without one
+    std::vector<size_t> vAt;      // the edge from local node a to b at a * m + b, kNone without one
+    std::vector<uint64_t> vAdj, vStrictIn, vLevels; // scratch of the word-wide search
     std::vector<double> vFloor; // per group: its kept edges' largest ratio, which a cut must pass
     std::vector<char> vUsed;    // groups taken by the bound's cycles
     bool bPerEdge = false;      // every group one edge

@@ -85,6 +85,31 @@ TEST(CutMeasures, SmallUsersMatchBruteForce)
     EXPECT_GT(iViolating, 150);
 }
 
+// A ring of choices, each step's ratio below 1 and a chord back from every tenth: parts above 64
+// choices take the list-based search, smaller ones the word-wide one, with the same answers. One
+// cut breaks the ring and the chords' cycles when it is the step they all share.
+TEST(CutMeasures, LargePartsAgreeWithTheWordWideSearch)
+{
+    for (size_t n : {40, 64, 65, 130}) {
+        SCOPED_TRACE(n);
+        CutProblem problem;
+        problem.iNodes = n;
+        problem.iGroups = n;
+        for (size_t t = 0; t < n; ++t) {
+            const double r = t == 3 ? 0.95 : 0.5 + 0.001 * static_cast<double>(t);
+            problem.vEdges.push_back({static_cast<int>(t), static_cast<int>((t + 1) % n), r, true, static_cast<int>(t)});
+        }
+        for (size_t t = 10; t < n; t += 10) {
+            problem.vEdges.push_back({static_cast<int>(t), 2, 0.1, true, static_cast<int>(t)}); // every chord's cycle runs through 3 -> 4
+        }
+        const CutResult cuts = f_least_cuts(problem, ExactVBudget{});
+        ASSERT_TRUE(cuts.bProven);
+        EXPECT_NEAR(cuts.dValue, 0.05, 1e-12);
+        EXPECT_EQ(cuts.vLevel[3], 0.95);
+        EXPECT_FALSE(f_has_violating_cycle(problem, cuts.vLevel));
+    }
+}
+
 // A spent budget gives proven bounds around the value, and no value.
 TEST(CutMeasures, SpentBudgetGivesBoundsOnly)
 {

@@ -58,8 +58,7 @@ cli_tidy_extras <- function(file, ...) {
     read.csv(out, na.strings = "",
              colClasses = c(user_id = "character", confidence = "numeric", e = "numeric", ev = "numeric",
                             v = "integer", v_lower = "integer", ccei = "numeric", mpi_min = "numeric",
-                            mpi_min_upper = "numeric", mpi_max = "numeric", e_cycle = "character",
-                            harp = "numeric", cm = "numeric"))
+                            mpi_min_upper = "numeric", mpi_max = "numeric", e_cycle = "character"))
 }
 
 test_that("the extra measures are the command-line tool's columns and values", {
