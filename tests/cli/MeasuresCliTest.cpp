@@ -196,6 +196,47 @@ TEST(MeasuresCli, SearchNodesMakeExactVReproducible)
     fs::remove_all(dir);
 }
 
+// The panel of Choi, Kariv, Müller and Silverman (2014): the subjects' means as published for
+// the expenditure relation at confidence 0, every subject proven.
+TEST(MeasuresCli, ReproducesThePanelsPublishedMeans)
+{
+    struct MeanCase
+    {
+        const char* sDegree;
+        const char* sColumn;
+        double dMean;
+    };
+    const std::vector<MeanCase> vCases = {
+        {"1", "varian", 0.0128}, {"1", "inverse_varian", 0.0121}, {"1", "nmci", 0.0236},
+        {"1", "swaps", 0.2735},  {"0.5", "varian", 0.0336},
+    };
+    std::map<std::string, std::vector<std::map<std::string, std::string>>> runs;
+    for (const char* sDegree : {"1", "0.5"}) {
+        const std::string sList = std::string(sDegree) == "1" ? "ccei,varian,inverse_varian,nmci,swaps" : "varian";
+        const CliRun run = f_run({"analyze", "--mode", "garp", "--format", "tidy", "--jobs", "4", "--degree", sDegree,
+                                  "--measures", sList, std::string(VARNEXA_CKMS_FILE)});
+        ASSERT_EQ(run.iCode, 0) << run.sErr;
+        runs[sDegree] = f_table(run.sOut);
+        ASSERT_EQ(runs[sDegree].size(), 1182U);
+    }
+    for (const MeanCase& c : vCases) {
+        SCOPED_TRACE(std::string(c.sColumn) + " degree " + c.sDegree);
+        double dSum = 0.0;
+        for (const auto& row : runs[c.sDegree]) {
+            ASSERT_FALSE(row.at(c.sColumn).empty()) << row.at("user_id");
+            ASSERT_EQ(row.at(c.sColumn), row.at(std::string(c.sColumn) + "_lower"));
+            ASSERT_EQ(row.at(c.sColumn), row.at(std::string(c.sColumn) + "_upper"));
+            dSum += std::stod(row.at(c.sColumn));
+        }
+        EXPECT_NEAR(dSum / 1182.0, c.dMean, 5e-5);
+    }
+    double dCcei = 0.0;
+    for (const auto& row : runs["1"]) {
+        dCcei += 1.0 - std::stod(row.at("ccei"));
+    }
+    EXPECT_NEAR(dCcei / 1182.0, 0.1192, 5e-5);
+}
+
 TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
 {
     const std::string sFile = f_data("dictator");
@@ -205,6 +246,8 @@ TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
         {{"analyze", "--format", "tidy", "--measures", "", sFile}, "unknown measure ''"},
         {{"analyze", "--format", "tidy", "--measures", "v", "--v-budget", "0", sFile}, "--v-budget"},
         {{"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", "0", sFile}, "--search-nodes"},
+        {{"analyze", "--format", "tidy", "--measures", "varian", "--degree", "0", sFile}, "--degree"},
+        {{"analyze", "--format", "tidy", "--measures", "varian", "--degree", "nan", sFile}, "--degree"},
     };
     for (const auto& [args, sMessage] : cases) {
         SCOPED_TRACE(sMessage);
