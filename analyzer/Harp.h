@@ -1,4 +1,4 @@
-// The homothetic efficiency (HARP, Heufer and Hjertstrand 2015): the largest e at which the
+// The homothetic efficiency (HARP, Heufer and Hjertstrand 2019): the largest e at which the
 // homothetic axiom of revealed preference holds, e^k <= the product of the cost ratios
 // p_t·x_s / p_t·x_t along every cycle of k steps over all choices.
 #pragma once

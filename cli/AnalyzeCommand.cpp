@@ -493,7 +493,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
         ->option_text("ALPHA");
     analyze
         ->add_option("--search-nodes", options.extras.exactVBudget.iSearchNodes,
-                     "Search nodes exact V may take per user (default " + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))
+                     "Search nodes exact V and each of varian, inverse_varian, nmci and swaps may take per user (default " + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))
                          + ", a few seconds at most); past them, a proven lower bound is given instead. The results "
                            "depend on the data alone")
         ->check(f_at_least_one<uint64_t>())
