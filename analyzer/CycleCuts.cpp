@@ -1,5 +1,7 @@
 #include "analyzer/CycleCuts.h"
 
+#include "analyzer/GraphQuestions.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -451,64 +453,20 @@ private:
     uint64_t iCalls = 0;
 };
 
-// The strongly connected parts of the problem's edges (all of them), each a list of nodes.
+// The strongly connected parts of the problem's edges (all of them), each a list of nodes, in the
+// order of their least node, so the search is the same for the same data.
 std::vector<std::vector<int>> f_parts(const CutProblem& problem)
 {
-    const size_t n = problem.iNodes;
-    std::vector<std::vector<int>> vAdj(n);
+    std::vector<std::vector<int>> vAdj(problem.iNodes);
     for (const CutEdge& e : problem.vEdges) {
         vAdj[static_cast<size_t>(e.u)].push_back(e.v);
     }
-    // Iterative Tarjan.
-    std::vector<int> vIndex(n, -1), vLow(n, 0), vStack;
-    std::vector<char> vOn(n, 0);
-    std::vector<std::pair<int, size_t>> vCall;
-    std::vector<std::vector<int>> vParts;
-    int iClock = 0;
-    for (size_t s = 0; s < n; ++s) {
-        if (vIndex[s] != -1) {
-            continue;
-        }
-        vCall.emplace_back(static_cast<int>(s), 0);
-        while (!vCall.empty()) {
-            const auto v = static_cast<size_t>(vCall.back().first);
-            size_t& k = vCall.back().second;
-            if (k == 0 && vIndex[v] == -1) {
-                vIndex[v] = vLow[v] = iClock++;
-                vStack.push_back(static_cast<int>(v));
-                vOn[v] = 1;
-            }
-            if (k < vAdj[v].size()) {
-                const auto u = static_cast<size_t>(vAdj[v][k++]);
-                if (vIndex[u] == -1) {
-                    vCall.emplace_back(static_cast<int>(u), 0);
-                } else if (vOn[u]) {
-                    vLow[v] = std::min(vLow[v], vIndex[u]);
-                }
-                continue;
-            }
-            if (vLow[v] == vIndex[v]) {
-                std::vector<int> vPart;
-                for (;;) {
-                    const int u = vStack.back();
-                    vStack.pop_back();
-                    vOn[static_cast<size_t>(u)] = 0;
-                    vPart.push_back(u);
-                    if (static_cast<size_t>(u) == v) {
-                        break;
-                    }
-                }
-                std::sort(vPart.begin(), vPart.end());
-                vParts.push_back(std::move(vPart));
-            }
-            vCall.pop_back();
-            if (!vCall.empty()) {
-                const auto p = static_cast<size_t>(vCall.back().first);
-                vLow[p] = std::min(vLow[p], vLow[v]);
-            }
-        }
+    const std::vector<int> vPart = f_strong_parts(vAdj);
+    std::vector<std::vector<int>> vParts(problem.iNodes);
+    for (size_t v = 0; v < problem.iNodes; ++v) {
+        vParts[static_cast<size_t>(vPart[v])].push_back(static_cast<int>(v));
     }
-    // In the order of their least node, so the search is the same for the same data.
+    std::erase_if(vParts, [](const std::vector<int>& v) { return v.empty(); });
     std::sort(vParts.begin(), vParts.end());
     return vParts;
 }

@@ -6,6 +6,7 @@
 #include "core/MatrixScanner.h"
 #include "core/UserTable.h"
 #include "CutReferences.h"
+#include "EfficiencyReferences.h"
 #include "Printers.h"
 #include "RandomUsers.h"
 
@@ -18,16 +19,6 @@
 
 namespace varnexa {
 namespace {
-
-bool f_plain_costs(const Expenditures& ex)
-{
-    for (double d : ex.vCost) {
-        if (!std::isfinite(d) || d < 0.0) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The least cuts of kind with their certificate: the cuts leave no violating cycle and cost the value.
 CutResult f_certified(const Expenditures& ex, CutKind kind, double dDegree)
@@ -51,7 +42,7 @@ TEST(CutMeasures, SmallUsersMatchBruteForce)
         const size_t n = 2 + static_cast<size_t>(rng() % 4);
         const auto vSel = testing::f_random_user(rng, n, kind);
         const Expenditures ex = f_expenditures(vSel);
-        if (!f_plain_costs(ex)) {
+        if (!reference::f_plain_costs(ex.vCost)) {
             continue;
         }
         SCOPED_TRACE(testing::f_user_text(vSel));

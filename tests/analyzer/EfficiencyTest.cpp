@@ -17,16 +17,6 @@ namespace {
 
 const Measures kEfficiencies{Measure::Harp, Measure::Cm};
 
-bool f_plain_costs(const Expenditures& ex)
-{
-    for (double d : ex.vCost) {
-        if (!std::isfinite(d) || d < 0.0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 struct EfficiencyCase
 {
     const char* sName;
@@ -72,7 +62,7 @@ TEST(Efficiency, RandomUsersMatchTheBisection)
         const size_t n = 1 + static_cast<size_t>(rng() % 12);
         const auto vSel = testing::f_random_user(rng, n, kind);
         const Expenditures ex = f_expenditures(vSel);
-        if (!f_plain_costs(ex)) {
+        if (!reference::f_plain_costs(ex.vCost)) {
             continue;
         }
         SCOPED_TRACE(testing::f_user_text(vSel));

@@ -8,6 +8,9 @@
 
 namespace varnexa::reference {
 
+// Whether every cost is a number of at least 0 (random users with zero limits have others).
+bool f_plain_costs(const std::vector<double>& vCost);
+
 // The largest e at which every cycle t1 -> t2 -> ... of k steps has the product of
 // p_t·x_next / p_t·x_t at least e^k (the homothetic axiom at efficiency e).
 double f_bisect_harp(size_t n, const std::vector<double>& vCost);
