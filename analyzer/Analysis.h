@@ -31,6 +31,9 @@ struct AnalysisRequest
     Measures measures = kResultsMeasures;
     ExactVBudget exactVBudget{}; // the work exact V (and each search of the other NP-hard measures) may take per user
     double dDegree = 1.0;        // the degree of Varian's indices and the minimum cost index
+    // The measures of the expenditures on the symmetric extension (analyzer/Expenditures.h); the
+    // caller refuses more goods than kMaxSymmetricGoods.
+    bool bSymmetric = false;
 };
 
 struct AnalysisResult

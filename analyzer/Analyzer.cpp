@@ -231,9 +231,10 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     }
     if (f_asks_expenditure_measures(request)) {
         // A relation given cell by cell has only its costs (its diagonal 0: no choice counts).
-        const Expenditures ex = pGoods               ? f_expenditures(*pGoods)
-            : graph.vCost.empty()                    ? f_expenditures(vSelections)
-                                                     : f_expenditures(graph.iNodes, graph.vCost);
+        const Expenditures ex = pGoods ? (request.bSymmetric ? f_symmetric_expenditures(*pGoods) : f_expenditures(*pGoods))
+            : graph.vCost.empty()
+            ? (request.bSymmetric ? f_symmetric_expenditures(vSelections) : f_expenditures(vSelections))
+            : f_expenditures(graph.iNodes, graph.vCost);
         for (const ExpenditureMeasure& m : kExpenditureMeasures) {
             if (request.measures.f_has(m.measure) && !m.fnCompute(ex, request, stop, &result.measures)) {
                 result.bStopped = bStopped = true;

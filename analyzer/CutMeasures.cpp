@@ -12,7 +12,8 @@ CutProblem f_cut_problem(const Expenditures& ex, CutKind kind, double dDegree)
     for (size_t t = 0; t < ex.n; ++t) {
         for (size_t s = 0; s < ex.n; ++s) {
             const double dOwn = ex.f_own(t), dCost = ex.f_cost(s, t); // bundle s at budget t
-            if (s == t || !(dOwn > 0.0) || !(ex.f_own(s) > 0.0) || !(dCost <= dOwn)) {
+            // A choice is related to itself only strictly (its permuted bundle costs less at its prices).
+            if ((s == t && !(dCost < dOwn)) || !(dOwn > 0.0) || !(ex.f_own(s) > 0.0) || !(dCost <= dOwn)) {
                 continue;
             }
             const bool bStrict = dCost < dOwn;

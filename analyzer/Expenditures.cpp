@@ -1,5 +1,6 @@
 #include "analyzer/Expenditures.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace varnexa {
@@ -41,6 +42,44 @@ Expenditures f_expenditures(const GoodsChoices& goods)
     }
     for (size_t j = 0; j < ex.n; ++j) {
         ex.vOwn[j] = ex.vCost[j * ex.n + j];
+    }
+    return ex;
+}
+
+Expenditures f_symmetric_expenditures(const GoodsChoices& goods)
+{
+    Expenditures ex = f_expenditures(goods);
+    const size_t K = goods.iGoods;
+    std::vector<size_t> vPerm(K);
+    for (size_t i = 0; i < ex.n; ++i) {
+        const double* pX = goods.f_quantities(i);
+        for (size_t j = 0; j < ex.n; ++j) {
+            const double* pP = goods.f_prices(j);
+            for (size_t k = 0; k < K; ++k) {
+                vPerm[k] = k;
+            }
+            double& dLeast = ex.vCost[i * ex.n + j];
+            while (std::next_permutation(vPerm.begin(), vPerm.end())) {
+                double d = 0.0;
+                for (size_t k = 0; k < K; ++k) {
+                    d += pP[k] * pX[vPerm[k]];
+                }
+                dLeast = std::min(dLeast, d);
+            }
+        }
+    }
+    return ex;
+}
+
+Expenditures f_symmetric_expenditures(const std::vector<Selection>& vSel)
+{
+    Expenditures ex = f_expenditures(vSel);
+    for (size_t i = 0; i < ex.n; ++i) {
+        for (size_t j = 0; j < ex.n; ++j) {
+            // The mirrored bundle: hold and pass exchanged.
+            const double dMirror = vSel[i].hold / vSel[j].maxPass + vSel[i].pass / vSel[j].maxHold;
+            ex.vCost[i * ex.n + j] = std::min(ex.vCost[i * ex.n + j], dMirror);
+        }
     }
     return ex;
 }

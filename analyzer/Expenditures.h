@@ -22,6 +22,16 @@ struct Expenditures
 
 Expenditures f_expenditures(const std::vector<Selection>& vSel);
 Expenditures f_expenditures(const GoodsChoices& goods);
+
+// The most goods the symmetric extension permutes (4! = 24 permutations of each bundle).
+inline constexpr size_t kMaxSymmetricGoods = 4;
+
+// The symmetric extension (Chambers and Rehbeck 2018): each bundle also compared through its
+// permutations, so p_j·x_i becomes the least p_j·σ(x_i) over the permutations σ of the goods (two
+// goods: the bundle and its mirror); own expenditures stay p_j·x_j, so a choice whose own permuted
+// bundle costs less than it at its own prices is strictly revealed preferred to itself.
+Expenditures f_symmetric_expenditures(const GoodsChoices& goods);
+Expenditures f_symmetric_expenditures(const std::vector<Selection>& vSel);
 // From the costs vCost[i * n + j] = p_j·x_i themselves.
 Expenditures f_expenditures(size_t n, std::vector<double> vCost);
 

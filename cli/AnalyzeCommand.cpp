@@ -1,5 +1,6 @@
 // varnexa-cli analyze: every user's choices tested, the results written as the results file, the
 // tidy table or a workbook, with details files, by file or as one shard of a run.
+#include "analyzer/Expenditures.h"
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
 #include "cli/GoodsLoading.h"
@@ -12,6 +13,7 @@
 #include "core/ResultsFile.h"
 #include "core/ResultsWorkbook.h"
 #include "core/SaveQueue.h"
+#include "core/TerminalText.h"
 #include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
 
@@ -251,6 +253,13 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         iCode != CLI_OK) {
         return iCode;
     }
+    for (const LoadedFile& file : vLoaded) {
+        if (options.extras.bSymmetric && file.table.f_goods() > kMaxSymmetricGoods) {
+            streams.err << "varnexa-cli: --symmetric: " << f_terminal_text(file.sName) << " has " << file.table.f_goods()
+                        << " goods, at most 4 can be permuted (each bundle is compared through its K! permutations)\n";
+            return CLI_USAGE_ERROR;
+        }
+    }
     if (!options.sDetailsDir.empty()) {
         if (const int iCode = f_make_folder(options.sDetailsDir, streams.err); iCode != CLI_OK) {
             return iCode;
@@ -400,6 +409,25 @@ int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& s
     if (!options.extras.measures.f_empty() && format == Format::Results) {
         return f_usage_error(command, streams, "--measures: needs --format tidy or xlsx (the results file has no such columns)");
     }
+    // Only the measures of the expenditures have a symmetric version here.
+    if (options.extras.bSymmetric) {
+        for (const char* sName : {"v", "ccei", "mpi", "cycle"}) {
+            if (options.extras.measures.f_has(sName)) {
+                return f_usage_error(command, streams,
+                                     std::string("--symmetric: ") + sName
+                                         + " has no symmetric version; ask for varian, inverse_varian, nmci, swaps, "
+                                           "harp or cm");
+            }
+        }
+        if (options.extras.measures.f_empty()) {
+            return f_usage_error(command, streams, "--symmetric: needs --measures (varian, inverse_varian, nmci, swaps, harp or cm)");
+        }
+        if (options.iGoods > kMaxSymmetricGoods) {
+            return f_usage_error(command, streams,
+                                 "--symmetric: at most 4 goods (each bundle is compared through its permutations, "
+                                 "K! of them)");
+        }
+    }
     // The shards of one file set merge back by user id alone; by file, the files' order is lost.
     if (!options.sShard.empty() && options.bByFile) {
         return f_usage_error(command, streams, "--shard: cannot be combined with --by-file");
@@ -491,6 +519,10 @@ CommandRun f_add_analyze_command(CLI::App& app)
                      "alpha (default 1)")
         ->check(kAboveZero)
         ->option_text("ALPHA");
+    analyze->add_flag("--symmetric", options.extras.bSymmetric,
+                      "varian, inverse_varian, nmci, swaps, harp and cm on the symmetric extension: each bundle also "
+                      "compared through its permutations (two goods: its mirror), for risk experiments with equally "
+                      "likely states; at most 4 goods");
     analyze
         ->add_option("--search-nodes", options.extras.exactVBudget.iSearchNodes,
                      "Search nodes exact V and each of varian, inverse_varian, nmci and swaps may take per user (default " + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))

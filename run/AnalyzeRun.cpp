@@ -98,6 +98,7 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
     AnalysisRequest request{iMode, dConfidence, kResultsMeasures.f_with(extras.measures.f_needs())};
     request.exactVBudget = extras.exactVBudget;
     request.dDegree = extras.dDegree;
+    request.bSymmetric = extras.bSymmetric;
     const AnalysisResult examined = pGoods ? analyzer.f_examine_goods(*pGoods, request, std::move(stop))
                                            : analyzer.f_examine(vSel, request, std::move(stop));
     UserResult result;

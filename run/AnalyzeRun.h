@@ -43,6 +43,7 @@ struct ExtraRequest
     ExtraMeasures measures{};
     ExactVBudget exactVBudget{};
     double dDegree = 1.0; // of Varian's indices and the minimum cost index
+    bool bSymmetric = false; // those measures on the symmetric extension
 };
 
 // One user examined for the results row (E, E+V and the estimate of V) and the extra measures

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -72,6 +73,18 @@ TEST(CutMeasures, SmallUsersMatchBruteForce)
         EXPECT_EQ(r.measures.swaps->dValue, dSwaps);
         EXPECT_EQ(f_certified(ex, CutKind::Swaps, 1.0).dValue / T, dSwaps);
         EXPECT_EQ(f_certified(ex, CutKind::HoutmanMaks, 1.0).dValue, reference::f_brute_houtman_maks(n, ex.vCost));
+        // The symmetric extension: the least cost of each bundle and its mirror, own spending kept.
+        const Expenditures sym = f_symmetric_expenditures(vSel);
+        Analyzer b;
+        AnalysisRequest symmetric{AnalyzerMode::Garp, 0.0, {Measure::Varian, Measure::Swaps}};
+        symmetric.bSymmetric = true;
+        const AnalysisResult rs = b.f_examine(vSel, symmetric);
+        ASSERT_TRUE(rs.measures.varian && rs.measures.swaps);
+        EXPECT_NEAR(rs.measures.varian->dValue,
+                    reference::f_brute_adjusted(n, sym.vCost, reference::Adjusted::Choice, 1.0, sym.vOwn), 1e-12);
+        EXPECT_EQ(rs.measures.swaps->dValue, reference::f_brute_swaps(n, sym.vCost, sym.vOwn));
+        f_certified(sym, CutKind::Varian, 1.0);
+        f_certified(sym, CutKind::Swaps, 1.0);
     }
     EXPECT_GT(iViolating, 150);
 }
@@ -126,14 +139,36 @@ TEST(CutMeasures, SpentBudgetGivesBoundsOnly)
     EXPECT_GT(iUnproven, 10);
 }
 
+// The CCEI as the largest level L at which the strict relations r_ts < L leave no cycle: L among
+// the ratios and 1, found by bisection over them.
+double f_ccei_of(const Expenditures& ex)
+{
+    const CutProblem problem = f_cut_problem(ex, CutKind::Varian, 1.0);
+    std::vector<double> vCandidates = {1.0};
+    for (const CutEdge& e : problem.vEdges) {
+        vCandidates.push_back(e.r);
+    }
+    std::sort(vCandidates.begin(), vCandidates.end());
+    auto f_holds = [&](double L) { return !f_has_violating_cycle(problem, std::vector<double>(ex.n, L)); };
+    size_t lo = 0, hi = vCandidates.size() - 1; // f_holds(vCandidates[0]): no relation is kept
+    if (f_holds(vCandidates[hi])) {
+        return vCandidates[hi];
+    }
+    while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        (f_holds(vCandidates[mid]) ? lo : hi) = mid;
+    }
+    return vCandidates[lo];
+}
+
 // The means over the subjects of Choi, Kariv, Müller and Silverman (2014), 25 budgets each, as
-// published for the expenditure relation at confidence 0.
+// published for the expenditure relation at confidence 0, and on its symmetric extension.
 TEST(CutMeasures, PanelMeansOfThePublishedIndices)
 {
     UserTable table;
     const std::string sText = testing::f_read_file(std::string(VARNEXA_CKMS_FILE));
     ASSERT_FALSE(f_scan_matrix_into(sText, table).bSyntaxError);
-    double dCcei = 0.0, dHm = 0.0;
+    double dCcei = 0.0, dHm = 0.0, dSymCcei = 0.0;
     size_t iUsers = 0;
     Analyzer a;
     for (const auto& [userId, vSel] : table.f_users()) {
@@ -142,11 +177,15 @@ TEST(CutMeasures, PanelMeansOfThePublishedIndices)
         const CutResult hm = f_least_cuts(f_cut_problem(f_expenditures(vSel), CutKind::HoutmanMaks, 1.0), ExactVBudget{});
         ASSERT_TRUE(hm.bProven) << userId;
         dHm += hm.dValue / static_cast<double>(vSel.size());
+        EXPECT_NEAR(f_ccei_of(f_expenditures(vSel)), *r.dCcei, 1e-12) << userId;
+        const Expenditures sym = f_symmetric_expenditures(vSel);
+        dSymCcei += 1.0 - f_ccei_of(sym);
         ++iUsers;
     }
     ASSERT_EQ(iUsers, 1182U);
     EXPECT_NEAR(dCcei / static_cast<double>(iUsers), 0.1192, 5e-5);
     EXPECT_NEAR(dHm / static_cast<double>(iUsers), 0.1117, 5e-5);
+    EXPECT_NEAR(dSymCcei / static_cast<double>(iUsers), 0.2674, 5e-5);
 }
 
 } // namespace

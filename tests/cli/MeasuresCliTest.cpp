@@ -208,13 +208,19 @@ TEST(MeasuresCli, ReproducesThePanelsPublishedMeans)
     };
     const std::vector<MeanCase> vCases = {
         {"1", "varian", 0.0128}, {"1", "inverse_varian", 0.0121}, {"1", "nmci", 0.0236},
-        {"1", "swaps", 0.2735},  {"0.5", "varian", 0.0336},
+        {"1", "swaps", 0.2735},  {"0.5", "varian", 0.0336}, {"sym", "varian", 0.0411},
     };
     std::map<std::string, std::vector<std::map<std::string, std::string>>> runs;
-    for (const char* sDegree : {"1", "0.5"}) {
+    for (const char* sDegree : {"1", "0.5", "sym"}) {
         const std::string sList = std::string(sDegree) == "1" ? "ccei,varian,inverse_varian,nmci,swaps" : "varian";
-        const CliRun run = f_run({"analyze", "--mode", "garp", "--format", "tidy", "--jobs", "4", "--degree", sDegree,
-                                  "--measures", sList, std::string(VARNEXA_CKMS_FILE)});
+        std::vector<std::string> vArgs = {"analyze", "--mode", "garp", "--format", "tidy", "--jobs", "4",
+                                          "--measures", sList, std::string(VARNEXA_CKMS_FILE)};
+        if (std::string(sDegree) == "sym") {
+            vArgs.insert(vArgs.begin() + 1, "--symmetric"); // each bundle also compared through its mirror
+        } else {
+            vArgs.insert(vArgs.begin() + 1, {"--degree", sDegree});
+        }
+        const CliRun run = f_run(vArgs);
         ASSERT_EQ(run.iCode, 0) << run.sErr;
         runs[sDegree] = f_table(run.sOut);
         ASSERT_EQ(runs[sDegree].size(), 1182U);
@@ -248,6 +254,9 @@ TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
         {{"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", "0", sFile}, "--search-nodes"},
         {{"analyze", "--format", "tidy", "--measures", "varian", "--degree", "0", sFile}, "--degree"},
         {{"analyze", "--format", "tidy", "--measures", "varian", "--degree", "nan", sFile}, "--degree"},
+        {{"analyze", "--format", "tidy", "--symmetric", "--measures", "varian,v", sFile}, "--symmetric: v has no symmetric"},
+        {{"analyze", "--format", "tidy", "--symmetric", sFile}, "--symmetric: needs --measures"},
+        {{"analyze", "--format", "tidy", "--symmetric", "--measures", "harp", "--goods", "5", sFile}, "at most 4 goods"},
     };
     for (const auto& [args, sMessage] : cases) {
         SCOPED_TRACE(sMessage);

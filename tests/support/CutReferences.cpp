@@ -17,13 +17,20 @@ struct Relation
 };
 
 // Every relation t R s of the expenditure relation among choices of positive expenditure.
-std::vector<Relation> f_relations(size_t n, const std::vector<double>& vCost)
+std::vector<Relation> f_relations(size_t n, const std::vector<double>& vCost, const std::vector<double>& vOwnGiven = {})
 {
+    std::vector<double> vOwn = vOwnGiven;
+    if (vOwn.empty()) {
+        for (size_t t = 0; t < n; ++t) {
+            vOwn.push_back(vCost[t * n + t]);
+        }
+    }
     std::vector<Relation> v;
     for (size_t t = 0; t < n; ++t) {
         for (size_t s = 0; s < n; ++s) {
-            const double dOwn = vCost[t * n + t], dCost = vCost[s * n + t];
-            if (s != t && dOwn > 0.0 && vCost[s * n + s] > 0.0 && dCost <= dOwn) {
+            const double dOwn = vOwn[t], dCost = vCost[s * n + t];
+            // A choice with itself only strictly: its permuted bundle under the symmetric extension.
+            if ((s != t || dCost < dOwn) && dOwn > 0.0 && vOwn[s] > 0.0 && dCost <= dOwn) {
                 v.push_back({t, s, dCost / dOwn, dCost < dOwn});
             }
         }
@@ -48,7 +55,7 @@ bool f_violates(size_t n, const std::vector<Relation>& vAll, const std::vector<c
         }
     }
     for (size_t k = 0; k < vAll.size(); ++k) {
-        if (vKept[k] && vAll[k].bStrict && R[vAll[k].s][vAll[k].t]) {
+        if (vKept[k] && vAll[k].bStrict && (vAll[k].s == vAll[k].t || R[vAll[k].s][vAll[k].t])) {
             return true;
         }
     }
@@ -57,9 +64,10 @@ bool f_violates(size_t n, const std::vector<Relation>& vAll, const std::vector<c
 
 } // namespace
 
-double f_brute_adjusted(size_t n, const std::vector<double>& vCost, Adjusted adjusted, double dDegree)
+double f_brute_adjusted(size_t n, const std::vector<double>& vCost, Adjusted adjusted, double dDegree,
+                        const std::vector<double>& vOwn)
 {
-    std::vector<Relation> vAll = f_relations(n, vCost);
+    std::vector<Relation> vAll = f_relations(n, vCost, vOwn);
     std::erase_if(vAll, [](const Relation& x) { return !x.bStrict; });
     // The owner of each relation's adjustment and its candidate levels: 1 (none) and its ratios.
     const size_t iOwners = adjusted == Adjusted::Relation ? vAll.size() : n;
@@ -93,9 +101,9 @@ double f_brute_adjusted(size_t n, const std::vector<double>& vCost, Adjusted adj
     return dBest / static_cast<double>(n);
 }
 
-double f_brute_swaps(size_t n, const std::vector<double>& vCost)
+double f_brute_swaps(size_t n, const std::vector<double>& vCost, const std::vector<double>& vOwn)
 {
-    const std::vector<Relation> vAll = f_relations(n, vCost);
+    const std::vector<Relation> vAll = f_relations(n, vCost, vOwn);
     size_t iBest = vAll.size();
     std::vector<char> vKept(vAll.size());
     for (unsigned long long iSet = 0; iSet < (1ULL << vAll.size()); ++iSet) {
