@@ -246,6 +246,12 @@ std::vector<AnalyzerMode> f_run_modes(ModeChoice mode)
     return {static_cast<AnalyzerMode>(mode)};
 }
 
+// The columns the tidy table and the workbook add: the measures asked, and symmetric when given.
+ExtraMeasures f_tidy_extras(const ExtraRequest& extras)
+{
+    return extras.bSymmetric ? extras.measures.f_with_symmetric() : extras.measures;
+}
+
 int f_analyze(const Options& options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
@@ -353,7 +359,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
     }
 
     if (format == Format::Tidy) {
-        sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures);
+        sBytes = f_tidy_text(vTidy, options.bByFile, f_tidy_extras(options.extras));
         iRows = vTidy.size();
     }
     if (shard && format != Format::Xlsx) {
@@ -369,7 +375,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
     if (format == Format::Xlsx) {
         const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
         const SaveOutcome outcome =
-            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, options.extras.measures);
+            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, f_tidy_extras(options.extras));
         if (!outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;

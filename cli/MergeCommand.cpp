@@ -87,12 +87,15 @@ bool f_simulation_fields_read(std::string_view sFields, size_t iColumns, bool bM
 // measures); nullopt for another line.
 std::optional<size_t> f_tidy_extras_of(std::string_view sHeader)
 {
-    for (unsigned iSet = 0; iSet < (1U << kMeasureTable.size()); ++iSet) {
-        const ExtraMeasures extras = ExtraMeasures::f_from_bits(iSet);
+    for (unsigned iSet = 0; iSet < (2U << kMeasureTable.size()); ++iSet) {
+        const ExtraMeasures measures = ExtraMeasures::f_from_bits(iSet);
+        const bool bSymmetric = (iSet >> kMeasureTable.size()) & 1U; // a column of its own after confidence
+        const ExtraMeasures extras = bSymmetric ? measures.f_with_symmetric() : measures;
         if (sHeader == f_tidy_text({}, false, extras)) {
             return static_cast<size_t>(std::count_if(kExtraColumns.begin(), kExtraColumns.end(), [&](const ExtraColumn& c) {
-                return extras.f_has(c.sMeasure);
-            }));
+                       return extras.f_has(c.sMeasure);
+                   }))
+                + (bSymmetric ? 1U : 0U);
         }
     }
     return std::nullopt;
@@ -222,13 +225,22 @@ struct ShardLine
 
 // Whether the fields after the user id are those of a results or a tidy line (sMode set to the
 // tidy line's mode).
-bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColumns, std::string_view& sMode)
+bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColumns, std::string_view& sMode,
+                         bool bSymmetric = false)
 {
     std::vector<std::string_view> v;
     for (size_t at = 0; at <= sFields.size();) {
         const size_t end = std::min(sFields.find(',', at), sFields.size());
         v.push_back(sFields.substr(at, end - at));
         at = end + 1;
+    }
+    // The symmetric column after confidence, always 1, counted among the extra columns.
+    if (bSymmetric) {
+        if (v.size() < 3 || v[2] != "1" || iExtraColumns == 0) {
+            return false;
+        }
+        v.erase(v.begin() + 2);
+        --iExtraColumns;
     }
     auto f_number = [](std::string_view s) {
         double d = 0.0;
@@ -348,7 +360,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             std::string_view sMode;
             const std::string_view sFields = sText.substr(p + 1, end + 1 - sEnd.size() - p - 1);
             const bool bRead = iSimColumns > 0 ? f_simulation_fields_read(sFields, iSimColumns, sKind == "power", sMode)
-                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), sMode);
+                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), sMode,
+                                                                     sHeader.find(",confidence,symmetric,") != std::string::npos);
             if (sText[p] != ',' || !bRead) {
                 return f_bad_line();
             }

@@ -54,6 +54,10 @@ public:
     }
     // Every set of the table's measures by its bits, for a reader that tries each.
     static constexpr ExtraMeasures f_from_bits(unsigned iSet) { return ExtraMeasures(iSet & ((1U << kMeasureTable.size()) - 1)); }
+    // Whether the measures are those of the symmetric extension: the table then has a column
+    // symmetric (1) after confidence.
+    constexpr bool f_symmetric() const { return (iBits & kSymmetricBit) != 0; }
+    constexpr ExtraMeasures f_with_symmetric() const { return ExtraMeasures(iBits | kSymmetricBit); }
     constexpr bool f_has(std::string_view sName) const
     {
         for (size_t k = 0; k < kMeasureTable.size(); ++k) {
@@ -63,7 +67,7 @@ public:
         }
         return false;
     }
-    constexpr bool f_empty() const { return iBits == 0; }
+    constexpr bool f_empty() const { return (iBits & ~kSymmetricBit) == 0; }
     constexpr ExtraMeasures f_with(ExtraMeasures other) const { return ExtraMeasures(iBits | other.iBits); }
     // What the engine computes for these measures.
     constexpr Measures f_needs() const
@@ -89,6 +93,7 @@ public:
     friend constexpr bool operator==(ExtraMeasures, ExtraMeasures) = default;
 
 private:
+    static constexpr unsigned kSymmetricBit = 1U << 31;
     constexpr explicit ExtraMeasures(unsigned iSet)
         : iBits(iSet)
     {

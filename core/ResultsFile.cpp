@@ -70,6 +70,9 @@ std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMe
     for (size_t c = bSource ? 0 : 1; c < kTidyColumns.size(); ++c) {
         s += kTidyColumns[c];
         s += c + 1 < kTidyColumns.size() ? ',' : '\n';
+        if (kTidyColumns[c] == "confidence" && extras.f_symmetric()) {
+            s += "symmetric,";
+        }
     }
     if (!extras.f_empty()) {
         s.pop_back();
@@ -91,7 +94,7 @@ std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMe
         s += row.sMode;
         s += ',';
         s += f_format_shortest(row.dConfidence);
-        s += ',';
+        s += extras.f_symmetric() ? ",1," : ",";
         s += f_format_shortest(row.measures.dE);
         s += ',';
         if (const auto ev = f_tidy_ev(row.measures)) {

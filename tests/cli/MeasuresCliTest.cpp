@@ -243,6 +243,36 @@ TEST(MeasuresCli, ReproducesThePanelsPublishedMeans)
     EXPECT_NEAR(dCcei / 1182.0, 0.1192, 5e-5);
 }
 
+// --symmetric adds its column after confidence, 1 in every row, and its shards merge into the whole.
+TEST(MeasuresCli, SymmetricColumnAfterConfidence)
+{
+    const std::string sFile = f_data("risk");
+    const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--symmetric",
+                                             "--measures", "harp,cm", sFile};
+    const CliRun whole = f_run(vWhole);
+    ASSERT_EQ(whole.iCode, 0) << whole.sErr;
+    EXPECT_EQ(whole.sOut.substr(0, whole.sOut.find('\n')),
+              "user_id,mode,confidence,symmetric,e,ev,estimated_v,violations,data_size,harp,cm");
+    const auto vRows = f_table(whole.sOut);
+    ASSERT_EQ(vRows.size(), 276U * 3U);
+    for (const auto& row : vRows) {
+        ASSERT_EQ(row.at("symmetric"), "1");
+    }
+    const fs::path dir = fs::temp_directory_path() / ("varnexa-symmetric-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<std::string> vMerge = {"merge"};
+    for (const char* sShard : {"1/2", "2/2"}) {
+        std::vector<std::string> vArgs = vWhole;
+        vArgs.insert(vArgs.end() - 1, {"--shard", sShard, "-o", (dir / (std::string("s") + sShard[0])).string()});
+        ASSERT_EQ(f_run(vArgs).iCode, 0);
+        vMerge.push_back((dir / (std::string("s") + sShard[0])).string());
+    }
+    const CliRun merged = f_run(vMerge);
+    EXPECT_EQ(merged.iCode, 0) << merged.sErr;
+    EXPECT_EQ(merged.sOut, whole.sOut);
+    fs::remove_all(dir);
+}
+
 TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
 {
     const std::string sFile = f_data("dictator");
