@@ -40,14 +40,23 @@ void f_each_bit(const uint64_t* p, size_t iWords, Fn&& fn)
 // A level of the search holds the nodes still undecided (S) and the relation among them as bit
 // rows and columns: bypassing a kept node rewrites its neighbours' rows, so every level owns a
 // copy. Bits of nodes outside S are stale and always masked with S.
+//
+// A level takes about m * m / 4 bytes and the search may go m levels deep, so at most
+// ExactVBudget::iLevels levels are held at once: the root, the levels whose depth is a multiple
+// of a stride, and the deepest ones. When the slots are full the shallowest other level is let go
+// (the stride doubles when every held level is on it), and a level let go is worked out again from
+// the nearest held level above it by replaying the steps that led to it: the steps are exact, so
+// it is the same level and the search the same.
 class FvsSearch
 {
 public:
     FvsSearch(size_t iNodes, const std::vector<uint64_t>& vRowsIn, Clock::time_point deadlineAt,
-              uint64_t iNodeLimit, uint64_t& iNodesUsed, bool& bBudgetSpent, const std::stop_token& stopToken)
+              uint64_t iNodeLimit, size_t iLevelLimit, uint64_t& iNodesUsed, bool& bBudgetSpent,
+              const std::stop_token& stopToken)
         : m(iNodes)
         , W((iNodes + 63) / 64)
         , iLevelWords((2 * iNodes + 1) * ((iNodes + 63) / 64))
+        , iMaxLevels(std::max<size_t>(iLevelLimit, 3))
         , deadline(deadlineAt)
         , iWeight(std::max<uint64_t>(1, iNodes * ((iNodes + 63) / 64) / 64))
         , iLimit(iNodeLimit)
@@ -55,8 +64,7 @@ public:
         , bSpent(bBudgetSpent)
         , stop(stopToken)
     {
-        f_level(0);
-        uint64_t* pS = vLevels[0].data();
+        uint64_t* pS = f_new_level(0, kNoNode);
         uint64_t* pRows = pS + W;
         uint64_t* pCols = pRows + m * W;
         std::copy(vRowsIn.begin(), vRowsIn.end(), pRows);
@@ -75,22 +83,15 @@ public:
     // ran out (then only iRootLower holds).
     bool f_run()
     {
-        struct Frame
-        {
-            size_t iEntry = 0;   // drops on the stack when the level was entered
-            size_t iReduced = 0; // and after its reductions
-            size_t iLower = 0;
-            size_t v = 0;
-            int iPhase = 0;
-        };
-        std::vector<Frame> vFrames(1);
+        vFrames.assign(1, Frame{});
         bHaveBest = false;
         vDrops.clear();
         while (!vFrames.empty()) {
             const size_t d = vFrames.size() - 1;
             Frame& frame = vFrames[d];
-            uint64_t* pS = vLevels[d].data();
             if (frame.iPhase == 0) {
+                // The level was made by the step into it just before, so it is held.
+                uint64_t* pS = f_level_at(d);
                 // The root is always searched, so every group gets its root bound.
                 iUsed += iWeight;
                 // A large group's node costs far more than a look at the clock, so it looks each time.
@@ -127,10 +128,9 @@ public:
                 frame.v = f_branch_node(pS);
                 frame.iPhase = 1;
                 // First child: drop the node.
-                f_level(d + 1);
-                pS = vLevels[d].data();
-                std::copy_n(pS, iLevelWords, vLevels[d + 1].data());
-                f_clear_bit(vLevels[d + 1].data(), frame.v);
+                uint64_t* pChild = f_new_level(d + 1, d);
+                std::copy_n(pS, iLevelWords, pChild);
+                f_clear_bit(pChild, frame.v);
                 vDrops.push_back(static_cast<int>(frame.v));
                 const Frame child;
                 vFrames.push_back(child);
@@ -144,7 +144,8 @@ public:
                 }
                 // Second child: keep the node and bypass it.
                 const size_t v = frame.v;
-                uint64_t* pChild = vLevels[d + 1].data();
+                const uint64_t* pS = f_level_at(d);
+                uint64_t* pChild = f_new_level(d + 1, d);
                 std::copy_n(pS, iLevelWords, pChild);
                 f_bypass(pChild, v);
                 const Frame child;
@@ -164,23 +165,104 @@ private:
     size_t m;
     size_t W;
     size_t iLevelWords;
+    size_t iMaxLevels;
     Clock::time_point deadline;
     uint64_t iWeight; // what one node counts against the limit
     uint64_t iLimit;
     uint64_t& iUsed;
     bool& bSpent;
     const std::stop_token& stop;
-    std::vector<std::vector<uint64_t>> vLevels;
+    struct Frame
+    {
+        size_t iEntry = 0;   // drops on the stack when the level was entered
+        size_t iReduced = 0; // and after its reductions
+        size_t iLower = 0;
+        size_t v = 0;
+        int iPhase = 0; // 1 while in the child that drops v, 2 while in the one that bypasses it
+    };
+    std::vector<Frame> vFrames;
+    std::vector<std::vector<uint64_t>> vSlots; // at most iMaxLevels levels
+    std::vector<size_t> vDepthOf;              // the depth held in each slot, kNoNode when free
+    std::vector<size_t> vSlotOf;               // the slot of each depth on the path, kNoNode when not held
+    size_t iStride = 1;                        // held levels at multiples of it are let go last
     std::vector<int> vDrops;
     bool bHaveBest = false;
     std::vector<uint64_t> vMask, vSeen, vFront, vNext;
     std::vector<size_t> vParent, vQueue;
 
-    void f_level(size_t d)
+    // Lets go the levels deeper than d: they belong to frames the search has left.
+    void f_release_deeper(size_t d)
     {
-        while (vLevels.size() <= d) {
-            vLevels.emplace_back(iLevelWords, 0);
+        for (size_t e = d + 1; e < vSlotOf.size(); ++e) {
+            if (vSlotOf[e] != kNoNode) {
+                vDepthOf[vSlotOf[e]] = kNoNode;
+            }
         }
+        vSlotOf.resize(d + 1, kNoNode);
+    }
+
+    // A slot for a new level, letting one go when all are taken; never the root's nor iKeep's.
+    size_t f_free_slot(size_t iKeep)
+    {
+        for (size_t k = 0; k < vSlots.size(); ++k) {
+            if (vDepthOf[k] == kNoNode) {
+                return k;
+            }
+        }
+        if (vSlots.size() < iMaxLevels) {
+            vSlots.emplace_back(iLevelWords, 0);
+            vDepthOf.push_back(kNoNode);
+            return vSlots.size() - 1;
+        }
+        // At least three slots, so a level neither the root nor iKeep is held; once the stride
+        // passes the depth, every level but the root is off it.
+        for (;; iStride *= 2) {
+            for (size_t e = 1; e < vSlotOf.size(); ++e) {
+                if (vSlotOf[e] != kNoNode && e % iStride != 0 && e != iKeep) {
+                    const size_t k = vSlotOf[e];
+                    vSlotOf[e] = kNoNode;
+                    vDepthOf[k] = kNoNode;
+                    return k;
+                }
+            }
+        }
+    }
+
+    // Room for the level at depth d, whose parent iParent (held) is copied into it next.
+    uint64_t* f_new_level(size_t d, size_t iParent)
+    {
+        f_release_deeper(d > 0 ? d - 1 : 0);
+        const size_t k = f_free_slot(iParent);
+        vDepthOf[k] = d;
+        vSlotOf.resize(d + 1, kNoNode);
+        vSlotOf[d] = k;
+        return vSlots[k].data();
+    }
+
+    // The level of frame d, worked out again from the nearest held level above it when it was
+    // let go: each step as the search took it, the parent's node dropped (phase 1) or bypassed
+    // (phase 2) and the reductions after it, their drops already counted in the frames.
+    uint64_t* f_level_at(size_t d)
+    {
+        f_release_deeper(d);
+        size_t a = d;
+        while (vSlotOf[a] == kNoNode) {
+            --a; // the root is always held
+        }
+        for (; a < d; ++a) {
+            uint64_t* pChild = f_new_level(a + 1, a);
+            std::copy_n(vSlots[vSlotOf[a]].data(), iLevelWords, pChild);
+            const Frame& parent = vFrames[a];
+            if (parent.iPhase == 1) {
+                f_clear_bit(pChild, parent.v);
+            } else {
+                f_bypass(pChild, parent.v);
+            }
+            const size_t iKept = vDrops.size();
+            f_reduce(pChild);
+            vDrops.resize(iKept);
+        }
+        return vSlots[vSlotOf[d]].data();
     }
 
     bool f_empty(const uint64_t* pS) const
@@ -435,6 +517,18 @@ std::vector<std::vector<int>> f_mutual_parts(const RelationGraph& graph)
     return vParts;
 }
 
+// dSeconds after now, or the clock's end when that lies beyond it: a budget of billions of seconds
+// would overflow the clock's ticks and end before the search starts. A second of margin absorbs
+// the rounding of the conversion.
+Clock::time_point f_deadline(Clock::time_point now, double dSeconds)
+{
+    const std::chrono::duration<double> dLeft = Clock::time_point::max() - now;
+    if (!(dSeconds < dLeft.count() - 1.0)) {
+        return Clock::time_point::max();
+    }
+    return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(dSeconds, 0.0)));
+}
+
 } // namespace
 
 ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
@@ -451,20 +545,17 @@ ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const Exac
             vGroups.emplace_back(pMembers, pMembers + graph.f_component_size(c));
         }
     }
-    // Without seconds no deadline; a huge count is clamped to a year so the sum cannot overflow.
-    const auto deadline = budget.dSeconds > 0.0
-        ? Clock::now()
-            + std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(std::min(budget.dSeconds, 365.0 * 24 * 3600)))
-        : Clock::time_point::max();
+    // Without seconds no deadline: the search nodes alone bound the search.
+    const Clock::time_point deadline =
+        budget.dSeconds > 0.0 ? f_deadline(Clock::now(), budget.dSeconds) : Clock::time_point::max();
     std::vector<int> vLocalOf(graph.f_nodes(), -1);
     std::vector<uint64_t> vRows;
     bool bAllProven = true;
     bool bSpent = stop.stop_requested();
     for (const std::vector<int>& vGroup : vGroups) {
         f_gather(graph, vGroup, bWarp, vLocalOf, vRows);
-        FvsSearch search(vGroup.size(), vRows, deadline, budget.iSearchNodes, result.iSearchNodes, bSpent,
-                            stop);
+        FvsSearch search(vGroup.size(), vRows, deadline, budget.iSearchNodes, budget.iLevels, result.iSearchNodes,
+                         bSpent, stop);
         const bool bProven = search.f_run();
         if (bProven) {
             result.iLower += static_cast<int>(search.vBest.size());
@@ -484,6 +575,17 @@ ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const Exac
         result.vDropped.clear();
     }
     return result;
+}
+
+uint64_t f_exact_v_peak_bytes(size_t n)
+{
+    const auto m = static_cast<uint64_t>(n);
+    const uint64_t W = (m + 63) / 64;
+    const uint64_t iLevel = (2 * m + 1) * W * 8 + 2 * sizeof(std::vector<uint64_t>) + 2 * sizeof(size_t);
+    const uint64_t iLevels = std::min<uint64_t>(m + 1, kExactVLevels) * iLevel;
+    // The gathered rows; per choice a frame, its slot, the group lists, the drops and the search's
+    // scratch (a queue, parents); the best set and the result's.
+    return iLevels + m * W * 8 + m * 256 + 4096;
 }
 
 } // namespace varnexa

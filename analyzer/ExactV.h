@@ -4,11 +4,15 @@
 
 #include "analyzer/RelationGraph.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <stop_token>
 #include <vector>
 
 namespace varnexa {
+
+// The levels of its relation the search holds at once by default (see ExactVBudget::iLevels).
+inline constexpr size_t kExactVLevels = 96;
 
 // How much work one user may take. The count of search nodes is the budget by default, so a
 // result depends on the data alone (not on the machine, its load or the threads); a node of a
@@ -21,6 +25,10 @@ struct ExactVBudget
     static constexpr uint64_t kDefaultSearchNodes = 2'000'000;
     double dSeconds = 0.0;
     uint64_t iSearchNodes = kDefaultSearchNodes;
+    // A level of the search over a group of m choices takes about m * m / 4 bytes, and the search
+    // may go m levels deep: it holds at most this many (at least 3) and works the others out
+    // again when it comes back to them, which changes nothing but the time it takes.
+    size_t iLevels = kExactVLevels;
 };
 
 struct ExactV
@@ -52,5 +60,10 @@ struct ExactV
 // values of the groups done plus the root bounds of the others.
 ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
                  std::stop_token stop = {});
+
+// The bytes f_exact_v takes at most for a relation of n choices with the default iLevels, beyond
+// the relation itself: the held levels of the largest possible group, its gathered rows, the
+// frames of a search n deep and the groups' member lists.
+uint64_t f_exact_v_peak_bytes(size_t n);
 
 } // namespace varnexa

@@ -119,7 +119,14 @@ void Analyzer::f_build_goods_relation(const GoodsChoices& goods)
     vGoodsDist.resize(n);
     const bool bStrict = iMode == AnalyzerMode::Garp;
     const size_t iWords = graph.iWords;
+    // A row costs n * K products (seconds for thousands of choices of many goods), so a stop is
+    // looked for before each; a stopped build leaves the relation empty, and the test after it
+    // sees the stop before reading it.
     for (size_t i = 0; i < n; ++i) {
+        if (stop.stop_requested()) {
+            graph.f_clear(n);
+            return;
+        }
         double* pCost = graph.vCost.data() + i * n;
         f_goods_row(vGoodsPriceT.data(), vGoodsQuantityT.data(), vGoodsOwn.data(), goods.f_quantities(i), n, K, pCost,
                     vGoodsDist.data());
@@ -147,6 +154,10 @@ double CceiCalculator::f_calc_goods(const GoodsChoices& goods, const RelationGra
     // The cells below 1 farther apart than the tolerance, as in the two-good form.
     std::vector<double> vDist(n), vRatio(n);
     for (size_t i = 0; i < n; ++i) {
+        if (stop.stop_requested()) {
+            bStopped = true;
+            return -1.0;
+        }
         const double* pXi = goods.f_quantities(i);
         for (size_t j = 0; j < n; ++j) {
             const double* pXj = goods.f_quantities(j);

@@ -22,9 +22,20 @@ double f_digits(size_t n)
 
 constexpr double kGigabyte = 1e9;
 
-} // namespace
+// iLine and what the general form holds beside it: every cost (n * n doubles) and the CCEI's copy
+// of them, and the prices and quantities by good. Nothing for the line form (iGoods 0).
+uint64_t f_add_goods(uint64_t iLine, size_t n, size_t iGoods)
+{
+    if (iGoods == 0) {
+        return iLine;
+    }
+    const auto m = static_cast<uint64_t>(n);
+    const uint64_t iMore = 2 * m * m * sizeof(double) + 2 * m * static_cast<uint64_t>(iGoods) * sizeof(double);
+    return iLine > UINT64_MAX - iMore ? UINT64_MAX : iLine + iMore;
+}
 
-uint64_t f_user_peak_bytes(size_t n, AnalyzerMode iMode, bool bDetails)
+// The line form's peak, with dExtra bytes more held after E (the extra measures).
+uint64_t f_line_peak_bytes(size_t n, AnalyzerMode iMode, bool bDetails, double dExtra)
 {
     // Worked out in doubles: n * n overflows 64 bits long before the estimate stops mattering.
     const auto dN = static_cast<double>(n);
@@ -48,8 +59,45 @@ uint64_t f_user_peak_bytes(size_t n, AnalyzerMode iMode, bool bDetails)
                                    : dCells * (dPair + 1.0) + dN * (f_digits(n) + 26.0 + 47.0) + 24.0;
         dAfter += 2.0 * dText;
     }
+    if (dExtra > 0.0) {
+        // What E keeps for the next user while the extra measures run: the cost histogram, and
+        // up to kGrowingNodes choices its candidates twice over.
+        dAfter += dExtra + (dCells > 4096.0 ? 4.0 * (size_t{1} << 20) : 0.0) + (n <= 256 ? 32.0 * dCells : 0.0);
+    }
     const double dPeak = dBits + dLinear + std::max(dE, dAfter);
     return dPeak >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(dPeak);
+}
+
+// What the largest of the extra measures asked holds beyond the relation. They run one after
+// another, after E and the details, each giving back its memory before the next.
+double f_extra_bytes(size_t n, AnalyzerMode iMode, Measures measures)
+{
+    double d = 0.0;
+    if (measures.f_has(Measure::ExactV)) {
+        d = std::max(d, static_cast<double>(f_exact_v_peak_bytes(n)));
+    }
+    if (measures.f_has(Measure::MoneyPump)) {
+        d = std::max(d, static_cast<double>(f_money_pump_peak_bytes(n)));
+    }
+    if (measures.f_has(Measure::Ccei)) {
+        // A relation of its own, with the search of its last cell as E's.
+        d = std::max(d, static_cast<double>(f_line_peak_bytes(n, iMode, false, 0.0)));
+    }
+    return d;
+}
+
+} // namespace
+
+uint64_t f_user_peak_bytes(size_t n, AnalyzerMode iMode, bool bDetails)
+{
+    return f_line_peak_bytes(n, iMode, bDetails, 0.0);
+}
+
+uint64_t f_user_peak_bytes(size_t n, size_t iGoods, AnalyzerMode iMode, Measures measures)
+{
+    const uint64_t iLine =
+        f_line_peak_bytes(n, iMode, measures.f_has(Measure::Details), f_extra_bytes(n, iMode, measures));
+    return f_add_goods(iLine, n, iGoods);
 }
 
 uint64_t f_default_memory_budget()
@@ -66,17 +114,18 @@ uint64_t f_default_memory_budget()
 
 uint64_t f_user_peak_bytes(size_t n, size_t iGoods, AnalyzerMode iMode, bool bDetails)
 {
-    const uint64_t iLine = f_user_peak_bytes(n, iMode, bDetails);
-    if (iGoods == 0) {
-        return iLine;
-    }
-    const auto m = static_cast<uint64_t>(n);
-    return iLine + 2 * m * m * sizeof(double) + 2 * m * static_cast<uint64_t>(iGoods) * sizeof(double);
+    return f_add_goods(f_user_peak_bytes(n, iMode, bDetails), n, iGoods);
 }
 
 std::string MemoryBudget::f_refusal(size_t n, size_t iGoods, AnalyzerMode iMode, bool bDetails) const
 {
     const uint64_t iNeed = f_user_peak_bytes(n, iGoods, iMode, bDetails);
+    return f_fits(iNeed) ? std::string() : f_refusal_text(n, iNeed);
+}
+
+std::string MemoryBudget::f_refusal(size_t n, size_t iGoods, AnalyzerMode iMode, Measures measures) const
+{
+    const uint64_t iNeed = f_user_peak_bytes(n, iGoods, iMode, measures);
     return f_fits(iNeed) ? std::string() : f_refusal_text(n, iNeed);
 }
 

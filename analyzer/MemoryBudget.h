@@ -2,6 +2,7 @@
 // needs at the peak, known from n alone before anything is allocated.
 #pragma once
 
+#include "analyzer/Analysis.h"
 #include "analyzer/AnalyzerMode.h"
 
 #include <cstddef>
@@ -21,6 +22,11 @@ uint64_t f_user_peak_bytes(size_t n, AnalyzerMode iMode, bool bDetails);
 // by good.
 uint64_t f_user_peak_bytes(size_t n, size_t iGoods, AnalyzerMode iMode, bool bDetails);
 
+// The same for an examination asking for the measures given (Measure::Details for the details
+// text): the extra measures (exact V, the money pump, the CCEI) run one at a time after E, on top
+// of what stays held, so the largest of them adds to the peak.
+uint64_t f_user_peak_bytes(size_t n, size_t iGoods, AnalyzerMode iMode, Measures measures);
+
 // The default budget: 4 GB, or half the machine's memory where that is less. A run of one huge
 // user then leaves room for the program's data, the rest of the system and a second program.
 uint64_t f_default_memory_budget();
@@ -35,6 +41,7 @@ struct MemoryBudget
     // "N choices need about X GB; ..." for a user beyond the budget, empty for one within it.
     std::string f_refusal(size_t n, AnalyzerMode iMode, bool bDetails) const;
     std::string f_refusal(size_t n, size_t iGoods, AnalyzerMode iMode, bool bDetails) const;
+    std::string f_refusal(size_t n, size_t iGoods, AnalyzerMode iMode, Measures measures) const;
     // The same text for a user of n choices whose examinations need iNeed bytes.
     std::string f_refusal_text(size_t n, uint64_t iNeed) const;
 };

@@ -244,7 +244,16 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
         }
     }
     const std::vector<int> vPart = f_strong_parts(vAdj);
+    // Room for exactly the edges: a tangled user's edges are most of its memory, and growing by
+    // doubling would take three times theirs at the last step.
+    size_t iEdges = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (int j : vAdj[i]) {
+            iEdges += vPart[i] == vPart[static_cast<size_t>(j)] ? 1 : 0;
+        }
+    }
     std::vector<PumpEdge> vEdges;
+    vEdges.reserve(iEdges);
     bool bStrict = false;
     for (size_t i = 0; i < n; ++i) {
         for (int j : vAdj[i]) {
@@ -304,19 +313,28 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     // data sets that close tie cycles, so without them the polynomial method is exact more often.
     // Neither bound's cycles need them (a 2-cycle of identical bundles gains nothing, and the
     // largest ratio only grows by the shortcut), so the starting cycles keep their edges.
-    std::vector<size_t> vNewIndex(vEdges.size(), kNoNode);
-    std::vector<PumpEdge> vMinEdges;
-    for (size_t e = 0; e < vEdges.size(); ++e) {
-        const auto i = static_cast<size_t>(vEdges[e].i), j = static_cast<size_t>(vEdges[e].j);
-        if (!f_same_costs(n, pCost, i, j)) {
-            vNewIndex[e] = vMinEdges.size();
-            vMinEdges.push_back(vEdges[e]);
+    // The edges are compacted in place (a tangled user's edges are most of its memory), the
+    // starting cycle's edges renumbered as they move.
+    std::vector<size_t> vMinCycle = vPairMin.empty() ? vMaxCycle : vPairMin;
+    std::vector<std::pair<size_t, size_t>> vStart; // (old edge, place in the cycle), ascending
+    for (size_t k = 0; k < vMinCycle.size(); ++k) {
+        vStart.emplace_back(vMinCycle[k], k);
+        vMinCycle[k] = kNoNode;
+    }
+    std::sort(vStart.begin(), vStart.end());
+    size_t iKept = 0;
+    for (size_t e = 0, s = 0; e < vEdges.size(); ++e) {
+        const bool bKeep =
+            !f_same_costs(n, pCost, static_cast<size_t>(vEdges[e].i), static_cast<size_t>(vEdges[e].j));
+        for (; s < vStart.size() && vStart[s].first == e; ++s) {
+            vMinCycle[vStart[s].second] = bKeep ? iKept : kNoNode;
+        }
+        if (bKeep) {
+            vEdges[iKept++] = vEdges[e];
         }
     }
-    std::vector<size_t> vMinCycle = vPairMin.empty() ? vMaxCycle : vPairMin;
-    for (size_t& e : vMinCycle) {
-        e = vNewIndex[e];
-    }
+    vEdges.resize(iKept);
+    const std::vector<PumpEdge>& vMinEdges = vEdges;
     double dMin = vPairMin.empty() ? dMax : dPairMin;
     if (std::find(vMinCycle.begin(), vMinCycle.end(), kNoNode) != vMinCycle.end()) {
         vMinCycle.clear(); // not met: such a cycle gains nothing; kept for safety
@@ -358,6 +376,18 @@ MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps)
         }
     }
     return f_money_pump(n, vCost.data(), iSteps);
+}
+
+uint64_t f_money_pump_peak_bytes(size_t n)
+{
+    const auto m = static_cast<uint64_t>(n);
+    const uint64_t iCells = m * m;
+    // The copied costs; the weak relation's lists (ints, each list at most twice its size); the
+    // edges; then either the pair index over every cell or the enumeration's lists of edge
+    // numbers (at most twice their size). Per choice the lists' headers and the searches' arrays.
+    const uint64_t iEdges = sizeof(PumpEdge) * iCells;
+    return 8 * iCells + 2 * sizeof(int) * iCells + iEdges + std::max<uint64_t>(8 * iCells, 2 * sizeof(size_t) * iCells)
+           + 256 * m + 4096;
 }
 
 } // namespace varnexa

@@ -60,4 +60,8 @@ double f_largest_cycle_ratio(size_t n, const double* pCost, const double* pOwn);
 // included).
 MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps = 500'000);
 
+// The bytes f_money_pump of a relation of n choices takes at most, beyond the relation itself
+// (every cell weakly related, in one strongly connected part).
+uint64_t f_money_pump_peak_bytes(size_t n);
+
 } // namespace varnexa

@@ -12,8 +12,11 @@
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
 #include "core/ResultsWorkbook.h"
+#include "core/SaveFolder.h"
 #include "core/SaveQueue.h"
 #include "core/TerminalText.h"
+#include "core/StataWriter.h"
+#include "core/TextTable.h"
 #include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
 
@@ -25,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 
 namespace varnexa {
 
@@ -45,12 +49,13 @@ std::string_view f_mode_choice_name(ModeChoice mode)
 }
 
 // How analyze writes its results: the results file as the window saves it, the tidy table as
-// comma-separated text, or the tidy table as a workbook.
+// comma-separated text, or the tidy table as a workbook or a Stata file.
 enum class Format
 {
     Results,
     Tidy,
     Xlsx,
+    Dta,
 };
 
 struct Options
@@ -70,15 +75,17 @@ struct Options
 };
 
 // A details folder may be shared (a temporary folder): a link planted where a user's file goes
-// is named, never written through. A file that already holds its details (a run repeated) is
-// left alone.
+// is named, never written through, and the files are made relative to the opened folder, so a
+// link planted at one of the folders the run makes inside it is never followed either. A file
+// that already holds its details (a run repeated) is left alone.
 constexpr SaveRules kDetailsRules{.bFollowLinks = false, .bKeepSame = true};
 
 class CliSink : public AnalyzeSink, public DetailsWriter
 {
 public:
-    CliSink(const std::string& sDetails, CliStreams& io, size_t iUserCount)
+    CliSink(const std::string& sDetails, int fdDetails, CliStreams& io, size_t iUserCount)
         : sDetailsDir(sDetails)
+        , fdDetailsDir(fdDetails)
         , streams(io)
         , iUsers(iUserCount)
     {
@@ -92,7 +99,7 @@ public:
     std::string sLead;
     SaveQueue* pDetails = nullptr; // where the details files go, when they are asked for
     bool bDetailsFailed = false;
-    bool bUserFailed = false;
+    std::set<std::string>* pFailedUsers = nullptr; // the users a run could not examine, of every run
 
     void f_run_started() override {}
 
@@ -100,7 +107,7 @@ public:
     void f_user_failed(const std::string& userId, const std::string& sMessage) override
     {
         streams.err << "varnexa-cli: user " << userId << ": " << sMessage << "\n";
-        bUserFailed = true;
+        pFailedUsers->insert(userId);
     }
     void f_user_started(const std::string&) override {}
 
@@ -118,7 +125,9 @@ public:
             if (result.bDetailsWritten) {
                 pDetails->f_saved_elsewhere(result.sDetailsFailure);
             } else {
-                pDetails->f_save(f_details_path(result.row[COL_USER]), result.sDetails);
+                const std::string& userId = result.row[COL_USER];
+                pDetails->f_save_at(fdDetailsDir, f_details_file_name(userId), f_details_path(userId),
+                                    result.sDetails);
             }
         }
         if (streams.bProgress) {
@@ -138,7 +147,8 @@ public:
     // A large text, saved by the thread that made it; called from any of the run's threads.
     std::string f_write_now(const std::string& userId, std::string_view sText) override
     {
-        const SaveOutcome outcome = f_save_text_file(f_details_path(userId), sText, kDetailsRules);
+        const SaveOutcome outcome = f_save_text_file_at(fdDetailsDir, f_details_file_name(userId),
+                                                        f_details_path(userId), sText, kDetailsRules);
         return outcome.bOk ? std::string() : outcome.sMessage;
     }
 
@@ -170,7 +180,8 @@ private:
 
     std::ostream& f_bar() { return streams.pBar ? *streams.pBar : streams.err; }
 
-    std::string sDetailsDir;
+    std::string sDetailsDir; // as the messages name it
+    int fdDetailsDir;        // where the files are made
     CliStreams& streams;
     size_t iUsers;
     size_t iDone = 0;
@@ -192,14 +203,17 @@ constexpr size_t kDetailsQueueBytes = size_t{64} << 20;
 constexpr size_t kDetailsDirectBytes = size_t{4} << 20;
 constexpr size_t kDetailsHeldBytes = size_t{256} << 20;
 
-// Runs the analysis of one table under one mode; bDetailsFailed set when a details file could not
-// be written. With pText the results lines are appended there (after sLead) and no rows returned.
+// Runs the analysis of one table under one mode, the details (when sDetailsDir is not empty) into
+// the open folder fdDetails; bDetailsFailed set when a details file could not be written. With
+// pText the results lines are appended there (after sLead) and no rows returned. The users that
+// could not be examined join setFailedUsers.
 RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& options, const std::string& sDetailsDir,
-                    CliStreams& streams, bool& bDetailsFailed, bool& bUsersFailed, std::string* pText = nullptr,
-                    const std::string& sLead = {})
+                    int fdDetails, CliStreams& streams, bool& bDetailsFailed, std::set<std::string>& setFailedUsers,
+                    std::string* pText = nullptr, const std::string& sLead = {})
 {
     Analyzer analyzer;
-    CliSink sink(sDetailsDir, streams, table.f_user_count());
+    CliSink sink(sDetailsDir, fdDetails, streams, table.f_user_count());
+    sink.pFailedUsers = &setFailedUsers;
     sink.pText = pText;
     sink.sLead = sLead;
     std::optional<SaveQueue> details;
@@ -222,18 +236,17 @@ RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& o
                               .extras = options.extras});
     sink.f_finish_details();
     bDetailsFailed = bDetailsFailed || sink.bDetailsFailed;
-    bUsersFailed = bUsersFailed || sink.bUserFailed;
     return {std::move(sink.vRows), std::move(sink.vMeasures), sink.f_done()};
 }
 
-int f_make_folder(const std::string& sDir, std::ostream& err)
+// The folder of outcome, or CLI_OUTPUT_ERROR after its message.
+int f_take_folder(FolderOutcome outcome, FolderHandle& folder, std::ostream& err)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(sDir, ec);
-    if (ec) {
-        err << "varnexa-cli: cannot create " << sDir << ": " << ec.message() << "\n";
+    if (!outcome.folder) {
+        err << "varnexa-cli: " << outcome.sMessage << "\n";
         return CLI_OUTPUT_ERROR;
     }
+    folder = std::move(outcome.folder);
     return CLI_OK;
 }
 
@@ -266,28 +279,35 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
             return CLI_USAGE_ERROR;
         }
     }
+    FolderHandle detailsFolder;
     if (!options.sDetailsDir.empty()) {
-        if (const int iCode = f_make_folder(options.sDetailsDir, streams.err); iCode != CLI_OK) {
+        if (const int iCode = f_take_folder(f_open_chosen_folder(options.sDetailsDir), detailsFolder, streams.err);
+            iCode != CLI_OK) {
             return iCode;
         }
     }
-    // Each analysed table with its source name (under --by-file) and its details folder.
+    // Each analysed table with its source name (under --by-file) and its details folder, by name
+    // and opened.
     std::vector<LoadedFile> vTables;
     std::vector<std::string> vDetailDirs;
+    std::vector<FolderHandle> vDetailFolders;
     if (options.bByFile) {
         for (size_t i = 0; i < vLoaded.size(); ++i) {
             // Each file's details in a folder of its own, numbered so that equal names stay apart.
             std::string sDir;
+            FolderHandle folder;
             if (!options.sDetailsDir.empty()) {
                 const std::string sBase = std::filesystem::path(vLoaded[i].sName).filename().string();
-                sDir = (std::filesystem::path(options.sDetailsDir)
-                        / (f_format_int(static_cast<long long>(i + 1)) + "-" + f_details_file_name(sBase)))
-                           .string();
-                if (const int iCode = f_make_folder(sDir, streams.err); iCode != CLI_OK) {
+                const std::string sSub = f_format_int(static_cast<long long>(i + 1)) + "-" + f_details_file_name(sBase);
+                sDir = (std::filesystem::path(options.sDetailsDir) / sSub).string();
+                if (const int iCode = f_take_folder(f_open_own_folder(detailsFolder.f_fd(), sSub, sDir), folder,
+                                                    streams.err);
+                    iCode != CLI_OK) {
                     return iCode;
                 }
             }
             vDetailDirs.push_back(sDir);
+            vDetailFolders.push_back(std::move(folder));
         }
         vTables = std::move(vLoaded);
     } else {
@@ -304,6 +324,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         UserTable table = vLoaded.size() == 1 ? std::move(vLoaded.front().table) : f_pooled(vLoaded);
         vTables.push_back({std::string(), std::move(table)});
         vDetailDirs.push_back(options.sDetailsDir);
+        vDetailFolders.push_back(std::move(detailsFolder));
     }
     const auto shard = f_read_shard(options.sShard);
     // Taken before the users are dealt out: every shard of one input names the same input.
@@ -316,7 +337,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
 
     const std::vector<AnalyzerMode> vModes = f_run_modes(options.mode);
     bool bDetailsFailed = false;
-    bool bUsersFailed = false; // a user could not be examined: the exit status says so
+    std::set<std::string> setFailedUsers; // users left out of a run: the exit status and the shard line say so
     std::vector<TidyRow> vTidy;
     std::string sBytes;
     size_t iRows = 0; // rows of the results file
@@ -326,22 +347,28 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
     for (size_t i = 0; i < vTables.size(); ++i) {
         if (format == Format::Results) { // one mode: the lines are written as the users are done
             const std::string sLead = options.bByFile ? f_results_source_lead(vTables[i].sName) : std::string();
-            iRows += f_run_table(vTables[i].table, vModes.front(), options, vDetailDirs[i], streams, bDetailsFailed,
-                                 bUsersFailed, &sBytes, sLead)
+            iRows += f_run_table(vTables[i].table, vModes.front(), options, vDetailDirs[i], vDetailFolders[i].f_fd(),
+                                 streams, bDetailsFailed, setFailedUsers, &sBytes, sLead)
                          .iRows;
             continue;
         }
         std::vector<RunRows> vRuns;
         for (const AnalyzerMode iMode : vModes) {
             std::string sDir = vDetailDirs[i];
+            FolderHandle modeFolder;
+            int fdDir = vDetailFolders[i].f_fd();
             if (vModes.size() > 1 && !sDir.empty()) {
                 // One folder per axiom, so the three accounts of a user do not overwrite each other.
-                sDir = (std::filesystem::path(sDir) / std::string(f_mode_name(iMode))).string();
-                if (const int iCode = f_make_folder(sDir, streams.err); iCode != CLI_OK) {
+                const std::string sMode(f_mode_name(iMode));
+                sDir = (std::filesystem::path(sDir) / sMode).string();
+                if (const int iCode = f_take_folder(f_open_own_folder(fdDir, sMode, sDir), modeFolder, streams.err);
+                    iCode != CLI_OK) {
                     return iCode;
                 }
+                fdDir = modeFolder.f_fd();
             }
-            vRuns.push_back(f_run_table(vTables[i].table, iMode, options, sDir, streams, bDetailsFailed, bUsersFailed));
+            vRuns.push_back(
+                f_run_table(vTables[i].table, iMode, options, sDir, fdDir, streams, bDetailsFailed, setFailedUsers));
         }
         // A user's rows stand together, one per mode; a user that a run could not examine is
         // missing from that run only.
@@ -358,18 +385,28 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
         }
     }
 
-    if (format == Format::Tidy) {
+    if (format == Format::Tidy || format == Format::Dta) {
         sBytes = f_tidy_text(vTidy, options.bByFile, f_tidy_extras(options.extras));
         iRows = vTidy.size();
     }
-    if (shard && format != Format::Xlsx) {
+    if (format == Format::Dta) {
+        const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
+        const SaveOutcome outcome =
+            f_table_stata_bytes(f_tidy_cell_table(f_read_text_table(sBytes).table), sTarget, sBytes);
+        if (!outcome.bOk) {
+            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
+            return CLI_OUTPUT_ERROR;
+        }
+    }
+    if (shard && format != Format::Xlsx && format != Format::Dta) {
         const ShardStamp stamp{shard->first,
                                shard->second,
                                std::string(f_mode_choice_name(options.mode)),
                                f_format_shortest(options.dConfidence),
                                format == Format::Tidy ? "tidy" : "results",
                                iRows,
-                               sInput};
+                               sInput,
+                               setFailedUsers.size()};
         sBytes += f_shard_line(stamp, format == Format::Tidy);
     }
     if (format == Format::Xlsx) {
@@ -384,7 +421,7 @@ int f_analyze(const Options& options, Format format, CliStreams& streams)
     if (const int iCode = f_write_output(options.sOutput, sBytes, streams); iCode != CLI_OK) {
         return iCode;
     }
-    if (bUsersFailed) {
+    if (!setFailedUsers.empty()) {
         return CLI_INPUT_ERROR;
     }
     return bDetailsFailed ? CLI_OUTPUT_ERROR : CLI_OK;
@@ -399,7 +436,7 @@ Format f_format_of(const CLI::App& command, const Options& options)
     const std::string& s = options.sOutput;
     std::string sEnd = s.size() > 5 ? s.substr(s.size() - 5) : std::string();
     std::transform(sEnd.begin(), sEnd.end(), sEnd.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return sEnd == ".xlsx" ? Format::Xlsx : Format::Results;
+    return sEnd == ".xlsx" ? Format::Xlsx : sEnd.ends_with(".dta") ? Format::Dta : Format::Results;
 }
 
 int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& streams)
@@ -488,9 +525,11 @@ CommandRun f_add_analyze_command(CLI::App& app)
     analyze
         ->add_option("--format", options.format,
                      "results: the results file as the window saves it (the default); tidy: one row per user and "
-                     "axiom, numbers in full, for statistics packages; xlsx: the tidy table as a workbook")
-        ->transform(f_choice<Format>({{"results", Format::Results}, {"tidy", Format::Tidy}, {"xlsx", Format::Xlsx}}))
-        ->option_text("results|tidy|xlsx");
+                     "axiom, numbers in full, for statistics packages; xlsx: the tidy table as a workbook; dta: "
+                     "the tidy table as a Stata file (also for a name ending in .dta)")
+        ->transform(f_choice<Format>(
+            {{"results", Format::Results}, {"tidy", Format::Tidy}, {"xlsx", Format::Xlsx}, {"dta", Format::Dta}}))
+        ->option_text("results|tidy|xlsx|dta");
     analyze->add_option("--details", options.sDetailsDir, "Write each user's details text into this folder")
         ->check(kFileName)
         ->option_text("DIR");
@@ -540,7 +579,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
         ->add_option("--v-budget", options.extras.exactVBudget.dSeconds,
                      "Seconds exact V may take per user besides its search nodes (default: no limit); with it the "
                      "results depend on the machine's speed and load and on --jobs")
-        ->check(kMemory.description("SECONDS"))
+        ->check(kSeconds)
         ->option_text("SECONDS");
     analyze
         ->add_option("--shard", options.sShard,

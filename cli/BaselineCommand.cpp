@@ -31,6 +31,11 @@ int f_run_baseline(const CLI::App& command, const BaselineCliOptions& options, C
             return iCode;
         }
     }
+    if (const int iCode = f_refuse_equal_outputs(command, "--output", options.common.sOutput, "--histogram-csv",
+                                                 options.sHistogramCsv, streams);
+        iCode != CLI_OK) {
+        return iCode;
+    }
     std::vector<LoadedFile> vLoaded;
     if (const int iCode = f_load_files(options.vFiles, streams, vLoaded, options.common.iJobs); iCode != CLI_OK) {
         return iCode;
@@ -65,6 +70,11 @@ int f_run_baseline(const CLI::App& command, const BaselineCliOptions& options, C
     params.dConfidence = options.common.dConfidence;
     params.iSets = options.iSets;
     params.iSeed = options.common.iSeed;
+    params.budget = f_cli_budget(options.common.dMaxMemoryGb);
+    params.budget.pRemedy = "raise --max-memory or lower --budgets-per-set";
+    if (const int iCode = f_refuse_beyond_budget(f_baseline_refusal(params), streams); iCode != CLI_OK) {
+        return iCode;
+    }
     BaselineResult result;
     {
         PowerProgressBar bar(streams);

@@ -22,6 +22,7 @@ constexpr CommandRun (*kCommands[])(CLI::App&) = {
     f_add_baseline_command,
     f_add_compare_command,
     f_add_merge_command,
+    f_add_summary_command,
 };
 
 // The tool itself; f_run_cli gives it an err that escapes control bytes.

@@ -174,13 +174,20 @@ inline const CLI::Validator kConfidence(
     },
     "NUMBER");
 
-// A memory budget in gigabytes: finite and above 0.
-inline const CLI::Validator kMemory(
-    [](std::string& s) -> std::string {
-        const auto d = f_read_finite(s);
-        return d && *d > 0.0 ? std::string{} : "must be a number of gigabytes above 0";
-    },
-    "GB");
+// An amount in sUnits (gigabytes, seconds): finite and above 0.
+inline CLI::Validator f_amount_above_zero(const std::string& sUnits, const std::string& sShown)
+{
+    return CLI::Validator(
+        [sProblem = "must be a number of " + sUnits + " above 0"](std::string& s) -> std::string {
+            const auto d = f_read_finite(s);
+            return d && *d > 0.0 ? std::string{} : sProblem;
+        },
+        sShown);
+}
+
+// A memory budget in gigabytes, and a time budget in seconds.
+inline const CLI::Validator kMemory = f_amount_above_zero("gigabytes", "GB");
+inline const CLI::Validator kSeconds = f_amount_above_zero("seconds", "SECONDS");
 
 // A number above 0, finite: a degree.
 inline const CLI::Validator kAboveZero(

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
@@ -43,6 +44,35 @@ std::optional<std::string> f_output_among_inputs(const std::string& sOutput, con
     return std::nullopt;
 }
 
+// The file a save of sPath makes or replaces, by path: links at the name followed (to a name not
+// made yet, too), then the links of its existing folders resolved.
+std::filesystem::path f_saved_path(const std::string& sPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path path = fs::absolute(sPath, ec);
+    for (int iHops = 0; iHops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++iHops) {
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : resolved;
+}
+
+// Whether the outputs sA and sB name one file: the same file (device and inode) where both exist,
+// else the same path as a save resolves it.
+bool f_same_output(const std::string& sA, const std::string& sB)
+{
+    struct stat a{}, b{};
+    if (::stat(sA.c_str(), &a) == 0 && ::stat(sB.c_str(), &b) == 0) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+    return f_saved_path(sA) == f_saved_path(sB);
+}
+
 } // namespace
 
 std::string f_command_footer(const std::string& sExample)
@@ -66,6 +96,23 @@ int f_refuse_output_among_inputs(const CLI::App& command, const std::string& sOu
         return CLI_USAGE_ERROR;
     }
     return CLI_OK;
+}
+
+int f_refuse_equal_outputs(const CLI::App& command, const std::string& sFirstOption, const std::string& sFirst,
+                           const std::string& sSecondOption, const std::string& sSecond, CliStreams& streams)
+{
+    for (const std::string& s : {sFirst, sSecond}) {
+        if (s.empty() || s == "-") {
+            return CLI_OK;
+        }
+    }
+    if (!f_same_output(sFirst, sSecond)) {
+        return CLI_OK;
+    }
+    const CLI::App* pTool = command.get_parent() ? command.get_parent() : &command;
+    streams.err << pTool->get_name() << ": " << sSecondOption << ": " << sSecond << " is the " << sFirstOption
+                << " file " << sFirst << " too\n";
+    return CLI_USAGE_ERROR;
 }
 
 int f_finish_output(std::ostream& out, std::ostream& err, int iCode)

@@ -28,6 +28,7 @@ CommandRun f_add_power_command(CLI::App& app);
 CommandRun f_add_baseline_command(CLI::App& app);
 CommandRun f_add_compare_command(CLI::App& app);
 CommandRun f_add_merge_command(CLI::App& app);
+CommandRun f_add_summary_command(CLI::App& app);
 
 // The exit statuses, one meaning each for every command, as --help closes with them.
 extern const char* const kExitStatus;
@@ -46,6 +47,12 @@ int f_usage_error(const CLI::App& command, CliStreams& streams, const std::strin
 // or the usage error.
 int f_refuse_output_among_inputs(const CLI::App& command, const std::string& sOutput,
                                  const std::vector<std::string>& vFiles, CliStreams& streams);
+
+// Refuses, before anything is read, two outputs that are one file (the same name, however
+// written, or the same device and inode where the file exists): the second would replace the
+// first. Empty names and "-" (standard output) are never refused. CLI_OK or the usage error.
+int f_refuse_equal_outputs(const CLI::App& command, const std::string& sFirstOption, const std::string& sFirst,
+                           const std::string& sSecondOption, const std::string& sSecond, CliStreams& streams);
 
 // Flushes out; a failed write to it is an output error.
 int f_finish_output(std::ostream& out, std::ostream& err, int iCode);

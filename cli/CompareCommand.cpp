@@ -32,6 +32,10 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
         iCode != CLI_OK) {
         return iCode;
     }
+    // Standard input is read once: the second treatment would be empty.
+    if (options.vFiles.size() == 2 && options.vFiles[0] == "-" && options.vFiles[1] == "-") {
+        return f_usage_error(command, streams, "FILE: A and B cannot both be - (standard input is read once)");
+    }
     const auto shard = f_read_shard(options.sShard);
     if (shard && f_power_xlsx(options.common)) {
         return f_usage_error(command, streams, "--shard: needs --format tidy (merge joins text)");
@@ -75,6 +79,10 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
             vShard.push_back(std::move(vPairs[i]));
         }
         vPairs = std::move(vShard);
+    }
+    params.budget = f_cli_budget(options.common.dMaxMemoryGb);
+    if (const int iCode = f_refuse_beyond_budget(f_compare_refusal(vPairs, params), streams); iCode != CLI_OK) {
+        return iCode;
     }
     std::vector<CompareResult> vResults;
     {

@@ -6,6 +6,7 @@
 #include "core/UsableCores.h"
 #include "workbook/IsolatedReader.h"
 #include "workbook/WorkbookImport.h"
+#include "workbook/WorkbookReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -185,11 +186,9 @@ int f_load_file(const std::string& sName, CliStreams& streams, UserTable& table,
         return f_fail(e);
     }
     if (S_ISREG(st.st_mode)) {
-        char sHead[4] = {};
+        char sHead[8] = {};
         const ssize_t n = ::pread(fd, sHead, sizeof sHead, 0);
-        const bool bZip = n == 4 && std::memcmp(sHead, "PK\x03\x04", 4) == 0;
-        const bool bOle = n == 4 && std::memcmp(sHead, "\xD0\xCF\x11\xE0", 4) == 0;
-        if (bZip || bOle) {
+        if (n > 0 && f_has_reader_magic(std::string_view(sHead, static_cast<size_t>(n)))) {
             const int iCode = f_import_workbook(sName, table, streams.err);
             if (iCode >= 0) {
                 ::close(fd);

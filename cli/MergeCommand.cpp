@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <istream>
@@ -175,16 +176,16 @@ int f_read_shard_text(const std::string& sName, CliStreams& streams, size_t& iBu
                 ++iLine;
                 iLineStart = iChecked + 1;
             } else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7f) {
-                return f_fail(sName + ":" + f_format_int(static_cast<long long>(iLine))
+                return f_fail(sName + ":" + std::to_string(iLine)
                               + ": binary bytes (not the results of varnexa-cli analyze)");
             }
         }
         if (sText.size() - iLineStart > kShardLineBytes) {
-            return f_fail(sName + ":" + f_format_int(static_cast<long long>(iLine))
+            return f_fail(sName + ":" + std::to_string(iLine)
                           + ": a line too long for the results of varnexa-cli analyze");
         }
         if (sText.size() > iBudget) {
-            return f_fail(sName + ": more than " + f_format_int(static_cast<long long>(kMergeBytes >> 30))
+            return f_fail(sName + ": more than " + std::to_string(kMergeBytes >> 30)
                           + " GB of shards in all (not the results of varnexa-cli analyze)");
         }
         if (r == 0) {
@@ -248,7 +249,7 @@ bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColu
         return !s.empty() && p == s.data() + s.size() && ec == std::errc{};
     };
     auto f_count = [](std::string_view s) {
-        long long i = 0;
+        uint64_t i = 0;
         const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
         return !s.empty() && p == s.data() + s.size() && ec == std::errc{};
     };
@@ -313,11 +314,11 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
         for (size_t at = sFirst.size(); at < sText.size();) {
             ++iLine;
             if (stamp) {
-                return f_refuse(sName + ":" + f_format_int(static_cast<long long>(iLine))
+                return f_refuse(sName + ":" + std::to_string(iLine)
                                 + ": a line after the shard line");
             }
             const auto f_bad_line = [&] {
-                return f_refuse(sName + ":" + f_format_int(static_cast<long long>(iLine))
+                return f_refuse(sName + ":" + std::to_string(iLine)
                                 + ": not a line of the results of varnexa-cli analyze");
             };
             if (sText.substr(at, kShardLead.size()) == kShardLead) {
@@ -328,7 +329,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
                 }
                 stamp = f_read_shard_line(sText.substr(at, end + 1 - sEnd.size() - at));
                 if (!stamp || stamp->sFormat != sKind) {
-                    return f_refuse(sName + ":" + f_format_int(static_cast<long long>(iLine))
+                    return f_refuse(sName + ":" + std::to_string(iLine)
                                     + ": its shard line cannot be read");
                 }
                 at = end + 1;
@@ -379,15 +380,22 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             return f_refuse(sName + ": no shard line at its end (not written by analyze --shard, or cut short)");
         }
         if (stamp->iRows != iRows) {
-            return f_refuse(sName + ": holds " + f_format_int(static_cast<long long>(iRows)) + " rows, its shard line "
-                            + f_format_int(static_cast<long long>(stamp->iRows)) + " (was it cut short?)");
+            return f_refuse(sName + ": holds " + std::to_string(iRows) + " rows, its shard line "
+                            + std::to_string(stamp->iRows) + " (was it cut short?)");
+        }
+        // The users a shard's run left out (beyond --max-memory) would be missing from the whole
+        // run without a word: the run named them; the count tells the shard to run again.
+        if (stamp->iRefused > 0) {
+            return f_refuse(sName + ": its run left out " + std::to_string(stamp->iRefused)
+                            + (stamp->iRefused == 1 ? " user" : " users")
+                            + " (named in that run's messages); the merged results would lack them");
         }
         if (!vStamps.empty()) {
             const ShardStamp& first = vStamps.front();
             std::string sOther;
             if (stamp->iN != first.iN) {
-                sOther = "of " + f_format_int(static_cast<long long>(stamp->iN)) + " shards, not "
-                         + f_format_int(static_cast<long long>(first.iN));
+                sOther = "of " + std::to_string(stamp->iN) + " shards, not "
+                         + std::to_string(first.iN);
             } else if (stamp->sMode != first.sMode) {
                 sOther = "mode " + stamp->sMode + ", not " + first.sMode;
             } else if (stamp->sConfidence != first.sConfidence) {
@@ -400,8 +408,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             }
             for (size_t j = 0; j < vStamps.size(); ++j) {
                 if (vStamps[j].iK == stamp->iK) {
-                    return f_refuse(sName + ": shard " + f_format_int(static_cast<long long>(stamp->iK)) + "/"
-                                    + f_format_int(static_cast<long long>(stamp->iN)) + " is "
+                    return f_refuse(sName + ": shard " + std::to_string(stamp->iK) + "/"
+                                    + std::to_string(stamp->iN) + " is "
                                     + options.vFiles[j] + " too");
                 }
             }
@@ -411,7 +419,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
     const size_t iN = vStamps.front().iN;
     for (size_t k = 1; k <= iN; ++k) {
         if (std::none_of(vStamps.begin(), vStamps.end(), [k](const ShardStamp& s) { return s.iK == k; })) {
-            return f_refuse("shard " + f_format_int(static_cast<long long>(k)) + "/" + f_format_int(static_cast<long long>(iN))
+            return f_refuse("shard " + std::to_string(k) + "/" + std::to_string(iN)
                             + " is missing");
         }
     }

@@ -79,6 +79,10 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
                                         + " mu=" + f_format_shortest(params.dMu) + " measures=" + options.sMeasures);
         table = f_shard_of(table, shard->first, shard->second);
     }
+    params.budget = f_cli_budget(options.common.dMaxMemoryGb);
+    if (const int iCode = f_refuse_beyond_budget(f_power_refusal(table, params), streams); iCode != CLI_OK) {
+        return iCode;
+    }
     std::vector<PowerResult> vResults;
     {
         PowerProgressBar bar(streams);

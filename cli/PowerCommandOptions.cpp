@@ -45,6 +45,13 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
         ->transform(CLI::IsMember(std::vector<std::string> {"tidy", "xlsx"}, CLI::ignore_case))
         ->option_text("tidy|xlsx");
     command
+        .add_option("--max-memory", options.dMaxMemoryGb,
+                    "Memory the examinations under way may take together, in GB (default: 4, or half the machine's "
+                    "where that is less); a subject (for baseline, a set) that may need more alone ends the run with "
+                    "a message and exit status 1")
+        ->check(kMemory)
+        ->option_text("GB");
+    command
         .add_option("--output,-o", options.sOutput,
                     "Write the table here instead of standard output (-); a name ending in .xlsx writes a workbook")
         ->check(kFileName)
@@ -56,6 +63,15 @@ unsigned f_power_jobs(const PowerCommandOptions& options)
     // A huge --jobs would only exhaust the system's threads.
     const unsigned iCores = f_usable_cores();
     return options.iJobs == 0 ? iCores : std::min(options.iJobs, 4 * iCores);
+}
+
+int f_refuse_beyond_budget(const std::string& sRefusal, CliStreams& streams)
+{
+    if (sRefusal.empty()) {
+        return CLI_OK;
+    }
+    streams.err << "varnexa-cli: " << sRefusal << "\n";
+    return CLI_INPUT_ERROR;
 }
 
 bool f_power_xlsx(const PowerCommandOptions& options)
@@ -148,7 +164,7 @@ std::string f_power_run_fingerprint(const UserTable& table, const std::string& s
 std::string f_power_shard_line(size_t iK, size_t iN, const std::string& sMode, double dConfidence,
                                const std::string& sFormat, size_t iRows, const std::string& sInput)
 {
-    return f_shard_line({iK, iN, sMode, f_format_shortest(dConfidence), sFormat, iRows, sInput}, true);
+    return f_shard_line({iK, iN, sMode, f_format_shortest(dConfidence), sFormat, iRows, sInput, 0}, true);
 }
 
 } // namespace varnexa

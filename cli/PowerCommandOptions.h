@@ -1,5 +1,5 @@
 // What power, baseline and compare share: their common options (--seed, --jobs, --mode,
-// --confidence, --format, -o), the progress bar and the writing of their table.
+// --confidence, --format, -o, --max-memory), the progress bar and the writing of their table.
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
@@ -25,6 +25,7 @@ struct PowerCommandOptions
     unsigned iJobs = 0; // 0: every usable core
     std::string sFormat; // tidy or xlsx; empty: by the output's extension
     std::string sOutput;
+    double dMaxMemoryGb = 0.0; // 0: the default budget
 };
 
 // Adds the common options; bAll admits --mode all (one row per subject and axiom).
@@ -32,6 +33,10 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
 
 // The threads of a run: --jobs, or every usable core.
 unsigned f_power_jobs(const PowerCommandOptions& options);
+
+// The refusal of a run whose work would not fit --max-memory (sRefusal, empty when it fits): the
+// message and exit status 1, as analyze gives for a user beyond it; CLI_OK when it fits.
+int f_refuse_beyond_budget(const std::string& sRefusal, CliStreams& streams);
 
 // Whether the table goes out as a workbook: --format xlsx, or -o naming a .xlsx file.
 bool f_power_xlsx(const PowerCommandOptions& options);

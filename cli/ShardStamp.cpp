@@ -1,7 +1,6 @@
 #include "cli/ShardStamp.h"
 
 #include "cli/CliValidators.h"
-#include "core/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,10 +11,12 @@ namespace varnexa {
 
 std::string f_shard_line(const ShardStamp& stamp, bool bTidy)
 {
-    return std::string(kShardLead) + f_format_int(static_cast<long long>(stamp.iK)) + "/"
-           + f_format_int(static_cast<long long>(stamp.iN)) + " mode=" + stamp.sMode + " confidence="
-           + stamp.sConfidence + " format=" + stamp.sFormat + " rows=" + f_format_int(static_cast<long long>(stamp.iRows))
-           + " input=" + stamp.sInput + (bTidy ? "\n" : "\r\n");
+    // Counts as unsigned: a shard of 2^64 - 1 reads back as it was written.
+    return std::string(kShardLead) + std::to_string(stamp.iK) + "/" + std::to_string(stamp.iN) + " mode="
+           + stamp.sMode + " confidence=" + stamp.sConfidence + " format=" + stamp.sFormat
+           + " rows=" + std::to_string(stamp.iRows) + " input=" + stamp.sInput
+           + (stamp.iRefused > 0 ? " refused=" + std::to_string(stamp.iRefused) : std::string())
+           + (bTidy ? "\n" : "\r\n");
 }
 
 std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
@@ -42,12 +43,19 @@ std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
     const auto format = f_value(3, "format=");
     const auto rows = f_value(4, "rows=");
     const auto input = f_value(5, "input=");
+    const auto refused = f_value(6, "refused=");
+    // A count in full, unsigned and in range.
+    auto f_count = [](const std::string& s, size_t& i) {
+        const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
+        return ec == std::errc{} && p == s.data() + s.size();
+    };
     size_t iRows = 0;
-    if (vWords.size() != 6 || !shard || !mode || !confidence || !format || !rows || !input
-        || std::from_chars(rows->data(), rows->data() + rows->size(), iRows).ptr != rows->data() + rows->size()) {
+    size_t iRefused = 0;
+    if (vWords.size() < 6 || vWords.size() > 7 || !shard || !mode || !confidence || !format || !rows || !input
+        || !f_count(*rows, iRows) || (vWords.size() == 7 && (!refused || !f_count(*refused, iRefused) || iRefused == 0))) {
         return std::nullopt;
     }
-    return ShardStamp{shard->first, shard->second, *mode, *confidence, *format, iRows, *input};
+    return ShardStamp{shard->first, shard->second, *mode, *confidence, *format, iRows, *input, iRefused};
 }
 
 std::string f_input_fingerprint(const UserTable& table)

@@ -14,7 +14,9 @@ namespace varnexa {
 // of shards whole and of one run. It stands last, after the rows, so the header stays the first
 // line for whatever reads a shard as a table, and it is written only once every row is: a shard
 // cut short at a line end lacks it.
-//   # varnexa-cli shard K/N mode=M confidence=C format=F rows=R input=HEX
+//   # varnexa-cli shard K/N mode=M confidence=C format=F rows=R input=HEX [refused=U]
+// refused=U (only when U > 0) counts the users the run left out of the shard (beyond
+// --max-memory): a merge of it would lack them, so merge refuses it.
 inline constexpr std::string_view kShardLead = "# varnexa-cli shard ";
 
 struct ShardStamp
@@ -26,6 +28,7 @@ struct ShardStamp
     std::string sFormat;
     size_t iRows = 0;
     std::string sInput;
+    size_t iRefused = 0; // users left out of the shard's rows
 };
 
 // The shard line of stamp, with the line end of the results file (CR LF) or of the tidy table (LF).

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
 #include <random>
+#include <signal.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace varnexa {
@@ -36,9 +39,9 @@ int FileOps::f_open_new(int fdFolder, const std::string& sName)
     return ::openat(fdFolder, sName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-int FileOps::f_open_existing(int fdFolder, const std::string& sName, bool bTruncate)
+int FileOps::f_open_existing(int fdFolder, const std::string& sName)
 {
-    return ::openat(fdFolder, sName.c_str(), O_WRONLY | O_CLOEXEC | (bTruncate ? O_TRUNC | O_NOFOLLOW : 0));
+    return ::openat(fdFolder, sName.c_str(), O_WRONLY | O_CLOEXEC);
 }
 
 ssize_t FileOps::f_write(int fd, const char* p, size_t n)
@@ -116,8 +119,10 @@ std::string f_save_error_message(int iErrno, const std::string& sFullPath)
         break;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         sPattern = "Disk full while accessing %1.";
+        break;
+    case EFBIG:
+        sPattern = "%1 would pass the file size limit.";
         break;
     case EIO:
         sPattern = "A hardware I/O error was reported while accessing %1.";
@@ -134,6 +139,11 @@ std::string f_save_error_message(int iErrno, const std::string& sFullPath)
 std::string f_save_link_message(const std::string& sFullPath)
 {
     return f_replace_path("%1 is a symbolic link and was not written.", sFullPath);
+}
+
+std::string f_temporary_file_message(const std::string& sFolder, int iErrno)
+{
+    return "cannot create a temporary file in " + sFolder + ": " + std::generic_category().message(iErrno);
 }
 
 namespace {
@@ -155,10 +165,10 @@ int f_write_all(FileOps& ops, int fd, std::string_view sText)
     return 0;
 }
 
-// Writes into an existing file (or device) itself: truncated when it is a regular file.
-int f_write_in_place(FileOps& ops, int fdFolder, const std::string& sName, std::string_view sText, bool bTruncate)
+// Writes into a device or FIFO itself.
+int f_write_in_place(FileOps& ops, int fdFolder, const std::string& sName, std::string_view sText)
 {
-    const int fd = ops.f_open_existing(fdFolder, sName, bTruncate);
+    const int fd = ops.f_open_existing(fdFolder, sName);
     if (fd < 0) {
         return errno;
     }
@@ -219,10 +229,11 @@ struct Place
     }
 };
 
-// Resolves sPath to its folder and name: the folder opened by the system (links and ".." in it
-// taken as the system takes them), then each link at the name read and its target taken relative
-// to the folder that holds the link. A loop gives ELOOP; 0 or the errno.
-int f_resolve(const std::string& sPath, bool bFollowLinks, Place& place)
+// Resolves sPath, taken relative to fdStart, to its folder and name: the folder opened by the
+// system (links and ".." in it taken as the system takes them), then each link at the name read
+// and its target taken relative to the folder that holds the link. A loop gives ELOOP; 0 or the
+// errno.
+int f_resolve(int fdStart, const std::string& sPath, bool bFollowLinks, Place& place)
 {
     namespace fs = std::filesystem;
     fs::path path = sPath;
@@ -232,7 +243,7 @@ int f_resolve(const std::string& sPath, bool bFollowLinks, Place& place)
             return EISDIR; // a folder's name, never a file's
         }
         const fs::path folder = path.parent_path();
-        const int iBase = path.is_absolute() || place.fdFolder < 0 ? AT_FDCWD : place.fdFolder;
+        const int iBase = path.is_absolute() ? AT_FDCWD : place.fdFolder >= 0 ? place.fdFolder : fdStart;
         const int fd = ::openat(iBase, folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             return errno;
@@ -280,15 +291,23 @@ int f_resolve(const std::string& sPath, bool bFollowLinks, Place& place)
     return ELOOP;
 }
 
-// The save into the resolved place; 0 or the errno.
-int f_save_at(const Place& place, std::string_view sText, FileOps& ops, const SaveRules& rules)
+// Why a save into its place failed: the errno, and whether it was the temporary file that the
+// folder refused.
+struct SaveFailure
+{
+    int iErrno = 0;
+    bool bTemporary = false;
+};
+
+// The save into the resolved place.
+SaveFailure f_save_at(const Place& place, std::string_view sText, FileOps& ops, const SaveRules& rules)
 {
     const int fdFolder = place.fdFolder;
     const std::string& sTarget = place.sName;
     // A device, FIFO or terminal is the destination itself: replacing it would lose the output
     // (and, for root, the device).
     if (place.bDevice) {
-        return f_write_in_place(ops, fdFolder, sTarget, sText, false);
+        return {f_write_in_place(ops, fdFolder, sTarget, sText)};
     }
     const bool bRegular = place.bExists && S_ISREG(place.st.st_mode);
     if (rules.bKeepSame && bRegular && static_cast<size_t>(place.st.st_size) == sText.size()) {
@@ -300,7 +319,7 @@ int f_save_at(const Place& place, std::string_view sText, FileOps& ops, const Sa
                 ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && f_descriptor_holds(fd, st.st_size, sText);
             ::close(fd);
             if (bSame) {
-                return 0;
+                return {};
             }
         }
     }
@@ -313,16 +332,16 @@ int f_save_at(const Place& place, std::string_view sText, FileOps& ops, const Sa
         if (fdUnnamed >= 0) {
             if (const int e = f_write_all(ops, fdUnnamed, sText); e != 0) {
                 ops.f_close(fdUnnamed); // the unnamed file goes with its descriptor
-                return e;
+                return {e};
             }
             const bool bNamed = ops.f_link_unnamed(fdUnnamed, fdFolder, sTarget) == 0;
             if (ops.f_close(fdUnnamed) != 0 && bNamed) {
                 const int e = errno;
                 ops.f_unlink(fdFolder, sTarget);
-                return e;
+                return {e};
             }
             if (bNamed) {
-                return 0;
+                return {};
             }
         }
     }
@@ -338,17 +357,11 @@ int f_save_at(const Place& place, std::string_view sText, FileOps& ops, const Sa
         sTemp = sName;
         fd = ops.f_open_new(fdFolder, sTemp);
         if (fd < 0 && errno != EEXIST) {
-            const int e = errno;
-            // A folder the user may not write to can still hold a file the user may write.
-            if ((e == EACCES || e == EPERM) && bRegular) {
-                const int eInPlace = f_write_in_place(ops, fdFolder, sTarget, sText, true);
-                return eInPlace == 0 ? 0 : e;
-            }
-            return e;
+            return {errno, true};
         }
     }
     if (fd < 0) {
-        return EEXIST;
+        return {EEXIST, true};
     }
     if (place.bExists) {
         (void)::fchmod(fd, place.st.st_mode & 07777); // the replacement keeps the old file's permissions
@@ -357,35 +370,103 @@ int f_save_at(const Place& place, std::string_view sText, FileOps& ops, const Sa
     if (const int e = f_write_all(ops, fd, sText); e != 0) {
         ops.f_close(fd);
         ops.f_unlink(fdFolder, sTemp);
-        return e;
+        return {e};
     }
     if (ops.f_close(fd) != 0) {
         const int e = errno;
         ops.f_unlink(fdFolder, sTemp);
-        return e;
+        return {e};
     }
     if (ops.f_rename(fdFolder, sTemp, sTarget) != 0) {
         const int e = errno;
         ops.f_unlink(fdFolder, sTemp);
-        return e;
+        return {e};
     }
-    return 0;
+    return {};
 }
+
+// The folder a save resolved to, as the system names it, for a message; sShownPath's folder
+// where the system cannot say.
+std::string f_folder_name(const Place& place, const std::string& sShownPath)
+{
+    char sProc[40];
+    std::snprintf(sProc, sizeof sProc, "/proc/self/fd/%d", place.fdFolder);
+    std::string sFolder(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(sProc, sFolder.data(), sFolder.size());
+    if (n > 0 && static_cast<size_t>(n) < sFolder.size() && sFolder[0] == '/') {
+        sFolder.resize(static_cast<size_t>(n));
+        return sFolder;
+    }
+    return std::filesystem::path(f_full_path(sShownPath)).parent_path().string();
+}
+
+// Blocks SIGXFSZ on this thread for its lifetime, so a write past the file size limit fails
+// with EFBIG instead of ending the process. The signal the kernel then queues for the thread is
+// taken before the old mask comes back, or it would end the process at that moment. A thread
+// that blocks SIGXFSZ already is left as it is.
+class FileSizeSignalBlock
+{
+public:
+    FileSizeSignalBlock()
+    {
+        sigemptyset(&setSignal);
+        sigaddset(&setSignal, SIGXFSZ);
+        bBlocked = ::pthread_sigmask(SIG_BLOCK, &setSignal, &setOld) == 0 && !sigismember(&setOld, SIGXFSZ);
+    }
+    ~FileSizeSignalBlock()
+    {
+        if (!bBlocked) {
+            return;
+        }
+        const int iSaved = errno;
+        const timespec zero{};
+        while (::sigtimedwait(&setSignal, nullptr, &zero) == SIGXFSZ) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
+        errno = iSaved;
+    }
+    FileSizeSignalBlock(const FileSizeSignalBlock&) = delete;
+    FileSizeSignalBlock& operator=(const FileSizeSignalBlock&) = delete;
+
+private:
+    sigset_t setSignal{}, setOld{};
+    bool bBlocked = false;
+};
 
 } // namespace
 
-SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops, const SaveRules& rules)
+SaveOutcome f_save_text_file_at(int fdFolder, const std::string& sName, const std::string& sShownPath,
+                                std::string_view sText, FileOps& ops, const SaveRules& rules)
 {
+    const FileSizeSignalBlock block;
     // The full path is worked out only for a message, since it asks for the current folder.
     Place place;
-    int e = f_resolve(sPath, rules.bFollowLinks, place);
-    if (e == 0 && place.bLink) {
-        return {false, f_save_link_message(f_full_path(sPath))};
+    SaveFailure failure{f_resolve(fdFolder, sName, rules.bFollowLinks, place)};
+    if (failure.iErrno == 0 && place.bLink) {
+        return {false, f_save_link_message(f_full_path(sShownPath))};
     }
-    if (e == 0) {
-        e = f_save_at(place, sText, ops, rules);
+    if (failure.iErrno == 0) {
+        failure = f_save_at(place, sText, ops, rules);
     }
-    return e == 0 ? SaveOutcome{true, {}} : SaveOutcome{false, f_save_error_message(e, f_full_path(sPath))};
+    if (failure.iErrno == 0) {
+        return {true, {}};
+    }
+    if (failure.bTemporary) {
+        return {false, f_temporary_file_message(f_folder_name(place, sShownPath), failure.iErrno)};
+    }
+    return {false, f_save_error_message(failure.iErrno, f_full_path(sShownPath))};
+}
+
+SaveOutcome f_save_text_file_at(int fdFolder, const std::string& sName, const std::string& sShownPath,
+                                std::string_view sText, const SaveRules& rules)
+{
+    FileOps ops;
+    return f_save_text_file_at(fdFolder, sName, sShownPath, sText, ops, rules);
+}
+
+SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops, const SaveRules& rules)
+{
+    return f_save_text_file_at(AT_FDCWD, sPath, sPath, sText, ops, rules);
 }
 
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, const SaveRules& rules)

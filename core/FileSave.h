@@ -15,9 +15,8 @@ class FileOps
 public:
     virtual ~FileOps() = default;
     virtual int f_open_new(int fdFolder, const std::string& sName); // creates, fails when it exists
-    // For writing, never creates. With bTruncate (a regular file) a link at sName is not followed;
-    // without it (a device, a FIFO) the name is followed as the system does.
-    virtual int f_open_existing(int fdFolder, const std::string& sName, bool bTruncate);
+    // For writing into a device or a FIFO, never creates; the name is followed as the system does.
+    virtual int f_open_existing(int fdFolder, const std::string& sName);
     virtual ssize_t f_write(int fd, const char* p, size_t n);
     virtual int f_close(int fd);
     virtual int f_rename(int fdFolder, const std::string& sFrom, const std::string& sTo);
@@ -53,11 +52,21 @@ struct SaveRules
 // Folders, ".." and links are resolved as the system resolves them (a link's target relative to
 // the link's real folder), so the file written is the one stat() names. What is not a regular
 // file (a device, a FIFO, /dev/stdout) is written into directly, never replaced. When the folder
-// refuses the temporary file but the file itself may be written, it is written in place. Failure
-// texts name the file's full path.
+// refuses the temporary file the save fails and the old file stays whole: written in place, a
+// failure halfway (a full disk) would leave part of the new text in it. Failure texts name the
+// file's full path. SIGXFSZ is blocked on the calling thread while it saves, so a file size limit
+// fails the save with a message instead of ending the process.
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, FileOps& ops,
                              const SaveRules& rules = {});
 SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, const SaveRules& rules = {});
+
+// The same save of sName taken relative to the open folder fdFolder (AT_FDCWD: the current
+// folder), for files that must land in a folder already opened without following links;
+// sShownPath names the file in messages.
+SaveOutcome f_save_text_file_at(int fdFolder, const std::string& sName, const std::string& sShownPath,
+                                std::string_view sText, FileOps& ops, const SaveRules& rules = {});
+SaveOutcome f_save_text_file_at(int fdFolder, const std::string& sName, const std::string& sShownPath,
+                                std::string_view sText, const SaveRules& rules = {});
 
 // Whether sPath is a regular file (links followed) holding exactly sText. Anything else, and any
 // failure to read it, is false.
@@ -68,5 +77,8 @@ std::string f_save_error_message(int iErrno, const std::string& sFullPath);
 
 // The message for a symbolic link that a save under bFollowLinks false left alone.
 std::string f_save_link_message(const std::string& sFullPath);
+
+// The message for a save that could not make its temporary file in the folder sFolder.
+std::string f_temporary_file_message(const std::string& sFolder, int iErrno);
 
 } // namespace varnexa

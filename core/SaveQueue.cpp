@@ -1,6 +1,7 @@
 #include "core/SaveQueue.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <new>
 
 namespace varnexa {
@@ -19,10 +20,16 @@ SaveQueue::~SaveQueue()
 
 void SaveQueue::f_save(std::string sPath, std::string sText)
 {
+    std::string sName = sPath;
+    f_save_at(AT_FDCWD, std::move(sName), std::move(sPath), std::move(sText));
+}
+
+void SaveQueue::f_save_at(int fdFolder, std::string sName, std::string sShownPath, std::string sText)
+{
     std::unique_lock lock(mutex);
     if (writers->f_started() == 0) {
         iPendingBytes += sText.size();
-        Job job{iQueued++, std::move(sPath), std::move(sText)};
+        Job job{iQueued++, fdFolder, std::move(sName), std::move(sShownPath), std::move(sText)};
         f_save_job(job, lock);
         return;
     }
@@ -32,7 +39,7 @@ void SaveQueue::f_save(std::string sPath, std::string sText)
         room.wait(lock, [&] { return dqJobs.empty() || iPendingBytes + sText.size() <= iMaxPendingBytes; });
     }
     iPendingBytes += sText.size();
-    dqJobs.push_back({iQueued++, std::move(sPath), std::move(sText)});
+    dqJobs.push_back({iQueued++, fdFolder, std::move(sName), std::move(sShownPath), std::move(sText)});
     // Writers are woken for a batch, not for each file: a wake-up costs more than a small file.
     const bool bWake = dqJobs.size() >= kBatchFiles || iPendingBytes >= kBatchBytes;
     lock.unlock();
@@ -85,7 +92,7 @@ void SaveQueue::f_save_job(Job& job, std::unique_lock<std::mutex>& lock)
     lock.unlock();
     SaveOutcome outcome;
     try {
-        outcome = f_save_text_file(job.sPath, job.sText, saveRules);
+        outcome = f_save_text_file_at(job.fdFolder, job.sName, job.sPath, job.sText, saveRules);
     } catch (const std::bad_alloc&) {
         outcome.sMessage = "Out of memory.";
     }

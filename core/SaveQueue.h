@@ -28,6 +28,9 @@ public:
     SaveQueue& operator=(const SaveQueue&) = delete;
 
     void f_save(std::string sPath, std::string sText);
+    // sName in the open folder fdFolder, which must stay open until the queue has finished;
+    // sShownPath names it in messages.
+    void f_save_at(int fdFolder, std::string sName, std::string sShownPath, std::string sText);
     // A file saved elsewhere, in its place in the order: its failure message, or nothing.
     void f_saved_elsewhere(std::string sFailure);
 
@@ -39,7 +42,8 @@ private:
     struct Job
     {
         size_t iIndex;
-        std::string sPath, sText;
+        int fdFolder;
+        std::string sName, sPath, sText;
     };
 
     void f_work(const std::stop_token& stop);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         std::abort();
     }
     for (const auto& [iRow, cells] : pieces.f_rows()) {
-        if (iRow < 0 || iRow >= reader::kMaxRows || cells.size() > static_cast<size_t>(kMaxWorkbookColumns)) {
+        if (iRow < 0 || iRow >= reader::kMaxRows || cells.size() > static_cast<size_t>(iRow == 0 ? kMaxSheetColumns : kMaxWorkbookColumns)) {
             std::abort();
         }
         for (const std::string& sCell : cells) {

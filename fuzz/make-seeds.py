@@ -9,8 +9,8 @@ import sys
 import tempfile
 
 out, make_workbooks = sys.argv[1], sys.argv[2]
-seeds = {name: os.path.join(out, name) for name in ("scan_matrix", "number_text", "workbook", "freexl", "reader_protocol",
-                                                    "analyzer")}
+seeds = {name: os.path.join(out, name) for name in ("scan_matrix", "number_text", "workbook", "freexl", "stata",
+                                                    "reader_protocol", "analyzer")}
 for path in seeds.values():
     os.makedirs(path, exist_ok=True)
 
@@ -34,6 +34,10 @@ with tempfile.TemporaryDirectory() as tmp:
             put("workbook", name, data)
             if name.endswith(".xls"):
                 put("freexl", name, data)
+dta = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "dta")
+for name in sorted(os.listdir(dta)):
+    with open(os.path.join(dta, name), "rb") as f:
+        put("stata", name, f.read())
 put("reader_protocol", "cells", b"C\0\0\0\0\0\0\1\0\0\0uC\0\0\0\0\1\0\2\0\0\0" b"12D")
 # A wide row: column 300 (0x012C), past E.
 put("reader_protocol", "wide", b"C\1\0\0\0\x2C\x01\1\0\0\0" b"7D")

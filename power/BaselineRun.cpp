@@ -55,11 +55,18 @@ void BaselineMeasure::f_add(const BaselineMeasure& other)
     }
 }
 
+namespace {
+
+const Measures kBaselineMeasures {Measure::E, Measure::Ccei};
+
+} // namespace
+
 BaselineResult f_baseline_run(const std::vector<Selection>& vBudgets, const BaselineParams& params, unsigned iJobs,
                               const std::stop_token& stop, const std::function<void(size_t, size_t)>& fnProgress)
 {
     std::vector<BaselineResult> vStreams(kBaselineStreams);
-    const Measures measures {Measure::E, Measure::Ccei};
+    const Measures measures = kBaselineMeasures;
+    const uint64_t iNeed = f_user_peak_bytes(params.iBudgetsPerSet, 0, params.mode, measures);
     f_run_units(
         kBaselineStreams, iJobs, stop,
         [&](size_t k, Analyzer& analyzer, const std::stop_token& st) {
@@ -81,7 +88,8 @@ BaselineResult f_baseline_run(const std::vector<Selection>& vBudgets, const Base
             if (fnProgress) {
                 fnProgress(iDone, kBaselineStreams);
             }
-        });
+        },
+        {params.budget.iBytes, [&](size_t) { return iNeed; }});
     BaselineResult result;
     if (stop.stop_requested()) {
         return result;
@@ -91,6 +99,13 @@ BaselineResult f_baseline_run(const std::vector<Selection>& vBudgets, const Base
         result.ccei.f_add(stream.ccei);
     }
     return result;
+}
+
+std::string f_baseline_refusal(const BaselineParams& params)
+{
+    const uint64_t iNeed = f_user_peak_bytes(params.iBudgetsPerSet, 0, params.mode, kBaselineMeasures);
+    return params.budget.f_fits(iNeed) ? std::string()
+                                       : "each set: " + params.budget.f_refusal_text(params.iBudgetsPerSet, iNeed);
 }
 
 } // namespace varnexa

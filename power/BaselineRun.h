@@ -3,12 +3,14 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "analyzer/MemoryBudget.h"
 #include "core/Selection.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace varnexa {
@@ -20,6 +22,9 @@ struct BaselineParams
     uint64_t iSets = 1000; // R
     size_t iBudgetsPerSet = 50; // T
     uint64_t iSeed = 0;
+    // What the sets examined at once may take together; sets that would not fit alone are
+    // refused by f_baseline_refusal before the run.
+    MemoryBudget budget{};
 };
 
 // The histogram of the baseline: kBaselineBins bins of equal width over [0, 1], the last closed.
@@ -56,5 +61,9 @@ inline constexpr uint64_t kBaselineStreams = 256;
 BaselineResult f_baseline_run(const std::vector<Selection>& vBudgets, const BaselineParams& params, unsigned iJobs,
                               const std::stop_token& stop,
                               const std::function<void(size_t iDone, size_t iUnits)>& fnProgress = {});
+
+// "each set: T choices need about X GB; ..." when one set's examination would not fit
+// params.budget; empty when it fits. Asked before f_baseline_run.
+std::string f_baseline_refusal(const BaselineParams& params);
 
 } // namespace varnexa

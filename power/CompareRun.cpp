@@ -114,14 +114,26 @@ struct StreamCounts
     uint64_t iBelowMax = 0;
 };
 
+const Measures kCompareMeasures {Measure::Ccei};
+
+// The choices of the pair's largest examination: a mixed set has as many as the first treatment.
+size_t f_pair_choices(const ComparePair& pair)
+{
+    return std::max(pair.vFirst.size(), pair.vSecond.size());
+}
+
 } // namespace
 
 std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs, const CompareParams& params,
                                          unsigned iJobs, const std::stop_token& stop,
                                          const std::function<void(size_t, size_t)>& fnProgress)
 {
-    const Measures measures {Measure::Ccei};
+    const Measures measures = kCompareMeasures;
     const size_t iPairs = vPairs.size();
+    std::vector<uint64_t> vNeed(iPairs);
+    for (size_t s = 0; s < iPairs; ++s) {
+        vNeed[s] = f_user_peak_bytes(f_pair_choices(vPairs[s]), 0, params.mode, measures);
+    }
     const size_t iUnits = iPairs + iPairs * kStreamsPerSubject;
     std::vector<CompareResult> vResults(iPairs);
     size_t iDoneBefore = 0;
@@ -140,7 +152,8 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
             if (fnProgress) {
                 fnProgress(iDone, iUnits);
             }
-        });
+        },
+        {params.budget.iBytes, [&](size_t s) { return vNeed[s]; }});
     if (stop.stop_requested()) {
         return {};
     }
@@ -177,7 +190,8 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
             if (fnProgress) {
                 fnProgress(iDoneBefore + iDone, iUnits);
             }
-        });
+        },
+        {params.budget.iBytes, [&](size_t iUnit) { return vNeed[iUnit / kStreamsPerSubject]; }});
     if (stop.stop_requested()) {
         return {};
     }
@@ -189,6 +203,18 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
         f_compare_p_values(vResults[s]);
     }
     return vResults;
+}
+
+std::string f_compare_refusal(const std::vector<ComparePair>& vPairs, const CompareParams& params)
+{
+    for (const ComparePair& pair : vPairs) {
+        const size_t n = f_pair_choices(pair);
+        if (const uint64_t iNeed = f_user_peak_bytes(n, 0, params.mode, kCompareMeasures);
+            !params.budget.f_fits(iNeed)) {
+            return "user " + pair.sUser + ": " + params.budget.f_refusal_text(n, iNeed);
+        }
+    }
+    return std::string();
 }
 
 } // namespace varnexa

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "analyzer/MemoryBudget.h"
 #include "core/UserTable.h"
 
 #include <cstdint>
@@ -56,6 +57,9 @@ struct CompareParams
     double dMu = 0.0; // the share of mixed choices replaced by a uniform one
     double dEpsilon = 0.0001;
     uint64_t iSeed = 0;
+    // What the examinations under way may take together; a subject whose own would not fit is
+    // refused by f_compare_refusal before the run.
+    MemoryBudget budget{};
 };
 
 struct CompareResult
@@ -82,5 +86,10 @@ void f_compare_p_values(CompareResult& result);
 std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs, const CompareParams& params,
                                          unsigned iJobs, const std::stop_token& stop,
                                          const std::function<void(size_t iDone, size_t iUnits)>& fnProgress = {});
+
+// "user ID: N choices need about X GB; ..." for the first pair whose examinations (either
+// treatment's, and the mixed sets) would not fit params.budget; empty when every pair fits.
+// Asked before f_compare_run.
+std::string f_compare_refusal(const std::vector<ComparePair>& vPairs, const CompareParams& params);
 
 } // namespace varnexa

@@ -50,6 +50,16 @@ Measures f_power_measures(const PowerParams& params)
     return params.bExactV ? measures.f_with(Measure::ExactV) : measures;
 }
 
+// The bytes one examination of n choices takes at most under the mode of params that needs most.
+uint64_t f_power_need(size_t n, const PowerParams& params)
+{
+    uint64_t iNeed = 0;
+    for (const AnalyzerMode iMode : params.vModes) {
+        iNeed = std::max(iNeed, f_user_peak_bytes(n, 0, iMode, f_power_measures(params)));
+    }
+    return iNeed;
+}
+
 // The random sets' side of one subject and mode, summed over one stream.
 struct StreamCounts
 {
@@ -79,6 +89,10 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         }
     };
     size_t iDoneBefore = 0;
+    std::vector<uint64_t> vNeed(iSubjects);
+    for (size_t s = 0; s < iSubjects; ++s) {
+        vNeed[s] = f_power_need(vSubjects[s].second->size(), params);
+    }
 
     // The subjects' own values first: every stream compares against them.
     std::vector<PowerResult> vResults(iSubjects * iModes);
@@ -102,7 +116,8 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         [&](size_t iDone) {
             iDoneBefore = iDone;
             f_done(iDone);
-        });
+        },
+        {params.budget.iBytes, [&](size_t s) { return vNeed[s]; }});
     if (stop.stop_requested()) {
         return {};
     }
@@ -132,7 +147,8 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
                 }
             }
         },
-        [&](size_t iDone) { f_done(iDoneBefore + iDone); });
+        [&](size_t iDone) { f_done(iDoneBefore + iDone); },
+        {params.budget.iBytes, [&](size_t iUnit) { return vNeed[iUnit / kStreamsPerSubject]; }});
     if (stop.stop_requested()) {
         return {};
     }
@@ -152,6 +168,16 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         }
     }
     return vResults;
+}
+
+std::string f_power_refusal(const UserTable& table, const PowerParams& params)
+{
+    for (const auto& [userId, vSel] : table.f_users()) {
+        if (const uint64_t iNeed = f_power_need(vSel.size(), params); !params.budget.f_fits(iNeed)) {
+            return "user " + userId + ": " + params.budget.f_refusal_text(vSel.size(), iNeed);
+        }
+    }
+    return std::string();
 }
 
 } // namespace varnexa

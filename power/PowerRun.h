@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
+#include "analyzer/MemoryBudget.h"
 #include "core/UserTable.h"
 #include "power/ChoiceDraws.h"
 
@@ -26,6 +27,9 @@ struct PowerParams
     double dMu = 0.0; // the share of choices replaced under ChooserKind::Mix
     bool bExactV = false; // p_v: exact V of every set
     uint64_t iSeed = 0;
+    // What the examinations under way may take together; a subject whose own would not fit is
+    // refused by f_power_refusal before the run.
+    MemoryBudget budget{};
 };
 
 // The bins of the random sets' E: kPowerBins of equal width over [0, 1], the last one closed.
@@ -67,5 +71,11 @@ using PowerProgress = std::function<void(size_t iDone, size_t iUnits)>;
 // Empty when stopped. Throws std::bad_alloc as the engine does.
 std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& params, unsigned iJobs,
                                      const std::stop_token& stop, const PowerProgress& fnProgress = {});
+
+// "user ID: N choices need about X GB; ..." for the first subject in key order whose
+// examinations (its own, and each random set like it) would not fit params.budget, under the
+// mode that needs most; empty when every subject fits. Asked before f_power_run, which examines
+// a subject beyond the budget only when nothing else is under way.
+std::string f_power_refusal(const UserTable& table, const PowerParams& params);
 
 } // namespace varnexa

@@ -803,6 +803,7 @@ py::dict f_power(const UserTable& table,
     double dConfidence,
     uint64_t iSeed,
     std::optional<unsigned> jobs,
+    std::optional<double> dMaxMemoryGb,
     const py::object& fnProgress)
 {
     f_check_two_goods(table, "power");
@@ -836,6 +837,10 @@ py::dict f_power(const UserTable& table,
     f_check_confidence(dConfidence);
     params.dConfidence = dConfidence + 0.0; // -0 is 0, as the tool reads it
     params.iSeed = iSeed;
+    params.budget = f_budget(dMaxMemoryGb);
+    if (const std::string sRefusal = f_power_refusal(table, params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
+    }
     const unsigned iThreads = f_power_threads(jobs);
     std::vector<PowerResult> vResults;
     f_run_counted(
@@ -854,6 +859,7 @@ py::dict f_baseline(const UserTable& table,
     double dConfidence,
     uint64_t iSeed,
     std::optional<unsigned> jobs,
+    std::optional<double> dMaxMemoryGb,
     const py::object& fnProgress)
 {
     f_check_two_goods(table, "baseline");
@@ -887,6 +893,11 @@ py::dict f_baseline(const UserTable& table,
     } else {
         throw py::value_error("budgets_per_set: needed, since the subjects face different numbers of budgets");
     }
+    params.budget = f_budget(dMaxMemoryGb);
+    params.budget.pRemedy = "raise max_memory or lower budgets_per_set";
+    if (const std::string sRefusal = f_baseline_refusal(params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
+    }
     const unsigned iThreads = f_power_threads(jobs);
     BaselineResult result;
     f_run_counted(
@@ -910,6 +921,7 @@ py::tuple f_compare(const UserTable& first,
     double dConfidence,
     uint64_t iSeed,
     std::optional<unsigned> jobs,
+    std::optional<double> dMaxMemoryGb,
     const py::object& fnProgress)
 {
     f_check_two_goods(first, "compare");
@@ -928,6 +940,10 @@ py::tuple f_compare(const UserTable& first,
     const unsigned iThreads = f_power_threads(jobs);
     CompareUnmatched unmatched;
     const std::vector<ComparePair> vPairs = f_match_subjects(first, second, unmatched);
+    params.budget = f_budget(dMaxMemoryGb);
+    if (const std::string sRefusal = f_compare_refusal(vPairs, params); !sRefusal.empty()) {
+        f_raise_memory(sRefusal);
+    }
     std::vector<CompareResult> vResults;
     f_run_counted(
         [&](std::stop_token stop, const PowerProgress& fnCount) {
@@ -996,10 +1012,11 @@ PYBIND11_MODULE(_varnexa, m)
     m.def("random_stats", &f_random_stats, py::arg("texts"), py::arg("calc_ev"), py::arg("seed"), py::arg("rounds"),
         py::arg("jobs"));
     m.def("power", &f_power, py::arg("table"), py::arg("draws"), py::arg("kind"), py::arg("mu"), py::arg("measures"),
-        py::arg("modes"), py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
+        py::arg("modes"), py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"),
+        py::arg("progress"));
     m.def("baseline", &f_baseline, py::arg("table"), py::arg("sets"), py::arg("budgets_per_set"), py::arg("mode"),
-        py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("progress"));
+        py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"), py::arg("progress"));
     m.def("compare", &f_compare, py::arg("first"), py::arg("second"), py::arg("first_name"), py::arg("second_name"),
         py::arg("draws"), py::arg("mu"), py::arg("epsilon"), py::arg("mode"), py::arg("confidence"), py::arg("seed"),
-        py::arg("jobs"), py::arg("progress"));
+        py::arg("jobs"), py::arg("max_memory"), py::arg("progress"));
 }

@@ -1,4 +1,5 @@
 #include "run/AnalyzeRun.h"
+#include "run/MemoryLedger.h"
 
 #include "analyzer/DetailsText.h"
 #include "analyzer/ECycle.h"
@@ -156,50 +157,19 @@ bool f_wants_details(const AnalyzeOptions& options, size_t iPosition, size_t iUs
     return options.bDetails || (options.bLastDetails && iPosition == iUsers);
 }
 
+// What the memory budget counts for a user: the results row, the extras asked and the details.
+Measures f_budgeted(const AnalyzeOptions& options, bool bDetails)
+{
+    const Measures measures = kResultsMeasures.f_with(options.extras.measures.f_needs());
+    return bDetails ? measures.f_with(Measure::Details) : measures;
+}
+
 const char* const kOutOfMemory = "Out of memory.";
 
 std::string f_analyzed_text(size_t k, size_t n)
 {
     return "Analyzed " + f_format_int(static_cast<long long>(k)) + " from " + f_format_int(static_cast<long long>(n));
 }
-
-// The bytes the examinations under way take together, by their estimates: a user waits until
-// those before it leave room for it. Each user fits the budget alone (or is refused), so a user
-// with nothing else under way never waits.
-class MemoryLedger
-{
-public:
-    explicit MemoryLedger(uint64_t iBudget)
-        : iLimit(iBudget)
-    {
-    }
-
-    // False when the stop request came while waiting.
-    bool f_take(uint64_t iBytes, const std::stop_token& stop)
-    {
-        std::unique_lock lock(mutex);
-        if (!room.wait(lock, stop, [&] { return iInUse == 0 || (iInUse <= iLimit && iBytes <= iLimit - iInUse); })) {
-            return false;
-        }
-        iInUse += iBytes;
-        return true;
-    }
-
-    void f_give(uint64_t iBytes)
-    {
-        {
-            std::lock_guard lock(mutex);
-            iInUse -= iBytes;
-        }
-        room.notify_all();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable_any room;
-    uint64_t iLimit;
-    uint64_t iInUse = 0;
-};
 
 void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
                   AnalyzeSink& sink, const std::stop_token& stop, const AnalyzeOptions& options,
@@ -214,7 +184,8 @@ void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence
         sink.f_user_started("Now Analyzing " + userId);
         ++k;
         const bool bDetails = f_wants_details(options, k, n);
-        if (std::string sRefusal = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, bDetails);
+        if (std::string sRefusal =
+                options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, f_budgeted(options, bDetails));
             !sRefusal.empty()) {
             sink.f_user_failed(userId, sRefusal);
             continue;
@@ -264,11 +235,12 @@ void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, A
     for (size_t u = 0; u < batch.vUsers.size() && !stop.stop_requested(); ++u) {
         const std::vector<Selection>& vSel = batch.vUsers[u]->second;
         const bool bDetails = f_wants_details(options, batch.iFirst + u + 1, iUsers);
-        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, bDetails);
+        const Measures measures = f_budgeted(options, bDetails);
+        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, measures);
         if (!options.budget.f_fits(iNeed)) {
             batch.vOutcomes[u] = Outcome::Failed;
             try {
-                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, bDetails);
+                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, measures);
             } catch (const std::bad_alloc&) {
                 batch.vFailures[u].clear();
             }

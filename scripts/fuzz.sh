@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build/fuzz and runs one: scripts/fuzz.sh TARGET SECONDS
-# (TARGET: scan_matrix, number_text, workbook, freexl, reader_protocol, analyzer). Findings land in
+# (TARGET: scan_matrix, number_text, workbook, freexl, stata, reader_protocol, analyzer). Findings land in
 # build/fuzz/findings/TARGET, the growing corpus in build/fuzz/corpus/TARGET.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -39,4 +39,4 @@ TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" "${tsan_run[@]}
     -L threaded
 
 echo "== fuzz smoke (a few seconds per target; a crash fails the run)"
-for t in scan_matrix number_text workbook reader_protocol analyzer; do scripts/fuzz.sh "$t" 6; done
+for t in scan_matrix number_text workbook stata reader_protocol analyzer; do scripts/fuzz.sh "$t" 6; done

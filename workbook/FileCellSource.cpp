@@ -11,7 +11,11 @@ void FileCellSource::f_open_workbook(const std::string& sPath)
     f_mutable_note().clear();
     const WorkbookFormat format = f_detect(sPath);
     if (format == WorkbookFormat::None) {
-        throw WorkbookError("the file is not a workbook (.xlsx, .xlsm, .ods or .xls)");
+        throw WorkbookError("the file is not a workbook (.xlsx, .xlsm, .ods or .xls) nor a Stata file (.dta)");
+    }
+    if (format == WorkbookFormat::Dta) {
+        f_mutable_rows() = reader::f_read_dta(sPath);
+        return;
     }
     if (format == WorkbookFormat::Xls) {
         f_mutable_rows() = reader::f_read_xls(sPath, f_mutable_note());

@@ -163,7 +163,8 @@ void IsolatedCellSource::f_open_workbook(const std::string& sPath)
     // Whatever the child still wants to say is of no use once the decoder is over; a child that
     // has not ended is ended now.
     const protocol::Decoder::State state = decoder.f_state();
-    if (state != protocol::Decoder::State::Done && state != protocol::Decoder::State::Stopped) {
+    if (state != protocol::Decoder::State::Done && state != protocol::Decoder::State::Stopped &&
+        state != protocol::Decoder::State::TooLarge) {
         ::kill(pid, SIGKILL);
     }
     // A reader that has said its end may still hang: the deadline holds until it is reaped.
@@ -175,7 +176,7 @@ void IsolatedCellSource::f_open_workbook(const std::string& sPath)
     const bool bExited = WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
     if (bTimedOut) {
         sFailure = "the reader took too long: the file is damaged or too large";
-    } else if (state == protocol::Decoder::State::Stopped) {
+    } else if (state == protocol::Decoder::State::Stopped || state == protocol::Decoder::State::TooLarge) {
         sFailure = decoder.f_reason().empty() ? kStopped : decoder.f_reason();
     } else if (state == protocol::Decoder::State::Damaged) {
         sFailure = "the reader sent damaged data";

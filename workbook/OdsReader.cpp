@@ -4,6 +4,7 @@
 #include "workbook/ReaderParts.h"
 
 #include "core/NumberText.h"
+#include "workbook/ReaderProtocol.h"
 #include "workbook/XmlEvents.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace varnexa::reader {
 namespace {
 
 constexpr long long kMaxRepeat = INT32_MAX; // beyond any sheet; more is a damaged file
-constexpr size_t kMaxKeptBytes = 256U << 20; // texts kept for one sheet, copies of repeats counted
 
 // A repeat count or a run of spaces: 1 when absent, a damaged file when it is no whole number
 // from 1 to kMaxRepeat.
@@ -86,6 +86,9 @@ public:
         f_parse_xml(sXml, {[this](std::string_view name, const XmlAttributes& attrs) { f_start(name, attrs); },
                            [this](std::string_view, std::string_view text) { f_text(text); },
                            [this](std::string_view name) { f_end(name); }});
+        if (bOver) {
+            throw WorkbookError(protocol::f_too_large_reason(iCells, iKept));
+        }
         return std::move(rows);
     }
     bool f_found() const { return iTables > 0 && (bReading || bDone); }
@@ -208,23 +211,29 @@ private:
 
     void f_end_row()
     {
-        const bool bAny = std::any_of(row.begin(), row.end(), [](const std::string& s) { return !s.empty(); });
-        if (bAny && iRow < kMaxRows) {
-            // A row repeated down is that many rows of the sheet, each kept.
-            size_t iBytes = 0;
-            for (const std::string& s : row) {
-                iBytes += s.size();
-            }
-            // Columns beyond E are counted as the room they take too, as a repeat copies it.
-            iBytes += (row.size() > 5 ? row.size() - 5 : 0) * sizeof(std::string);
+        // What each copy of the row takes, counted as the parent counts it (a copy is as wide as
+        // the row, each text as long as it is).
+        uint64_t iCellsInRow = 0, iBytes = protocol::f_row_bytes(row.size());
+        for (const std::string& s : row) {
+            iCellsInRow += s.empty() ? 0 : 1;
+            iBytes += protocol::f_text_bytes(s.size());
+        }
+        if (iCellsInRow > 0 && iRow < kMaxRows) {
+            // A row repeated down is that many rows of the sheet, each kept; past the bound they
+            // are only counted, to say how large the sheet is.
             const long long iLast = std::min<long long>(iRow + iRowRepeat, kMaxRows);
-            for (long long r = iRow; r < iLast; ++r) {
-                iKept += iBytes;
-                if (iKept > kMaxKeptBytes) {
-                    throw WorkbookError("the sheet holds more text than the reader keeps (256 MB)");
+            long long r = iRow;
+            for (; r < iLast && !bOver; ++r) {
+                if (iKept + iBytes > protocol::kMaxTotalBytes) {
+                    bOver = true;
+                    break;
                 }
+                iKept += iBytes;
+                iCells += iCellsInRow;
                 rows[static_cast<int>(r)] = row;
             }
+            iKept += iBytes * static_cast<uint64_t>(iLast - r);
+            iCells += iCellsInRow * static_cast<uint64_t>(iLast - r);
         }
         iRow = std::min<long long>(iRow + iRowRepeat, kMaxRows);
     }
@@ -239,7 +248,8 @@ private:
     bool bInCell = false, bHasValue = true, bUseParagraphs = true;
     int iParagraphs = 0, iInParagraph = 0;
     std::string sCellText, sValue;
-    size_t iKept = 0;
+    uint64_t iKept = 0, iCells = 0; // the rows' memory and cells, kept or (once bOver) counted
+    bool bOver = false;
 };
 
 } // namespace

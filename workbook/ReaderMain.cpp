@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -47,6 +49,10 @@ int main(int argc, char** argv)
         return f_write_all(1, sOut) ? 0 : 3;
     }
     reader::f_load_converters();
+    // ReadStat turns a Stata file's time stamp into a time with mktime, which opens the system's
+    // zone file, an open the sandbox forbids: a zone given by its rule needs no file.
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
     sandbox::f_restrict(fd, argv[1]);
     try {
         FileCellSource source;

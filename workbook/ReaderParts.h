@@ -4,6 +4,7 @@
 
 #include "workbook/WorkbookReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -15,13 +16,14 @@ namespace varnexa::reader {
 
 constexpr int kMaxRows = 1 << 20; // the most rows a worksheet can have
 
-// How many columns of a row are read: the first row (index 0) up to kMaxWorkbookColumns; once it
-// has been read, every row as far as it reaches, and never fewer than A to E. Rows that come
-// before the first (a file out of order) get A to E.
+// How many columns of a row are read: the first row (index 0) as far as a sheet goes (its header
+// is judged whole); once it has been read, every row as far as it reaches up to
+// kMaxWorkbookColumns, and never fewer than A to E. Rows that come before the first (a file out
+// of order) get A to E.
 class ColumnBound
 {
 public:
-    size_t f_limit(int iRow) const { return iRow == 0 ? static_cast<size_t>(kMaxWorkbookColumns) : iWidth; }
+    size_t f_limit(int iRow) const { return iRow == 0 ? static_cast<size_t>(kMaxSheetColumns) : iWidth; }
     // Called once the first row is complete (or known to be absent): its cells set the width.
     void f_first_row_read(const FileCellSource::RowMap& rows)
     {
@@ -33,7 +35,7 @@ public:
         if (it == rows.end()) {
             return;
         }
-        for (size_t c = it->second.size(); c > iWidth; --c) {
+        for (size_t c = std::min<size_t>(it->second.size(), kMaxWorkbookColumns); c > iWidth; --c) {
             if (!it->second[c - 1].empty()) {
                 iWidth = c;
                 break;
@@ -47,11 +49,16 @@ private:
     bool bKnown = false;
 };
 
-// The place of cell (iColumn, iRow) in rows, the row made as long as it needs.
-inline std::string& f_cell_slot(FileCellSource::RowMap& rows, int iRow, size_t iColumn)
+// The place of cell (iColumn, iRow) in rows, the row made as long as it needs. iWidth: the slots
+// to give a row at once when it needs more (the width the row may reach), so that a wide row is
+// not left with the spare room of a vector doubled cell by cell.
+inline std::string& f_cell_slot(FileCellSource::RowMap& rows, int iRow, size_t iColumn, size_t iWidth = 0)
 {
     std::vector<std::string>& vRow = rows[iRow];
     if (vRow.size() <= iColumn) {
+        if (vRow.capacity() <= iColumn) {
+            vRow.reserve(std::max({iColumn + 1, iWidth, 2 * vRow.capacity()}));
+        }
         vRow.resize(iColumn + 1);
     }
     return vRow[iColumn];
@@ -59,6 +66,7 @@ inline std::string& f_cell_slot(FileCellSource::RowMap& rows, int iRow, size_t i
 
 FileCellSource::RowMap f_read_xlsx(const std::string& sPath);
 FileCellSource::RowMap f_read_ods(const std::string& sPath);
+FileCellSource::RowMap f_read_dta(const std::string& sPath);
 // sNote: set when the sheet read cannot be known to be the one the workbook opens on.
 FileCellSource::RowMap f_read_xls(const std::string& sPath, std::string& sNote);
 

@@ -11,8 +11,10 @@ namespace varnexa::sandbox {
 // whether the filter is in force.
 // Nothing is opened after it: the third-party readers open the workbook by its name, so an open
 // of exactly sWorkbook for reading is answered in this process with a copy of fdWorkbook (opened
-// before), and any other open ends the process as every forbidden call does (SIGSYS). Signals
-// and limits reach this process only.
+// before), and any other open ends the process as every forbidden call does (SIGSYS). No name is
+// looked up either: fstat's newfstatat(fd, "", AT_EMPTY_PATH) is answered as fstat, a stat of a
+// name ends the process. Signals, limits and fcntl reach this process only (no F_SETOWN, no
+// O_ASYNC, no locks or leases).
 bool f_restrict(int fdWorkbook, const std::string& sWorkbook);
 
 } // namespace varnexa::sandbox

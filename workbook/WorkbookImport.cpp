@@ -38,16 +38,17 @@ bool CellSource::f_has_cells_below(int iRow, int iColumns)
 
 namespace {
 
-std::string f_cell_name(int iColumn, int iRow)
+// A cell's name in messages, by the column the file itself has there.
+std::string f_cell_name(CellSource& source, int iColumn, int iRow)
 {
-    std::string s = f_column_letters(iColumn);
+    std::string s = source.f_column_name(iColumn);
     f_append_int(s, iRow);
     return s;
 }
 
-std::string f_cell_name(char cColumn, int iRow)
+std::string f_cell_name(CellSource& source, char cColumn, int iRow)
 {
-    return f_cell_name(cColumn - 'A', iRow);
+    return f_cell_name(source, cColumn - 'A', iRow);
 }
 
 // Whether sText, blanks around it apart, is one decimal number (dValue).
@@ -68,7 +69,7 @@ bool f_whole_number(const std::string& sText, double& dValue)
 std::vector<std::string> f_first_row(CellSource& source, std::optional<WorkbookError>& deferred)
 {
     std::vector<std::string> vTexts;
-    for (int iColumn = 0; iColumn < kMaxWorkbookColumns; ++iColumn) {
+    for (int iColumn = 0; iColumn < kMaxSheetColumns; ++iColumn) {
         std::string sText;
         if (iColumn < 5) {
             sText = source.f_cell_text_at(iColumn, 1);
@@ -105,7 +106,7 @@ long long f_import_goods(CellSource& source, const GoodsLayout& layout, UserTabl
             }
             if (bAnyText || source.f_has_cells_below(iRow, static_cast<int>(1 + 2 * K))) {
                 sStopped = "Read " + f_format_int(iCount) + " rows; reading stopped at the empty cell " +
-                           f_cell_name(0, iRow) + " though the sheet holds more data below";
+                           f_cell_name(source, 0, iRow) + " though the sheet holds more data below";
             }
             return iCount;
         }
@@ -113,7 +114,7 @@ long long f_import_goods(CellSource& source, const GoodsLayout& layout, UserTabl
             for (const bool bPrice : {true, false}) {
                 const int iColumn = static_cast<int>(bPrice ? layout.vPriceAt[g] : layout.vQuantityAt[g]);
                 const std::string sText = source.f_cell_text_at(iColumn, iRow);
-                const std::string sCell = f_cell_name(iColumn, iRow);
+                const std::string sCell = f_cell_name(source, iColumn, iRow);
                 double d = 0.0;
                 if (sText.empty()) {
                     throw WorkbookError("Too few fields in row " + f_format_int(iRow) + ": cell " + sCell +
@@ -148,7 +149,7 @@ long long f_import_goods(CellSource& source, const GoodsLayout& layout, UserTabl
         std::string userId = sIdText;
         if (double dId = 0.0; f_whole_number(sIdText, dId)) {
             if (!std::isfinite(dId)) {
-                throw WorkbookError("Number out of range in cell " + f_cell_name(0, iRow));
+                throw WorkbookError("Number out of range in cell " + f_cell_name(source, 0, iRow));
             }
             userId = f_user_id_text(dId);
         }
@@ -207,14 +208,14 @@ bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& tab
                 // Reading ends at the first empty cell; say so when data lies beyond it.
                 if (bAnyText || source.f_has_cells_below(iRow, 5)) {
                     sStopped = "Read " + f_format_int(iCount) + " rows; reading stopped at the empty cell " +
-                               f_cell_name(cEmpty, iRow) + " though the sheet holds more data below";
+                               f_cell_name(source, cEmpty, iRow) + " though the sheet holds more data below";
                 }
                 break;
             }
             const std::string& userId = vTexts[0];
             // A number beyond the largest double is refused where it stands, as a text file's is.
             auto f_refuse_out_of_range = [&](char cColumn) {
-                throw WorkbookError("Number out of range in cell " + f_cell_name(cColumn, iRow));
+                throw WorkbookError("Number out of range in cell " + f_cell_name(source, cColumn, iRow));
             };
             if (double dId = 0.0; f_whole_number(userId, dId) && std::isinf(dId)) {
                 f_refuse_out_of_range('A');

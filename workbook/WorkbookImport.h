@@ -19,8 +19,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The most columns a workbook is read across: an id, kMaxGoods prices and kMaxGoods quantities.
+// The most columns a workbook's rows are read across: an id, kMaxGoods prices and kMaxGoods
+// quantities.
 inline constexpr int kMaxWorkbookColumns = 1 + 2 * static_cast<int>(kMaxGoods);
+// The most columns a worksheet can have (A to XFD): row 1 is read as far as its cells go, so that
+// its header is judged by the text form's rules whatever its width.
+inline constexpr int kMaxSheetColumns = 16384;
 
 // A column's letters from its 0-based index: A to Z, then AA, AB and on.
 std::string f_column_letters(int iColumn);
@@ -33,9 +37,9 @@ public:
     virtual bool f_start() = 0; // false when the reader cannot be started
     virtual void f_open_workbook(const std::string& sPath) = 0;
     // The entry of cell (iColumn from 0 for A, iRow from 1) of the sheet the workbook opens on, as
-    // text; empty for an empty cell. A formula is the value the file stores for it. Columns A to
-    // E are always read; further ones as far as the first row reaches (at most
-    // kMaxWorkbookColumns), and beyond them every cell reads as empty.
+    // text; empty for an empty cell. A formula is the value the file stores for it. Row 1 is read
+    // across the whole sheet; in later rows columns A to E always, further ones as far as the
+    // first row reaches (at most kMaxWorkbookColumns), and beyond them every cell reads as empty.
     virtual std::string f_cell_text_at(int iColumn, int iRow) = 0;
     // The same by its letter, 'A' to 'Z'.
     std::string f_cell_text(char cColumn, int iRow) { return f_cell_text_at(cColumn - 'A', iRow); }
@@ -45,6 +49,8 @@ public:
     // What the user should know of what was read, such as which sheet when the workbook does not
     // say; empty when nothing.
     virtual std::string f_note() { return {}; }
+    // The letters messages name column iColumn by: the file's own column (A for 0).
+    virtual std::string f_column_name(int iColumn) { return f_column_letters(iColumn); }
     virtual void f_close_workbook() = 0;
     virtual void f_end() = 0;
 };
@@ -82,8 +88,10 @@ double f_read_cell_number(const std::string& sText);
 // cell C7"), too large ("Number out of range in cell C7"), a price is not positive ("Price not
 // positive in cell C7"), a quantity negative ("Negative quantity in cell C7"), a named cell is
 // empty ("Too few fields in row 7: cell C7 is empty") or the bundle costs nothing or more than the
-// largest double ("Bundle of zero cost in row 7", "Bundle cost out of range in row 7"). Cells to
-// the right of the header's columns are not read.
+// largest double ("Bundle of zero cost in row 7", "Bundle cost out of range in row 7"). The header
+// is all of row 1's cells up to its first empty one, so a header too wide or with other names is
+// refused in the text form's words ("Too many goods: 1001 (at most 1000)"); cells to the right of
+// the header's columns in later rows are not read.
 bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& table, ImportSink& sink);
 
 } // namespace varnexa

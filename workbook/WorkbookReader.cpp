@@ -19,13 +19,45 @@ std::string f_general_number_text(double d)
     return s;
 }
 
+namespace {
+
+bool f_is_ole2(std::string_view sHead)
+{
+    return sHead.starts_with(std::string_view("\xD0\xCF\x11\xE0", 4));
+}
+
+bool f_is_zip(std::string_view sHead)
+{
+    return sHead.starts_with(std::string_view("PK\x03\x04", 4));
+}
+
+// Stata 13 and later open with a tag; older files with the release (104 to 116), the byte order
+// (1 or 2), the file type 1 and a zero byte.
+bool f_is_stata(std::string_view sHead)
+{
+    return sHead.starts_with("<stata_d")
+           || (sHead.size() >= 4 && static_cast<unsigned char>(sHead[0]) >= 104
+               && static_cast<unsigned char>(sHead[0]) <= 116 && (sHead[1] == 1 || sHead[1] == 2) && sHead[2] == 1
+               && sHead[3] == 0);
+}
+
+} // namespace
+
+bool f_has_reader_magic(std::string_view sHead)
+{
+    return f_is_zip(sHead) || f_is_ole2(sHead) || f_is_stata(sHead);
+}
+
 WorkbookFormat f_detect_workbook(const std::string& sPath)
 {
     const std::string head = f_read_bytes(sPath, 8);
     if (head == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
         return WorkbookFormat::Xls;
     }
-    if (head.substr(0, 4) != std::string("PK\x03\x04", 4)) {
+    if (f_is_stata(head)) {
+        return WorkbookFormat::Dta;
+    }
+    if (!f_is_zip(head)) {
         return WorkbookFormat::None;
     }
     const auto vParts = f_zip_parts(sPath);
@@ -56,7 +88,7 @@ WorkbookFormat RowCellSource::f_detect(const std::string& sPath)
 
 std::string RowCellSource::f_cell_text_at(int iColumn, int iRow)
 {
-    if (iColumn < 0 || iColumn >= kMaxWorkbookColumns || iRow < 1) {
+    if (iColumn < 0 || iColumn >= kMaxSheetColumns || iRow < 1) {
         return {};
     }
     auto it = mapRows.find(iRow - 1);

@@ -1,5 +1,6 @@
 // Reads workbooks without a spreadsheet application: .xlsx, .xlsm and .ods through liborcus,
-// legacy .xls through FreeXL, the format found from the file's content.
+// legacy .xls through FreeXL, Stata's .dta through ReadStat, the format found from the file's
+// content.
 #pragma once
 
 #include "workbook/WorkbookImport.h"
@@ -7,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnexa {
@@ -17,7 +19,12 @@ enum class WorkbookFormat
     Xlsx, // Office Open XML (.xlsx, .xlsm)
     Ods,  // OpenDocument spreadsheet
     Xls,  // legacy binary workbook (OLE2 compound file)
+    Dta,  // Stata data file, versions 104 to 119
 };
+
+// Whether a file's first bytes (up to 8) are those of a format the readers take: a zip archive, an
+// OLE2 compound file or a Stata file. Only such files go to the reader; the rest are read as text.
+bool f_has_reader_magic(std::string_view sHead);
 
 // The workbook format of the file's content; throws WorkbookError when the file cannot be read
 // or is a zip archive whose parts unpack beyond the reader's bounds.
@@ -32,8 +39,9 @@ std::string f_general_number_text(double d);
 // workbook can hold; the import stops there, naming the cell.
 inline const std::string kFormulaWithoutValue = "\x01formula";
 
-// A CellSource over rows read at opening, by whatever reads the file: columns A to E, and as many
-// more as the first row reaches (at most kMaxWorkbookColumns).
+// A CellSource over rows read at opening, by whatever reads the file: the first row as far as it
+// goes, the others columns A to E and as many more as the first row reaches (at most
+// kMaxWorkbookColumns).
 class RowCellSource : public CellSource
 {
 public:

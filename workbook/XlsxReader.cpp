@@ -287,7 +287,7 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
                  const double d = f_read_cell_number(sValue);
                  sText = std::isinf(d) ? sValue : f_general_number_text(d);
              }
-             f_cell_slot(rows, iRow, static_cast<size_t>(iCol)) = std::move(sText);
+             f_cell_slot(rows, iRow, static_cast<size_t>(iCol), iRow == 0 ? 0 : bound.f_limit(iRow)) = std::move(sText);
          }});
     return rows;
 }

@@ -1,6 +1,7 @@
 """power, baseline and compare: the command-line tool's tables, the same doubles for the same seed."""
 
 import os
+import re
 import signal
 import threading
 import time
@@ -96,6 +97,24 @@ def test_threads_give_the_same_table(subsets, function, kwargs, inputs):
         one = _call(function, inputs, subsets, jobs=1, **kwargs)
         four = _call(function, inputs, subsets, jobs=4, **kwargs)
     pd.testing.assert_frame_equal(one, four, check_exact=True)
+
+
+@pytest.mark.parametrize("function,options,kwargs,inputs", [
+    ("power", ["--draws", "5", "--measures", "v"], {"draws": 5, "measures": "v"}, ["dictator"]),
+    ("baseline", ["--sets", "20"], {"sets": 20}, ["dictator"]),
+    ("compare", ["--draws", "5"], {"draws": 5}, ["dictator", "risk"]),
+])
+def test_work_beyond_max_memory_raises_the_tools_message(cli, subsets, function, options, kwargs, inputs):
+    done = cli(function, *options, "--max-memory", "0.0001", *(subsets[name] for name in inputs), check=False)
+    assert done.returncode == 1
+    message = (done.stderr.splitlines()[-1].removeprefix("varnexa-cli: ")  # after the matching's warnings
+               .replace("--max-memory", "max_memory").replace("--budgets-per-set", "budgets_per_set"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        with pytest.raises(MemoryError, match="^" + re.escape(message) + "$"):
+            _call(function, inputs, subsets, max_memory=0.0001, **kwargs)
+        roomy = _call(function, inputs, subsets, max_memory=100, jobs=3, **kwargs)
+        pd.testing.assert_frame_equal(roomy, _call(function, inputs, subsets, **kwargs), check_exact=True)
 
 
 UNEQUAL = random_frame(2, 4).iloc[:-1]  # the second subject faced one budget fewer

@@ -513,6 +513,7 @@ def power(
     jobs: Optional[int] = None,
     progress: Union[bool, Callable[[int, int], None]] = False,
     columns: Sequence[str] = COLUMNS,
+    max_memory: Optional[float] = None,
 ) -> pd.DataFrame:
     """Each subject's power against random choosers on its own budgets: ``varnexa-cli power --format tidy``.
 
@@ -528,6 +529,9 @@ def power(
     seed: the generator's seed; the same seed gives the tool's numbers, for any ``jobs``.
     jobs: worker threads (None: every usable core); the numbers do not depend on it.
     progress: True draws a progress bar, a callable is called with (done, all).
+    max_memory: the gigabytes the examinations under way may take together (None: the tool's
+        default, 4 GB or half the machine's memory, as --max-memory); a subject whose own
+        examinations would need more raises MemoryError before anything runs.
 
     Returns a DataFrame of the tool's columns user_id, mode, confidence, draws, power, power_se,
     predictive_success, p_e, p_ccei (then p_v): power = the share of random sets that fail the
@@ -543,7 +547,7 @@ def power(
     table = _one_table(data, columns)
     result = _counted(lambda bar: _varnexa.power(table, count, str(kind), None if mu is None else float(mu),
                                                  _measure_names(measures), modes, float(confidence), start, jobs,
-                                                 bar), progress)
+                                                 _gigabytes(max_memory), bar), progress)
     return _cell_frame(result)
 
 
@@ -557,6 +561,7 @@ def baseline(
     jobs: Optional[int] = None,
     progress: Union[bool, Callable[[int, int], None]] = False,
     columns: Sequence[str] = COLUMNS,
+    max_memory: Optional[float] = None,
 ) -> pd.DataFrame:
     """The study's random-chooser baseline: ``varnexa-cli baseline --format tidy``.
 
@@ -565,6 +570,7 @@ def baseline(
     budgets_per_set: the budgets per set (1 to 1000000); None: the number each subject faced,
         when all faced as many.
     mode, confidence, seed, jobs, progress: as for ``power`` (mode: "sarp", "garp" or "warp").
+    max_memory: as for ``power``; sets whose examination alone would need more raise MemoryError.
 
     Returns a DataFrame of the tool's columns measure, sets, mean, sd, se, share_above_0_9: one
     row for "e" and one for "ccei" (sd the sample standard deviation, se the standard error of
@@ -575,8 +581,8 @@ def baseline(
     size = None if budgets_per_set is None else _whole(budgets_per_set, "budgets_per_set", 1, 1_000_000)
     start = _whole(seed, "seed", 0)
     table = _one_table(data, columns)
-    result = _counted(lambda bar: _varnexa.baseline(table, count, size, name, float(confidence), start, jobs, bar),
-                      progress)
+    result = _counted(lambda bar: _varnexa.baseline(table, count, size, name, float(confidence), start, jobs,
+                                                    _gigabytes(max_memory), bar), progress)
     return _cell_frame(result)
 
 
@@ -592,6 +598,7 @@ def compare(
     jobs: Optional[int] = None,
     progress: Union[bool, Callable[[int, int], None]] = False,
     columns: Sequence[str] = COLUMNS,
+    max_memory: Optional[float] = None,
 ) -> pd.DataFrame:
     """Whether each subject's choices in two treatments could come from one preference: ``varnexa-cli compare``.
 
@@ -601,7 +608,8 @@ def compare(
     draws: the mixed sets per subject, each budget's choice taken from either treatment.
     mu: the share of mixed choices replaced by a uniform one (0 to 1).
     epsilon: the margin below t1 and t2 at which the mixed sets' distribution is read (0 to 1).
-    mode, confidence, seed, jobs, progress: as for ``power`` (mode: "sarp", "garp" or "warp").
+    mode, confidence, seed, jobs, progress, max_memory: as for ``power`` (mode: "sarp", "garp" or
+        "warp").
 
     Returns a DataFrame of the tool's columns user_id, t1, t2, p_min, p_max, p: t1 and t2 the
     CCEI of each treatment, with F the mixed sets' CCEI distribution p_min = (1 - F(min - eps))^2,
@@ -615,6 +623,6 @@ def compare(
     names = [os.fspath(x) if _is_path(x) else label for x, label in ((a, "a"), (b, "b"))]
     result, notes = _counted(lambda bar: _varnexa.compare(first, second, names[0], names[1], count, float(mu),
                                                           float(epsilon), name, float(confidence), start, jobs,
-                                                          bar), progress)
+                                                          _gigabytes(max_memory), bar), progress)
     _warn(notes)
     return _cell_frame(result)

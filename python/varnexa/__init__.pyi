@@ -83,6 +83,7 @@ def power(
     jobs: Optional[int] = ...,
     progress: Progress = ...,
     columns: Sequence[str] = ...,
+    max_memory: Optional[float] = ...,
 ) -> pd.DataFrame: ...
 def baseline(
     data: Data,
@@ -94,6 +95,7 @@ def baseline(
     jobs: Optional[int] = ...,
     progress: Progress = ...,
     columns: Sequence[str] = ...,
+    max_memory: Optional[float] = ...,
 ) -> pd.DataFrame: ...
 def compare(
     a: Data,
@@ -107,4 +109,5 @@ def compare(
     jobs: Optional[int] = ...,
     progress: Progress = ...,
     columns: Sequence[str] = ...,
+    max_memory: Optional[float] = ...,
 ) -> pd.DataFrame: ...

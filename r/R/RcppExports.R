@@ -13,16 +13,16 @@
     .Call(`_varnexa_f_r_two_goods_refusal`, sWhat, iGoods)
 }
 
-.vx_power <- function(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs) {
-    .Call(`_varnexa_f_r_power`, ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs)
+.vx_power <- function(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb) {
+    .Call(`_varnexa_f_r_power`, ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb)
 }
 
-.vx_baseline <- function(ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs) {
-    .Call(`_varnexa_f_r_baseline`, ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs)
+.vx_baseline <- function(ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb) {
+    .Call(`_varnexa_f_r_baseline`, ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb)
 }
 
-.vx_compare <- function(first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs) {
-    .Call(`_varnexa_f_r_compare`, first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs)
+.vx_compare <- function(first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb) {
+    .Call(`_varnexa_f_r_compare`, first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb)
 }
 
 .vx_read <- function(sPath) {

@@ -24,6 +24,16 @@ power_jobs <- function(jobs) {
     one_count(jobs, "jobs")
 }
 
+# The gigabytes the examinations under way may take together: NULL for the command-line tool's
+# default (4, or half the machine's memory), passed on as 0.
+memory_gb <- function(max_memory) {
+    if (is.null(max_memory)) return(0)
+    if (!is.numeric(max_memory) || length(max_memory) != 1L || is.na(max_memory) || !(max_memory > 0)) {
+        stop("max_memory: one number of gigabytes above 0", call. = FALSE)
+    }
+    as.double(max_memory)
+}
+
 one_mode <- function(mode) {
     if (!is.character(mode) || length(mode) != 1L || is.na(mode)) {
         stop("mode: one of sarp, garp or warp", call. = FALSE)
@@ -32,7 +42,7 @@ one_mode <- function(mode) {
 }
 
 power <- function(df, mode = "garp", confidence = 0, draws = 1000, kind = "uniform", mu = NULL,
-                  measures = character(), seed = 1, jobs = NULL) {
+                  measures = character(), seed = 1, jobs = NULL, max_memory = NULL) {
     cols <- choice_columns(df, "power")
     if (!is.character(kind) || length(kind) != 1L || is.na(kind)) {
         stop("kind: one of uniform, undominated or mix", call. = FALSE)
@@ -45,20 +55,21 @@ power <- function(df, mode = "garp", confidence = 0, draws = 1000, kind = "unifo
     .vx_power(cols[[1L]], cols[[2L]], cols[[3L]], cols[[4L]], cols[[5L]], analysis_modes(mode),
               one_number(confidence, "confidence", 0, Inf), one_count(draws, "draws"), kind,
               if (is.null(mu)) 0 else one_number(mu, "mu"), length(measures) > 0L, one_seed(seed),
-              power_jobs(jobs))
+              power_jobs(jobs), memory_gb(max_memory))
 }
 
-baseline <- function(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed = 1, jobs = NULL) {
+baseline <- function(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed = 1, jobs = NULL,
+                     max_memory = NULL) {
     cols <- choice_columns(df, "baseline")
     per_set <- if (is.null(budgets_per_set)) 0L else one_count(budgets_per_set, "budgets_per_set")
     .vx_baseline(cols[[1L]], cols[[2L]], cols[[3L]], cols[[4L]], cols[[5L]], as.double(one_count(sets, "sets")),
                  per_set, one_mode(mode), one_number(confidence, "confidence", 0, Inf), one_seed(seed),
-                 power_jobs(jobs))
+                 power_jobs(jobs), memory_gb(max_memory))
 }
 
 compare <- function(a, b, draws = 1000, mu = 0, epsilon = 1e-4, mode = "garp", confidence = 0, seed = 1,
-                    jobs = NULL) {
+                    jobs = NULL, max_memory = NULL) {
     .vx_compare(choice_columns(a, "compare"), choice_columns(b, "compare"), one_count(draws, "draws"), one_number(mu, "mu"),
                 one_number(epsilon, "epsilon"), one_mode(mode), one_number(confidence, "confidence", 0, Inf),
-                one_seed(seed), power_jobs(jobs))
+                one_seed(seed), power_jobs(jobs), memory_gb(max_memory))
 }

@@ -7,7 +7,8 @@ data, each choice uniform on its line: the distribution of their E and CCEI. The
 command-line tool's \code{baseline --format tidy}, the same doubles for the same seed.
 }
 \usage{
-baseline(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed = 1, jobs = NULL)
+baseline(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed = 1, jobs = NULL,
+         max_memory = NULL)
 }
 \arguments{
   \item{df}{a data frame of choices, as for \code{\link{analyze}}: its budgets are the pool.}
@@ -18,6 +19,9 @@ baseline(df, sets, budgets_per_set = NULL, mode = "garp", confidence = 0, seed =
   \item{confidence}{the distance within which two bundles count as the same choice.}
   \item{seed}{the seed of the generator: a whole number from 0 to 2^53.}
   \item{jobs}{the number of threads; \code{NULL} for every usable core.}
+  \item{max_memory}{the gigabytes the examinations under way may take together; \code{NULL} for the
+    command-line tool's default (4, or half the machine's memory), as its \code{--max-memory}.
+    Sets whose examination alone would need more stop the call with a message before anything runs.}
 }
 \value{
 A data frame with the columns \code{measure} (\code{"e"}, \code{"ccei"}), \code{sets}

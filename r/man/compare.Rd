@@ -9,7 +9,7 @@ same doubles for the same seed.
 }
 \usage{
 compare(a, b, draws = 1000, mu = 0, epsilon = 1e-4, mode = "garp", confidence = 0, seed = 1,
-        jobs = NULL)
+        jobs = NULL, max_memory = NULL)
 }
 \arguments{
   \item{a, b}{the two treatments' data frames of choices, as for \code{\link{analyze}}. A
@@ -22,6 +22,9 @@ compare(a, b, draws = 1000, mu = 0, epsilon = 1e-4, mode = "garp", confidence = 
   \item{confidence}{the distance within which two bundles count as the same choice.}
   \item{seed}{the seed of the generator: a whole number from 0 to 2^53.}
   \item{jobs}{the number of threads; \code{NULL} for every usable core.}
+  \item{max_memory}{the gigabytes the examinations under way may take together; \code{NULL} for the
+    command-line tool's default (4, or half the machine's memory), as its \code{--max-memory}.
+    A subject whose examinations would need more stops the call with a message before anything runs.}
 }
 \value{
 A data frame with the columns \code{user_id}, \code{t1}, \code{t2}, \code{p_min},

@@ -9,7 +9,7 @@ tool's \code{power --format tidy}, the same doubles for the same seed and any nu
 }
 \usage{
 power(df, mode = "garp", confidence = 0, draws = 1000, kind = "uniform", mu = NULL,
-      measures = character(), seed = 1, jobs = NULL)
+      measures = character(), seed = 1, jobs = NULL, max_memory = NULL)
 }
 \arguments{
   \item{df}{a data frame of choices, as for \code{\link{analyze}}.}
@@ -25,6 +25,9 @@ power(df, mode = "garp", confidence = 0, draws = 1000, kind = "uniform", mu = NU
   \item{seed}{the seed of the generator: a whole number from 0 to 2^53.}
   \item{jobs}{the number of threads; \code{NULL} for every usable core. The numbers do not depend
     on it.}
+  \item{max_memory}{the gigabytes the examinations under way may take together; \code{NULL} for the
+    command-line tool's default (4, or half the machine's memory), as its \code{--max-memory}.
+    A subject whose own examinations would need more stops the call with a message before anything runs.}
 }
 \value{
 A data frame with the columns \code{user_id}, \code{mode}, \code{confidence}, \code{draws}

@@ -80,6 +80,25 @@ uint64_t f_seed(double dSeed)
     return static_cast<uint64_t>(dSeed);
 }
 
+// The budget of max_memory gigabytes (0: the default, as the command-line tool's), with what to
+// do about work beyond it.
+MemoryBudget f_r_budget(double dMaxMemoryGb, const char* pRemedy)
+{
+    MemoryBudget budget;
+    if (dMaxMemoryGb > 0.0) {
+        budget.iBytes = dMaxMemoryGb >= 1.8e10 ? UINT64_MAX : static_cast<uint64_t>(dMaxMemoryGb * 1e9);
+    }
+    budget.pRemedy = pRemedy;
+    return budget;
+}
+
+void f_stop_beyond_budget(const std::string& sRefusal)
+{
+    if (!sRefusal.empty()) {
+        Rcpp::stop(sRefusal);
+    }
+}
+
 } // namespace
 
 } // namespace varnexa
@@ -87,7 +106,7 @@ uint64_t f_seed(double dSeed)
 // [[Rcpp::export(.vx_power)]]
 Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
                      Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, int iDraws,
-                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs)
+                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb)
 {
     using namespace varnexa;
     f_check_confidence(dConfidence);
@@ -107,6 +126,8 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
     params.bExactV = bExactV;
     params.iSeed = f_seed(dSeed);
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or split the user");
+    f_stop_beyond_budget(f_power_refusal(table, params));
     std::vector<PowerResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         vResults = f_power_run(table, params, f_power_threads(iJobs), stop);
@@ -119,7 +140,7 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
 // [[Rcpp::export(.vx_baseline)]]
 Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
                         Rcpp::NumericVector maxPass, double dSets, int iBudgetsPerSet, std::string sMode,
-                        double dConfidence, double dSeed, int iJobs)
+                        double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb)
 {
     using namespace varnexa;
     f_check_confidence(dConfidence);
@@ -148,6 +169,8 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
     params.dConfidence = dConfidence;
     params.iSets = static_cast<uint64_t>(dSets);
     params.iSeed = f_seed(dSeed);
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or lower budgets_per_set");
+    f_stop_beyond_budget(f_baseline_refusal(params));
     BaselineResult result;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         result = f_baseline_run(vBudgets, params, f_power_threads(iJobs), stop);
@@ -158,7 +181,7 @@ Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
 
 // [[Rcpp::export(.vx_compare)]]
 Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double dMu, double dEpsilon,
-                       std::string sMode, double dConfidence, double dSeed, int iJobs)
+                       std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb)
 {
     using namespace varnexa;
     f_check_confidence(dConfidence);
@@ -197,6 +220,8 @@ Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double d
                           + fnLimits(left.vSecond));
         }
     }
+    params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or split the user");
+    f_stop_beyond_budget(f_compare_refusal(vPairs, params));
     std::vector<CompareResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         vResults = f_compare_run(vPairs, params, f_power_threads(iJobs), stop);

@@ -50,8 +50,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // f_r_power
-Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, int iDraws, std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs);
-RcppExport SEXP _varnexa_f_r_power(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iDrawsSEXP, SEXP sKindSEXP, SEXP dMuSEXP, SEXP bExactVSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP) {
+Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, int iDraws, std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb);
+RcppExport SEXP _varnexa_f_r_power(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iDrawsSEXP, SEXP sKindSEXP, SEXP dMuSEXP, SEXP bExactVSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -68,13 +68,14 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< bool >::type bExactV(bExactVSEXP);
     Rcpp::traits::input_parameter< double >::type dSeed(dSeedSEXP);
     Rcpp::traits::input_parameter< int >::type iJobs(iJobsSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_power(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs));
+    Rcpp::traits::input_parameter< double >::type dMaxMemoryGb(dMaxMemoryGbSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_power(ids, hold, pass, maxHold, maxPass, vModeNames, dConfidence, iDraws, sKind, dMu, bExactV, dSeed, iJobs, dMaxMemoryGb));
     return rcpp_result_gen;
 END_RCPP
 }
 // f_r_baseline
-Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, double dSets, int iBudgetsPerSet, std::string sMode, double dConfidence, double dSeed, int iJobs);
-RcppExport SEXP _varnexa_f_r_baseline(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP dSetsSEXP, SEXP iBudgetsPerSetSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP) {
+Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold, Rcpp::NumericVector maxPass, double dSets, int iBudgetsPerSet, std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb);
+RcppExport SEXP _varnexa_f_r_baseline(SEXP idsSEXP, SEXP holdSEXP, SEXP passSEXP, SEXP maxHoldSEXP, SEXP maxPassSEXP, SEXP dSetsSEXP, SEXP iBudgetsPerSetSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -89,13 +90,14 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type dConfidence(dConfidenceSEXP);
     Rcpp::traits::input_parameter< double >::type dSeed(dSeedSEXP);
     Rcpp::traits::input_parameter< int >::type iJobs(iJobsSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_baseline(ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs));
+    Rcpp::traits::input_parameter< double >::type dMaxMemoryGb(dMaxMemoryGbSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_baseline(ids, hold, pass, maxHold, maxPass, dSets, iBudgetsPerSet, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb));
     return rcpp_result_gen;
 END_RCPP
 }
 // f_r_compare
-Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double dMu, double dEpsilon, std::string sMode, double dConfidence, double dSeed, int iJobs);
-RcppExport SEXP _varnexa_f_r_compare(SEXP firstSEXP, SEXP secondSEXP, SEXP iDrawsSEXP, SEXP dMuSEXP, SEXP dEpsilonSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP) {
+Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, int iDraws, double dMu, double dEpsilon, std::string sMode, double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb);
+RcppExport SEXP _varnexa_f_r_compare(SEXP firstSEXP, SEXP secondSEXP, SEXP iDrawsSEXP, SEXP dMuSEXP, SEXP dEpsilonSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP dSeedSEXP, SEXP iJobsSEXP, SEXP dMaxMemoryGbSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -108,7 +110,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type dConfidence(dConfidenceSEXP);
     Rcpp::traits::input_parameter< double >::type dSeed(dSeedSEXP);
     Rcpp::traits::input_parameter< int >::type iJobs(iJobsSEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_compare(first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs));
+    Rcpp::traits::input_parameter< double >::type dMaxMemoryGb(dMaxMemoryGbSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_compare(first, second, iDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -172,9 +175,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_varnexa_f_r_analyze", (DL_FUNC) &_varnexa_f_r_analyze, 6},
     {"_varnexa_f_r_goods_count", (DL_FUNC) &_varnexa_f_r_goods_count, 1},
     {"_varnexa_f_r_two_goods_refusal", (DL_FUNC) &_varnexa_f_r_two_goods_refusal, 2},
-    {"_varnexa_f_r_power", (DL_FUNC) &_varnexa_f_r_power, 13},
-    {"_varnexa_f_r_baseline", (DL_FUNC) &_varnexa_f_r_baseline, 11},
-    {"_varnexa_f_r_compare", (DL_FUNC) &_varnexa_f_r_compare, 9},
+    {"_varnexa_f_r_power", (DL_FUNC) &_varnexa_f_r_power, 14},
+    {"_varnexa_f_r_baseline", (DL_FUNC) &_varnexa_f_r_baseline, 12},
+    {"_varnexa_f_r_compare", (DL_FUNC) &_varnexa_f_r_compare, 10},
     {"_varnexa_f_r_read", (DL_FUNC) &_varnexa_f_r_read, 1},
     {"_varnexa_f_r_details", (DL_FUNC) &_varnexa_f_r_details, 4},
     {"_varnexa_f_r_recover", (DL_FUNC) &_varnexa_f_r_recover, 10},

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -227,6 +228,58 @@ TEST(ExactV, SpentBudgetGivesBoundsOnly)
     const ExactV stopped = f_exact_v(e.a.f_graph(), false, e.iGreedy, {}, source.get_token());
     EXPECT_FALSE(stopped.bProven);
     EXPECT_LE(stopped.iLower, full.iValue);
+}
+
+// Holding fewer levels of the search only makes it work some out again: the same search, node
+// for node, down to the set it finds. Users of many choices go far deeper than three levels.
+TEST(ExactV, FewHeldLevelsGiveTheSameSearch)
+{
+    std::mt19937_64 rng(7);
+    for (const size_t n : {size_t{30}, size_t{120}, size_t{200}}) {
+        for (const AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Warp}) {
+            const auto vSel = testing::f_random_user(rng, n, testing::UserKind::OnLine);
+            SCOPED_TRACE(std::to_string(n) + " choices, " + std::string(f_mode_name(iMode)));
+            const Examined e = f_examined_user(vSel, iMode);
+            // Bounded by nodes, not by the clock, so that the slower searches stop where the other did.
+            ExactVBudget all;
+            all.dSeconds = std::numeric_limits<double>::infinity();
+            all.iSearchNodes = 3000;
+            all.iLevels = n + 1;
+            const ExactV full = f_exact(e, iMode, all);
+            for (const size_t iLevels : {size_t{0}, size_t{3}, size_t{4}, size_t{9}}) {
+                SCOPED_TRACE(iLevels);
+                ExactVBudget few = all;
+                few.iLevels = iLevels;
+                const ExactV v = f_exact(e, iMode, few);
+                EXPECT_EQ(v.bProven, full.bProven);
+                EXPECT_EQ(v.iValue, full.iValue);
+                EXPECT_EQ(v.iLower, full.iLower);
+                EXPECT_EQ(v.vDropped, full.vDropped);
+                EXPECT_EQ(v.iSearchNodes, full.iSearchNodes);
+            }
+            f_expect_certified(e.a, iMode, full, e.iGreedy);
+        }
+    }
+}
+
+// A budget too large for the clock's ticks is a budget without end, not one already spent.
+TEST(ExactV, HugeTimeBudgetsSearchAsANormalOne)
+{
+    std::mt19937_64 rng(42);
+    const auto vSel = testing::f_random_user(rng, 200, testing::UserKind::OnLine);
+    const Examined e = f_examined_user(vSel, AnalyzerMode::Sarp);
+    const ExactV normal = f_exact(e, AnalyzerMode::Sarp);
+    ASSERT_TRUE(normal.bProven);
+    ASSERT_GT(normal.iSearchNodes, 1U); // the search goes below its root, where the clock is read
+    for (const double dSeconds : {9.3e9, 9.3e12, 1e300, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(dSeconds);
+        ExactVBudget huge;
+        huge.dSeconds = dSeconds;
+        const ExactV v = f_exact(e, AnalyzerMode::Sarp, huge);
+        EXPECT_TRUE(v.bProven);
+        EXPECT_EQ(v.iValue, normal.iValue);
+        EXPECT_EQ(v.vDropped, normal.vDropped);
+    }
 }
 
 UserTable f_budget_file(const std::string& sName)

@@ -130,6 +130,32 @@ TEST(GoodsTest, AnEmptyUserPasses)
     EXPECT_EQ(got.measures.iDataSize, 0);
 }
 
+// A stop already requested ends the examination before the costs are worked out (n * n * K
+// products, seconds for a large user): the relation is left empty.
+TEST(GoodsTest, AStopBeforeTheBuildLeavesTheRelationUnbuilt)
+{
+    // Copies of two crossing bundles: every copy of one is revealed preferred to every copy of the other.
+    GoodsChoices goods{2, {}, {}};
+    for (int k = 0; k < 40; ++k) {
+        goods.vPrices.insert(goods.vPrices.end(), {2.0, 1.0, 1.0, 2.0});
+        goods.vQuantities.insert(goods.vQuantities.end(), {1.0, 0.0, 0.0, 2.0});
+    }
+    Analyzer engine;
+    const AnalysisResult full = engine.f_examine_goods(goods, {AnalyzerMode::Sarp, 0.0, kAll});
+    ASSERT_FALSE(full.bStopped);
+    ASSERT_GT(full.measures.iViolations, 0);
+    std::stop_source source;
+    source.request_stop();
+    const AnalysisResult stopped = engine.f_examine_goods(goods, {AnalyzerMode::Sarp, 0.0, kAll}, source.get_token());
+    EXPECT_TRUE(stopped.bStopped);
+    const RelationGraph& graph = engine.f_graph();
+    for (size_t i = 0; i < goods.f_count(); ++i) {
+        for (size_t j = 0; j < goods.f_count(); ++j) {
+            ASSERT_FALSE(graph.f_related(i, j)) << i << ", " << j;
+        }
+    }
+}
+
 // Two goods in the general form, prices 1 / maxHold and 1 / maxPass, quantities hold and pass:
 // the expenditure cost of the line form, so E and the CCEI are the line form's CCEI column.
 class GoodsBudgetFileTest : public ::testing::TestWithParam<const char*>

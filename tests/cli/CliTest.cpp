@@ -101,7 +101,7 @@ TEST(Cli, ErrorsAndExitCodes)
         {"UnknownOption", {"analyze", "--frobnicate", "-"}, "", 2,
          "varnexa-cli: The following argument was not expected: --frobnicate" + kUsage},
         {"BadFormat", {"analyze", "--format", "json", "-"}, "", 2,
-         "varnexa-cli: --format: json not in {results,tidy,xlsx}" + kUsage},
+         "varnexa-cli: --format: json not in {results,tidy,xlsx,dta}" + kUsage},
         {"AllModesNeedTidy", {"analyze", "--mode", "all", "-"}, kData, 2,
          "varnexa-cli: --mode all: needs --format tidy or xlsx (the results file has no mode column)" + kUsage},
         {"RecoverHasNoAll", {"recover", "--user", "2", "--mode", "all", "-"}, kData, 2,
@@ -128,6 +128,20 @@ TEST(Cli, ErrorsAndExitCodes)
          "varnexa-cli: -: ends inside a line (was the shard cut short?)\n"},
         {"MergeTwice", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 2), 1,
          "varnexa-cli: -: user 1 is in - too\n"},
+        {"CompareStandardInputTwice", {"compare", "-", "-"}, kData, 2,
+         "varnexa-cli: FILE: A and B cannot both be - (standard input is read once)" + kUsage},
+        {"MergeLeftOutUsers", {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 1).insert(f_shard_end("1/1", 1).size() - 2, " refused=2"),
+         1, "varnexa-cli: -: its run left out 2 users (named in that run's messages); the merged results would lack them\n"},
+        {"MergeNoneLeftOutWritten", {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 1).insert(f_shard_end("1/1", 1).size() - 2, " refused=0"),
+         1, "varnexa-cli: -:3: its shard line cannot be read\n"},
+        {"MergeCountsUnsigned", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/18446744073709551615", 1), 1,
+         "varnexa-cli: shard 2/18446744073709551615 is missing\n"},
+        {"MergeCountPastTheRange", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/18446744073709551616", 1),
+         1, "varnexa-cli: -:3: its shard line cannot be read\n"},
+        {"MergeNegativeCount", {"merge", "-"}, kHeader + "1,1,1,<=0,-2,1\r\n" + f_shard_end("1/1", 1), 1,
+         "varnexa-cli: -:2: not a line of the results of varnexa-cli analyze\n"},
         {"RandomStatsBadMode", {"random-stats", "--mode", "xarp"}, "", 2,
          "varnexa-cli: --mode: must be sarp, garp or warp" + kUsage},
         {"RandomStatsNoRounds", {"random-stats", "--rounds", "0"}, "", 2,
@@ -237,6 +251,46 @@ TEST_F(CliFiles, OutputNamingAnInputIsRefusedBeforeReading)
     }
 }
 
+// baseline writes two files: two names of one file (the same path however written, a link to
+// the other, not made yet, or the same file by another name) are refused before either is
+// written, as an output naming an input is.
+TEST_F(CliFiles, TwoOutputsNamingOneFileAreRefused)
+{
+    f_write("in.txt", kData);
+    f_write("old.csv", "older results");
+    fs::create_symlink("new.csv", dir / "to-new.csv");
+    fs::create_hard_link(dir / "old.csv", dir / "also-old.csv");
+    const struct
+    {
+        const char* sOutput;
+        const char* sHistogram;
+        bool bRefused;
+    } kCases[] = {
+        {"new.csv", "new.csv", true},       {"new.csv", "./new.csv", true},  {"new.csv", "to-new.csv", true},
+        {"old.csv", "also-old.csv", true},  {"old.csv", "sub/../old.csv", true}, {"new.csv", "bins.csv", false},
+    };
+    fs::create_directories(dir / "sub");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.sOutput) + " " + c.sHistogram);
+        const fs::path before = fs::current_path();
+        fs::current_path(dir);
+        const CliRun run = f_run({"baseline", "--sets", "2", "--budgets-per-set", "1", "--seed", "1", "-o", c.sOutput,
+                                  "--histogram-csv", c.sHistogram, "in.txt"});
+        fs::current_path(before);
+        if (c.bRefused) {
+            EXPECT_EQ(run.iCode, 2);
+            EXPECT_EQ(run.sErr, std::string("varnexa-cli: --histogram-csv: ") + c.sHistogram + " is the --output file "
+                                    + c.sOutput + " too\n");
+            EXPECT_FALSE(fs::exists(dir / "new.csv"));
+            EXPECT_EQ(f_read(dir / "old.csv"), "older results");
+        } else {
+            EXPECT_EQ(run.iCode, 0) << run.sErr;
+            EXPECT_TRUE(fs::exists(dir / "new.csv"));
+            EXPECT_TRUE(fs::exists(dir / "bins.csv"));
+        }
+    }
+}
+
 // The output is the file the system names, which the input check compares: a linked folder
 // followed by "..", or by a relative link, leads from the real folder, never back to the input.
 TEST_F(CliFiles, OutputThroughALinkedFolderIsTheFileTheSystemNames)
@@ -309,6 +363,48 @@ TEST_F(CliFiles, LinksPlantedInTheDetailsFolderAreNotWrittenThrough)
     EXPECT_FALSE(fs::exists(dir / "created.txt"));
     EXPECT_TRUE(fs::is_symlink(dir / "D" / "alice.txt"));
     EXPECT_EQ(f_read(dir / "D" / "carol.txt"), "Selection \tE+V Index\r\n1       \t1\r\n");
+}
+
+// The folders a run makes inside the details folder (one per axiom, one per file) are made and
+// opened without following links: a link planted at one, which would lead the details over the
+// input, is refused by name before anything is written through it.
+TEST_F(CliFiles, LinksPlantedAtTheRunsOwnFoldersAreRefused)
+{
+    const struct
+    {
+        const char* sName;
+        std::vector<std::string> vArgs;
+        std::vector<std::string> vRealFolders; // made beforehand, inside the details folder
+        std::string sLink;                     // the planted link, inside the details folder
+        std::string sTarget;
+    } kCases[] = {
+        {"ModeFolder", {"--mode", "all", "--format", "tidy"}, {}, "sarp", ".."},
+        {"FileFolder", {"--by-file"}, {}, "1-study.txt.txt", ".."},
+        {"ModeFolderOfAFile", {"--by-file", "--mode", "all", "--format", "tidy"}, {"1-study.txt.txt"},
+         "1-study.txt.txt/garp", "../.."},
+    };
+    const std::string sData = "study 30 70 100 100\nstudy 48 30 60 150\n";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sName);
+        const fs::path details = dir / c.sName;
+        const std::string sIn = f_write("study.txt", sData);
+        for (const std::string& sFolder : c.vRealFolders) {
+            fs::create_directories(details / sFolder);
+        }
+        fs::create_directories(details);
+        fs::create_symlink(c.sTarget, details / c.sLink);
+        std::vector<std::string> vArgs = {"analyze", "--details", details.string()};
+        vArgs.insert(vArgs.end(), c.vArgs.begin(), c.vArgs.end());
+        vArgs.push_back(sIn);
+        const CliRun run = f_run(vArgs);
+        EXPECT_EQ(run.iCode, 3);
+        EXPECT_NE(run.sErr.find("varnexa-cli: " + (details / c.sLink).string()
+                                + " is a symbolic link and was not followed; nothing was written into it\n"),
+                  std::string::npos)
+            << run.sErr;
+        EXPECT_EQ(f_read(sIn), sData);
+        EXPECT_TRUE(fs::is_symlink(details / c.sLink));
+    }
 }
 
 TEST_F(CliFiles, FailedOutputFileIsAnOutputError)
@@ -418,6 +514,73 @@ TEST(CliMemory, AUserBeyondTheBudgetIsNamedAndTheOthersAnalysed)
         EXPECT_EQ(fs::exists(dir / "a.txt"), bDetails);
         EXPECT_FALSE(fs::exists(dir / "b.txt"));
         fs::remove_all(dir);
+    }
+}
+
+// A shard that left a user out says how many on its shard line, and merge refuses it: the whole
+// run would otherwise lack the user without a word.
+TEST(CliMemory, AShardWithAUserLeftOutIsNotMerged)
+{
+    std::string sIn = "c 30 70 100 100\n";
+    for (int k = 0; k < 101; ++k) {
+        sIn += "b " + std::to_string(k % 50) + " 10 100 " + std::to_string(100 + k) + "\n";
+    }
+    const fs::path shard = fs::path(::testing::TempDir()) / "varnexa-refused-shard.csv";
+    const CliRun run = f_run({"analyze", "--shard", "1/1", "--max-memory", f_budget_between(100, AnalyzerMode::Sarp, false),
+                              "-o", shard.string(), "-"},
+                             sIn);
+    EXPECT_EQ(run.iCode, 1);
+    const std::string sShard = f_read(shard);
+    EXPECT_NE(sShard.find("\r\nc,1,1,<=0,0,1\r\n# varnexa-cli shard 1/1 mode=sarp confidence=0 format=results rows=1 input="),
+              std::string::npos)
+        << sShard;
+    EXPECT_EQ(sShard.substr(sShard.size() - 12), " refused=1\r\n");
+    const CliRun merged = f_run({"merge", shard.string()});
+    EXPECT_EQ(merged.iCode, 1);
+    EXPECT_EQ(merged.sErr, "varnexa-cli: " + shard.string()
+                               + ": its run left out 1 user (named in that run's messages); the merged results would "
+                                 "lack them\n");
+    EXPECT_EQ(merged.sOut, "");
+    fs::remove(shard);
+}
+
+// The extra measures' memory counts: a user that fits the budget alone is refused when exact V or
+// the money pump would take it past it. Copies of two crossing bundles, the deepest search.
+TEST(CliMemory, TheExtraMeasuresCountInTheBudget)
+{
+    constexpr size_t n = 600;
+    std::string sIn;
+    for (size_t k = 0; k < n; ++k) {
+        sIn += k % 2 == 0 ? "u 8 4 10 20\n" : "u 4 8 20 10\n";
+    }
+    char sBudget[64];
+    std::snprintf(sBudget, sizeof sBudget, "%.12f",
+                  static_cast<double>(f_user_peak_bytes(n, AnalyzerMode::Sarp, false) + 1000) / 1e9);
+    const std::string sLimit = f_format_gigabytes(static_cast<uint64_t>(std::stod(sBudget) * 1e9));
+    struct Case
+    {
+        const char* sMeasures;
+        Measures measures; // what the refusal counts; empty: the user fits
+    };
+    const Case cases[] = {{"cycle", {}},
+                          {"v", kResultsMeasures.f_with(Measure::ExactV)},
+                          {"mpi", kResultsMeasures.f_with(Measure::MoneyPump)},
+                          {"ccei", kResultsMeasures.f_with(Measure::Ccei)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sMeasures);
+        const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", c.sMeasures, "--v-budget", "0.01",
+                                  "--max-memory", sBudget, "-"},
+                                 sIn);
+        if (c.measures == Measures{}) {
+            EXPECT_EQ(run.iCode, 0) << run.sErr;
+            EXPECT_EQ(run.sErr, "");
+            continue;
+        }
+        EXPECT_EQ(run.iCode, 1);
+        const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(n, 0, AnalyzerMode::Sarp, c.measures));
+        EXPECT_EQ(run.sErr, "varnexa-cli: user u: 600 choices need about " + sNeed + "; the limit is " + sLimit
+                                + ": raise --max-memory or split the user\n");
+        EXPECT_EQ(run.sOut.find("\nu,"), std::string::npos) << run.sOut;
     }
 }
 
@@ -790,6 +953,7 @@ TEST(Cli, OptionRulesAreOneForEveryCommand)
         {"RecoverZeroLimit", {"recover", "--user", "2", "--set", "80,0", "-"}, "--set: limits must be above 0" + kUsage},
         {"RecoverInfiniteLimit", {"recover", "--user", "2", "--set", "1e400,10", "-"},
          "--set: must be two numbers A,B" + kUsage},
+        {"AnalyzeVBudgetZero", {"analyze", "--v-budget", "0", "-"}, "--v-budget: must be a number of seconds above 0" + kUsage},
         {"AnalyzeEmptyOutput", {"analyze", "-o", "", "-"}, "--output: must not be empty" + kUsage},
         {"AnalyzeEmptyDetails", {"analyze", "--details", "", "-"}, "--details: must not be empty" + kUsage},
         {"MergeEmptyOutput", {"merge", "-o", "", "-"}, "--output: must not be empty" + kUsage},

@@ -273,6 +273,24 @@ TEST(MeasuresCli, SymmetricColumnAfterConfidence)
     fs::remove_all(dir);
 }
 
+// A --v-budget beyond what the clock can count searches without end, as a normal one does: copies
+// of two crossing bundles, whose search reads the clock at every node below its root.
+TEST(MeasuresCli, HugeVBudgetGivesTheVOfANormalOne)
+{
+    std::string sIn;
+    for (int k = 0; k < 300; ++k) {
+        sIn += k % 2 == 0 ? "u 8 4 10 20\n" : "u 4 8 20 10\n";
+    }
+    const std::string sWant = "user_id,mode,confidence,e,ev,estimated_v,violations,data_size,v,v_lower\n"
+                              "u,sarp,0,0.8,0.8,150,45000,300,150,150\n";
+    for (const char* sBudget : {"3", "9.3e9", "1e12", "1e300"}) {
+        SCOPED_TRACE(sBudget);
+        const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", "v", "--v-budget", sBudget, "-"}, sIn);
+        EXPECT_EQ(run.iCode, 0) << run.sErr;
+        EXPECT_EQ(run.sOut, sWant);
+    }
+}
+
 TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
 {
     const std::string sFile = f_data("dictator");

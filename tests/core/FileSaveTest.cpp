@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnexa {
@@ -294,56 +298,99 @@ TEST(FileSaveDevices, ADeviceIsWrittenIntoAndItsErrorsReported)
 }
 
 // A folder that refuses new files (as for a user without write permission on it, which a test
-// run as root cannot make).
+// run as root cannot make); the file itself could still be opened for writing.
 class ClosedFolderOps : public FileOps
 {
 public:
-    explicit ClosedFolderOps(int iErrnoInPlace)
-        : iErrInPlace(iErrnoInPlace)
+    explicit ClosedFolderOps(int iErrno)
+        : iErr(iErrno)
     {
     }
     int f_open_new(int, const std::string&) override
     {
-        errno = EACCES;
+        errno = iErr;
         return -1;
     }
     int f_open_unnamed(int) override
     {
-        errno = EACCES;
+        errno = iErr;
         return -1;
     }
-    int f_open_existing(int fdFolder, const std::string& sName, bool bTruncate) override
+    int f_open_existing(int fdFolder, const std::string& sName) override
     {
-        if (iErrInPlace != 0) {
-            errno = iErrInPlace;
-            return -1;
-        }
-        return FileOps::f_open_existing(fdFolder, sName, bTruncate);
+        ++iInPlace;
+        return FileOps::f_open_existing(fdFolder, sName);
     }
 
+    int iInPlace = 0;
+
 private:
-    int iErrInPlace;
+    int iErr;
 };
 
-TEST_F(FileSaveTest, ClosedFolderFallsBackToWritingTheFileInPlace)
+// Written in place, a write failing halfway (a full disk) would leave part of the new text in
+// the old file: the save is refused, saying why, and nothing is touched.
+TEST_F(FileSaveTest, ClosedFolderRefusesTheSaveAndKeepsTheOldFile)
 {
-    const fs::path target = dir / "in-place.csv";
-    std::ofstream(target) << "an older and longer content";
-    ClosedFolderOps open(0);
-    const SaveOutcome outcome = f_save_text_file(target.string(), "new", open);
-    EXPECT_TRUE(outcome.bOk) << outcome.sMessage;
-    EXPECT_EQ(f_read(target), "new");
+    const struct
+    {
+        const char* sName;
+        bool bExists;
+        int iErrno;
+        const char* sReason;
+    } kCases[] = {
+        {"kept.csv", true, EACCES, "Permission denied"},
+        {"kept.csv", true, EROFS, "Read-only file system"},
+        {"absent.csv", false, EACCES, "Permission denied"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.sName) + " " + c.sReason);
+        const fs::path target = dir / c.sName;
+        if (c.bExists) {
+            std::ofstream(target) << "an older and longer content";
+        }
+        ClosedFolderOps closed(c.iErrno);
+        const SaveOutcome outcome = f_save_text_file(target.string(), "new", closed);
+        EXPECT_FALSE(outcome.bOk);
+        EXPECT_EQ(outcome.sMessage, "cannot create a temporary file in " + dir.string() + ": " + c.sReason);
+        EXPECT_EQ(closed.iInPlace, 0) << "never written in place";
+        if (c.bExists) {
+            EXPECT_EQ(f_read(target), "an older and longer content");
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+        EXPECT_EQ(f_entries(), 1U);
+    }
+}
 
-    ClosedFolderOps closed(EACCES);
-    const SaveOutcome refused = f_save_text_file(target.string(), "newer", closed);
-    EXPECT_FALSE(refused.bOk);
-    EXPECT_EQ(refused.sMessage, "Access to " + target.string() + " was denied.");
-    EXPECT_EQ(f_read(target), "new");
-
-    ClosedFolderOps none(0);
-    const SaveOutcome missing = f_save_text_file((dir / "absent.csv").string(), "x", none);
-    EXPECT_FALSE(missing.bOk) << "no file to fall back on";
-    EXPECT_EQ(missing.sMessage, "Access to " + (dir / "absent.csv").string() + " was denied.");
+// Under a file size limit the write fails with EFBIG and the save says so, instead of SIGXFSZ
+// ending the process; the thread's signal mask is as it was before. In a child, since the limit
+// and a killing signal would otherwise reach the test program.
+TEST_F(FileSaveTest, FileSizeLimitFailsTheSaveInsteadOfEndingTheProcess)
+{
+    const fs::path target = dir / "limited.csv";
+    std::ofstream(target) << "precious";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1024, 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(10);
+        }
+        const SaveOutcome outcome = f_save_text_file(target.string(), std::string(4096, 'x'));
+        sigset_t mask;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        const bool bFailed = !outcome.bOk && outcome.sMessage == target.string() + " would pass the file size limit.";
+        ::_exit(!bFailed ? 11 : sigismember(&mask, SIGXFSZ) ? 12 : f_read(target) != "precious" ? 13 : 0);
+    }
+    int iStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &iStatus, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(iStatus)) << "killed by signal " << WTERMSIG(iStatus);
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0) << "11: not the message, 12: the mask kept SIGXFSZ, 13: the file changed";
+    EXPECT_EQ(f_read(target), "precious");
+    EXPECT_EQ(f_entries(), 1U) << "no temporary file is left behind";
 }
 
 // A new file through each way of making it: unnamed and then named, and the named temporary
@@ -453,6 +500,7 @@ TEST(FileSaveMessages, MapsErrorCauses)
         {ETXTBSY, "A sharing violation occurred while accessing /d/f."},
         {ENOLCK, "A locking violation occurred while accessing /d/f."},
         {EDQUOT, "Disk full while accessing /d/f."},
+        {EFBIG, "/d/f would pass the file size limit."},
     };
     for (const auto& [iErrno, sWant] : cases) {
         EXPECT_EQ(f_save_error_message(iErrno, "/d/f"), sWant);

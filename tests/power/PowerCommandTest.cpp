@@ -1,3 +1,4 @@
+#include "analyzer/MemoryBudget.h"
 #include "cli/Cli.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,52 @@ TEST_F(PowerCommand, InputErrorsAndUnmatchedSubjects)
     EXPECT_EQ(std::count(r.sOut.begin(), r.sOut.end(), '\n'), 3); // header and two subjects
     EXPECT_NE(r.sErr.find("is only in"), std::string::npos) << r.sErr;
     EXPECT_NE(r.sErr.find("left out"), std::string::npos) << r.sErr;
+}
+
+// --max-memory as analyze has it: work that would not fit is refused before it starts, naming the
+// first subject (for baseline, the sets) with what it needs; within it the table is the same bytes.
+TEST_F(PowerCommand, WorkBeyondMaxMemoryIsRefusedAndWithinItTheSame)
+{
+    const std::string a = f_file("dictator.txt");
+    const std::string b = f_file("risk.txt");
+    struct Case
+    {
+        std::vector<std::string> vArgs;
+        std::string sWho;
+        Measures measures;
+        std::string sRemedy;
+    };
+    const std::string sSplit = "raise --max-memory or split the user";
+    const Case cases[] = {
+        {{"power", "--draws", "20", a}, "user 102", {Measure::E, Measure::Ccei}, sSplit},
+        {{"power", "--draws", "20", "--measures", "v", a}, "user 102", {Measure::E, Measure::Ccei, Measure::ExactV},
+         sSplit},
+        {{"baseline", "--sets", "50", a, b}, "each set", {Measure::E, Measure::Ccei},
+         "raise --max-memory or lower --budgets-per-set"},
+        {{"compare", "--draws", "20", a, b}, "user 102", {Measure::Ccei}, sSplit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vArgs[0] + " " + c.vArgs[1]);
+        std::vector<std::string> vTight = c.vArgs, vRoomy = c.vArgs;
+        vTight.insert(vTight.begin() + 1, {"--max-memory", "0.0001"});
+        vRoomy.insert(vRoomy.begin() + 1, {"--max-memory", "100", "--jobs", "3"});
+        const Result tight = f_cli(vTight);
+        EXPECT_EQ(tight.iStatus, 1);
+        EXPECT_EQ(tight.sOut, "");
+        const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(50, 0, AnalyzerMode::Garp, c.measures));
+        EXPECT_EQ(tight.sErr, "varnexa-cli: " + c.sWho + ": 50 choices need about " + sNeed
+                                  + "; the limit is 0.0001 GB: " + c.sRemedy + "\n");
+        const Result plain = f_cli(c.vArgs);
+        const Result roomy = f_cli(vRoomy);
+        ASSERT_EQ(plain.iStatus, 0) << plain.sErr;
+        EXPECT_EQ(roomy.iStatus, 0) << roomy.sErr;
+        EXPECT_EQ(roomy.sOut, plain.sOut);
+        for (const char* sBad : {"0", "-1", "abc"}) {
+            std::vector<std::string> vBad = c.vArgs;
+            vBad.insert(vBad.begin() + 1, {"--max-memory", sBad});
+            EXPECT_EQ(f_cli(vBad).iStatus, 2) << sBad;
+        }
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // each kind of workbook analysed as its text is.
 #include "cli/Cli.h"
 #include "CliRun.h"
+#include "StoredZip.h"
 #include "core/PriceQuantityScanner.h"
+#include "workbook/IsolatedReader.h"
 #include "workbook/WorkbookImport.h"
 #include "workbook/WorkbookReader.h"
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unistd.h>
 
 namespace varnexa {
 namespace {
@@ -138,6 +141,118 @@ TEST(WorkbookGoods, FiveColumnHeadersStayFiveColumns)
     EXPECT_TRUE(WorkbookImport(source, "b.xlsx", table, sink));
     EXPECT_EQ(table.f_goods(), 0U);
     EXPECT_EQ(sink.iRows, 1);
+}
+
+// The grid as an .ods sheet of text cells.
+std::string f_as_ods(const std::vector<std::vector<std::string>>& vGrid)
+{
+    std::string sRows;
+    for (const auto& vRow : vGrid) {
+        sRows += "<table:table-row>";
+        for (const std::string& sCell : vRow) {
+            sRows += "<table:table-cell office:value-type=\"string\"><text:p>" + sCell + "</text:p></table:table-cell>";
+        }
+        sRows += "</table:table-row>";
+    }
+    return testing::f_ods_bytes(sRows);
+}
+
+// Row 1 is a header by the text form's rule whatever its width: one of more goods than a workbook
+// holds, or with a name beside a full header, is refused as the same first line of a text is,
+// word for word, both in this process and through the reader process.
+TEST(WorkbookGoods, WideHeaderIsJudgedAsTheTextIs)
+{
+    const auto f_header = [](size_t K, const std::vector<std::string>& vMore) {
+        std::vector<std::string> v{"id"};
+        for (const char* sSide : {"p", "x"}) {
+            for (size_t g = 1; g <= K; ++g) {
+                v.push_back(sSide + std::to_string(g));
+            }
+        }
+        v.insert(v.end(), vMore.begin(), vMore.end());
+        return v;
+    };
+    const std::vector<std::string> vRow(1 + 2 * kMaxGoods, "1");
+    const struct
+    {
+        const char* name;
+        std::vector<std::vector<std::string>> grid;
+        std::string sMessage; // after "Could not read FILE\n"; empty: read
+    } cases[] = {
+        {"MostGoods", {f_header(kMaxGoods, {}), vRow}, ""},
+        {"OneGoodTooMany", {f_header(kMaxGoods + 1, {}), vRow}, "Header not read: Too many goods: 1001 (at most 1000) in row 1"},
+        {"NoteBesideMostGoods", {f_header(kMaxGoods, {"note"}), vRow},
+         "Header not read: column 2002 (note) is neither a price nor a quantity (p1..pK and x1..xK, or price_<good> "
+         "and quantity_<good>) in row 1"},
+    };
+    const std::string sPath =
+        (std::filesystem::temp_directory_path() / ("varnexa-wide-header-" + std::to_string(::getpid()) + ".ods")).string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoodsScanOutcome text;
+        {
+            UserTable fromText;
+            text = f_scan_goods_into(f_as_text(c.grid), 0, fromText, 1);
+        }
+        EXPECT_EQ(text.bError, !c.sMessage.empty());
+        if (text.bError) {
+            EXPECT_EQ(text.sMessage, c.sMessage.substr(0, c.sMessage.size() - 5) + "line 1");
+        }
+        std::ofstream(sPath, std::ios::binary) << f_as_ods(c.grid);
+        GoodsGrid grid(c.grid);
+        IsolatedCellSource isolated;
+        for (CellSource* pSource : std::initializer_list<CellSource*>{&grid, &isolated}) {
+            UserTable table;
+            CountingSink sink;
+            EXPECT_EQ(WorkbookImport(*pSource, sPath, table, sink), c.sMessage.empty());
+            EXPECT_EQ(sink.vMessages, c.sMessage.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{"Could not read " + sPath + "\n" + c.sMessage});
+            EXPECT_EQ(sink.iRows, c.sMessage.empty() ? 1 : 0);
+        }
+    }
+    std::filesystem::remove(sPath);
+}
+
+// Rows of 1,000 goods that an .ods repeats (170 KB on disk, stored), read through the reader process: a
+// header and 4,000 rows of one-byte cells take 245 MB as they are held and are read; with 5,000
+// rows the message says how large the sheet is, not that the reader is damaged.
+TEST(WorkbookGoods, ThousandGoodsSheetsAreReadOrRefusedWithTheirSize)
+{
+    std::string sHeader = "<table:table-row>";
+    for (const char* sSide : {"id", "p", "x"}) {
+        for (size_t g = 1; g <= (sSide[1] == 'd' ? 1 : kMaxGoods); ++g) {
+            sHeader += "<table:table-cell office:value-type=\"string\"><text:p>" +
+                       (sSide[1] == 'd' ? std::string(sSide) : sSide + std::to_string(g)) + "</text:p></table:table-cell>";
+        }
+    }
+    sHeader += "</table:table-row>";
+    const std::string sCells = "<table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+                               "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+                               "table:number-columns-repeated=\"2000\"/></table:table-row>";
+    const struct
+    {
+        int iRepeat;
+        std::string sMessage; // after "Could not read FILE\n"; empty: read
+    } cases[] = {
+        {4000, ""},
+        {4999, "the sheet is too large: its 10005000 cells would take 306 MB, more than the 256 MB a workbook may take"},
+    };
+    const std::string sPath =
+        (std::filesystem::temp_directory_path() / ("varnexa-goods-rows-" + std::to_string(::getpid()) + ".ods")).string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iRepeat);
+        const std::string sRows =
+            sHeader + "<table:table-row table:number-rows-repeated=\"" + std::to_string(c.iRepeat) + "\">" + sCells;
+        std::ofstream(sPath, std::ios::binary) << testing::f_ods_bytes(sRows);
+        IsolatedCellSource source;
+        UserTable table;
+        CountingSink sink;
+        EXPECT_EQ(WorkbookImport(source, sPath, table, sink), c.sMessage.empty());
+        EXPECT_EQ(sink.vMessages, c.sMessage.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"Could not read " + sPath + "\n" + c.sMessage});
+        EXPECT_EQ(sink.iRows, c.sMessage.empty() ? c.iRepeat : 0);
+    }
+    std::filesystem::remove(sPath);
 }
 
 TEST(WorkbookGoods, ColumnLetters)

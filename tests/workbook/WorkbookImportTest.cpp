@@ -478,20 +478,24 @@ TEST(ReaderProtocol, DecoderRejectsWhatBreaksTheBounds)
     std::string sTwoNotes = sNoted;
     protocol::f_put_note(sTwoNotes, "again");
     protocol::f_put_done(sNoted);
-    // Column 2001 (0x07D1), one past the widest row read.
-    const std::string sBadColumn("C\0\0\0\0\xD1\x07\x01\0\0\0x", 12);
+    // Column 2001 (0x07D1) of row 2, one past the widest row read; column 16384 (0x4000) of row 1,
+    // one past a sheet's last.
+    const std::string sBadColumn("C\x01\0\0\0\xD1\x07\x01\0\0\0x", 12);
+    const std::string sBadHeaderColumn("C\0\0\0\0\0\x40\x01\0\0\0x", 12);
     const std::string sBadRow("C\xff\xff\xff\x7f\0\0\x01\0\0\0x", 12);
     const std::string sHugeCell("C\0\0\0\0\0\0\xff\xff\xff\x7f", 11);
-    // The last column of many rows: each row's room counts, so the parent's bound holds.
+    // The last column of many rows: each row's slots count, so the parent's bound holds, and the
+    // rows beyond it are counted to the end.
     std::string sWide;
     protocol::f_put_cell(sWide, 0, kMaxWorkbookColumns - 1, "7");
     protocol::f_put_done(sWide);
     std::string sWideRows;
-    const auto iRoomRows =
-        static_cast<uint32_t>(protocol::kMaxTotalBytes / ((kMaxWorkbookColumns - 5) * sizeof(std::string)));
+    const auto iRoomRows = static_cast<uint32_t>(protocol::kMaxTotalBytes / protocol::f_row_bytes(kMaxWorkbookColumns));
     for (uint32_t r = 0; r <= iRoomRows; ++r) {
         protocol::f_put_cell(sWideRows, r, kMaxWorkbookColumns - 1, "");
     }
+    std::string sWideRowsDone = sWideRows;
+    protocol::f_put_done(sWideRowsDone);
     const std::string sHugeReason("E\xff\xff\0\0", 5);
     const struct
     {
@@ -506,8 +510,10 @@ TEST(ReaderProtocol, DecoderRejectsWhatBreaksTheBounds)
         {sGood, Decoder::State::Reading, 1},
         {sDone + "D", Decoder::State::Damaged, 1},
         {sBadColumn, Decoder::State::Damaged, 0},
+        {sBadHeaderColumn, Decoder::State::Damaged, 0},
         {sWide, Decoder::State::Done, 1},
-        {sWideRows, Decoder::State::Damaged, iRoomRows},
+        {sWideRows, Decoder::State::Reading, iRoomRows},
+        {sWideRowsDone, Decoder::State::TooLarge, iRoomRows},
         {sBadRow, Decoder::State::Damaged, 0},
         {sHugeCell, Decoder::State::Damaged, 0},
         {sHugeReason, Decoder::State::Damaged, 0},

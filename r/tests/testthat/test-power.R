@@ -55,6 +55,28 @@ test_that("baseline and compare are the command-line tool's tables", {
     unlink(c(a, b, other_file))
 })
 
+test_that("work beyond max_memory stops with the command-line tool's message", {
+    file <- first_subjects(budget_files()[[1]], 2)
+    choices <- read_choices(file)
+    calls <- list(list(f = power, args = list(draws = 5, measures = "v"), cli = c("power", "--draws", "5", "--measures", "v")),
+                  list(f = baseline, args = list(sets = 20), cli = c("baseline", "--sets", "20")))
+    for (call in calls) {
+        err <- tempfile()
+        status <- system2(repo_path("VARNEXA_CLI"), c(call$cli, "--max-memory", "0.0001", file), stdout = FALSE,
+                          stderr = err)
+        expect_equal(status, 1L)
+        message <- sub("^varnexa-cli: ", "", readLines(err))
+        message <- gsub("--budgets-per-set", "budgets_per_set", gsub("--max-memory", "max_memory", message))
+        expect_error(do.call(call$f, c(list(choices), call$args, list(max_memory = 1e-4))), message, fixed = TRUE)
+        expect_identical(do.call(call$f, c(list(choices), call$args, list(max_memory = 100))),
+                         do.call(call$f, c(list(choices), call$args)))
+        unlink(err)
+    }
+    expect_error(compare(choices, choices, draws = 5, max_memory = 1e-4), "choices need about", fixed = TRUE)
+    expect_error(power(choices, max_memory = 0), "max_memory: one number of gigabytes above 0", fixed = TRUE)
+    unlink(file)
+})
+
 test_that("the power functions' errors name the argument", {
     expect_error(power(three_users, kind = "mix"), "kind mix: needs mu", fixed = TRUE)
     expect_error(power(three_users, mu = 0.5), "mu: only with")
