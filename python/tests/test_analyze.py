@@ -165,7 +165,8 @@ def test_extra_measures_are_the_tools_columns(cli, measures, cli_measures):
 
 
 def test_an_unknown_measure_is_refused():
-    with pytest.raises(ValueError, match=r"^measures: unknown measure 'cc' \(v, ccei, mpi, cycle or all\)$"):
+    with pytest.raises(ValueError, match=r"^measures: unknown measure 'cc' \(v, ccei, mpi, cycle, varian, inverse_varian, nmci, swaps, harp, cm "
+                       r"or all\)$"):
         varnexa.analyze(random_frame(2, 3), measures=("ccei", "cc"))
 
 

@@ -81,6 +81,6 @@ test_that("measures are named one by one or all, in the table's column order", {
     expect_type(r$e_cycle, "character")
     expect_true(is.na(r$e_cycle[r$violations == 0L][1]) || all(r$violations > 0L))
     expect_error(analyze(three_users, measures = c("ccei", "vv")),
-                 "measures: unknown measure 'vv' (v, ccei, mpi, cycle or all)", fixed = TRUE)
+                 "measures: unknown measure 'vv' (v, ccei, mpi, cycle, varian, inverse_varian, nmci, swaps, harp, cm or all)", fixed = TRUE)
     expect_error(analyze(three_users, measures = "v", v_budget = 0), "v_budget")
 })
