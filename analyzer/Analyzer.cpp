@@ -2,6 +2,7 @@
 
 #include "analyzer/DetailsText.h"
 #include "analyzer/ECycle.h"
+#include "analyzer/ExpenditureMeasures.h"
 #include "analyzer/GraphQuestions.h"
 #include "analyzer/MaskPacking.h"
 #include "analyzer/TargetClones.h"
@@ -215,6 +216,19 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     }
     if (request.measures.f_has(Measure::MoneyPump)) {
         result.moneyPump = f_money_pump(graph);
+    }
+    if (f_asks_expenditure_measures(request)) {
+        // A relation given cell by cell has only its costs (its diagonal 0: no choice counts).
+        const Expenditures ex = pGoods ? (request.bSymmetric ? f_symmetric_expenditures(*pGoods) : f_expenditures(*pGoods))
+            : graph.vCost.empty()
+            ? (request.bSymmetric ? f_symmetric_expenditures(vSelections) : f_expenditures(vSelections))
+            : f_expenditures(graph.iNodes, graph.vCost);
+        for (const ExpenditureMeasure& m : kExpenditureMeasures) {
+            if (request.measures.f_has(m.measure) && !m.fnCompute(ex, request, stop, &result.measures)) {
+                result.bStopped = bStopped = true;
+                return result;
+            }
+        }
     }
     if (request.measures.f_has(Measure::Ccei) && dCceiE) {
         result.dCcei = dCceiE;

@@ -60,6 +60,7 @@ public:
         , iLevelWords((2 * iNodes + 1) * ((iNodes + 63) / 64))
         , iMaxLevels(std::max<size_t>(iLevelLimit, 3))
         , deadline(deadlineAt)
+        , iWeight(std::max<uint64_t>(1, iNodes * ((iNodes + 63) / 64) / 64))
         , iLimit(iNodeLimit)
         , iUsed(iNodesUsed)
         , bSpent(bBudgetSpent)
@@ -94,7 +95,7 @@ public:
                 // The level was made by the step into it just before, so it is held.
                 uint64_t* pS = f_level_at(d);
                 // The root is always searched, so every group gets its root bound.
-                ++iUsed;
+                iUsed += iWeight;
                 // A large group's node costs far more than a look at the clock, so it looks each time.
                 if (d > 0
                     && (bSpent || iUsed >= iLimit
@@ -168,6 +169,7 @@ private:
     size_t iLevelWords;
     size_t iMaxLevels;
     Clock::time_point deadline;
+    uint64_t iWeight; // what one node counts against the limit
     uint64_t iLimit;
     uint64_t& iUsed;
     bool& bSpent;
@@ -558,7 +560,9 @@ ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const Exac
             vGroups.emplace_back(pMembers, pMembers + graph.f_component_size(c));
         }
     }
-    const Clock::time_point deadline = f_deadline(Clock::now(), budget.dSeconds);
+    // Without seconds no deadline: the search nodes alone bound the search.
+    const Clock::time_point deadline =
+        budget.dSeconds > 0.0 ? f_deadline(Clock::now(), budget.dSeconds) : Clock::time_point::max();
     std::vector<int> vLocalOf(graph.f_nodes(), -1);
     std::vector<uint64_t> vRows;
     bool bAllProven = true;

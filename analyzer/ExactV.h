@@ -14,11 +14,17 @@ namespace varnexa {
 // The levels of its relation the search holds at once by default (see ExactVBudget::iLevels).
 inline constexpr size_t kExactVLevels = 96;
 
-// How much work one user may take. Checked every few hundred search nodes.
+// How much work one user may take. The count of search nodes is the budget by default, so a
+// result depends on the data alone (not on the machine, its load or the threads); a node of a
+// group above 64 choices counts as m·ceil(m/64)/64 nodes, the words of its relation over those of
+// 64 choices, since its cost grows so. The default ends any user within a few seconds here. The
+// seconds, when above 0, add a wall-clock cap, checked every few hundred nodes: results may then
+// depend on the machine.
 struct ExactVBudget
 {
-    double dSeconds = 3.0;
-    uint64_t iSearchNodes = 20'000'000;
+    static constexpr uint64_t kDefaultSearchNodes = 2'000'000;
+    double dSeconds = 0.0;
+    uint64_t iSearchNodes = kDefaultSearchNodes;
     // A level of the search over a group of m choices takes about m * m / 4 bytes, and the search
     // may go m levels deep: it holds at most this many (at least 3) and works the others out
     // again when it comes back to them, which changes nothing but the time it takes.

@@ -519,4 +519,58 @@ size_t f_first_holding(size_t lo, size_t hi, Holds&& fnHolds)
     return hi;
 }
 
+// The strongly connected parts of the digraph given by adjacency lists (iterative Tarjan);
+// vPart[v] is v's part.
+inline std::vector<int> f_strong_parts(const std::vector<std::vector<int>>& vAdj)
+{
+    const size_t n = vAdj.size();
+    std::vector<int> vIndex(n, -1), vLow(n, 0), vPart(n, -1);
+    std::vector<char> vOnStack(n, 0);
+    std::vector<int> vStack;
+    std::vector<std::pair<int, size_t>> vCall; // (node, next successor position)
+    int iClock = 0, iParts = 0;
+    for (size_t s = 0; s < n; ++s) {
+        if (vIndex[s] != -1) {
+            continue;
+        }
+        vCall.emplace_back(static_cast<int>(s), 0);
+        while (!vCall.empty()) {
+            const auto v = static_cast<size_t>(vCall.back().first);
+            size_t& k = vCall.back().second;
+            if (k == 0 && vIndex[v] == -1) {
+                vIndex[v] = vLow[v] = iClock++;
+                vStack.push_back(static_cast<int>(v));
+                vOnStack[v] = 1;
+            }
+            if (k < vAdj[v].size()) {
+                const auto u = static_cast<size_t>(vAdj[v][k++]);
+                if (vIndex[u] == -1) {
+                    vCall.emplace_back(static_cast<int>(u), 0);
+                } else if (vOnStack[u]) {
+                    vLow[v] = std::min(vLow[v], vIndex[u]);
+                }
+                continue;
+            }
+            if (vLow[v] == vIndex[v]) {
+                for (;;) {
+                    const auto u = static_cast<size_t>(vStack.back());
+                    vStack.pop_back();
+                    vOnStack[u] = 0;
+                    vPart[u] = iParts;
+                    if (u == v) {
+                        break;
+                    }
+                }
+                ++iParts;
+            }
+            vCall.pop_back();
+            if (!vCall.empty()) {
+                const auto p = static_cast<size_t>(vCall.back().first);
+                vLow[p] = std::min(vLow[p], vLow[v]);
+            }
+        }
+    }
+    return vPart;
+}
+
 } // namespace varnexa

@@ -1,5 +1,7 @@
 #include "analyzer/MoneyPump.h"
 
+#include "analyzer/GraphQuestions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,60 +20,6 @@ struct PumpEdge
 };
 
 constexpr double kSlack = 1e-12;
-
-// The strongly connected parts of the digraph given by adjacency lists (iterative Tarjan);
-// vPart[v] is v's part.
-std::vector<int> f_strong_parts(const std::vector<std::vector<int>>& vAdj)
-{
-    const size_t n = vAdj.size();
-    std::vector<int> vIndex(n, -1), vLow(n, 0), vPart(n, -1);
-    std::vector<char> vOnStack(n, 0);
-    std::vector<int> vStack;
-    std::vector<std::pair<int, size_t>> vCall; // (node, next successor position)
-    int iClock = 0, iParts = 0;
-    for (size_t s = 0; s < n; ++s) {
-        if (vIndex[s] != -1) {
-            continue;
-        }
-        vCall.emplace_back(static_cast<int>(s), 0);
-        while (!vCall.empty()) {
-            const auto v = static_cast<size_t>(vCall.back().first);
-            size_t& k = vCall.back().second;
-            if (k == 0 && vIndex[v] == -1) {
-                vIndex[v] = vLow[v] = iClock++;
-                vStack.push_back(static_cast<int>(v));
-                vOnStack[v] = 1;
-            }
-            if (k < vAdj[v].size()) {
-                const auto u = static_cast<size_t>(vAdj[v][k++]);
-                if (vIndex[u] == -1) {
-                    vCall.emplace_back(static_cast<int>(u), 0);
-                } else if (vOnStack[u]) {
-                    vLow[v] = std::min(vLow[v], vIndex[u]);
-                }
-                continue;
-            }
-            if (vLow[v] == vIndex[v]) {
-                for (;;) {
-                    const auto u = static_cast<size_t>(vStack.back());
-                    vStack.pop_back();
-                    vOnStack[u] = 0;
-                    vPart[u] = iParts;
-                    if (u == v) {
-                        break;
-                    }
-                }
-                ++iParts;
-            }
-            vCall.pop_back();
-            if (!vCall.empty()) {
-                const auto p = static_cast<size_t>(vCall.back().first);
-                vLow[p] = std::min(vLow[p], vLow[v]);
-            }
-        }
-    }
-    return vPart;
-}
 
 // A cycle of the edges whose weights fnWeight(e) sum below zero, by Bellman-Ford from a virtual
 // source joined to every node; a cycle of the predecessor edges is such a cycle. Returns the
@@ -272,6 +220,12 @@ bool f_enumerate(size_t n, const std::vector<PumpEdge>& vEdges, uint64_t iSteps,
     return true;
 }
 
+// Whether bundles i and j cost the same at every budget: identical bundles.
+bool f_same_costs(size_t n, const double* pCost, size_t i, size_t j)
+{
+    return std::equal(pCost + i * n, pCost + i * n + n, pCost + j * n);
+}
+
 } // namespace
 
 MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
@@ -353,16 +307,63 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     }
     result.dMax = dMax;
     result.vMaxCycle = f_published(vEdges, vMaxCycle);
+    // The least index runs over the cycles without a step between identical bundles (the same
+    // cost at every budget): such a step gains nothing, and leaving out its second bundle keeps
+    // every other step's gain while spending less. Those steps are ties, and the only ties of many
+    // data sets that close tie cycles, so without them the polynomial method is exact more often.
+    // Neither bound's cycles need them (a 2-cycle of identical bundles gains nothing, and the
+    // largest ratio only grows by the shortcut), so the starting cycles keep their edges.
+    // The edges are compacted in place (a tangled user's edges are most of its memory), the
+    // starting cycle's edges renumbered as they move.
     std::vector<size_t> vMinCycle = vPairMin.empty() ? vMaxCycle : vPairMin;
+    std::vector<std::pair<size_t, size_t>> vStart; // (old edge, place in the cycle), ascending
+    for (size_t k = 0; k < vMinCycle.size(); ++k) {
+        vStart.emplace_back(vMinCycle[k], k);
+        vMinCycle[k] = kNoNode;
+    }
+    std::sort(vStart.begin(), vStart.end());
+    size_t iKept = 0;
+    for (size_t e = 0, s = 0; e < vEdges.size(); ++e) {
+        const bool bKeep =
+            !f_same_costs(n, pCost, static_cast<size_t>(vEdges[e].i), static_cast<size_t>(vEdges[e].j));
+        for (; s < vStart.size() && vStart[s].first == e; ++s) {
+            vMinCycle[vStart[s].second] = bKeep ? iKept : kNoNode;
+        }
+        if (bKeep) {
+            vEdges[iKept++] = vEdges[e];
+        }
+    }
+    vEdges.resize(iKept);
+    const std::vector<PumpEdge>& vMinEdges = vEdges;
     double dMin = vPairMin.empty() ? dMax : dPairMin;
-    if (!f_ties_cycle(n, vEdges)) {
-        f_improve(n, vEdges, false, vMinCycle, dMin);
+    if (std::find(vMinCycle.begin(), vMinCycle.end(), kNoNode) != vMinCycle.end()) {
+        vMinCycle.clear(); // not met: such a cycle gains nothing; kept for safety
+    }
+    if (!vMinCycle.empty() && !f_ties_cycle(n, vMinEdges)) {
+        f_improve(n, vMinEdges, false, vMinCycle, dMin);
     } else {
-        result.bMinProven = f_enumerate(n, vEdges, iSteps, false, vMinCycle, dMin);
+        result.bMinProven = f_enumerate(n, vMinEdges, iSteps, false, vMinCycle, dMin);
     }
     result.dMin = dMin;
-    result.vMinCycle = f_published(vEdges, vMinCycle);
+    result.vMinCycle = f_published(vMinEdges, vMinCycle);
     return result;
+}
+
+double f_largest_cycle_ratio(size_t n, const double* pCost, const double* pOwn)
+{
+    std::vector<PumpEdge> vEdges;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            const double dGain = pOwn[j] - pCost[i * n + j];
+            if (pOwn[i] > 0.0 && pOwn[j] > 0.0 && (i != j || dGain != 0.0)) {
+                vEdges.push_back({static_cast<int>(i), static_cast<int>(j), dGain, pOwn[j]});
+            }
+        }
+    }
+    std::vector<size_t> vBest;
+    double dBest = 0.0;
+    f_improve(n, vEdges, true, vBest, dBest);
+    return dBest;
 }
 
 MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps)

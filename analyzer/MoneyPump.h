@@ -16,8 +16,8 @@ struct MoneyPump
     bool bViolated = false; // a violating cycle exists; the rest holds only then
     double dMin = 0.0;
     double dMax = 0.0;
-    // False when tie cycles (see f_money_pump) made the least index a search that ran out of
-    // steps: dMin is then the least index found, an upper bound on the minimum.
+    // False when tie cycles of distinct bundles (see f_money_pump) made the least index a search
+    // that ran out of steps: dMin is then the least index found, an upper bound on the minimum.
     bool bMinProven = true;
     // The cycles of the bounds, 0-based, in the published direction: each choice is revealed
     // preferred to the next, the last to the first.
@@ -34,15 +34,27 @@ struct MoneyPump
 // i -> j of p_j·x_j - p_j·x_i over the sum of p_j·x_j, in [0, 1) for costs of at least 0. A choice of zero expenditure
 // lies on no violating cycle (only a bundle of cost 0 is weakly below its budget) and is left out.
 //
+// The least index is taken over the cycles without a step between identical bundles (bundles i
+// and j with pCost[i * n + k] = pCost[j * n + k] for every k): such a step gains nothing and pads
+// a cycle that leaving out the second bundle shortcuts with the same gain and less spending, so
+// the least index of a user with repeated bundles is that of its distinct choices' cycles.
+//
 // The largest index is the maximum ratio cycle of the weak relation (a closed walk's ratio never
 // exceeds that of its best simple cycle, and a positive one has a strict relation): Dinkelbach's
 // method, each step a Bellman-Ford search for a cycle that beats the last ratio. The least index
-// is the minimum ratio cycle in the same way when the ties (cells with p_j·x_i = p_j·x_j) form no
-// cycle inside a strongly connected part, since then every cycle is violating. Where they do, a
+// is the minimum ratio cycle in the same way when the ties (cells with p_j·x_i = p_j·x_j, but those
+// of identical bundles) form no cycle inside a strongly connected part, since then every cycle is violating. Where they do, a
 // walk could pad a violating cycle with tie cycles, so the least index is found by enumerating
 // simple cycles within iSteps steps. Ratios are those of actual cycles, summed in double; a cycle
 // that beats the result by less than about 1e-12 may go unseen.
 MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps = 500'000);
+
+// The largest ratio over all cycles (not only violating ones) of the complete graph on the choices
+// of positive expenditure pOwn[j], edge i -> j (self-loops included) with the gain
+// pOwn[j] - pCost[i * n + j] and the spend pOwn[j]; 0 when no cycle's ratio is above 0. One less
+// it is the least cycle ratio of the costs to the expenditures, the quasilinear efficiency.
+// Dinkelbach's method as for the largest money pump.
+double f_largest_cycle_ratio(size_t n, const double* pCost, const double* pOwn);
 
 // The same with the costs of a relation built from choices (RelationGraph::f_cost, diagonal
 // included).

@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace varnexa {
@@ -273,6 +274,45 @@ BENCHMARK(BM_CliAnalyzeLineGarp)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// The measures as a study asks for them, the whole program: range(0) 0 the panel of 1,182 subjects
+// × 25 budgets with every measure on every core (the goal: 10 s at most, every subject proven);
+// 1 the four budget files (each on its own) with --measures all, 2 the same plain (the goal: 1 at most 3 times 2).
+void BM_CliMeasures(benchmark::State& state)
+{
+    const std::string sOut = "/tmp/varnexa-bench-measures-" + std::to_string(::getpid()) + ".csv";
+    std::vector<std::string> vArgs = {"analyze", "--format", "tidy", "-o", sOut};
+    if (state.range(0) == 0) {
+        vArgs.insert(vArgs.end(), {"--mode", "garp", "--jobs", std::to_string(std::thread::hardware_concurrency()),
+                                   "--measures", "all,varian,inverse_varian,nmci,swaps,harp,cm", VARNEXA_CKMS_FILE});
+    } else {
+        vArgs.insert(vArgs.end(), {"--mode", "all", "--by-file"}); // pooled, a subject would be 200 choices
+        if (state.range(0) == 1) {
+            vArgs.insert(vArgs.end(), {"--measures", "all"});
+        }
+        for (const char* sFile : {"dictator", "moral", "observer", "risk"}) {
+            vArgs.push_back(std::string(VARNEXA_DATA_DIR) + "/" + sFile + ".txt");
+        }
+    }
+    for (auto _ : state) {
+        if (f_run_cli_process(vArgs, false, true) < 0) {
+            state.SkipWithError("varnexa-cli analyze failed");
+            break;
+        }
+    }
+    std::filesystem::remove(sOut);
+    static const char* const kLabels[] = {"panel, every measure, all cores", "budget data, --measures all",
+                                          "budget data, plain"};
+    state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_CliMeasures)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
 
 // The dictator file (276 users) as a user runs it, the program itself, results to a file:
 // range(0) 0 without details, 1 with --details into an empty folder, 2 into the folder the

@@ -1,5 +1,6 @@
 // varnexa-cli analyze: every user's choices tested, the results written as the results file, the
 // tidy table or a workbook, with details files, by file or as one shard of a run.
+#include "analyzer/Expenditures.h"
 #include "cli/CliValidators.h"
 #include "cli/SharedOptions.h"
 #include "cli/Command.h"
@@ -16,6 +17,7 @@
 #include "core/ResultsWorkbook.h"
 #include "core/SaveFolder.h"
 #include "core/SaveQueue.h"
+#include "core/TerminalText.h"
 #include "core/StataWriter.h"
 #include "core/TextTable.h"
 #include "core/UsableCores.h"
@@ -262,6 +264,12 @@ std::vector<AnalyzerMode> f_run_modes(ModeChoice mode)
     return {static_cast<AnalyzerMode>(mode)};
 }
 
+// The columns the tidy table and the workbook add: the measures asked, and symmetric when given.
+ExtraMeasures f_tidy_extras(const ExtraRequest& extras)
+{
+    return extras.bSymmetric ? extras.measures.f_with_symmetric() : extras.measures;
+}
+
 int f_analyze(const CLI::App& command, Options options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
@@ -271,6 +279,13 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
                           streams.err);
         iCode != CLI_OK) {
         return iCode;
+    }
+    for (const LoadedFile& file : vLoaded) {
+        if (options.extras.bSymmetric && file.table.f_goods() > kMaxSymmetricGoods) {
+            streams.err << "varnexa-cli: --symmetric: " << f_terminal_text(file.sName) << " has " << file.table.f_goods()
+                        << " goods, at most 4 can be permuted (each bundle is compared through its K! permutations)\n";
+            return CLI_USAGE_ERROR;
+        }
     }
     FolderHandle detailsFolder;
     const bool bGoods = std::any_of(vLoaded.begin(), vLoaded.end(), [](const LoadedFile& file) {
@@ -398,7 +413,7 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     }
 
     if (format == Format::Tidy || format == Format::Dta) {
-        sBytes = f_tidy_text(vTidy, options.bByFile, options.extras.measures, sRelation);
+        sBytes = f_tidy_text(vTidy, options.bByFile, f_tidy_extras(options.extras), sRelation);
         iRows = vTidy.size();
     }
     if (format == Format::Dta) {
@@ -425,7 +440,7 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     if (format == Format::Xlsx) {
         const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
         const SaveOutcome outcome =
-            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, options.extras.measures, sRelation);
+            f_results_workbook_bytes(vTidy, options.bByFile, sTarget, sBytes, f_tidy_extras(options.extras), sRelation);
         if (!outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;
@@ -464,6 +479,25 @@ int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& s
     }
     if (!options.extras.measures.f_empty() && format == Format::Results) {
         return f_usage_error(command, streams, "--measures: needs --format tidy or xlsx (the results file has no such columns)");
+    }
+    // Only the measures of the expenditures have a symmetric version here.
+    if (options.extras.bSymmetric) {
+        for (const char* sName : {"v", "ccei", "mpi", "cycle"}) {
+            if (options.extras.measures.f_has(sName)) {
+                return f_usage_error(command, streams,
+                                     std::string("--symmetric: ") + sName
+                                         + " has no symmetric version; ask for varian, inverse_varian, nmci, swaps, "
+                                           "harp or cm");
+            }
+        }
+        if (options.extras.measures.f_empty()) {
+            return f_usage_error(command, streams, "--symmetric: needs --measures (varian, inverse_varian, nmci, swaps, harp or cm)");
+        }
+        if (options.iGoods > kMaxSymmetricGoods) {
+            return f_usage_error(command, streams,
+                                 "--symmetric: at most 4 goods (each bundle is compared through its permutations, "
+                                 "K! of them)");
+        }
     }
     // The shards of one file set merge back by user id alone; by file, the files' order is lost.
     if (!options.sShard.empty() && options.bByFile) {
@@ -531,22 +565,35 @@ CommandRun f_add_analyze_command(CLI::App& app)
                     std::string sBad;
                     const auto more = f_read_extra_measures(sValue, &sBad);
                     if (!more) {
-                        throw CLI::ValidationError("--measures", "unknown measure '" + sBad + "' (v, ccei, mpi, cycle or all)");
+                        throw CLI::ValidationError("--measures", "unknown measure '" + sBad + "' (" + f_measure_names_text() + ")");
                     }
-                    for (std::string_view sName : kExtraMeasureNames) {
-                        if (more->f_has(sName)) {
-                            options.extras.measures = *options.extras.measures.f_with(sName);
-                        }
-                    }
+                    options.extras.measures = options.extras.measures.f_with(*more);
                 }
                 return true;
             },
-            "Measures to add to the tidy table and the details: v (exact V and a proven lower bound), ccei (the "
-            "standard CCEI), mpi (the money pump bounds), cycle (the choices that set E), or all; comma-separated")
+            "Measures to add to the tidy table and the details: " + f_measure_help_text() + "; comma-separated")
         ->option_text("LIST");
     analyze
+        ->add_option("--degree", options.extras.dDegree,
+                     "The degree alpha of varian, inverse_varian and nmci: the mean of the adjustments to the power "
+                     "alpha (default 1)")
+        ->check(kAboveZero)
+        ->option_text("ALPHA");
+    analyze->add_flag("--symmetric", options.extras.bSymmetric,
+                      "varian, inverse_varian, nmci, swaps, harp and cm on the symmetric extension: each bundle also "
+                      "compared through its permutations (two goods: its mirror), for risk experiments with equally "
+                      "likely states; at most 4 goods");
+    analyze
+        ->add_option("--search-nodes", options.extras.exactVBudget.iSearchNodes,
+                     "Search nodes exact V and each of varian, inverse_varian, nmci and swaps may take per user (default " + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))
+                         + ", a few seconds at most); past them, a proven lower bound is given instead. The results "
+                           "depend on the data alone")
+        ->check(f_at_least_one<uint64_t>())
+        ->option_text("N");
+    analyze
         ->add_option("--v-budget", options.extras.exactVBudget.dSeconds,
-                     "Seconds exact V may take per user (default 3); past it, a proven lower bound is given instead")
+                     "Seconds exact V may take per user besides its search nodes (default: no limit); with it the "
+                     "results depend on the machine's speed and load and on --jobs")
         ->check(kSeconds)
         ->option_text("SECONDS");
     analyze

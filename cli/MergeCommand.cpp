@@ -94,17 +94,15 @@ std::optional<size_t> f_tidy_extras_of(std::string_view sHeader, bool* pRelation
     if (pRelation) {
         *pRelation = bRelation;
     }
-    for (unsigned iSet = 0; iSet < (1U << kExtraMeasureNames.size()); ++iSet) {
-        ExtraMeasures extras;
-        for (size_t k = 0; k < kExtraMeasureNames.size(); ++k) {
-            if ((iSet >> k) & 1U) {
-                extras = *extras.f_with(kExtraMeasureNames[k]);
-            }
-        }
+    for (unsigned iSet = 0; iSet < (2U << kMeasureTable.size()); ++iSet) {
+        const ExtraMeasures measures = ExtraMeasures::f_from_bits(iSet);
+        const bool bSymmetric = (iSet >> kMeasureTable.size()) & 1U; // a column of its own after confidence
+        const ExtraMeasures extras = bSymmetric ? measures.f_with_symmetric() : measures;
         if (sHeader == f_tidy_text({}, false, extras, bRelation ? kTidyRelationColumn : std::string_view())) {
             return static_cast<size_t>(std::count_if(kExtraColumns.begin(), kExtraColumns.end(), [&](const ExtraColumn& c) {
-                return extras.f_has(c.sMeasure);
-            }));
+                       return extras.f_has(c.sMeasure);
+                   }))
+                + (bSymmetric ? 1U : 0U);
         }
     }
     return std::nullopt;
@@ -235,7 +233,7 @@ struct ShardLine
 // Whether the fields after the user id are those of a results or a tidy line (sMode set to the
 // tidy line's mode).
 bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColumns, bool bRelation,
-                         std::string_view& sMode)
+                         std::string_view& sMode, bool bSymmetric = false)
 {
     std::vector<std::string_view> v;
     for (size_t at = 0; at <= sFields.size();) {
@@ -249,6 +247,14 @@ bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColu
             return false;
         }
         v.erase(v.begin() + 2);
+    }
+    // The symmetric column after them, always 1, counted among the extra columns.
+    if (bSymmetric) {
+        if (v.size() < 3 || v[2] != "1" || iExtraColumns == 0) {
+            return false;
+        }
+        v.erase(v.begin() + 2);
+        --iExtraColumns;
     }
     auto f_number = [](std::string_view s) {
         double d = 0.0;
@@ -369,7 +375,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             std::string_view sMode;
             const std::string_view sFields = sText.substr(p + 1, end + 1 - sEnd.size() - p - 1);
             const bool bRead = iSimColumns > 0 ? f_simulation_fields_read(sFields, iSimColumns, sKind == "power", sMode)
-                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), bRelationColumn, sMode);
+                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), bRelationColumn, sMode,
+                                                                     sHeader.find(",symmetric,") != std::string::npos);
             if (sText[p] != ',' || !bRead) {
                 return f_bad_line();
             }

@@ -75,6 +75,10 @@ std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMe
             s += kTidyRelationColumn;
             s += ',';
         }
+        // The symmetric column after the confidence (and the relation).
+        if (kTidyColumns[c] == "confidence" && extras.f_symmetric()) {
+            s += "symmetric,";
+        }
     }
     if (!extras.f_empty()) {
         s.pop_back();
@@ -100,6 +104,9 @@ std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMe
         if (bRelation) {
             s += sRelation;
             s += ',';
+        }
+        if (extras.f_symmetric()) {
+            s += "1,";
         }
         s += f_format_shortest(row.measures.dE);
         s += ',';

@@ -7,6 +7,17 @@
 
 namespace varnexa {
 
+// A measure found by a search within a budget: its value when proven, and proven bounds (both the
+// value when proven).
+struct BoundedValue
+{
+    bool bProven = false;
+    double dValue = 0.0;
+    double dLower = 0.0;
+    double dUpper = 0.0;
+    friend bool operator==(const BoundedValue&, const BoundedValue&) = default;
+};
+
 struct UserMeasures
 {
     int iViolations = 0;
@@ -20,7 +31,11 @@ struct UserMeasures
     std::optional<int> iVLower{};           // a proven lower bound on V; iExactV when proven
     std::optional<double> dCcei{};          // the standard CCEI
     std::optional<double> dMpiMin{}, dMpiMax{}; // the money pump bounds; none for a consistent user
+    std::optional<double> dMpiMinUpper{};   // the least cycle found: dMpiMin when proven, else above it
     std::optional<std::string> sECycle{};   // the cycle behind E, "12>31>12"; "" without violations
+    std::optional<double> dHarp{};          // the homothetic efficiency
+    std::optional<double> dCm{};            // the quasilinear (cyclical monotonicity) efficiency
+    std::optional<BoundedValue> varian{}, inverseVarian{}, nmci{}, swaps{};
 
     friend bool operator==(const UserMeasures&, const UserMeasures&) = default;
 };

@@ -65,6 +65,9 @@ extern "C" __attribute__((visibility("default"))) int varnexa_write_workbook(con
             f_keep(worksheet_write_string(pWorksheet, 0, iHeader++, std::string(varnexa::kTidyRelationColumn).c_str(),
                                           nullptr));
         }
+        if (kTidyColumns[c] == "confidence" && pSheet->extras.f_symmetric()) {
+            f_keep(worksheet_write_string(pWorksheet, 0, iHeader++, "symmetric", nullptr));
+        }
     }
     for (const varnexa::ExtraColumn& column : varnexa::kExtraColumns) {
         if (!pSheet->pTable && pSheet->extras.f_has(column.sMeasure)) {
@@ -83,6 +86,9 @@ extern "C" __attribute__((visibility("default"))) int varnexa_write_workbook(con
         f_keep(worksheet_write_number(pWorksheet, iRow, iCol++, row.dConfidence, nullptr));
         if (pSheet->pRelation) {
             f_keep(worksheet_write_string(pWorksheet, iRow, iCol++, pSheet->pRelation, nullptr));
+        }
+        if (pSheet->extras.f_symmetric()) {
+            f_keep(worksheet_write_number(pWorksheet, iRow, iCol++, 1.0, nullptr));
         }
         f_keep(worksheet_write_number(pWorksheet, iRow, iCol++, row.measures.dE, nullptr));
         if (const auto ev = varnexa::f_tidy_ev(row.measures)) {

@@ -454,13 +454,9 @@ ExtraRequest f_extras(const std::vector<std::string>& vNames, const py::object& 
         std::string sBad;
         const auto more = f_read_extra_measures(sName, &sBad);
         if (!more) {
-            throw py::value_error("measures: unknown measure '" + sBad + "' (v, ccei, mpi, cycle or all)");
+            throw py::value_error("measures: unknown measure '" + sBad + "' (" + f_measure_names_text() + ")");
         }
-        for (const std::string_view sKnown : kExtraMeasureNames) {
-            if (more->f_has(sKnown)) {
-                extras.measures = *extras.measures.f_with(sKnown);
-            }
-        }
+        extras.measures = extras.measures.f_with(*more);
     }
     if (!vSeconds.is_none()) {
         extras.exactVBudget.dSeconds = f_decimal("v_budget", vSeconds);

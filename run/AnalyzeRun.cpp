@@ -67,20 +67,6 @@ struct DirectDetails
     DetailsBudget budget;
 };
 
-// The engine's measures behind the extra measures of the tidy table, one line each.
-Measures f_engine_measures(ExtraMeasures extras)
-{
-    Measures measures = kResultsMeasures;
-    const std::pair<std::string_view, Measure> kEngine[] = {
-        {"v", Measure::ExactV}, {"ccei", Measure::Ccei}, {"mpi", Measure::MoneyPump}, {"cycle", Measure::ECycle}};
-    for (const auto& [sName, measure] : kEngine) {
-        if (extras.f_has(sName)) {
-            measures = measures.f_with(measure);
-        }
-    }
-    return measures;
-}
-
 // The extra measures' values, as the tidy table shows them.
 void f_take_extras(const AnalysisResult& examined, UserMeasures& measures)
 {
@@ -92,7 +78,10 @@ void f_take_extras(const AnalysisResult& examined, UserMeasures& measures)
     }
     measures.dCcei = examined.dCcei;
     if (examined.moneyPump && examined.moneyPump->bViolated) {
-        measures.dMpiMin = examined.moneyPump->dMin;
+        if (examined.moneyPump->bMinProven) {
+            measures.dMpiMin = examined.moneyPump->dMin;
+        }
+        measures.dMpiMinUpper = examined.moneyPump->dMin;
         measures.dMpiMax = examined.moneyPump->dMax;
     }
     if (examined.vECycle) {
@@ -107,10 +96,12 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
                      const GoodsChoices* pGoods, AnalyzerMode iMode, double dConfidence, bool bDetails,
                      DirectDetails* pDirect, std::stop_token stop, const ExtraRequest& extras)
 {
-    AnalysisRequest request{iMode, dConfidence, f_engine_measures(extras.measures)};
+    AnalysisRequest request{iMode, dConfidence, kResultsMeasures.f_with(extras.measures.f_needs())};
     request.exactVBudget = extras.exactVBudget;
     request.relation = extras.relation;
     request.dEfficiency = extras.dEfficiency;
+    request.dDegree = extras.dDegree;
+    request.bSymmetric = extras.bSymmetric;
     const AnalysisResult examined = pGoods ? analyzer.f_examine_goods(*pGoods, request, std::move(stop))
                                            : analyzer.f_examine(vSel, request, std::move(stop));
     UserResult result;
@@ -171,7 +162,7 @@ bool f_wants_details(const AnalyzeOptions& options, size_t iPosition, size_t iUs
 // What the memory budget counts for a user: the results row, the extras asked and the details.
 Measures f_budgeted(const AnalyzeOptions& options, bool bDetails)
 {
-    const Measures measures = f_engine_measures(options.extras.measures);
+    const Measures measures = kResultsMeasures.f_with(options.extras.measures.f_needs());
     return bDetails ? measures.f_with(Measure::Details) : measures;
 }
 

@@ -45,6 +45,8 @@ struct ExtraRequest
     ExactVBudget exactVBudget{};
     RelationKind relation = RelationKind::Line;
     double dEfficiency = 1.0;
+    double dDegree = 1.0; // of Varian's indices and the minimum cost index
+    bool bSymmetric = false; // those measures on the symmetric extension
 };
 
 // One user examined for the results row (E, E+V and the estimate of V) and the extra measures

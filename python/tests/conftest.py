@@ -38,7 +38,7 @@ def cli():
 
 
 # The tidy columns whose empty cell is a missing value; an id or a source is never missing.
-MISSING_ALLOWED = ("ev", "v", "v_lower", "ccei", "mpi_min", "mpi_max", "e_cycle")
+MISSING_ALLOWED = ("ev", "v", "v_lower", "ccei", "mpi_min", "mpi_min_upper", "mpi_max", "e_cycle")
 
 
 def read_tidy(text):

@@ -154,7 +154,7 @@ def _with_extra_dtypes(frame):
     for name in ("v", "v_lower"):
         if name in frame:
             frame[name] = pd.array(frame[name], dtype="Int64")
-    for name in ("ccei", "mpi_min", "mpi_max"):
+    for name in ("ccei", "mpi_min", "mpi_min_upper", "mpi_max", "harp", "cm"):
         if name in frame:
             frame[name] = frame[name].astype(np.float64)
     if "e_cycle" in frame:
@@ -173,7 +173,8 @@ def test_extra_measures_are_the_tools_columns(cli, measures, cli_measures):
 
 
 def test_an_unknown_measure_is_refused():
-    with pytest.raises(ValueError, match=r"^measures: unknown measure 'cc' \(v, ccei, mpi, cycle or all\)$"):
+    with pytest.raises(ValueError, match=r"^measures: unknown measure 'cc' \(v, ccei, mpi, cycle, varian, inverse_varian, nmci, swaps, harp, cm "
+                       r"or all\)$"):
         varnexa.analyze(random_frame(2, 3), measures=("ccei", "cc"))
 
 

@@ -260,10 +260,12 @@ def analyze(
     mode: "sarp", "garp", "warp", or "all" for one row per user and axiom (sarp, garp, warp).
     confidence: the distance within which two bundles count as the same choice.
     measures: extra measures as ``varnexa-cli analyze --measures`` names them, each adding the
-        tool's columns after data_size: "v" (v: exact V, the Houtman-Maks index, where proven
-        within v_budget, Int64; v_lower: a proven lower bound), "ccei" (the standard CCEI), "mpi"
-        (mpi_min, mpi_max: the money pump bounds, NaN for a consistent user), "cycle" (e_cycle: the choices, 1-based,
-        whose cycle stands until E's last drop, "12>31>12"; None without violations), or "all".
+        tool's columns after data_size: "v" (v: exact V, the Houtman-Maks index, where proven within v_budget, Int64;
+        v_lower: a proven lower bound), "ccei" (the standard CCEI), "mpi" (mpi_min, mpi_min_upper,
+        mpi_max: the money pump bounds, NaN for a consistent user; mpi_min NaN where only its upper
+        bound is known), "cycle" (e_cycle: the choices, 1-based, whose cycle stands until E's last
+        drop, "12>31>12"; None without violations), "harp" and "cm" (the homothetic and the
+        quasilinear efficiency), or "all" (the first four).
     jobs: worker threads; None: as many as the study's size pays for, as the tool chooses.
     by: the name of a column of data whose groups are analysed each on its own, as the tool's
         --by-file does with files: the table then starts with a "source" column holding the
@@ -273,7 +275,9 @@ def analyze(
     columns: the names of the five columns in data.
     max_memory: the gigabytes the engine may take for the users it examines at once (None: the
         tool's default, 4 GB or half the machine's memory); a user beyond it raises MemoryError.
-    v_budget: the seconds exact V may take per user (None: the tool's default, as --v-budget).
+    v_budget: the seconds exact V may take per user beside its search nodes (None: no clock, as
+        the tool's default, so the result depends on the data alone; with seconds it depends on the
+        machine, as --v-budget).
     relation: as ``--relation``: "line" (the program's own relation, the default for the five
         columns) or "expenditure" (the published one: p_j.x_i <= e p_j.x_j, strictly when <; GARP
         a cycle of weak steps with one strict step; violations counted as revpref counts them; E

@@ -24,13 +24,14 @@ efficiency_value <- function(efficiency) {
     as.double(efficiency)
 }
 
-analyze <- function(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = 3,
+analyze <- function(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = NULL,
                     relation = NULL, efficiency = NULL) {
     data <- choice_data(df)
     if (!is.character(measures) || anyNA(measures)) {
-        stop("measures: names of measures (v, ccei, mpi, cycle or all)", call. = FALSE)
+        stop("measures: names of measures (v, ccei, mpi, cycle, harp, cm or all)", call. = FALSE)
     }
+    # NULL: no clock, only the search nodes bound exact V, so the result depends on the data alone.
     .vx_analyze(data, analysis_modes(mode), option_value(confidence, "confidence"), option_jobs(jobs),
-                paste(measures, collapse = ","), option_value(v_budget, "v_budget"), relation_name(relation),
-                efficiency_value(efficiency))
+                paste(measures, collapse = ","), if (is.null(v_budget)) 0 else option_value(v_budget, "v_budget"),
+                relation_name(relation), efficiency_value(efficiency))
 }

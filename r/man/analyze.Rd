@@ -7,7 +7,7 @@ all three) and returns the tidy table of the command-line tool's \code{analyze -
 the same rows, in the same order, with the same numbers.
 }
 \usage{
-analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = 3,
+analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = NULL,
         relation = NULL, efficiency = NULL)
 }
 \arguments{
@@ -29,8 +29,10 @@ analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, 
     or \code{"all"}; a comma-separated text is read as the tool reads it.}
   \item{jobs}{the number of threads; \code{NULL} lets the table choose, as the command-line tool
     does.}
-  \item{v_budget}{the seconds exact V may take per user; past it, \code{v} is \code{NA} and
-    \code{v_lower} a proven lower bound.}
+  \item{v_budget}{\code{NULL} (the default) or the seconds exact V may take per user beside its
+    search nodes (as \code{--search-nodes} counts them by default); past either, \code{v} is
+    \code{NA} and \code{v_lower} a proven lower bound. With seconds the result depends on the
+    machine.}
   \item{relation}{\code{NULL} or \code{"line"}: the program's own relation (a bundle on or below
     a budget line; GARP a cycle of strict steps), the default for the five columns;
     \code{"expenditure"}: the published one (\eqn{p_j x_i \le e\,p_j x_j}, strictly when \eqn{<};

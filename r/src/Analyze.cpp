@@ -114,9 +114,12 @@ Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, dou
         std::string sBad;
         const auto measures = f_read_extra_measures(sMeasures, &sBad);
         if (!measures) {
-            Rcpp::stop("measures: unknown measure '" + sBad + "' (v, ccei, mpi, cycle or all)");
+            Rcpp::stop("measures: unknown measure '" + sBad + "' (" + f_measure_names_text() + ")");
         }
         extras.measures = *measures;
+    }
+    if (dVBudget != 0.0 && (!(dVBudget > 0.0) || !std::isfinite(dVBudget))) { // 0: no clock
+        Rcpp::stop("v_budget: must be a number of seconds above 0");
     }
     extras.exactVBudget.dSeconds = dVBudget;
     std::vector<AnalyzerMode> vModes;

@@ -1,7 +1,10 @@
 // The money pump bounds against an enumeration of every simple cycle.
 #include "analyzer/Analyzer.h"
 #include "analyzer/MoneyPump.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
 #include "ExactReferences.h"
+#include "Printers.h"
 #include "RandomUsers.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +148,77 @@ TEST(MoneyPump, TiedCostsMatchTheEnumeration)
         iTieCycles += bTwoTies ? 1 : 0;
     }
     EXPECT_GT(iTieCycles, 100);
+}
+
+// Copies of bundles: a step between two copies gains nothing, so the least index is that of the
+// distinct bundles' cycles, found by the polynomial method (no step of enumeration is allowed).
+TEST(MoneyPump, IdenticalBundlesNeedNoEnumeration)
+{
+    struct CopiesCase
+    {
+        const char* sName;
+        std::vector<Selection> vDistinct;
+        double dMin;
+    };
+    const std::vector<CopiesCase> vCases = {
+        // Each costs 0.8 at the other's prices: the pair pumps 0.4 of 2.
+        {"crossing_pair", {{1, 2, 5, 2.5}, {2, 1, 2.5, 5}}, 0.2},
+        // The same bundle on one line and inside another, beside a crossing bundle.
+        {"copies_on_two_lines", {{1, 2, 5, 2.5}, {1, 2, 6, 3}, {2, 1, 2.5, 5}}, 0.2},
+    };
+    for (const CopiesCase& c : vCases) {
+        for (size_t iCopies : {1, 2, 7, 20, 40}) {
+            SCOPED_TRACE(::testing::Message() << c.sName << " x " << iCopies);
+            std::vector<Selection> vSel;
+            for (size_t k = 0; k < iCopies; ++k) {
+                vSel.insert(vSel.end(), c.vDistinct.begin(), c.vDistinct.end());
+            }
+            Analyzer a;
+            a.f_prepare(vSel, AnalyzerMode::Garp, 0.0);
+            const MoneyPump pump = f_money_pump(a.f_graph(), 0);
+            ASSERT_TRUE(pump.bViolated);
+            EXPECT_TRUE(pump.bMinProven);
+            EXPECT_NEAR(pump.dMin, c.dMin, 1e-12);
+            if (iCopies <= 2) {
+                const reference::PumpBounds ref = reference::f_enumerate_pump(vSel.size(), f_costs_of(a.f_graph()));
+                EXPECT_NEAR(pump.dMin, ref.dMin, 1e-12);
+                EXPECT_NEAR(pump.dMax, ref.dMax, 1e-12);
+            }
+        }
+    }
+}
+
+// On the budget data the only tie cycles are those of identical bundles: every user's least index
+// comes from the polynomial method, and its cycle holds no step between identical bundles.
+TEST(MoneyPump, BudgetFilesAreExactWithoutEnumeration)
+{
+    for (const char* sFile : {"dictator", "moral", "observer", "risk"}) {
+        UserTable table;
+        const std::string sText = testing::f_read_file(std::string(VARNEXA_DATA_DIR) + "/" + sFile + ".txt");
+        ASSERT_FALSE(f_scan_matrix_into(sText, table).bSyntaxError);
+        Analyzer a;
+        for (const auto& [userId, vSel] : table.f_users()) {
+            SCOPED_TRACE(std::string(sFile) + " user " + userId);
+            a.f_prepare(vSel, AnalyzerMode::Garp, 0.0);
+            const MoneyPump pump = f_money_pump(a.f_graph(), 0);
+            EXPECT_TRUE(pump.bMinProven);
+            if (!pump.bViolated) {
+                continue;
+            }
+            const std::vector<double> vCost = f_costs_of(a.f_graph());
+            EXPECT_NEAR(f_cycle_index(vSel.size(), vCost, pump.vMinCycle), pump.dMin, 1e-12);
+            for (size_t k = 0; k < pump.vMinCycle.size(); ++k) {
+                const Selection& x = vSel[static_cast<size_t>(pump.vMinCycle[k])];
+                const Selection& y = vSel[static_cast<size_t>(pump.vMinCycle[(k + 1) % pump.vMinCycle.size()])];
+                EXPECT_FALSE(x.hold == y.hold && x.pass == y.pass);
+            }
+            if (std::string(sFile) == "moral" && userId == "328") {
+                // Padded by copies it read 0.0534 from a cut-off enumeration; a 4-cycle gives 0.0025.
+                EXPECT_EQ(pump.vMinCycle.size(), 4U);
+                EXPECT_NEAR(pump.dMin, 0.0025243294049099, 1e-12);
+            }
+        }
+    }
 }
 
 } // namespace

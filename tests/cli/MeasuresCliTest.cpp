@@ -1,6 +1,7 @@
 // The measures beyond the results row through the command-line tool: the published CCEI figures of
 // the budget data, the columns and details lines they add, and what refuses them.
 #include "Printers.h"
+#include "RandomUsers.h"
 #include "cli/Cli.h"
 #include "CliRun.h"
 
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <iomanip>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace varnexa {
@@ -112,10 +115,12 @@ TEST(MeasuresCli, ColumnsFollowTodaysAndLeaveThemAlone)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"v", ",v,v_lower"},
         {"ccei", ",ccei"},
-        {"mpi", ",mpi_min,mpi_max"},
+        {"mpi", ",mpi_min,mpi_min_upper,mpi_max"},
+        {"harp,cm", ",harp,cm"},
+        {"cm,all", ",v,v_lower,ccei,mpi_min,mpi_min_upper,mpi_max,e_cycle,cm"},
         {"cycle", ",e_cycle"},
         {"cycle,v", ",v,v_lower,e_cycle"},
-        {"all", ",v,v_lower,ccei,mpi_min,mpi_max,e_cycle"},
+        {"all", ",v,v_lower,ccei,mpi_min,mpi_min_upper,mpi_max,e_cycle"},
     };
     for (const auto& [sList, sColumns] : cases) {
         SCOPED_TRACE(sList);
@@ -145,11 +150,127 @@ TEST(MeasuresCli, ColumnsFollowTodaysAndLeaveThemAlone)
             ASSERT_EQ(std::stoi(row.at("v")), iLower);
         }
         ASSERT_EQ(row.at("violations") == "0", iLower == 0);
+        // The least money pump is proven on every user of the budget data, so never a bound alone.
+        ASSERT_EQ(row.at("mpi_min"), row.at("mpi_min_upper"));
         if (!row.at("mpi_min").empty()) {
             ASSERT_LE(std::stod(row.at("mpi_min")), std::stod(row.at("mpi_max")));
         }
         ASSERT_EQ(row.at("violations") == "0", row.at("e_cycle").empty()); // E may be 1 with violations
     }
+}
+
+// Under a count of search nodes a user's bounds depend on its data alone: the same with one thread
+// or several and from run to run, proven or not.
+TEST(MeasuresCli, SearchNodesMakeExactVReproducible)
+{
+    const fs::path dir = fs::temp_directory_path() / ("varnexa-nodes-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string sData = (dir / "tangled.txt").string();
+    {
+        std::mt19937_64 rng(250);
+        std::ofstream out(sData);
+        out << std::setprecision(17);
+        for (int iUser = 1; iUser <= 4; ++iUser) {
+            for (const Selection& sel : testing::f_random_user(rng, 120, testing::UserKind::OnLine)) {
+                out << iUser << ' ' << sel.hold << ' ' << sel.pass << ' ' << sel.maxHold << ' ' << sel.maxPass << '\n';
+            }
+        }
+    }
+    for (const char* sNodes : {"5", "2000000"}) {
+        SCOPED_TRACE(sNodes);
+        std::string sFirst;
+        for (const char* sJobs : {"1", "4", "1", "3"}) {
+            const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", sNodes,
+                                      "--jobs", sJobs, sData});
+            ASSERT_EQ(run.iCode, 0) << run.sErr;
+            if (sFirst.empty()) {
+                sFirst = run.sOut;
+                const auto vRows = f_table(run.sOut);
+                ASSERT_EQ(vRows.size(), 4U);
+                // A handful of nodes leaves a tangled user unproven, the default proves it.
+                EXPECT_EQ(vRows[0].at("v").empty(), std::string(sNodes) == "5");
+            }
+            EXPECT_EQ(run.sOut, sFirst);
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// The panel of Choi, Kariv, Müller and Silverman (2014): the subjects' means as published for
+// the expenditure relation at confidence 0, every subject proven.
+TEST(MeasuresCli, ReproducesThePanelsPublishedMeans)
+{
+    struct MeanCase
+    {
+        const char* sDegree;
+        const char* sColumn;
+        double dMean;
+    };
+    const std::vector<MeanCase> vCases = {
+        {"1", "varian", 0.0128}, {"1", "inverse_varian", 0.0121}, {"1", "nmci", 0.0236},
+        {"1", "swaps", 0.2735},  {"0.5", "varian", 0.0336}, {"sym", "varian", 0.0411},
+    };
+    std::map<std::string, std::vector<std::map<std::string, std::string>>> runs;
+    for (const char* sDegree : {"1", "0.5", "sym"}) {
+        const std::string sList = std::string(sDegree) == "1" ? "ccei,varian,inverse_varian,nmci,swaps" : "varian";
+        std::vector<std::string> vArgs = {"analyze", "--mode", "garp", "--format", "tidy", "--jobs", "4",
+                                          "--measures", sList, std::string(VARNEXA_CKMS_FILE)};
+        if (std::string(sDegree) == "sym") {
+            vArgs.insert(vArgs.begin() + 1, "--symmetric"); // each bundle also compared through its mirror
+        } else {
+            vArgs.insert(vArgs.begin() + 1, {"--degree", sDegree});
+        }
+        const CliRun run = f_run(vArgs);
+        ASSERT_EQ(run.iCode, 0) << run.sErr;
+        runs[sDegree] = f_table(run.sOut);
+        ASSERT_EQ(runs[sDegree].size(), 1182U);
+    }
+    for (const MeanCase& c : vCases) {
+        SCOPED_TRACE(std::string(c.sColumn) + " degree " + c.sDegree);
+        double dSum = 0.0;
+        for (const auto& row : runs[c.sDegree]) {
+            ASSERT_FALSE(row.at(c.sColumn).empty()) << row.at("user_id");
+            ASSERT_EQ(row.at(c.sColumn), row.at(std::string(c.sColumn) + "_lower"));
+            ASSERT_EQ(row.at(c.sColumn), row.at(std::string(c.sColumn) + "_upper"));
+            dSum += std::stod(row.at(c.sColumn));
+        }
+        EXPECT_NEAR(dSum / 1182.0, c.dMean, 5e-5);
+    }
+    double dCcei = 0.0;
+    for (const auto& row : runs["1"]) {
+        dCcei += 1.0 - std::stod(row.at("ccei"));
+    }
+    EXPECT_NEAR(dCcei / 1182.0, 0.1192, 5e-5);
+}
+
+// --symmetric adds its column after confidence, 1 in every row, and its shards merge into the whole.
+TEST(MeasuresCli, SymmetricColumnAfterConfidence)
+{
+    const std::string sFile = f_data("risk");
+    const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--symmetric",
+                                             "--measures", "harp,cm", sFile};
+    const CliRun whole = f_run(vWhole);
+    ASSERT_EQ(whole.iCode, 0) << whole.sErr;
+    EXPECT_EQ(whole.sOut.substr(0, whole.sOut.find('\n')),
+              "user_id,mode,confidence,symmetric,e,ev,estimated_v,violations,data_size,harp,cm");
+    const auto vRows = f_table(whole.sOut);
+    ASSERT_EQ(vRows.size(), 276U * 3U);
+    for (const auto& row : vRows) {
+        ASSERT_EQ(row.at("symmetric"), "1");
+    }
+    const fs::path dir = fs::temp_directory_path() / ("varnexa-symmetric-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<std::string> vMerge = {"merge"};
+    for (const char* sShard : {"1/2", "2/2"}) {
+        std::vector<std::string> vArgs = vWhole;
+        vArgs.insert(vArgs.end() - 1, {"--shard", sShard, "-o", (dir / (std::string("s") + sShard[0])).string()});
+        ASSERT_EQ(f_run(vArgs).iCode, 0);
+        vMerge.push_back((dir / (std::string("s") + sShard[0])).string());
+    }
+    const CliRun merged = f_run(vMerge);
+    EXPECT_EQ(merged.iCode, 0) << merged.sErr;
+    EXPECT_EQ(merged.sOut, whole.sOut);
+    fs::remove_all(dir);
 }
 
 // A --v-budget beyond what the clock can count searches without end, as a normal one does: copies
@@ -178,6 +299,12 @@ TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
         {{"analyze", "--format", "tidy", "--measures", "v,foo", sFile}, "unknown measure 'foo'"},
         {{"analyze", "--format", "tidy", "--measures", "", sFile}, "unknown measure ''"},
         {{"analyze", "--format", "tidy", "--measures", "v", "--v-budget", "0", sFile}, "--v-budget"},
+        {{"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", "0", sFile}, "--search-nodes"},
+        {{"analyze", "--format", "tidy", "--measures", "varian", "--degree", "0", sFile}, "--degree"},
+        {{"analyze", "--format", "tidy", "--measures", "varian", "--degree", "nan", sFile}, "--degree"},
+        {{"analyze", "--format", "tidy", "--symmetric", "--measures", "varian,v", sFile}, "--symmetric: v has no symmetric"},
+        {{"analyze", "--format", "tidy", "--symmetric", sFile}, "--symmetric: needs --measures"},
+        {{"analyze", "--format", "tidy", "--symmetric", "--measures", "harp", "--goods", "5", sFile}, "at most 4 goods"},
     };
     for (const auto& [args, sMessage] : cases) {
         SCOPED_TRACE(sMessage);

@@ -71,7 +71,18 @@ PumpBounds f_enumerate_pump(size_t n, const std::vector<double>& vCost)
 {
     PumpBounds bounds;
     auto f_cost = [&](size_t i, size_t j) { return vCost[i * n + j]; };
-    auto f_weak = [&](size_t i, size_t j) { return i != j && f_cost(j, j) > 0.0 && f_cost(i, j) <= f_cost(j, j); };
+    // A step between identical bundles (the same cost at every budget) is left out.
+    auto f_identical = [&](size_t i, size_t j) {
+        for (size_t k = 0; k < n; ++k) {
+            if (f_cost(i, k) != f_cost(j, k)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto f_weak = [&](size_t i, size_t j) {
+        return i != j && f_cost(j, j) > 0.0 && f_cost(i, j) <= f_cost(j, j) && !f_identical(i, j);
+    };
     std::vector<size_t> vPath;
     std::vector<char> vOn(n, 0);
     // Every simple cycle once, from its smallest node.

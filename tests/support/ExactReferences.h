@@ -27,7 +27,8 @@ struct PumpBounds
 };
 
 // The least and largest money pump index over every simple cycle of weak relations (cost(i, j) <=
-// cost(j, j)) with at least one strict one, from the costs pCost[i * n + j] = p_j·x_i.
+// cost(j, j)) with at least one strict one and no step between identical bundles (the same cost
+// at every budget), from the costs pCost[i * n + j] = p_j·x_i.
 PumpBounds f_enumerate_pump(size_t n, const std::vector<double>& vCost);
 
 } // namespace varnexa::reference

@@ -58,7 +58,7 @@ cli_tidy_extras <- function(file, ...) {
     read.csv(out, na.strings = "",
              colClasses = c(user_id = "character", confidence = "numeric", e = "numeric", ev = "numeric",
                             v = "integer", v_lower = "integer", ccei = "numeric", mpi_min = "numeric",
-                            mpi_max = "numeric", e_cycle = "character"))
+                            mpi_min_upper = "numeric", mpi_max = "numeric", e_cycle = "character"))
 }
 
 test_that("the extra measures are the command-line tool's columns and values", {
@@ -81,6 +81,6 @@ test_that("measures are named one by one or all, in the table's column order", {
     expect_type(r$e_cycle, "character")
     expect_true(is.na(r$e_cycle[r$violations == 0L][1]) || all(r$violations > 0L))
     expect_error(analyze(three_users, measures = c("ccei", "vv")),
-                 "measures: unknown measure 'vv' (v, ccei, mpi, cycle or all)", fixed = TRUE)
+                 "measures: unknown measure 'vv' (v, ccei, mpi, cycle, varian, inverse_varian, nmci, swaps, harp, cm or all)", fixed = TRUE)
     expect_error(analyze(three_users, measures = "v", v_budget = 0), "v_budget")
 })
