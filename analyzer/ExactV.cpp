@@ -546,6 +546,12 @@ VARNEXA_TARGET_CLONES("popcnt") __attribute__((flatten)) bool f_run_search(FvsSe
 
 } // namespace
 
+std::chrono::steady_clock::time_point f_exact_v_deadline(const ExactVBudget& budget)
+{
+    // Without seconds no deadline: the search nodes alone bound the search.
+    return budget.dSeconds > 0.0 ? f_deadline(Clock::now(), budget.dSeconds) : Clock::time_point::max();
+}
+
 ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
                  std::stop_token stop)
 {
@@ -560,9 +566,7 @@ ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const Exac
             vGroups.emplace_back(pMembers, pMembers + graph.f_component_size(c));
         }
     }
-    // Without seconds no deadline: the search nodes alone bound the search.
-    const Clock::time_point deadline =
-        budget.dSeconds > 0.0 ? f_deadline(Clock::now(), budget.dSeconds) : Clock::time_point::max();
+    const Clock::time_point deadline = f_exact_v_deadline(budget);
     std::vector<int> vLocalOf(graph.f_nodes(), -1);
     std::vector<uint64_t> vRows;
     bool bAllProven = true;

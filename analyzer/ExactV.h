@@ -5,6 +5,7 @@
 #include "analyzer/RelationGraph.h"
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <stop_token>
 #include <vector>
@@ -30,6 +31,10 @@ struct ExactVBudget
     // again when it comes back to them, which changes nothing but the time it takes.
     size_t iLevels = kExactVLevels;
 };
+
+// When a search under budget must end: budget.dSeconds from now (saturated at the clock's end), or
+// never when no seconds are given and the search nodes alone bound it.
+std::chrono::steady_clock::time_point f_exact_v_deadline(const ExactVBudget& budget);
 
 struct ExactV
 {

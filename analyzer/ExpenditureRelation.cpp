@@ -360,8 +360,7 @@ ExactV ExpenditureRelation::f_exact_v(const RelationGraph& graph, int iGreedy, c
     }
     ExactV result;
     result.iUpper = iGreedy;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget.dSeconds));
+    const Clock::time_point deadline = f_exact_v_deadline(budget);
     std::vector<TieSearch> vSearches;
     std::vector<const int*> vMembersOf;
     std::vector<uint64_t> vRow(iWords);

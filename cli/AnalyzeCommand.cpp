@@ -577,7 +577,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
         ->add_option("--degree", options.extras.dDegree,
                      "The degree alpha of varian, inverse_varian and nmci: the mean of the adjustments to the power "
                      "alpha (default 1)")
-        ->check(kAboveZero)
+        ->check(f_rule_check("degree"))
         ->option_text("ALPHA");
     analyze->add_flag("--symmetric", options.extras.bSymmetric,
                       "varian, inverse_varian, nmci, swaps, harp and cm on the symmetric extension: each bundle also "
@@ -588,7 +588,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
                      "Search nodes exact V and each of varian, inverse_varian, nmci and swaps may take per user (default " + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))
                          + ", a few seconds at most); past them, a proven lower bound is given instead. The results "
                            "depend on the data alone")
-        ->check(f_at_least_one<uint64_t>())
+        ->check(f_rule_check("search-nodes", "N"))
         ->option_text("N");
     analyze
         ->add_option("--v-budget", options.extras.exactVBudget.dSeconds,

@@ -174,14 +174,6 @@ inline const CLI::Validator kBundle(
     },
     "PASS,HOLD");
 
-// A number above 0, finite: a degree.
-inline const CLI::Validator kAboveZero(
-    [](std::string& s) -> std::string {
-        const auto d = f_read_finite(s);
-        return d && *d > 0.0 ? std::string{} : "must be a finite number above 0";
-    },
-    "NUMBER");
-
 // A shard K/N.
 inline const CLI::Validator kShard(
     [](std::string& s) -> std::string { return f_read_shard(s) ? std::string{} : "must be K/N with K from 1 to N"; },

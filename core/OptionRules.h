@@ -48,6 +48,9 @@ inline constexpr OptionRule kOptionRules[] = {
     {"rounds", OptionKind::Count, 1, kMaxUint64, false, {}, "at least 1"},
     {"budgets-per-set", OptionKind::Count, 1, 1000000, false, {}, "1 to 1000000"},
     {"goods", OptionKind::Count, 1, 1000, false, {}, "1 to 1000"},
+    {"search-nodes", OptionKind::Count, 1, kMaxUint64, false, {}, "at least 1"},
+    {"degree", OptionKind::Decimal, 0, 1.7976931348623157e308, true, "must be a number above 0", "above 0"},
+    {"efficiency", OptionKind::Decimal, 0, 1, true, "must be a number above 0 and at most 1", "above 0, at most 1"},
 };
 
 // The rule of an option by its name (the bindings' "max_memory" finds "max-memory"); nullptr for

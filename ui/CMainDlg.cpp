@@ -310,7 +310,8 @@ void CMainDlg::f_create_controls()
     pMeasures = f_button(VARNEXA_OBJECT_NAME(IDC_MEASURES), QStringLiteral("Measures..."));
     pMeasuresMenu = new QMenu(this);
     pMeasuresMenu->setObjectName(QStringLiteral("MeasuresMenu"));
-    for (const std::string_view sName : kExtraMeasureNames) {
+    for (const MeasureRow& row : kMeasureTable) {
+        const std::string_view sName = row.sName;
         if (sName == "v") {
             continue;
         }

@@ -614,17 +614,17 @@ private slots:
         QStringList vOffered;
         for (QAction* pAction : pMenu->actions()) {
             vOffered << pAction->text();
-            pAction->setChecked(true);
+            pAction->setChecked(vOffered.size() <= 3); // those of --measures all
         }
-        QCOMPARE(vOffered.mid(0, 3), (QStringList{"ccei", "mpi (mpi_min, mpi_max)", "cycle (e_cycle)"}));
+        QCOMPARE(vOffered.mid(0, 3), (QStringList{"ccei", "mpi (mpi_min, mpi_min_upper, mpi_max)", "cycle (e_cycle)"}));
         f_analyze_and_wait();
         auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         QStringList vHeadings;
         for (int c = 0; c < pResults->model()->columnCount(); ++c) {
             vHeadings << pResults->model()->headerData(c, Qt::Horizontal).toString();
         }
-        QCOMPARE(vHeadings.mid(0, 12), (QStringList{"User", "E", "E+V", "Est V", "Violations", "Data size", "v",
-                                                    "v_lower", "ccei", "mpi_min", "mpi_max", "e_cycle"}));
+        QCOMPARE(vHeadings.mid(0, 13), (QStringList{"User", "E", "E+V", "Est V", "Violations", "Data size", "v",
+                                                    "v_lower", "ccei", "mpi_min", "mpi_min_upper", "mpi_max", "e_cycle"}));
 
         platform.sNextName = dir.filePath(QStringLiteral("tidy.csv"));
         platform.sNextFilter = QStringLiteral("Tidy CSV (*.csv)");
