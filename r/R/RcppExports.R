@@ -33,6 +33,10 @@
     .Call(`_varnexa_f_r_compare`, first, second, dDraws, dMu, dEpsilon, sMode, dConfidence, dSeed, iJobs, dMaxMemoryGb, sRelation, dEfficiency, sReplace)
 }
 
+.vx_summary <- function(sTidy, sGroup) {
+    .Call(`_varnexa_f_r_summary`, sTidy, sGroup)
+}
+
 .vx_details <- function(data, user, sMode, dConfidence, sRelation, dEfficiency) {
     .Call(`_varnexa_f_r_details`, data, user, sMode, dConfidence, sRelation, dEfficiency)
 }

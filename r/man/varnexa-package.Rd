@@ -8,7 +8,8 @@ Tests the choices of budget experiments and consumer panels, over two goods or a
 goods, against WARP, SARP and GARP on the same engine as the command-line tool and the desktop
 program, so that every number is the same double in each.
 \code{\link{read_choices}} reads a text file or a workbook, \code{\link{analyze}} gives the tidy
-table, \code{\link{details}} one user's account and \code{\link{recover}} the Recover view's state;
+table, \code{\link{summary}} the table papers print per treatment, \code{\link{details}} one
+user's account and \code{\link{recover}} the Recover view's state;
 \code{\link{power}}, \code{\link{baseline}} and \code{\link{compare}} set the results against
 random choosers on the study's own budgets. Released under the MIT licence; \code{citation("varnexa")}
 says how to cite it.

@@ -148,6 +148,18 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// f_r_summary
+Rcpp::List f_r_summary(std::string sTidy, std::string sGroup);
+RcppExport SEXP _varnexa_f_r_summary(SEXP sTidySEXP, SEXP sGroupSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::string >::type sTidy(sTidySEXP);
+    Rcpp::traits::input_parameter< std::string >::type sGroup(sGroupSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_summary(sTidy, sGroup));
+    return rcpp_result_gen;
+END_RCPP
+}
 // f_r_details
 std::string f_r_details(Rcpp::List data, SEXP user, std::string sMode, double dConfidence, std::string sRelation, double dEfficiency);
 RcppExport SEXP _varnexa_f_r_details(SEXP dataSEXP, SEXP userSEXP, SEXP sModeSEXP, SEXP dConfidenceSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP) {
@@ -204,6 +216,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_varnexa_f_r_power", (DL_FUNC) &_varnexa_f_r_power, 17},
     {"_varnexa_f_r_baseline", (DL_FUNC) &_varnexa_f_r_baseline, 14},
     {"_varnexa_f_r_compare", (DL_FUNC) &_varnexa_f_r_compare, 13},
+    {"_varnexa_f_r_summary", (DL_FUNC) &_varnexa_f_r_summary, 2},
     {"_varnexa_f_r_details", (DL_FUNC) &_varnexa_f_r_details, 6},
     {"_varnexa_f_r_recover", (DL_FUNC) &_varnexa_f_r_recover, 10},
     {"_varnexa_f_r_set_companion_folder", (DL_FUNC) &_varnexa_f_r_set_companion_folder, 1},
