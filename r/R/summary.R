@@ -1,7 +1,7 @@
 # summary(): the study summary of choice data, a tidy table or data files; every other object goes
 # to base::summary, so that the package's name for the table never takes summary() from a user.
 summary <- function(object, ..., mode = "garp", confidence = NULL, measures = character(), by = NULL,
-                    jobs = NULL, v_budget = 3, relation = NULL, efficiency = NULL) {
+                    jobs = NULL, v_budget = NULL, relation = NULL, efficiency = NULL) {
     kind <- summary_kind(object)
     if (is.null(kind)) return(base::summary(object, ...))
     if (...length() != 0L) stop("summary: unknown arguments for a study summary", call. = FALSE)

@@ -16,7 +16,7 @@ without the package.
 }
 \usage{
 summary(object, ..., mode = "garp", confidence = NULL, measures = character(), by = NULL,
-        jobs = NULL, v_budget = 3, relation = NULL, efficiency = NULL)
+        jobs = NULL, v_budget = NULL, relation = NULL, efficiency = NULL)
 }
 \arguments{
   \item{object}{one of:
