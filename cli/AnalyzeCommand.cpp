@@ -296,6 +296,23 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     }
     options.extras.relation = options.relation.f_for(bGoods);
     options.extras.dEfficiency = options.relation.dEfficiency;
+    // The measures beyond "all"'s four are defined on the expenditure relation: naming one (or
+    // --symmetric) under the budget-line relation is refused. "all" keeps to the four, since the
+    // search of each NP-hard one may take seconds per subject.
+    if (options.extras.relation == RelationKind::Line) {
+        for (const MeasureRow& row : kMeasureTable) {
+            if (!row.bInAll && options.extras.measures.f_has(row.sName)) {
+                return f_usage_error(command, streams,
+                                     "--measures " + std::string(row.sName)
+                                         + ": is defined on the expenditure relation: add --relation expenditure");
+            }
+        }
+        if (options.extras.bSymmetric) {
+            return f_usage_error(command, streams,
+                                 "--symmetric: the symmetric measures are defined on the expenditure relation: add "
+                                 "--relation expenditure");
+        }
+    }
     // The relation's column and shard word stand only where it was named, so that runs without
     // it keep their bytes.
     const std::string sRelation =

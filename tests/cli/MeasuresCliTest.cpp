@@ -116,8 +116,6 @@ TEST(MeasuresCli, ColumnsFollowTodaysAndLeaveThemAlone)
         {"v", ",v,v_lower"},
         {"ccei", ",ccei"},
         {"mpi", ",mpi_min,mpi_min_upper,mpi_max"},
-        {"harp,cm", ",harp,cm"},
-        {"cm,all", ",v,v_lower,ccei,mpi_min,mpi_min_upper,mpi_max,e_cycle,cm"},
         {"cycle", ",e_cycle"},
         {"cycle,v", ",v,v_lower,e_cycle"},
         {"all", ",v,v_lower,ccei,mpi_min,mpi_min_upper,mpi_max,e_cycle"},
@@ -214,7 +212,8 @@ TEST(MeasuresCli, ReproducesThePanelsPublishedMeans)
     for (const char* sDegree : {"1", "0.5", "sym"}) {
         const std::string sList = std::string(sDegree) == "1" ? "ccei,varian,inverse_varian,nmci,swaps" : "varian";
         std::vector<std::string> vArgs = {"analyze", "--mode", "garp", "--format", "tidy", "--jobs", "4",
-                                          "--measures", sList, std::string(VARNEXA_CKMS_FILE)};
+                                          "--relation", "expenditure", "--measures", sList,
+                                          std::string(VARNEXA_CKMS_FILE)};
         if (std::string(sDegree) == "sym") {
             vArgs.insert(vArgs.begin() + 1, "--symmetric"); // each bundle also compared through its mirror
         } else {
@@ -243,16 +242,52 @@ TEST(MeasuresCli, ReproducesThePanelsPublishedMeans)
     EXPECT_NEAR(dCcei / 1182.0, 0.1192, 5e-5);
 }
 
+// Exact V under the published relation is the Houtman-Maks index as published for the panel.
+TEST(MeasuresCli, ExactVUnderThePublishedRelationIsThePanelsHoutmanMaks)
+{
+    const CliRun run = f_run({"analyze", "--mode", "garp", "--format", "tidy", "--relation", "expenditure",
+                              "--measures", "v", std::string(VARNEXA_CKMS_FILE)});
+    ASSERT_EQ(run.iCode, 0) << run.sErr;
+    double dSum = 0.0;
+    const auto vRows = f_table(run.sOut);
+    ASSERT_EQ(vRows.size(), 1182U);
+    for (const auto& row : vRows) {
+        ASSERT_FALSE(row.at("v").empty()) << row.at("user_id");
+        dSum += std::stod(row.at("v")) / 25.0;
+    }
+    EXPECT_NEAR(dSum / 1182.0, 0.1117, 5e-5);
+}
+
+// The measures beyond "all"'s four are the expenditure relation's: refused under the budget line,
+// with the column of each, after today's, under the published relation.
+TEST(MeasuresCli, ExpenditureMeasuresNeedTheExpenditureRelation)
+{
+    const std::string sFile = f_data("dictator");
+    for (const char* sList : {"harp", "cm,all", "varian", "swaps,v"}) {
+        const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", sList, sFile});
+        EXPECT_EQ(run.iCode, 2) << sList;
+        EXPECT_NE(run.sErr.find("is defined on the expenditure relation: add --relation expenditure"), std::string::npos)
+            << run.sErr;
+    }
+    const CliRun symmetric = f_run({"analyze", "--format", "tidy", "--symmetric", "--measures", "ccei", sFile});
+    EXPECT_EQ(symmetric.iCode, 2);
+    const CliRun run = f_run({"analyze", "--format", "tidy", "--relation", "expenditure", "--measures", "cm,all,harp", sFile});
+    ASSERT_EQ(run.iCode, 0) << run.sErr;
+    EXPECT_EQ(run.sOut.substr(0, run.sOut.find('\n')),
+              "user_id,mode,confidence,relation,e,ev,estimated_v,violations,data_size,v,v_lower,ccei,mpi_min,"
+              "mpi_min_upper,mpi_max,e_cycle,harp,cm");
+}
+
 // --symmetric adds its column after confidence, 1 in every row, and its shards merge into the whole.
 TEST(MeasuresCli, SymmetricColumnAfterConfidence)
 {
     const std::string sFile = f_data("risk");
-    const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--symmetric",
-                                             "--measures", "harp,cm", sFile};
+    const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--relation",
+                                             "expenditure", "--symmetric", "--measures", "harp,cm", sFile};
     const CliRun whole = f_run(vWhole);
     ASSERT_EQ(whole.iCode, 0) << whole.sErr;
     EXPECT_EQ(whole.sOut.substr(0, whole.sOut.find('\n')),
-              "user_id,mode,confidence,symmetric,e,ev,estimated_v,violations,data_size,harp,cm");
+              "user_id,mode,confidence,relation,symmetric,e,ev,estimated_v,violations,data_size,harp,cm");
     const auto vRows = f_table(whole.sOut);
     ASSERT_EQ(vRows.size(), 276U * 3U);
     for (const auto& row : vRows) {
