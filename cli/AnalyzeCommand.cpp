@@ -478,10 +478,12 @@ Format f_format_of(const CLI::App& command, const Options& options)
     if (command.count("--format") > 0) {
         return options.format;
     }
-    const std::string& s = options.sOutput;
-    std::string sEnd = s.size() > 5 ? s.substr(s.size() - 5) : std::string();
-    std::transform(sEnd.begin(), sEnd.end(), sEnd.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return sEnd == ".xlsx" ? Format::Xlsx : sEnd.ends_with(".dta") ? Format::Dta : Format::Results;
+    std::string sName = options.sOutput;
+    std::transform(sName.begin(), sName.end(), sName.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // A name that is only the extension (".xlsx") is a hidden file of text, as before.
+    return sName.size() > 5 && sName.ends_with(".xlsx")  ? Format::Xlsx
+           : sName.size() > 4 && sName.ends_with(".dta") ? Format::Dta
+                                                         : Format::Results;
 }
 
 int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& streams)
@@ -492,10 +494,10 @@ int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& s
     const Format format = f_format_of(command, options);
     // The results file keeps the window's six columns, which have no room for the axiom.
     if (options.mode == ModeChoice::All && format == Format::Results) {
-        return f_usage_error(command, streams, "--mode all: needs --format tidy or xlsx (the results file has no mode column)");
+        return f_usage_error(command, streams, "--mode all: needs --format tidy, xlsx or dta (the results file has no mode column)");
     }
     if (!options.extras.measures.f_empty() && format == Format::Results) {
-        return f_usage_error(command, streams, "--measures: needs --format tidy or xlsx (the results file has no such columns)");
+        return f_usage_error(command, streams, "--measures: needs --format tidy, xlsx or dta (the results file has no such columns)");
     }
     // Only the measures of the expenditures have a symmetric version here.
     if (options.extras.bSymmetric) {

@@ -118,7 +118,7 @@ TEST(Cli, ErrorsAndExitCodes)
         {"BadFormat", {"analyze", "--format", "json", "-"}, "", 2,
          "varnexa-cli: --format: json not in {results,tidy,xlsx,dta}" + kUsage},
         {"AllModesNeedTidy", {"analyze", "--mode", "all", "-"}, kData, 2,
-         "varnexa-cli: --mode all: needs --format tidy or xlsx (the results file has no mode column)" + kUsage},
+         "varnexa-cli: --mode all: needs --format tidy, xlsx or dta (the results file has no mode column)" + kUsage},
         {"RecoverHasNoAll", {"recover", "--user", "2", "--mode", "all", "-"}, kData, 2,
          "varnexa-cli: --mode: must be sarp, garp or warp" + kUsage},
         {"ShardZero", {"analyze", "--shard", "0/3", "-"}, "", 2,

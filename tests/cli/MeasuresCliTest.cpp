@@ -330,7 +330,7 @@ TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
 {
     const std::string sFile = f_data("dictator");
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"analyze", "--measures", "v", sFile}, "--measures: needs --format tidy or xlsx"},
+        {{"analyze", "--measures", "v", sFile}, "--measures: needs --format tidy, xlsx or dta"},
         {{"analyze", "--format", "tidy", "--measures", "v,foo", sFile}, "unknown measure 'foo'"},
         {{"analyze", "--format", "tidy", "--measures", "", sFile}, "unknown measure ''"},
         {{"analyze", "--format", "tidy", "--measures", "v", "--v-budget", "0", sFile}, "--v-budget"},
