@@ -296,22 +296,10 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     }
     options.extras.relation = options.relation.f_for(bGoods);
     options.extras.dEfficiency = options.relation.dEfficiency;
-    // The measures beyond "all"'s four are defined on the expenditure relation: naming one (or
-    // --symmetric) under the budget-line relation is refused. "all" keeps to the four, since the
-    // search of each NP-hard one may take seconds per subject.
-    if (options.extras.relation == RelationKind::Line) {
-        for (const MeasureRow& row : kMeasureTable) {
-            if (!row.bInAll && options.extras.measures.f_has(row.sName)) {
-                return f_usage_error(command, streams,
-                                     "--measures " + std::string(row.sName)
-                                         + ": is defined on the expenditure relation: add --relation expenditure");
-            }
-        }
-        if (options.extras.bSymmetric) {
-            return f_usage_error(command, streams,
-                                 "--symmetric: the symmetric measures are defined on the expenditure relation: add "
-                                 "--relation expenditure");
-        }
+    // "all" keeps to its four measures, since the search of each NP-hard one may take seconds per
+    // subject; the others are the expenditure relation's.
+    if (const ExtrasRefusal refusal = f_extras_refusal(options.extras); !refusal.sWhere.empty()) {
+        return f_usage_error(command, streams, "--" + refusal.sWhere + ": " + refusal.sWhy + ": add --relation expenditure");
     }
     // The relation's column and shard word stand only where it was named, so that runs without
     // it keep their bytes.
@@ -478,12 +466,8 @@ Format f_format_of(const CLI::App& command, const Options& options)
     if (command.count("--format") > 0) {
         return options.format;
     }
-    std::string sName = options.sOutput;
-    std::transform(sName.begin(), sName.end(), sName.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    // A name that is only the extension (".xlsx") is a hidden file of text, as before.
-    return sName.size() > 5 && sName.ends_with(".xlsx")  ? Format::Xlsx
-           : sName.size() > 4 && sName.ends_with(".dta") ? Format::Dta
-                                                         : Format::Results;
+    const std::string_view sByName = f_format_by_name(options.sOutput);
+    return sByName == "xlsx" ? Format::Xlsx : sByName == "dta" ? Format::Dta : Format::Results;
 }
 
 int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& streams)

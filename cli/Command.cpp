@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +126,17 @@ int f_finish_output(std::ostream& out, std::ostream& err, int iCode)
         return CLI_OUTPUT_ERROR;
     }
     return iCode;
+}
+
+std::string_view f_format_by_name(const std::string& sOutput)
+{
+    std::string sName = sOutput;
+    std::transform(sName.begin(), sName.end(), sName.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // A name that is only the extension (".xlsx") is a hidden file of text.
+    if (sName.size() > 5 && sName.ends_with(".xlsx")) {
+        return "xlsx";
+    }
+    return sName.size() > 4 && sName.ends_with(".dta") ? "dta" : "";
 }
 
 int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace CLI {
@@ -57,6 +58,10 @@ int f_refuse_equal_outputs(const CLI::App& command, const std::string& sFirstOpt
 
 // Flushes out; a failed write to it is an output error.
 int f_finish_output(std::ostream& out, std::ostream& err, int iCode);
+
+// The file format an output's name asks for when --format is not given: "xlsx" for a name
+// ending in .xlsx, "dta" for one ending in .dta (either case, more than the extension), else "".
+std::string_view f_format_by_name(const std::string& sOutput);
 
 // Writes the results text or workbook bytes to -o or standard output; the exit code.
 int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams);

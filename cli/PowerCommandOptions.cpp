@@ -94,10 +94,7 @@ bool f_power_xlsx(const PowerCommandOptions& options)
     if (!options.sFormat.empty()) {
         return options.sFormat == "xlsx";
     }
-    std::string sEnd = options.sOutput.size() > 5 ? options.sOutput.substr(options.sOutput.size() - 5) : "";
-    std::transform(sEnd.begin(), sEnd.end(), sEnd.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return sEnd == ".xlsx";
+    return f_format_by_name(options.sOutput) == "xlsx";
 }
 
 PowerProgressBar::PowerProgressBar(CliStreams& io)

@@ -146,16 +146,15 @@ int f_run_summary(const CLI::App& command, const SummaryOptions& options, CliStr
         streams.err << "varnexa-cli: " << summary.sError << "\n";
         return CLI_INPUT_ERROR;
     }
-    std::string sEnd = options.sOutput.size() > 5 ? options.sOutput.substr(options.sOutput.size() - 5) : "";
-    std::transform(sEnd.begin(), sEnd.end(), sEnd.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string_view sFormat = options.sFormat.empty() ? f_format_by_name(options.sOutput) : options.sFormat;
     std::string sBytes;
     const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
-    if (options.sFormat == "dta" || (options.sFormat.empty() && sEnd.ends_with(".dta"))) {
+    if (sFormat == "dta") {
         if (const SaveOutcome outcome = f_table_stata_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;
         }
-    } else if (options.sFormat == "xlsx" || (options.sFormat.empty() && sEnd == ".xlsx")) {
+    } else if (sFormat == "xlsx") {
         if (const SaveOutcome outcome = f_table_workbook_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
             streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
             return CLI_OUTPUT_ERROR;

@@ -160,16 +160,16 @@ std::string f_read_distance_field(std::string_view sText, double& dValue)
     while (end > p && f_is_blank(end[-1])) {
         --end;
     }
-    double value = 0.0;
-    // A comma or any other text after the number is no part of it, not a rest to ignore: "0,5"
-    // is refused rather than read as 0.
-    if (p == end || f_scan_decimal(p, end, value) != end || !std::isfinite(value)) {
+    // The option's reader, blanks around the number apart: a comma or any other text after the
+    // number is no part of it, not a rest to ignore, so "0,5" is refused rather than read as 0.
+    const auto value = f_read_decimal_text(std::string_view(p, static_cast<size_t>(end - p)));
+    if (!value) {
         return "Please enter a number.";
     }
-    if (value < 0.0) {
+    if (*value < 0.0) {
         return "Please enter a number of at least 0.";
     }
-    dValue = value + 0.0;
+    dValue = *value;
     return {};
 }
 

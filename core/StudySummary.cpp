@@ -11,18 +11,6 @@ namespace varnexa {
 
 namespace {
 
-// A cell's number: the whole text a decimal number, else nothing (empty cells, texts).
-std::optional<double> f_cell_number(const std::string& s)
-{
-    double d = 0.0;
-    const char* pEnd = s.data() + s.size();
-    const auto [ptr, ec] = std::from_chars(s.data(), pEnd, d);
-    if (s.empty() || ec != std::errc() || ptr != pEnd) {
-        return std::nullopt;
-    }
-    return d;
-}
-
 // A further measure whose mean the summary gives: a numeric column of the extra measures (not a
 // text, not a bound) other than the two summarised by name.
 bool f_is_further_measure(std::string_view sName)

@@ -74,6 +74,17 @@ TextTableOutcome f_read_text_table(std::string_view sText)
     return outcome;
 }
 
+std::optional<double> f_cell_number(const std::string& s)
+{
+    double d = 0.0;
+    const char* pEnd = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), pEnd, d);
+    if (s.empty() || ec != std::errc() || ptr != pEnd) {
+        return std::nullopt;
+    }
+    return d;
+}
+
 CellTable f_tidy_cell_table(const TextTable& tidy)
 {
     // The columns of texts and of counts by name; every other column holds numbers.
@@ -98,13 +109,11 @@ CellTable f_tidy_cell_table(const TextTable& tidy)
     for (const std::vector<std::string>& row : tidy.vRows) {
         std::vector<TableCell> out;
         for (size_t c = 0; c < row.size(); ++c) {
-            double d = 0.0;
-            const char* pEnd = row[c].data() + row[c].size();
-            const auto [p, ec] = std::from_chars(row[c].data(), pEnd, d);
-            if (vKind[c] == 't' || row[c].empty() || ec != std::errc() || p != pEnd) {
+            const auto d = vKind[c] == 't' ? std::nullopt : f_cell_number(row[c]);
+            if (!d) {
                 out.push_back(f_text_cell(row[c]));
             } else {
-                out.push_back(vKind[c] == 'c' ? f_count_cell(static_cast<unsigned long long>(d)) : f_number_cell(d));
+                out.push_back(vKind[c] == 'c' ? f_count_cell(static_cast<unsigned long long>(*d)) : f_number_cell(*d));
             }
         }
         table.vRows.push_back(std::move(out));

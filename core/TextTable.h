@@ -4,6 +4,7 @@
 
 #include "core/CellTable.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ struct TextTableOutcome
     std::string sError;
 };
 TextTableOutcome f_read_text_table(std::string_view sText);
+
+// A cell's number: the whole text one decimal number (std::from_chars, so the shortest text the
+// tool writes reads back as the same double); nothing for an empty cell or a text.
+std::optional<double> f_cell_number(const std::string& s);
 
 // The tidy table's text (core/ResultsFile.h) as typed cells: the ids, modes and other texts as
 // texts, the counts as counts, the rest as numbers, an empty cell as an empty text.

@@ -447,6 +447,14 @@ ChooserKind f_replace(const std::optional<std::string>& replace)
     return *kind;
 }
 
+// The tool's refusal of measures the relation does not define, as a ValueError.
+void f_check_extras(const ExtraRequest& extras)
+{
+    if (const ExtrasRefusal refusal = f_extras_refusal(extras); !refusal.sWhere.empty()) {
+        throw py::value_error(refusal.sWhere + ": " + refusal.sWhy + ": add relation=\"expenditure\"");
+    }
+}
+
 ExtraRequest f_extras(const std::vector<std::string>& vNames, const py::object& vSeconds)
 {
     ExtraRequest extras;
@@ -499,6 +507,7 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
         std::any_of(vTables.begin(), vTables.end(), [](const UserTable* pTable) { return pTable->f_goods() > 0; }));
     extras.relation = asked.relation;
     extras.dEfficiency = asked.dEfficiency;
+    f_check_extras(extras);
     const bool bSource = !vSources.empty();
     size_t iTotal = 0;
     for (const UserTable* pTable : vTables) {
@@ -646,6 +655,7 @@ std::string f_details(const UserTable& table,
     const RelationAsked asked = f_relation(relation, efficiency, table.f_goods() > 0);
     extras.relation = asked.relation;
     extras.dEfficiency = asked.dEfficiency;
+    f_check_extras(extras);
     const std::vector<Selection>& vSel = f_user_choices(table, sUser);
     const AnalyzerMode iMode = f_mode(sMode);
     if (const std::string sRefusal = f_budget(maxMemoryGb).f_refusal(vSel.size(), iMode, true); !sRefusal.empty()) {

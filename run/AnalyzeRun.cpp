@@ -135,6 +135,22 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
 
 } // namespace
 
+ExtrasRefusal f_extras_refusal(const ExtraRequest& extras)
+{
+    if (extras.relation != RelationKind::Line) {
+        return {};
+    }
+    for (const MeasureRow& row : kMeasureTable) {
+        if (!row.bInAll && extras.measures.f_has(row.sName)) {
+            return {"measures " + std::string(row.sName), "is defined on the expenditure relation"};
+        }
+    }
+    if (extras.bSymmetric) {
+        return {"symmetric", "the symmetric measures are defined on the expenditure relation"};
+    }
+    return {};
+}
+
 UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const std::vector<Selection>& vSel,
                           AnalyzerMode iMode, double dConfidence, bool bDetails, std::stop_token stop,
                           const ExtraRequest& extras)

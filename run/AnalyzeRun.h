@@ -49,6 +49,17 @@ struct ExtraRequest
     bool bSymmetric = false; // those measures on the symmetric extension
 };
 
+// The refusal of a request whose measures its relation does not define: the measures beyond
+// "all"'s four, and the symmetric versions, need the expenditure relation. sWhere is what was
+// asked ("measures varian", "symmetric"), sWhy the reason; both empty when the request keeps the
+// rule. Every front end asks this one rule and words it with its own spelling of the options.
+struct ExtrasRefusal
+{
+    std::string sWhere;
+    std::string sWhy;
+};
+ExtrasRefusal f_extras_refusal(const ExtraRequest& extras);
+
 // One user examined for the results row (E, E+V and the estimate of V) and the extra measures
 // asked, with the details when bDetails.
 UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const std::vector<Selection>& vSel,

@@ -879,6 +879,15 @@ void CMainDlg::f_on_analyze()
         f_cancel_analyze();
         return;
     }
+    // The measures the chosen relation defines, by the tool's one rule.
+    ExtraRequest asked;
+    asked.measures = chosenExtras;
+    asked.relation = table.f_goods() > 0 || pRelation->currentIndex() == 1 ? RelationKind::Expenditure : RelationKind::Line;
+    if (const ExtrasRefusal refusal = f_extras_refusal(asked); !refusal.sWhere.empty()) {
+        f_message_box(this, QString::fromStdString(refusal.sWhere + ": " + refusal.sWhy
+                                                   + ": choose \"Expenditure (published GARP)\""));
+        return;
+    }
     pAnalyzed->clear();
     fields.f_update_data(true); // on failure the previous confidence stays
     f_set_run_state(true);
@@ -892,7 +901,7 @@ void CMainDlg::f_on_analyze()
         runExtras = *runExtras.f_with("v");
     }
     f_set_results_columns();
-    runRelation = table.f_goods() > 0 || pRelation->currentIndex() == 1 ? RelationKind::Expenditure : RelationKind::Line;
+    runRelation = asked.relation;
     sRunRelationColumn = pRelation->currentIndex() == 1 ? std::string(f_relation_name(runRelation)) : std::string();
     worker.f_start([this, iMode, dConf, extras = f_run_request()](std::stop_token stop) {
         DialogSink sink(*this);

@@ -242,3 +242,13 @@ def test_summary_is_the_tools_table(cli):
     assert by_table["v_mean"].isna().all()  # the tidy table has no v column
     with pytest.raises(ValueError, match="no column treatment"):
         varnexa.summary(tidy, by="treatment")
+
+
+def test_the_expenditure_relations_measures_are_refused_under_the_line_as_the_tool_refuses_them(cli):
+    choices = varnexa.read(BUDGET_FILES[0])
+    with pytest.raises(ValueError, match="measures harp: is defined on the expenditure relation"):
+        varnexa.analyze(choices, measures=["harp"])
+    assert "--measures harp: is defined on the expenditure relation" in cli("analyze", "--format", "tidy",
+                                                                           "--measures", "harp", BUDGET_FILES[0], check=False).stderr
+    table = varnexa.analyze(choices, measures=["harp"], relation="expenditure")
+    assert list(table.columns[-1:]) == ["harp"]

@@ -130,6 +130,9 @@ Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, dou
     const RelationAsked asked = f_r_relation(sRelation, dEfficiency, table.f_goods() > 0);
     extras.relation = asked.relation;
     extras.dEfficiency = asked.dEfficiency;
+    if (const ExtrasRefusal refusal = f_extras_refusal(extras); !refusal.sWhere.empty()) {
+        Rcpp::stop(refusal.sWhere + ": " + refusal.sWhy + ": add relation = \"expenditure\"");
+    }
     const unsigned iThreads = f_run_threads(static_cast<unsigned>(iJobs), table);
     std::vector<TidyRow> vTidy;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>& vWarnings) {

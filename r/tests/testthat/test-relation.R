@@ -44,6 +44,8 @@ test_that("the relation's arguments are checked in the tool's words", {
     expect_error(analyze(data, efficiency = 0.9), "efficiency: needs the expenditure relation")
     expect_error(analyze(data, relation = "expenditure", efficiency = 0), "efficiency: must be a number above 0")
     expect_error(analyze(data, relation = "budget"), "relation: must be line or expenditure")
+    expect_error(analyze(data, measures = "harp"), "measures harp: is defined on the expenditure relation")
+    expect_true("harp" %in% names(analyze(data, measures = "harp", relation = "expenditure")))
     one <- data[data$user_id == "127", ]
     expect_equal(power(one, draws = 50)$predictive_success, 0)
     expect_equal(power(one, draws = 50, relation = "expenditure")$predictive_success, 1)
