@@ -146,23 +146,7 @@ int f_run_summary(const CLI::App& command, const SummaryOptions& options, CliStr
         streams.err << "varnexa-cli: " << summary.sError << "\n";
         return CLI_INPUT_ERROR;
     }
-    const std::string_view sFormat = options.sFormat.empty() ? f_format_by_name(options.sOutput) : options.sFormat;
-    std::string sBytes;
-    const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
-    if (sFormat == "dta") {
-        if (const SaveOutcome outcome = f_table_stata_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
-            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
-            return CLI_OUTPUT_ERROR;
-        }
-    } else if (sFormat == "xlsx") {
-        if (const SaveOutcome outcome = f_table_workbook_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
-            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
-            return CLI_OUTPUT_ERROR;
-        }
-    } else {
-        sBytes = f_cell_table_text(summary.table);
-    }
-    return f_write_output(options.sOutput, sBytes, streams);
+    return f_write_cell_table(summary.table, options.sFormat, options.sOutput, streams);
 }
 
 } // namespace
