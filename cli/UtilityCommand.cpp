@@ -47,19 +47,6 @@ std::optional<std::vector<double>> f_read_at(const std::string& sAt, size_t iGoo
     }
 }
 
-// "user ID" or "users ID, ID, ..." of the refused users with one status; empty when none.
-std::string f_ids_with(const UtilityTableOutcome& outcome, AfriatStatus status)
-{
-    std::string sIds;
-    size_t iCount = 0;
-    for (const auto& [sId, refused] : outcome.vRefused) {
-        if (refused == status) {
-            sIds += (iCount++ == 0 ? "" : ", ") + sId;
-        }
-    }
-    return iCount == 0 ? std::string() : (iCount == 1 ? "user " : "users ") + sIds;
-}
-
 int f_run_utility(const CLI::App& command, const UtilityOptions& options, CliStreams& streams)
 {
     if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams); iCode != CLI_OK) {
@@ -95,14 +82,8 @@ int f_run_utility(const CLI::App& command, const UtilityOptions& options, CliStr
         request.vAt = *vAt;
     }
     const UtilityTableOutcome outcome = f_utility_table(users, request);
-    for (const AfriatStatus status : {AfriatStatus::FailsGarp, AfriatStatus::VUnproven, AfriatStatus::NoExpenditure,
-                                      AfriatStatus::OutOfRange}) {
-        if (const std::string sIds = f_ids_with(outcome, status); !sIds.empty()) {
-            streams.err << "varnexa-cli: note: no Afriat numbers for " << sIds << ": " << f_afriat_status_text(status)
-                        << (status == AfriatStatus::FailsGarp && !options.bDropV ? " (--drop-v drops exact V's choices first)"
-                                                                                 : "")
-                        << "\n";
-        }
+    for (const std::string& sNote : f_utility_notes(outcome, options.bDropV, "--drop-v")) {
+        streams.err << "varnexa-cli: note: " << sNote << "\n";
     }
     return f_write_cell_table(outcome.table, options.sFormat, options.sOutput, streams);
 }

@@ -56,4 +56,27 @@ UtilityTableOutcome f_utility_table(const UserTable& users, const UtilityTableRe
     return outcome;
 }
 
+std::vector<std::string> f_utility_notes(const UtilityTableOutcome& outcome, bool bDropV, const std::string& sDropOption)
+{
+    std::vector<std::string> vNotes;
+    for (const AfriatStatus status : {AfriatStatus::FailsGarp, AfriatStatus::VUnproven, AfriatStatus::NoExpenditure,
+                                      AfriatStatus::OutOfRange}) {
+        std::string sIds;
+        size_t iCount = 0;
+        for (const auto& [sId, refused] : outcome.vRefused) {
+            if (refused == status) {
+                sIds += (iCount++ == 0 ? "" : ", ") + sId;
+            }
+        }
+        if (iCount == 0) {
+            continue;
+        }
+        const bool bHint = status == AfriatStatus::FailsGarp && !bDropV;
+        vNotes.push_back("no Afriat numbers for " + std::string(iCount == 1 ? "user " : "users ") + sIds + ": "
+                         + f_afriat_status_text(status)
+                         + (bHint ? " (" + sDropOption + " drops exact V's choices first)" : std::string()));
+    }
+    return vNotes;
+}
+
 } // namespace varnexa
