@@ -2,6 +2,7 @@
 // expenditure relation, and the recovered utility at a bundle, as a table.
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
+#include "cli/SharedOptions.h"
 #include "load/InputLoading.h"
 #include "recover/UtilityTable.h"
 
@@ -109,15 +110,7 @@ CommandRun f_add_utility_command(CLI::App& app)
     command->add_flag("--drop-v", options.bDropV,
                       "For a user that fails GARP, drop exact V's choices (the Houtman-Maks set) and give the numbers "
                       "of the rest; the dropped choices have no row");
-    command
-        ->add_option("--format", options.sFormat,
-                     "tidy: comma-separated text (the default); xlsx: a workbook; dta: a Stata file (also by the "
-                     "output's extension)")
-        ->check(CLI::IsMember({"tidy", "xlsx", "dta"}))
-        ->option_text("tidy|xlsx|dta");
-    command->add_option("--output,-o", options.sOutput, "Write the table here instead of standard output (-)")
-        ->check(kFileName)
-        ->option_text("FILE");
+    f_add_table_output_options(*command, options.sFormat, options.sOutput);
     command->add_option("FILE", options.vFiles, kInputFileHelp)->required()->option_text("... REQUIRED");
     return [pOptions, command](CliStreams& streams) { return f_run_utility(*command, *pOptions, streams); };
 }
