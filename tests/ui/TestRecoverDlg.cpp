@@ -6,6 +6,7 @@
 #include "ui/CMainApp.h"
 #include "ui/CPlatform.h"
 #include "ui/CRecoverDlg.h"
+#include "ui/CRecoverFigure.h"
 #include "ui/CRecoverPlotWnd.h"
 #include "ui/RecoverIds.h"
 #include "WindowTestSupport.h"
@@ -817,9 +818,9 @@ private slots:
         // title and the axis names over the screen's areas.
         const QImage png(dir.filePath(QStringLiteral("plot.png")));
         QCOMPARE(png.size(), QSize(640, 641));
-        const QImage figure = pPlot->f_figure_image(1);
+        const QImage figure = CRecoverFigure(*pPlot).f_image(1);
         QCOMPARE(png.convertToFormat(QImage::Format_RGB32), figure.convertToFormat(QImage::Format_RGB32));
-        QCOMPARE(pPlot->f_figure_title(), QStringLiteral("GARP, confidence 0"));
+        QCOMPARE(CRecoverFigure(*pPlot).f_title(), QStringLiteral("GARP, confidence 0"));
         {
             int iSame = 0, iAll = 0;
             for (int x = plot.left + 260; x < plot.left + 340; ++x, ++iAll) {
@@ -855,7 +856,7 @@ private slots:
         QVERIFY(text.contains("<path") || text.contains("<polygon"));
         QVERIFY(text.contains("stroke-dasharray") || text.contains("stroke-dash")); // dotted grid
         QVERIFY(text.contains(">Hold<") && text.contains(">Pass<"));
-        QVERIFY(text.contains(pPlot->f_figure_title().toUtf8()));
+        QVERIFY(text.contains(CRecoverFigure(*pPlot).f_title().toUtf8()));
         QSvgRenderer renderer(svg.fileName());
         QVERIFY(renderer.isValid());
         QCOMPARE(renderer.viewBox(), QRect(0, 0, 640, 641));
@@ -948,7 +949,7 @@ private slots:
             auto* pRecover = qobject_cast<CRecoverDlg*>(QApplication::activeModalWidget());
             QVERIFY(pRecover);
             sTitle = pRecover->windowTitle();
-            QCOMPARE(pRecover->f_plot()->f_figure_title(), QStringLiteral("User 17, SARP, confidence 0.95"));
+            QCOMPARE(CRecoverFigure(*pRecover->f_plot()).f_title(), QStringLiteral("User 17, SARP, confidence 0.95"));
             QTest::keyClick(pRecover, Qt::Key_Escape);
         });
         QWidget owner;
