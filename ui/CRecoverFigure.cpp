@@ -3,21 +3,104 @@
 #include "core/NumberText.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <cmath>
 
 namespace varnexa::ui {
 
 namespace {
 
-// Stand-in fills of the areas in an SVG figure, replaced by the patterns; no mark uses them.
-const QRgb kPreferredStandIn = qRgb(1, 2, 3);
-const QRgb kWorseStandIn = qRgb(3, 2, 1);
+// How an area prints: a light fill, and a hatch in a dark shade of its colour whose direction
+// tells the kinds apart in greyscale too. The hatch is coarse (8 units apart), so it does not blur
+// into grey when the figure is scaled, and it is drawn as lines of its own, not an SVG pattern,
+// whose tiles cost a viewer seconds at a large zoom. Where the areas overlap, both hatches cross.
+struct AreaStyle
+{
+    QColor fill;
+    QColor hatch;
+    bool bRising; // "/" lines, else "\"
+};
+
+const AreaStyle kPreferredStyle{QColor(0xcf, 0xe2, 0xf3), QColor(0x1f, 0x4e, 0x79), true};
+const AreaStyle kWorseStyle{QColor(0xf0, 0xa0, 0x50), QColor(0x7f, 0x27, 0x04), false};
+constexpr double kHatchStep = 8.0;
+
+constexpr int kLegendRow = 18;    // the height of one legend line
+constexpr int kLegendMark = 22;   // the width of an entry's mark
+constexpr int kLegendGap = 18;    // between two entries of a line
+constexpr int kLegendBelow = 48;  // the legend's top below the plot rectangle
+constexpr int kLegendMargin = 12; // the legend's left and right margins
+
+void f_fill_area(QPainter& painter, const QPainterPath& path, const AreaStyle& style)
+{
+    painter.fillPath(path, style.fill);
+}
+
+// The hatch lines x + y = 8k (rising) or x - y = 8k (falling) cut to the inside of the area, as
+// one path of segments: each line's crossings with the outlines, sorted along it, pair up into
+// the pieces inside (the outlines are merged, so the even-odd rule holds).
+QPainterPath f_hatch_lines(const QPainterPath& area, bool bRising)
+{
+    QPainterPath lines;
+    if (area.isEmpty()) {
+        return lines;
+    }
+    const QList<QPolygonF> vOutlines = area.toSubpathPolygons();
+    const QRectF box = area.boundingRect();
+    const double dSign = bRising ? 1.0 : -1.0; // the line is x + dSign * y = c
+    const double c0 = bRising ? box.left() + box.top() : box.left() - box.bottom();
+    const double c1 = bRising ? box.right() + box.bottom() : box.right() - box.top();
+    std::vector<double> vCross;
+    for (double c = std::ceil(c0 / kHatchStep) * kHatchStep; c <= c1; c += kHatchStep) {
+        vCross.clear();
+        for (const QPolygonF& outline : vOutlines) {
+            for (qsizetype k = 0; k < outline.size(); ++k) {
+                const QPointF& a = outline[k];
+                const QPointF& b = outline[(k + 1) % outline.size()];
+                const double fa = a.x() + dSign * a.y() - c;
+                const double fb = b.x() + dSign * b.y() - c;
+                if ((fa < 0.0) != (fb < 0.0)) {
+                    vCross.push_back(a.x() + (b.x() - a.x()) * (fa / (fa - fb)));
+                }
+            }
+        }
+        std::sort(vCross.begin(), vCross.end());
+        for (size_t k = 0; k + 1 < vCross.size(); k += 2) {
+            lines.moveTo(vCross[k], (c - vCross[k]) * dSign);
+            lines.lineTo(vCross[k + 1], (c - vCross[k + 1]) * dSign);
+        }
+    }
+    return lines;
+}
+
+void f_hatch_area(QPainter& painter, const QPainterPath& path, const AreaStyle& style)
+{
+    painter.setPen(QPen(style.hatch, 1, Qt::SolidLine, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(f_hatch_lines(path, style.bRising));
+}
+
+QFont f_legend_font(const QFont& base)
+{
+    QFont font = f_label_font(base);
+    font.setPixelSize(12);
+    return font;
+}
 
 } // namespace
+
+struct CRecoverFigure::Layout
+{
+    QSize size;
+    PlotRect rect;
+    std::vector<LegendEntry> vEntries;
+    std::vector<QRect> vBoxes; // each entry's mark and text
+};
 
 CRecoverFigure::CRecoverFigure(const CRecoverPlotWnd& plotWnd)
     : plot(plotWnd)
@@ -34,16 +117,74 @@ QString CRecoverFigure::f_title() const
     return QStringLiteral("%1%2, confidence %3").arg(sWho, sMode, sConfidence);
 }
 
-PlotRect CRecoverFigure::f_rect(QSize* pSize) const
+std::vector<CRecoverFigure::LegendEntry> CRecoverFigure::f_legend() const
 {
+    const RecoveryModel& model = plot.f_model();
+    std::vector<LegendEntry> v;
+    const auto [x, y] = model.f_get_test_point();
+    const bool bTested = x >= PLOT_MIN && x <= PLOT_MAX;
+    if (bTested) {
+        v.push_back({LegendMark::Preferred, QStringLiteral("Revealed preferred")});
+        v.push_back({LegendMark::Worse, QStringLiteral("Revealed worse")});
+    }
+    if (plot.f_show_selections() && !model.f_get_selections().empty()) {
+        v.push_back({LegendMark::Choice, QStringLiteral("Choices")});
+    }
+    if (bTested) {
+        v.push_back({LegendMark::TestBundle, QStringLiteral("Test bundle")});
+    }
+    bool bConsistent = false, bInconsistent = false;
+    for (const HypotheticalSet& set : model.f_get_sets()) {
+        for (size_t k = 0; k + 1 < set.vertices.size(); ++k) {
+            (set.vertices[k].consistent ? bConsistent : bInconsistent) = true;
+        }
+    }
+    if (bConsistent) {
+        v.push_back({LegendMark::ConsistentLine, QStringLiteral("Hypothetical budget: a choice here is consistent")});
+    }
+    if (bInconsistent) {
+        v.push_back(
+            {LegendMark::InconsistentLine, QStringLiteral("Hypothetical budget: a choice here is inconsistent")});
+    }
+    return v;
+}
+
+CRecoverFigure::Layout CRecoverFigure::f_layout() const
+{
+    Layout layout;
     // The square alone with its margins; one pixel more height shows the label 100 as well.
     const PlotRect screen = plot.f_plot_rect();
     const int iSide = std::max(1, std::min(screen.right - screen.left, screen.bottom - screen.top));
-    *pSize = QSize(iSide + 2 * kPlotInset, iSide + 2 * kPlotInset + 1);
-    return f_inset_rect(*pSize);
+    layout.rect = {kPlotInset, kPlotInset, kPlotInset + iSide, kPlotInset + iSide + 1};
+    layout.size = QSize(iSide + 2 * kPlotInset, iSide + 2 * kPlotInset + 1);
+    layout.vEntries = f_legend();
+    if (layout.vEntries.empty()) {
+        return layout;
+    }
+    // The entries flow left to right in lines under the name of the pass axis.
+    const QFontMetrics metrics(f_legend_font(plot.font()));
+    const int iRight = layout.size.width() - kLegendMargin;
+    int x = kLegendMargin;
+    int y = layout.rect.bottom + kLegendBelow;
+    for (const LegendEntry& entry : layout.vEntries) {
+        const int iWidth = kLegendMark + 6 + metrics.horizontalAdvance(entry.text);
+        if (x > kLegendMargin && x + iWidth > iRight) {
+            x = kLegendMargin;
+            y += kLegendRow;
+        }
+        layout.vBoxes.emplace_back(x, y, iWidth, kLegendRow);
+        x += iWidth + kLegendGap;
+    }
+    layout.size.setHeight(std::max(layout.size.height(), y + kLegendRow + 8));
+    return layout;
 }
 
-void CRecoverFigure::f_draw_texts(QPainter& painter, QSize imageSize, const PlotRect& rect) const
+QSize CRecoverFigure::f_size() const
+{
+    return f_layout().size;
+}
+
+void CRecoverFigure::f_draw_texts(QPainter& painter, const Layout& layout) const
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -52,24 +193,80 @@ void CRecoverFigure::f_draw_texts(QPainter& painter, QSize imageSize, const Plot
     title.setPixelSize(14);
     title.setBold(true);
     painter.setFont(title);
-    painter.drawText(QRect(0, 8, imageSize.width(), 24), Qt::AlignCenter | Qt::TextSingleLine, f_title());
-    QFont axis = f_label_font(plot.font());
-    axis.setPixelSize(13);
-    painter.setFont(axis);
-    const int iSide = std::min(rect.right - rect.left, rect.bottom - rect.top);
-    painter.drawText(QRect(rect.left, rect.bottom + 22, iSide, 20), Qt::AlignCenter | Qt::TextSingleLine,
-                     QStringLiteral("Pass"));
-    painter.save();
-    painter.translate(12, rect.bottom - iSide / 2);
-    painter.rotate(-90);
-    painter.drawText(QRect(-iSide / 2, -10, iSide, 20), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Hold"));
-    painter.restore();
+    painter.drawText(QRect(0, 8, layout.size.width(), 24), Qt::AlignCenter | Qt::TextSingleLine, f_title());
+}
+
+void CRecoverFigure::f_draw_legend(QPainter& painter, const Layout& layout) const
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(f_legend_font(plot.font()));
+    for (size_t k = 0; k < layout.vEntries.size(); ++k) {
+        const LegendEntry& entry = layout.vEntries[k];
+        const QRect& box = layout.vBoxes[k];
+        const QRectF mark(box.left(), box.top() + 3, kLegendMark, kLegendRow - 6);
+        const QPointF centre = mark.center();
+        QPen outline(Qt::black, 1);
+        switch (entry.mark) {
+        case LegendMark::Preferred:
+        case LegendMark::Worse: {
+            const AreaStyle& style = entry.mark == LegendMark::Preferred ? kPreferredStyle : kWorseStyle;
+            QPainterPath swatch;
+            swatch.addRect(mark);
+            f_fill_area(painter, swatch, style);
+            f_hatch_area(painter, swatch, style);
+            painter.setPen(outline);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(mark);
+            break;
+        }
+        case LegendMark::Choice:
+        case LegendMark::TestBundle: {
+            const double dRadius = (entry.mark == LegendMark::Choice ? kChoiceDiameter : kTestBundleDiameter) / 2.0;
+            painter.setPen(outline);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(centre, dRadius, dRadius);
+            break;
+        }
+        case LegendMark::ConsistentLine:
+        case LegendMark::InconsistentLine:
+            painter.setPen(f_set_line_pen(entry.mark == LegendMark::ConsistentLine, true));
+            painter.drawLine(QPointF(mark.left() + 1, centre.y()), QPointF(mark.right() - 1, centre.y()));
+            break;
+        }
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(box.left() + kLegendMark + 6, box.top(), box.width() - kLegendMark - 6, box.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, entry.text);
+    }
+}
+
+void CRecoverFigure::f_draw(QPainter& painter) const
+{
+    const Layout layout = f_layout();
+    painter.fillRect(QRect(QPoint(0, 0), layout.size), Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Both fills first, then both hatches, so that an overlap shows the two hatches crossed.
+    const PlotAreas areas = plot.f_area_paths(layout.size, layout.rect);
+    f_fill_area(painter, areas.preferred, kPreferredStyle);
+    f_fill_area(painter, areas.worse, kWorseStyle);
+    f_hatch_area(painter, areas.preferred, kPreferredStyle);
+    f_hatch_area(painter, areas.worse, kWorseStyle);
+    QPen frame(Qt::black, 1);
+    painter.setPen(frame);
+    painter.setBrush(Qt::NoBrush);
+    for (const QPolygonF& polygon : areas.vFrames) {
+        painter.drawPolygon(polygon);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    f_clear_margins(painter, layout.size, layout.rect);
+    plot.f_draw_marks(painter, layout.size, layout.rect, true);
+    f_draw_texts(painter, layout);
+    f_draw_legend(painter, layout);
 }
 
 QByteArray CRecoverFigure::f_svg() const
 {
-    QSize figure;
-    const PlotRect rect = f_rect(&figure);
+    const QSize figure = f_size();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
@@ -81,63 +278,19 @@ QByteArray CRecoverFigure::f_svg() const
     if (!painter.begin(&generator)) {
         return {};
     }
-    painter.fillRect(QRect(QPoint(0, 0), figure), Qt::white);
-    // The areas as outlines filled in two stand-in colours, which become the two patterns below:
-    // shapes that stay sharp at any scale, their patterns' union where areas overlap, as on screen.
-    const PlotAreas areas = plot.f_area_paths(figure, rect);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgb(kPreferredStandIn));
-    painter.drawPath(areas.preferred);
-    painter.setBrush(QColor::fromRgb(kWorseStandIn));
-    painter.drawPath(areas.worse);
-    painter.setPen(f_cosmetic_pen(Qt::black, Qt::SolidLine));
-    painter.setBrush(Qt::NoBrush);
-    for (const QPolygonF& frame : areas.vFrames) {
-        painter.drawPolygon(frame);
-    }
-    painter.setPen(Qt::NoPen);
-    f_clear_margins(painter, figure, rect);
-    plot.f_draw_marks(painter, figure, rect);
-    f_draw_texts(painter, figure, rect);
+    f_draw(painter);
     painter.end();
 
-    QByteArray svg = buffer.data();
-    // Diagonals rising to the right 3 pixels apart, and a checkerboard of single pixels: the
-    // screen's two patterns, transparent between their marks.
-    const QByteArray defs = "<defs>\n"
-                            "<pattern id=\"preferred\" width=\"3\" height=\"3\" patternUnits=\"userSpaceOnUse\">"
-                            "<path d=\"M-1,1 L1,-1 M0,3 L3,0 M2,4 L4,2\" stroke=\"#000000\" stroke-width=\"0.8\" "
-                            "fill=\"none\"/></pattern>\n"
-                            "<pattern id=\"worse\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">"
-                            "<rect x=\"1\" y=\"0\" width=\"1\" height=\"1\" fill=\"#000000\"/>"
-                            "<rect x=\"0\" y=\"1\" width=\"1\" height=\"1\" fill=\"#000000\"/></pattern>\n"
-                            "</defs>\n";
-    svg.replace(QByteArray("fill=\"") + QColor::fromRgb(kPreferredStandIn).name().toLatin1() + "\"",
-                "fill=\"url(#preferred)\"");
-    svg.replace(QByteArray("fill=\"") + QColor::fromRgb(kWorseStandIn).name().toLatin1() + "\"",
-                "fill=\"url(#worse)\"");
-    const qsizetype iSvg = svg.indexOf("<svg");
-    const qsizetype iOpen = iSvg < 0 ? -1 : svg.indexOf('>', iSvg);
-    if (iOpen < 0) {
-        return {};
-    }
-    svg.insert(iOpen + 1, "\n" + defs);
-    return svg;
+    return buffer.data();
 }
 
 QImage CRecoverFigure::f_image(int iScale) const
 {
-    QSize figure;
-    const PlotRect rect = f_rect(&figure);
-    // The areas' pixels as on screen, each grown to iScale by iScale; everything over them drawn
-    // again at the larger size.
-    const QImage regions = plot.f_draw_regions(figure, rect, nullptr);
-    QImage out = iScale == 1 ? regions : regions.scaled(figure * iScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage out(f_size() * iScale, QImage::Format_RGB32);
+    out.fill(Qt::white);
     QPainter painter(&out);
     painter.scale(iScale, iScale);
-    f_clear_margins(painter, figure, rect);
-    plot.f_draw_marks(painter, figure, rect);
-    f_draw_texts(painter, figure, rect);
+    f_draw(painter);
     painter.end();
     return out;
 }

@@ -317,10 +317,34 @@ QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QW
     return layer;
 }
 
+namespace {
+
+// The union of the outlines, merged pairwise so that each merge stays small: budget triangles of
+// a thousand choices make an outline of a few corners, which any viewer fills at once, where the
+// thousand overlapping triangles cost a viewer seconds.
+QPainterPath f_unite(std::vector<QPainterPath> vPaths)
+{
+    while (vPaths.size() > 1) {
+        std::vector<QPainterPath> vNext;
+        vNext.reserve(vPaths.size() / 2 + 1);
+        for (size_t k = 0; k + 1 < vPaths.size(); k += 2) {
+            vNext.push_back(vPaths[k].united(vPaths[k + 1]));
+        }
+        if (vPaths.size() % 2 == 1) {
+            vNext.push_back(std::move(vPaths.back()));
+        }
+        vPaths = std::move(vNext);
+    }
+    QPainterPath united = vPaths.empty() ? QPainterPath() : std::move(vPaths.front());
+    united.setFillRule(Qt::OddEvenFill); // the merged outlines no longer overlap
+    return united;
+}
+
+} // namespace
+
 PlotAreas CRecoverPlotWnd::f_area_paths(QSize imageSize, const PlotRect& plot) const
 {
-    // The areas of one kind go in as one path: their outlines turned one way round and filled by
-    // the winding rule cover their union, which is what a pattern over each shows.
+    std::vector<QPainterPath> vPreferred, vWorse;
     PlotAreas areas;
     for (const Region& region : model.f_get_regions()) {
         const std::optional<QPolygonF> polygon = f_region_polygon(region, plot, imageSize);
@@ -328,36 +352,43 @@ PlotAreas CRecoverPlotWnd::f_area_paths(QSize imageSize, const PlotRect& plot) c
             continue;
         }
         const bool bPreferred = region.kind == RegionKind::Preferred;
-        QPolygonF outline = *polygon;
-        double dTwiceArea = 0.0;
-        for (qsizetype k = 0; k < outline.size(); ++k) {
-            const QPointF& p = outline[k];
-            const QPointF& q = outline[(k + 1) % outline.size()];
-            dTwiceArea += p.x() * q.y() - q.x() * p.y();
-        }
-        if (dTwiceArea < 0.0) {
-            std::reverse(outline.begin(), outline.end());
-        }
-        QPainterPath& path = bPreferred ? areas.preferred : areas.worse;
-        path.addPolygon(outline);
+        QPainterPath path;
+        path.addPolygon(*polygon);
         path.closeSubpath();
+        (bPreferred ? vPreferred : vWorse).push_back(std::move(path));
         if ((bPreferred && bRpFrontier) || (!bPreferred && bRwBorders)) {
             areas.vFrames.push_back(*polygon);
         }
     }
-    areas.preferred.setFillRule(Qt::WindingFill);
-    areas.worse.setFillRule(Qt::WindingFill);
+    areas.preferred = f_unite(std::move(vPreferred));
+    areas.worse = f_unite(std::move(vWorse));
     return areas;
 }
 
-void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot) const
+QPen f_set_line_pen(bool bConsistent, bool bScalable)
 {
-    const QPen gridPen = f_cosmetic_pen(QColor(200, 200, 200), Qt::DotLine);
-    const QPen linePen = f_cosmetic_pen(Qt::black, Qt::DotLine);
-    const QPen thickPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (bConsistent) {
+        return QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    }
+    QPen pen = f_cosmetic_pen(Qt::black, Qt::DotLine);
+    pen.setCosmetic(!bScalable);
+    return pen;
+}
+
+void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot, bool bSmooth) const
+{
+    // A figure's lines scale with it, so that a print at three times the size keeps their weight.
+    auto f_pen = [bSmooth](const QColor& color, Qt::PenStyle iStyle) {
+        QPen pen = f_cosmetic_pen(color, iStyle);
+        pen.setCosmetic(!bSmooth);
+        return pen;
+    };
+    const QPen gridPen = f_pen(QColor(200, 200, 200), Qt::DotLine);
+    const QPen linePen = f_set_line_pen(false, bSmooth);
+    const QPen thickPen = f_set_line_pen(true, bSmooth);
     const QPen haloPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
     const QPen haloThickPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const QPen defaultPen = f_cosmetic_pen(Qt::black, Qt::SolidLine);
+    const QPen defaultPen = f_pen(Qt::black, Qt::SolidLine);
     const QRectF clip = f_clip_rect(imageSize);
     const int L = plot.left;
     const int B = plot.bottom;
@@ -406,6 +437,20 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
     const QPoint axes[] = {{L, iTop}, {L, B}, {iRight, B}};
     painter.drawPolyline(axes, 3);
 
+    // The axes' names, in the margins beside their labels.
+    painter.save();
+    QFont names = f_label_font(font());
+    names.setPixelSize(13);
+    painter.setFont(names);
+    const int iSide = std::max(1, std::min(plot.right - plot.left, plot.bottom - plot.top));
+    painter.drawText(QRect(L, B + 22, iSide, 20), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Pass"));
+    painter.translate(12, B - iSide / 2);
+    painter.rotate(-90);
+    painter.drawText(QRect(-iSide / 2, -10, iSide, 20), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Hold"));
+    painter.restore();
+    // Diagonal lines and circles are smoothed in a figure; the screen keeps its exact pixels.
+    painter.setRenderHint(QPainter::Antialiasing, bSmooth);
+
     // Hypothetical budget lines: thick where a choice there keeps the data consistent, dotted
     // where it does not.
     for (const HypotheticalSet& set : model.f_get_sets()) {
@@ -426,14 +471,14 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
 
     if (bShowSelections) {
         for (const Selection& sel : model.f_get_selections()) {
-            if (const auto box = f_circle_box(plot, sel.pass, sel.hold, 4, imageSize)) {
+            if (const auto box = f_circle_box(plot, sel.pass, sel.hold, kChoiceDiameter, imageSize)) {
                 painter.drawEllipse(*box);
             }
         }
     }
     const auto [x, y] = model.f_get_test_point();
     if (x >= PLOT_MIN && x <= PLOT_MAX) {
-        if (const auto box = f_circle_box(plot, x, y, 6, imageSize)) {
+        if (const auto box = f_circle_box(plot, x, y, kTestBundleDiameter, imageSize)) {
             painter.drawEllipse(*box);
         }
     }

@@ -2,7 +2,7 @@
 // revealed preferred and worse as patterned polygons combined by a bitwise AND, the hypothetical
 // budget lines, the choices and the test bundle. Every change rebuilds one off-screen image;
 // painting copies it and adds the highlighted budget line (and the keyboard cross-hair) on top.
-// Saved figures (ui/CRecoverFigure) are drawn by the same code.
+// Saved figures (ui/CRecoverFigure) take their marks and the areas' outlines from here.
 #pragma once
 
 #include "recover/RecoveryModel.h"
@@ -62,6 +62,11 @@ inline constexpr int kPlotInset = 70; // the plot rectangle's margin on every si
 PlotRect f_inset_rect(QSize size);
 QFont f_label_font(const QFont& base);
 QPen f_cosmetic_pen(const QColor& color, Qt::PenStyle iStyle);
+// The pen of a hypothetical budget line's piece: thick where a choice there keeps the choices
+// consistent, dotted where not; bScalable for a figure, whose lines grow with it.
+QPen f_set_line_pen(bool bConsistent, bool bScalable);
+inline constexpr int kChoiceDiameter = 4;     // the circle of a choice
+inline constexpr int kTestBundleDiameter = 6; // the circle of the test bundle
 // A figure shows the areas inside the square only: its margins are white under the marks.
 void f_clear_margins(QPainter& painter, QSize size, const PlotRect& plot);
 
@@ -145,9 +150,10 @@ public:
     // (none when it is null) and skipped.
     QImage f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent) const;
     PlotAreas f_area_paths(QSize imageSize, const PlotRect& plot) const;
-    // Grid, ticks, labels, axes, hypothetical lines and circles: the same code draws into the
-    // image and into a figure.
-    void f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot) const;
+    // Grid, ticks, labels, axes and their names, hypothetical lines and circles: the same code
+    // draws into the image and into a figure. bSmooth: a figure's, with lines that scale with the
+    // painter and smoothed diagonals and circles.
+    void f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot, bool bSmooth = false) const;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
