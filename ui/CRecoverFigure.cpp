@@ -163,11 +163,18 @@ CRecoverFigure::Layout CRecoverFigure::f_layout() const
     }
     // The entries flow left to right in lines under the name of the pass axis.
     const QFontMetrics metrics(f_legend_font(plot.font()));
+    auto f_width = [&metrics](const LegendEntry& entry) {
+        return kLegendMark + 6 + metrics.horizontalAdvance(entry.text);
+    };
+    // A small plot widens to its longest entry rather than cut it.
+    for (const LegendEntry& entry : layout.vEntries) {
+        layout.size.setWidth(std::max(layout.size.width(), f_width(entry) + 2 * kLegendMargin));
+    }
     const int iRight = layout.size.width() - kLegendMargin;
     int x = kLegendMargin;
     int y = layout.rect.bottom + kLegendBelow;
     for (const LegendEntry& entry : layout.vEntries) {
-        const int iWidth = kLegendMark + 6 + metrics.horizontalAdvance(entry.text);
+        const int iWidth = f_width(entry);
         if (x > kLegendMargin && x + iWidth > iRight) {
             x = kLegendMargin;
             y += kLegendRow;

@@ -453,6 +453,8 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
 
     // Hypothetical budget lines: thick where a choice there keeps the data consistent, dotted
     // where it does not.
+    // A figure ends them at the square's edge; the window draws them on into its margins.
+    const QRectF lineClip = bSmooth ? QRectF(QPointF(L, iTop), QPointF(iRight, B)) : clip;
     for (const HypotheticalSet& set : model.f_get_sets()) {
         for (size_t k = 0; k + 1 < set.vertices.size(); ++k) {
             const LinePoint& a = set.vertices[k];
@@ -462,9 +464,9 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
             const QPoint q(f_value_to_column(L, b.x, 0.0, s), f_value_to_row(B, b.y, 0.0, s));
             // A white edge keeps the line readable over the patterned areas.
             painter.setPen(a.consistent ? haloThickPen : haloPen);
-            f_draw_clipped_line(painter, p, q, clip);
+            f_draw_clipped_line(painter, p, q, lineClip);
             painter.setPen(a.consistent ? thickPen : linePen);
-            f_draw_clipped_line(painter, p, q, clip);
+            f_draw_clipped_line(painter, p, q, lineClip);
         }
     }
     painter.setPen(defaultPen);

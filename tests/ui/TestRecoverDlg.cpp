@@ -892,16 +892,20 @@ private slots:
         QTest::addColumn<double>("dMaxHold"); // a hypothetical set, none when 0
         QTest::addColumn<double>("dMaxPass");
         QTest::addColumn<QStringList>("vTexts");
+        QTest::addColumn<int>("iPlotSide"); // the plot window's
         const QString sConsistent = QStringLiteral("Hypothetical budget: a choice here is consistent");
         const QString sInconsistent = QStringLiteral("Hypothetical budget: a choice here is inconsistent");
-        QTest::newRow("NothingPlaced") << false << true << 0.0 << 0.0 << QStringList{"Choices"};
-        QTest::newRow("NothingShown") << false << false << 0.0 << 0.0 << QStringList{};
+        const QStringList vAll{"Revealed preferred", "Revealed worse", "Test bundle", sConsistent, sInconsistent};
+        QTest::newRow("NothingPlaced") << false << true << 0.0 << 0.0 << QStringList{"Choices"} << 640;
+        QTest::newRow("NothingShown") << false << false << 0.0 << 0.0 << QStringList{} << 640;
         QTest::newRow("TestBundle") << true << true << 0.0 << 0.0
-                                    << QStringList{"Revealed preferred", "Revealed worse", "Choices", "Test bundle"};
-        QTest::newRow("InsideTheBudget") << false << true << 20.0 << 20.0 << QStringList{"Choices", sConsistent};
-        QTest::newRow("CrossingTheBudget")
-            << true << false << 60.0 << 150.0
-            << QStringList{"Revealed preferred", "Revealed worse", "Test bundle", sConsistent, sInconsistent};
+                                    << QStringList{"Revealed preferred", "Revealed worse", "Choices", "Test bundle"}
+                                    << 640;
+        QTest::newRow("InsideTheBudget") << false << true << 20.0 << 20.0 << QStringList{"Choices", sConsistent}
+                                         << 640;
+        QTest::newRow("CrossingTheBudget") << true << false << 60.0 << 150.0 << vAll << 640;
+        // The smallest plot: the figure widens to its longest entry.
+        QTest::newRow("SmallestPlot") << true << false << 60.0 << 150.0 << vAll << CRecoverPlotWnd::kMinimumSide;
     }
 
     void legendNamesWhatTheFigureShows()
@@ -911,7 +915,8 @@ private slots:
         QFETCH(double, dMaxHold);
         QFETCH(double, dMaxPass);
         QFETCH(QStringList, vTexts);
-        CPlotHost host(vOne, QSize(640, 640));
+        QFETCH(int, iPlotSide);
+        CPlotHost host(vOne, QSize(iPlotSide, iPlotSide));
         CRecoverPlotWnd* pPlot = host.pPlot;
         pPlot->f_init_view();
         pPlot->f_activate();
@@ -930,7 +935,11 @@ private slots:
         }
         QCOMPARE(vShown, vTexts);
         // Without a legend the figure is the square and its margins alone.
-        QCOMPARE(figure.f_size().height() > 641, !vTexts.isEmpty());
+        QCOMPARE(figure.f_size().height() > iPlotSide + 1, !vTexts.isEmpty());
+        // No text runs off the right edge.
+        const QImage image = figure.f_image(1);
+        QVERIFY(image.width() >= iPlotSide);
+        QCOMPARE(f_dark_pixels(image, QRect(image.width() - 4, 0, 4, image.height())), 0);
         const QByteArray svg = figure.f_svg();
         for (const QString& sText : vTexts) {
             QVERIFY2(svg.contains(">" + sText.toUtf8() + "<"), qPrintable(sText));
