@@ -150,6 +150,17 @@ public:
         host.resize(size);
         host.show();
     }
+    // Shown and active, with the test bundle placed at (x, y) when bTest.
+    CRecoverPlotWnd* f_active(bool bTest, double x = 40, double y = 40)
+    {
+        pPlot->f_init_view();
+        pPlot->f_activate();
+        if (bTest && !pPlot->f_model().f_recover_at(x, y)) {
+            return nullptr;
+        }
+        pPlot->f_render();
+        return pPlot;
+    }
     CFakePlatform platform;
     QWidget host;
     CRecoverPlotWnd* pPlot;
@@ -917,13 +928,9 @@ private slots:
         QFETCH(QStringList, vTexts);
         QFETCH(int, iPlotSide);
         CPlotHost host(vOne, QSize(iPlotSide, iPlotSide));
-        CRecoverPlotWnd* pPlot = host.pPlot;
-        pPlot->f_init_view();
-        pPlot->f_activate();
+        CRecoverPlotWnd* pPlot = host.f_active(bTest);
+        QVERIFY(pPlot);
         pPlot->f_set_show_selections(bChoices);
-        if (bTest) {
-            QVERIFY(pPlot->f_model().f_recover_at(40, 40));
-        }
         if (dMaxHold > 0) {
             pPlot->f_model().f_add_set(dMaxHold, dMaxPass);
         }
@@ -960,11 +967,8 @@ private slots:
             vMany.push_back({dMaxHold - dMaxHold * (dPass / dMaxPass), dPass, dMaxHold, dMaxPass});
         }
         CPlotHost host(vMany, QSize(640, 640));
-        CRecoverPlotWnd* pPlot = host.pPlot;
-        pPlot->f_init_view();
-        pPlot->f_activate();
-        QVERIFY(pPlot->f_model().f_recover_at(40, 40));
-        pPlot->f_render();
+        CRecoverPlotWnd* pPlot = host.f_active(true);
+        QVERIFY(pPlot);
         QVERIFY(pPlot->f_model().f_get_regions().size() > 100);
         const QByteArray svg = CRecoverFigure(*pPlot).f_svg();
         QVERIFY2(svg.count("<path") <= 12, qPrintable(QString::number(svg.count("<path"))));
@@ -980,10 +984,8 @@ private slots:
     void printFigureIsDrawnNotEnlarged()
     {
         CPlotHost host(vCycle, QSize(640, 640));
-        CRecoverPlotWnd* pPlot = host.pPlot;
-        pPlot->f_init_view();
-        pPlot->f_activate();
-        QVERIFY(pPlot->f_model().f_recover_at(40, 40));
+        CRecoverPlotWnd* pPlot = host.f_active(true);
+        QVERIFY(pPlot);
         pPlot->f_model().f_add_set(60, 150);
         pPlot->f_render();
         const CRecoverFigure figure(*pPlot);
@@ -1025,12 +1027,9 @@ private slots:
         QFETCH(bool, bSvg);
         QFETCH(double, dScale);
         CPlotHost host(vOne, QSize(640, 640));
-        CRecoverPlotWnd* pPlot = host.pPlot;
-        pPlot->f_init_view();
-        pPlot->f_activate();
+        CRecoverPlotWnd* pPlot = host.f_active(true);
+        QVERIFY(pPlot);
         pPlot->f_set_show_selections(false);
-        QVERIFY(pPlot->f_model().f_recover_at(40, 40));
-        pPlot->f_render();
         const CRecoverFigure figure(*pPlot);
         QImage image;
         if (bSvg) {
