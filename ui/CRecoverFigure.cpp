@@ -236,7 +236,7 @@ void CRecoverFigure::f_draw_legend(QPainter& painter, const Layout& layout) cons
         }
         case LegendMark::ConsistentLine:
         case LegendMark::InconsistentLine:
-            painter.setPen(f_set_line_pen(entry.mark == LegendMark::ConsistentLine, true));
+            painter.setPen(f_hypothetical_pen(entry.mark == LegendMark::ConsistentLine, true));
             painter.drawLine(QPointF(mark.left() + 1, centre.y()), QPointF(mark.right() - 1, centre.y()));
             break;
         }

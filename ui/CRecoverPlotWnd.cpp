@@ -57,6 +57,18 @@ const QBrush& f_worse_brush()
     return brush;
 }
 
+QPen f_cosmetic_pen(const QColor& color, Qt::PenStyle iStyle)
+{
+    QPen pen(color, 1, iStyle);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+PlotRect f_inset_rect(QSize size)
+{
+    return {kPlotInset, kPlotInset, size.width() - kPlotInset, size.height() - kPlotInset};
+}
+
 // Pixels per unit: the square of 100 units fills the shorter side of the plot rectangle, so the
 // plot grows with its window and stays square (5 at the template's 500-pixel square).
 double f_scale(const PlotRect& plot)
@@ -197,18 +209,6 @@ bool f_outside_square(double x, double y)
 }
 
 } // namespace
-
-QPen f_cosmetic_pen(const QColor& color, Qt::PenStyle iStyle)
-{
-    QPen pen(color, 1, iStyle);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-PlotRect f_inset_rect(QSize size)
-{
-    return {kPlotInset, kPlotInset, size.width() - kPlotInset, size.height() - kPlotInset};
-}
 
 QFont f_label_font(const QFont& base)
 {
@@ -365,7 +365,7 @@ PlotAreas CRecoverPlotWnd::f_area_paths(QSize imageSize, const PlotRect& plot) c
     return areas;
 }
 
-QPen f_set_line_pen(bool bConsistent, bool bScalable)
+QPen f_hypothetical_pen(bool bConsistent, bool bScalable)
 {
     if (bConsistent) {
         return QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -384,8 +384,8 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
         return pen;
     };
     const QPen gridPen = f_pen(QColor(200, 200, 200), Qt::DotLine);
-    const QPen linePen = f_set_line_pen(false, bSmooth);
-    const QPen thickPen = f_set_line_pen(true, bSmooth);
+    const QPen linePen = f_hypothetical_pen(false, bSmooth);
+    const QPen thickPen = f_hypothetical_pen(true, bSmooth);
     const QPen haloPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
     const QPen haloThickPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const QPen defaultPen = f_pen(Qt::black, Qt::SolidLine);

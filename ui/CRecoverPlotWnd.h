@@ -59,12 +59,10 @@ struct PlotAreas
 
 // Drawing pieces shared by the window and its figures.
 inline constexpr int kPlotInset = 70; // the plot rectangle's margin on every side
-PlotRect f_inset_rect(QSize size);
 QFont f_label_font(const QFont& base);
-QPen f_cosmetic_pen(const QColor& color, Qt::PenStyle iStyle);
 // The pen of a hypothetical budget line's piece: thick where a choice there keeps the choices
 // consistent, dotted where not; bScalable for a figure, whose lines grow with it.
-QPen f_set_line_pen(bool bConsistent, bool bScalable);
+QPen f_hypothetical_pen(bool bConsistent, bool bScalable);
 inline constexpr int kChoiceDiameter = 4;     // the circle of a choice
 inline constexpr int kTestBundleDiameter = 6; // the circle of the test bundle
 // A figure shows the areas inside the square only: its margins are white under the marks.
@@ -145,10 +143,6 @@ public:
     // other than the one last saved (an empty list loses nothing).
     bool f_has_unsaved_sets() const;
 
-    // The regions alone, each patterned polygon ANDed into a white image of that size. A region
-    // that cannot be made into a polygon is reported in a message box owned by pMessageParent
-    // (none when it is null) and skipped.
-    QImage f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent) const;
     PlotAreas f_area_paths(QSize imageSize, const PlotRect& plot) const;
     // Grid, ticks, labels, axes and their names, hypothetical lines and circles: the same code
     // draws into the image and into a figure. bSmooth: a figure's, with lines that scale with the
@@ -167,6 +161,10 @@ private:
     void f_update_plot_rect();
     // The highlight's pixel positions from the highlighted choice at the current scale.
     void f_place_highlight();
+    // The regions alone, each patterned polygon ANDed into a white image of that size. A region
+    // that cannot be made into a polygon is reported in a message box owned by pMessageParent
+    // (none when it is null) and skipped.
+    QImage f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent) const;
     // Where the keyboard acts: the cross-hair while shown, else the mouse pointer.
     QPoint f_key_position() const;
     void f_move_by_key(int dx, int dy);
