@@ -207,26 +207,47 @@ void CHistogramChartWnd::f_on_save_chart()
     emit chartSaved();
 }
 
+void CHistogramChartWnd::f_paint_chart(QPainter& painter, const QRectF& target) const
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    pView->scene()->render(&painter, target, pView->sceneRect(), Qt::IgnoreAspectRatio);
+}
+
+QImage CHistogramChartWnd::f_chart_image(double dScale) const
+{
+    const QSize size = (QSizeF(pView->sceneRect().size()) * dScale).toSize();
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    f_paint_chart(painter, QRectF(image.rect()));
+    painter.end();
+    image.setText(QStringLiteral("Title"), pChart->title());
+    return image;
+}
+
 bool CHistogramChartWnd::f_save(const QString& sPath)
 {
     // The chart lays out new titles and bars when the event loop next runs: a file written
     // before that would show the previous run's.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QSize size = pView->sceneRect().size().toSize();
     if (QFileInfo(sPath).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
         svg.setFileName(sPath);
-        svg.setSize(pView->size());
-        svg.setViewBox(QRect(QPoint(0, 0), pView->size()));
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(pChart->title());
         QPainter painter;
         if (!painter.begin(&svg)) {
             return false;
         }
-        pView->render(&painter);
+        f_paint_chart(painter, QRectF(QPointF(0, 0), size));
         return painter.end();
     }
-    return pView->grab().save(sPath, "PNG");
+    // Drawn from the chart's items at the screen's pixel density, not grabbed from the window.
+    return f_chart_image(std::max<qreal>(1.0, devicePixelRatioF())).save(sPath, "PNG");
 }
 
 } // namespace varnexa::ui

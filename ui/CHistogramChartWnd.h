@@ -3,6 +3,8 @@
 // a few bars labelled with their lower bound, with "Save Chart..." to a PNG or SVG file.
 #pragma once
 
+#include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +17,7 @@ class QBarSet;
 class QCategoryAxis;
 class QChart;
 class QChartView;
+class QPainter;
 class QPushButton;
 class QValueAxis;
 
@@ -64,6 +67,10 @@ public:
     QBarSet* f_bar_set() const { return pSet; }
     QCategoryAxis* f_categories() const { return pAxisX; }
 
+    // The chart drawn from its items at dScale times its size on screen, its title also in the
+    // image's "Title" text (kept in a saved PNG).
+    QImage f_chart_image(double dScale) const;
+
 signals:
     void chartSaved(); // a file holds the chart now
 
@@ -73,6 +80,8 @@ public slots:
 private:
     // Writes the chart to sPath: SVG for a name ending in .svg, PNG otherwise; false on failure.
     bool f_save(const QString& sPath);
+    // The chart's items into target, for a PNG or an SVG file.
+    void f_paint_chart(QPainter& painter, const QRectF& target) const;
 
     CPlatform& platform;
     HistogramBins bins;

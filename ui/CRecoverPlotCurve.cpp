@@ -56,6 +56,11 @@ QString CRecoverPlotWnd::f_curve_note() const
         .arg(vChoices.size() == 1 ? QString() : QStringLiteral("s"), vChoices.join(QStringLiteral(", ")));
 }
 
+QPen f_curve_pen()
+{
+    return QPen(QColor(0, 90, 200), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
 void CRecoverPlotWnd::f_draw_curve(QPainter& painter, const PlotRect& plot, double dScale) const
 {
     const std::vector<ValuePoint> vCurve = f_curve_points();
@@ -72,7 +77,7 @@ void CRecoverPlotWnd::f_draw_curve(QPainter& painter, const PlotRect& plot, doub
     // A white edge keeps the curve readable over the patterned areas, as the budget lines do.
     painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(line);
-    painter.setPen(QPen(QColor(0, 90, 200), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(f_curve_pen());
     painter.drawPolyline(line);
     painter.restore();
 }

@@ -3,10 +3,10 @@
 #include "core/NumberText.h"
 #include "ui/CFieldExchange.h"
 #include "ui/CPlatform.h"
+#include "ui/CRecoverFigure.h"
 #include "ui/CWaitCursor.h"
 #include "ui/RecoverIds.h"
 
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,12 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
 #include <QRegion>
-#include <QSaveFile>
 #include <QScreen>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <array>
@@ -29,13 +25,9 @@ namespace varnexa::ui {
 
 namespace {
 
-constexpr int kInset = 70;         // the plot rectangle's margin on every side
 constexpr double kClipMargin = 16; // geometry is cut this far outside the window
 
 const QRgb kBlack = qRgb(0, 0, 0);
-// Stand-in fills of the areas in an SVG figure, replaced by the patterns; no mark uses them.
-const QRgb kPreferredStandIn = qRgb(1, 2, 3);
-const QRgb kWorseStandIn = qRgb(3, 2, 1);
 const QRgb kWhite = qRgb(255, 255, 255);
 
 // Pattern A (Preferred): 9 x 9, black where (column + row) mod 3 = 2: diagonal lines rising to the
@@ -74,7 +66,7 @@ QPen f_cosmetic_pen(const QColor& color, Qt::PenStyle iStyle)
 
 PlotRect f_inset_rect(QSize size)
 {
-    return {kInset, kInset, size.width() - kInset, size.height() - kInset};
+    return {kPlotInset, kPlotInset, size.width() - kPlotInset, size.height() - kPlotInset};
 }
 
 // Pixels per unit: the square of 100 units fills the shorter side of the plot rectangle, so the
@@ -185,18 +177,6 @@ std::optional<QPolygonF> f_region_polygon(const Region& region, const PlotRect& 
     return QPolygonF(QList<QPointF>(vCorners.begin(), vCorners.end()));
 }
 
-// A figure shows the areas inside the square only: its margins are white under the marks.
-void f_clear_margins(QPainter& painter, QSize size, const PlotRect& plot)
-{
-    const int iSide = std::max(1, std::min(plot.right - plot.left, plot.bottom - plot.top));
-    const QRect square(plot.left, plot.bottom - iSide, iSide + 1, iSide + 1);
-    QRegion margins(QRect(QPoint(0, 0), size));
-    margins -= QRegion(square);
-    for (const QRect& r : margins) {
-        painter.fillRect(r, Qt::white);
-    }
-}
-
 void f_draw_clipped_line(QPainter& painter, QPoint p, QPoint q, const QRectF& clip)
 {
     if (const auto line = f_clip_line(p, q, clip)) {
@@ -223,6 +203,13 @@ std::optional<QRect> f_circle_box(const PlotRect& plot, double x, double y, int 
     return QRect(left, top, iDiameter - 1, iDiameter - 1);
 }
 
+bool f_outside_square(double x, double y)
+{
+    return x < PLOT_MIN || y < PLOT_MIN || x > PLOT_MAX || y > PLOT_MAX;
+}
+
+} // namespace
+
 QFont f_label_font(const QFont& base)
 {
     QFont font = base;
@@ -230,12 +217,16 @@ QFont f_label_font(const QFont& base)
     return font;
 }
 
-bool f_outside_square(double x, double y)
+void f_clear_margins(QPainter& painter, QSize size, const PlotRect& plot)
 {
-    return x < PLOT_MIN || y < PLOT_MIN || x > PLOT_MAX || y > PLOT_MAX;
+    const int iSide = std::max(1, std::min(plot.right - plot.left, plot.bottom - plot.top));
+    const QRect square(plot.left, plot.bottom - iSide, iSide + 1, iSide + 1);
+    QRegion margins(QRect(QPoint(0, 0), size));
+    margins -= QRegion(square);
+    for (const QRect& r : margins) {
+        painter.fillRect(r, Qt::white);
+    }
 }
-
-} // namespace
 
 CRecoverPlotWnd::CRecoverPlotWnd(CPlatform& plat,
                                  const std::vector<Selection>& vSel,
@@ -326,14 +317,78 @@ QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QW
     return layer;
 }
 
-void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot) const
+namespace {
+
+// The union of the outlines, merged pairwise so that each merge stays small: budget triangles of
+// a thousand choices make an outline of a few corners, which any viewer fills at once, where the
+// thousand overlapping triangles cost a viewer seconds.
+QPainterPath f_unite(std::vector<QPainterPath> vPaths)
 {
-    const QPen gridPen = f_cosmetic_pen(QColor(200, 200, 200), Qt::DotLine);
-    const QPen linePen = f_cosmetic_pen(Qt::black, Qt::DotLine);
-    const QPen thickPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    while (vPaths.size() > 1) {
+        std::vector<QPainterPath> vNext;
+        vNext.reserve(vPaths.size() / 2 + 1);
+        for (size_t k = 0; k + 1 < vPaths.size(); k += 2) {
+            vNext.push_back(vPaths[k].united(vPaths[k + 1]));
+        }
+        if (vPaths.size() % 2 == 1) {
+            vNext.push_back(std::move(vPaths.back()));
+        }
+        vPaths = std::move(vNext);
+    }
+    QPainterPath united = vPaths.empty() ? QPainterPath() : std::move(vPaths.front());
+    united.setFillRule(Qt::OddEvenFill); // the merged outlines no longer overlap
+    return united;
+}
+
+} // namespace
+
+PlotAreas CRecoverPlotWnd::f_area_paths(QSize imageSize, const PlotRect& plot) const
+{
+    std::vector<QPainterPath> vPreferred, vWorse;
+    PlotAreas areas;
+    for (const Region& region : model.f_get_regions()) {
+        const std::optional<QPolygonF> polygon = f_region_polygon(region, plot, imageSize);
+        if (region.points.size() < 2 || !polygon) {
+            continue;
+        }
+        const bool bPreferred = region.kind == RegionKind::Preferred;
+        QPainterPath path;
+        path.addPolygon(*polygon);
+        path.closeSubpath();
+        (bPreferred ? vPreferred : vWorse).push_back(std::move(path));
+        if ((bPreferred && bRpFrontier) || (!bPreferred && bRwBorders)) {
+            areas.vFrames.push_back(*polygon);
+        }
+    }
+    areas.preferred = f_unite(std::move(vPreferred));
+    areas.worse = f_unite(std::move(vWorse));
+    return areas;
+}
+
+QPen f_hypothetical_pen(bool bConsistent, bool bScalable)
+{
+    if (bConsistent) {
+        return QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    }
+    QPen pen = f_cosmetic_pen(Qt::black, Qt::DotLine);
+    pen.setCosmetic(!bScalable);
+    return pen;
+}
+
+void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot, bool bSmooth) const
+{
+    // A figure's lines scale with it, so that a print at three times the size keeps their weight.
+    auto f_pen = [bSmooth](const QColor& color, Qt::PenStyle iStyle) {
+        QPen pen = f_cosmetic_pen(color, iStyle);
+        pen.setCosmetic(!bSmooth);
+        return pen;
+    };
+    const QPen gridPen = f_pen(QColor(200, 200, 200), Qt::DotLine);
+    const QPen linePen = f_hypothetical_pen(false, bSmooth);
+    const QPen thickPen = f_hypothetical_pen(true, bSmooth);
     const QPen haloPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
     const QPen haloThickPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const QPen defaultPen = f_cosmetic_pen(Qt::black, Qt::SolidLine);
+    const QPen defaultPen = f_pen(Qt::black, Qt::SolidLine);
     const QRectF clip = f_clip_rect(imageSize);
     const int L = plot.left;
     const int B = plot.bottom;
@@ -382,8 +437,24 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
     const QPoint axes[] = {{L, iTop}, {L, B}, {iRight, B}};
     painter.drawPolyline(axes, 3);
 
+    // The axes' names, in the margins beside their labels.
+    painter.save();
+    QFont names = f_label_font(font());
+    names.setPixelSize(13);
+    painter.setFont(names);
+    const int iSide = std::max(1, std::min(plot.right - plot.left, plot.bottom - plot.top));
+    painter.drawText(QRect(L, B + 22, iSide, 20), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Pass"));
+    painter.translate(12, B - iSide / 2);
+    painter.rotate(-90);
+    painter.drawText(QRect(-iSide / 2, -10, iSide, 20), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Hold"));
+    painter.restore();
+    // Diagonal lines and circles are smoothed in a figure; the screen keeps its exact pixels.
+    painter.setRenderHint(QPainter::Antialiasing, bSmooth);
+
     // Hypothetical budget lines: thick where a choice there keeps the data consistent, dotted
     // where it does not.
+    // A figure ends them at the square's edge; the window draws them on into its margins.
+    const QRectF lineClip = bSmooth ? QRectF(QPointF(L, iTop), QPointF(iRight, B)) : clip;
     for (const HypotheticalSet& set : model.f_get_sets()) {
         for (size_t k = 0; k + 1 < set.vertices.size(); ++k) {
             const LinePoint& a = set.vertices[k];
@@ -393,16 +464,16 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
             const QPoint q(f_value_to_column(L, b.x, 0.0, s), f_value_to_row(B, b.y, 0.0, s));
             // A white edge keeps the line readable over the patterned areas.
             painter.setPen(a.consistent ? haloThickPen : haloPen);
-            f_draw_clipped_line(painter, p, q, clip);
+            f_draw_clipped_line(painter, p, q, lineClip);
             painter.setPen(a.consistent ? thickPen : linePen);
-            f_draw_clipped_line(painter, p, q, clip);
+            f_draw_clipped_line(painter, p, q, lineClip);
         }
     }
     painter.setPen(defaultPen);
 
     if (bShowSelections) {
         for (const Selection& sel : model.f_get_selections()) {
-            if (const auto box = f_circle_box(plot, sel.pass, sel.hold, 4, imageSize)) {
+            if (const auto box = f_circle_box(plot, sel.pass, sel.hold, kChoiceDiameter, imageSize)) {
                 painter.drawEllipse(*box);
             }
         }
@@ -410,7 +481,7 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
     f_draw_curve(painter, plot, s);
     const auto [x, y] = model.f_get_test_point();
     if (x >= PLOT_MIN && x <= PLOT_MAX) {
-        if (const auto box = f_circle_box(plot, x, y, 6, imageSize)) {
+        if (const auto box = f_circle_box(plot, x, y, kTestBundleDiameter, imageSize)) {
             painter.drawEllipse(*box);
         }
     }
@@ -715,154 +786,9 @@ void CRecoverPlotWnd::f_show_context_menu(const QPoint& pos)
     }
 }
 
-QString CRecoverPlotWnd::f_figure_title() const
-{
-    const QString sMode = QString::fromLatin1(f_mode_name(model.f_get_mode()).data(),
-                                              static_cast<qsizetype>(f_mode_name(model.f_get_mode()).size()))
-                              .toUpper();
-    const QString sConfidence = QString::fromStdString(f_format_g(model.f_get_confidence()));
-    const QString sWho = sUser.isEmpty() ? QString() : QStringLiteral("User %1, ").arg(sUser);
-    const QString sCurve = f_curve_note();
-    return QStringLiteral("%1%2, confidence %3").arg(sWho, sMode, sConfidence)
-           + (sCurve.isEmpty() ? QString() : QStringLiteral(", ") + sCurve);
-}
-
 void CRecoverPlotWnd::f_set_user(const QString& sUserId)
 {
     sUser = sUserId;
-}
-
-PlotRect CRecoverPlotWnd::f_figure_rect(QSize* pSize) const
-{
-    // The square alone with its margins; one pixel more height shows the label 100 as well.
-    const int iSide = std::max(1, std::min(plotRect.right - plotRect.left, plotRect.bottom - plotRect.top));
-    *pSize = QSize(iSide + 2 * kInset, iSide + 2 * kInset + 1);
-    return f_inset_rect(*pSize);
-}
-
-void CRecoverPlotWnd::f_draw_figure_texts(QPainter& painter, QSize imageSize, const PlotRect& plot) const
-{
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setPen(Qt::black);
-    QFont title = f_label_font(font());
-    title.setPixelSize(14);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.drawText(QRect(0, 8, imageSize.width(), 24), Qt::AlignCenter | Qt::TextSingleLine, f_figure_title());
-    QFont axis = f_label_font(font());
-    axis.setPixelSize(13);
-    painter.setFont(axis);
-    const int iSide = std::min(plot.right - plot.left, plot.bottom - plot.top);
-    painter.drawText(QRect(plot.left, plot.bottom + 22, iSide, 20), Qt::AlignCenter | Qt::TextSingleLine,
-                     QStringLiteral("Pass"));
-    painter.save();
-    painter.translate(12, plot.bottom - iSide / 2);
-    painter.rotate(-90);
-    painter.drawText(QRect(-iSide / 2, -10, iSide, 20), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Hold"));
-    painter.restore();
-}
-
-QByteArray CRecoverPlotWnd::f_figure_svg() const
-{
-    QSize figure;
-    const PlotRect plot = f_figure_rect(&figure);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(figure);
-    generator.setViewBox(QRect(QPoint(0, 0), figure));
-    generator.setTitle(f_figure_title());
-    QPainter painter;
-    if (!painter.begin(&generator)) {
-        return {};
-    }
-    painter.fillRect(QRect(QPoint(0, 0), figure), Qt::white);
-    // The areas as outlines filled in two stand-in colours, which become the two patterns below:
-    // shapes that stay sharp at any scale, their patterns' union where areas overlap, as on screen.
-    // The areas of one kind go in as one path: their outlines turned one way round and filled
-    // by the winding rule cover their union, which is what a pattern over each shows.
-    QPainterPath areas[2];
-    std::vector<QPolygonF> vFrames;
-    for (const Region& region : model.f_get_regions()) {
-        const std::optional<QPolygonF> polygon = f_region_polygon(region, plot, figure);
-        if (region.points.size() < 2 || !polygon) {
-            continue;
-        }
-        const bool bPreferred = region.kind == RegionKind::Preferred;
-        QPolygonF outline = *polygon;
-        double dTwiceArea = 0.0;
-        for (qsizetype k = 0; k < outline.size(); ++k) {
-            const QPointF& p = outline[k];
-            const QPointF& q = outline[(k + 1) % outline.size()];
-            dTwiceArea += p.x() * q.y() - q.x() * p.y();
-        }
-        if (dTwiceArea < 0.0) {
-            std::reverse(outline.begin(), outline.end());
-        }
-        areas[bPreferred ? 0 : 1].addPolygon(outline);
-        areas[bPreferred ? 0 : 1].closeSubpath();
-        if ((bPreferred && bRpFrontier) || (!bPreferred && bRwBorders)) {
-            vFrames.push_back(*polygon);
-        }
-    }
-    painter.setPen(Qt::NoPen);
-    for (int k = 0; k < 2; ++k) {
-        areas[k].setFillRule(Qt::WindingFill);
-        painter.setBrush(QColor::fromRgb(k == 0 ? kPreferredStandIn : kWorseStandIn));
-        painter.drawPath(areas[k]);
-    }
-    painter.setPen(f_cosmetic_pen(Qt::black, Qt::SolidLine));
-    painter.setBrush(Qt::NoBrush);
-    for (const QPolygonF& frame : vFrames) {
-        painter.drawPolygon(frame);
-    }
-    painter.setPen(Qt::NoPen);
-    f_clear_margins(painter, figure, plot);
-    f_draw_marks(painter, figure, plot);
-    f_draw_figure_texts(painter, figure, plot);
-    painter.end();
-
-    QByteArray svg = buffer.data();
-    // Diagonals rising to the right 3 pixels apart, and a checkerboard of single pixels: the
-    // screen's two patterns, transparent between their marks.
-    const QByteArray defs = "<defs>\n"
-                            "<pattern id=\"preferred\" width=\"3\" height=\"3\" patternUnits=\"userSpaceOnUse\">"
-                            "<path d=\"M-1,1 L1,-1 M0,3 L3,0 M2,4 L4,2\" stroke=\"#000000\" stroke-width=\"0.8\" "
-                            "fill=\"none\"/></pattern>\n"
-                            "<pattern id=\"worse\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">"
-                            "<rect x=\"1\" y=\"0\" width=\"1\" height=\"1\" fill=\"#000000\"/>"
-                            "<rect x=\"0\" y=\"1\" width=\"1\" height=\"1\" fill=\"#000000\"/></pattern>\n"
-                            "</defs>\n";
-    svg.replace(QByteArray("fill=\"") + QColor::fromRgb(kPreferredStandIn).name().toLatin1() + "\"",
-                "fill=\"url(#preferred)\"");
-    svg.replace(QByteArray("fill=\"") + QColor::fromRgb(kWorseStandIn).name().toLatin1() + "\"",
-                "fill=\"url(#worse)\"");
-    const qsizetype iSvg = svg.indexOf("<svg");
-    const qsizetype iOpen = iSvg < 0 ? -1 : svg.indexOf('>', iSvg);
-    if (iOpen < 0) {
-        return {};
-    }
-    svg.insert(iOpen + 1, "\n" + defs);
-    return svg;
-}
-
-QImage CRecoverPlotWnd::f_figure_image(int iScale) const
-{
-    QSize figure;
-    const PlotRect plot = f_figure_rect(&figure);
-    // The areas' pixels as on screen, each grown to iScale by iScale; everything over them drawn
-    // again at the larger size.
-    const QImage regions = f_draw_regions(figure, plot, nullptr);
-    QImage out = iScale == 1 ? regions : regions.scaled(figure * iScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QPainter painter(&out);
-    painter.scale(iScale, iScale);
-    f_clear_margins(painter, figure, plot);
-    f_draw_marks(painter, figure, plot);
-    f_draw_figure_texts(painter, figure, plot);
-    painter.end();
-    return out;
 }
 
 bool CRecoverPlotWnd::f_save_plot(const QString& sPath, int iScale) const
@@ -870,19 +796,7 @@ bool CRecoverPlotWnd::f_save_plot(const QString& sPath, int iScale) const
     if (image.isNull()) {
         return false;
     }
-    QSaveFile file(sPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (sPath.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        const QByteArray svg = f_figure_svg();
-        if (svg.isEmpty() || file.write(svg) != svg.size()) {
-            return false;
-        }
-    } else if (!f_figure_image(std::clamp(iScale, 1, 4)).save(&file, "PNG")) {
-        return false;
-    }
-    if (!file.commit()) {
+    if (!CRecoverFigure(*this).f_save(sPath, iScale)) {
         return false;
     }
     vSavedSets = f_set_limits();

@@ -2,13 +2,17 @@
 // revealed preferred and worse as patterned polygons combined by a bitwise AND, the hypothetical
 // budget lines, the choices and the test bundle. Every change rebuilds one off-screen image;
 // painting copies it and adds the highlighted budget line (and the keyboard cross-hair) on top.
+// Saved figures (ui/CRecoverFigure) take their marks and the areas' outlines from here.
 #pragma once
 
 #include "recover/AfriatUtility.h"
 #include "recover/RecoveryModel.h"
 
 #include <QImage>
+#include <QPainterPath>
+#include <QPen>
 #include <QPoint>
+#include <QPolygonF>
 #include <QString>
 #include <QWidget>
 
@@ -44,6 +48,28 @@ struct PlotHighlight
 
     friend bool operator==(const PlotHighlight&, const PlotHighlight&) = default;
 };
+
+// The areas as vector outlines: one path per kind, each the union of that kind's polygons, and
+// the outlines that get a frame under the current options.
+struct PlotAreas
+{
+    QPainterPath preferred;
+    QPainterPath worse;
+    std::vector<QPolygonF> vFrames;
+};
+
+// Drawing pieces shared by the window and its figures.
+inline constexpr int kPlotInset = 70; // the plot rectangle's margin on every side
+QFont f_label_font(const QFont& base);
+// The pen of a hypothetical budget line's piece: thick where a choice there keeps the choices
+// consistent, dotted where not; bScalable for a figure, whose lines grow with it.
+QPen f_hypothetical_pen(bool bConsistent, bool bScalable);
+// The recovered utility's indifference curve, on screen, in figures and in their legend.
+QPen f_curve_pen();
+inline constexpr int kChoiceDiameter = 4;     // the circle of a choice
+inline constexpr int kTestBundleDiameter = 6; // the circle of the test bundle
+// A figure shows the areas inside the square only: its margins are white under the marks.
+void f_clear_margins(QPainter& painter, QSize size, const PlotRect& plot);
 
 class CRecoverPlotWnd : public QWidget
 {
@@ -115,24 +141,26 @@ public:
     // The cross-hair's client position while it is shown.
     std::optional<QPoint> f_cross_hair() const { return crossHair; }
 
-    // Writes the figure of the plot: the square with its margins, a title naming the user, the
-    // mode and the confidence, and the axis names. As SVG when the name ends in .svg (the areas
-    // as vector outlines filled with SVG patterns), otherwise as PNG, iScale times the screen's
-    // pixels across and down. False when it cannot be written.
+    // Writes the figure (ui/CRecoverFigure) and remembers the sets it holds. False when there is
+    // no image yet or the file cannot be written.
     bool f_save_plot(const QString& sPath, int iScale = 1) const;
     // "Save Plot..." (PNG or SVG) and "Save Plot for Print" (PNG at kPrintScale): asks the
     // platform for a file name, then saves; a failure shows a message.
     void f_on_save_plot(int iScale = 1);
     static constexpr int kPrintScale = 3;
 
-    QString f_figure_title() const;
-    QByteArray f_figure_svg() const;
-    QImage f_figure_image(int iScale) const;
     // The user named in the figure's title.
     void f_set_user(const QString& sUserId);
+    const QString& f_user() const { return sUser; }
     // Hypothetical sets that a saved plot does not hold: any set when none was saved, else a list
     // other than the one last saved (an empty list loses nothing).
     bool f_has_unsaved_sets() const;
+
+    PlotAreas f_area_paths(QSize imageSize, const PlotRect& plot) const;
+    // Grid, ticks, labels, axes and their names, hypothetical lines and circles: the same code
+    // draws into the image and into a figure. bSmooth: a figure's, with lines that scale with the
+    // painter and smoothed diagonals and circles.
+    void f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot, bool bSmooth = false) const;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
@@ -150,11 +178,6 @@ private:
     // that cannot be made into a polygon is reported in a message box owned by pMessageParent
     // (none when it is null) and skipped.
     QImage f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent) const;
-    // Grid, ticks, labels, axes, hypothetical lines and circles: the same code draws into the
-    // image and into an SVG file.
-    void f_draw_marks(QPainter& painter, QSize imageSize, const PlotRect& plot) const;
-    PlotRect f_figure_rect(QSize* pSize) const;
-    void f_draw_figure_texts(QPainter& painter, QSize imageSize, const PlotRect& plot) const;
     // Where the keyboard acts: the cross-hair while shown, else the mouse pointer.
     QPoint f_key_position() const;
     void f_move_by_key(int dx, int dy);

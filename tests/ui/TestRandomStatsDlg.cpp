@@ -643,6 +643,27 @@ private slots:
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), pChart->findChild<QWidget*>(VARNEXA_OBJECT_NAME(IDC_CHART_VIEW))->size()
                                    * pChart->devicePixelRatio());
+        // Drawn from the chart's items, not grabbed from the window: the same drawing at twice the
+        // size is sharper than the window's pixels enlarged, and the title travels in the file.
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
+                 pChart->f_chart_image(pChart->devicePixelRatio()).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(image.text(QStringLiteral("Title")), pChart->f_chart_title());
+        QVERIFY2(QRegularExpression(QStringLiteral("^E Histogram: GARP, \\d+ selections, \\d+ rounds$"))
+                     .match(pChart->f_chart_title())
+                     .hasMatch(),
+                 qPrintable(pChart->f_chart_title()));
+        const QImage twice = pChart->f_chart_image(2.0);
+        QCOMPARE(twice.size(), 2 * image.size());
+        QVERIFY(twice.convertToFormat(QImage::Format_RGB32)
+                != image.scaled(twice.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                       .convertToFormat(QImage::Format_RGB32));
+        int iTitleInk = 0;
+        for (int y = 0; y < image.height() / 8; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                iTitleInk += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        QVERIFY2(iTitleInk > 50, "the title is drawn at the top");
 
         platform.sNextName = dir.filePath(QStringLiteral("chart.svg"));
         QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_SAVE_CHART), pChart), Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include "ui/CMainApp.h"
 #include "ui/CPlatform.h"
 #include "ui/CRecoverDlg.h"
+#include "ui/CRecoverFigure.h"
 #include "ui/CRecoverPlotWnd.h"
 #include "ui/RecoverIds.h"
 #include "WindowTestSupport.h"
@@ -34,6 +35,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
+#include <random>
 
 using namespace varnexa;
 using namespace varnexa::ui;
@@ -147,6 +150,17 @@ public:
         pPlot->setGeometry(QRect(QPoint(0, 0), size));
         host.resize(size);
         host.show();
+    }
+    // Shown and active, with the test bundle placed at (x, y) when bTest.
+    CRecoverPlotWnd* f_active(bool bTest, double x = 40, double y = 40)
+    {
+        pPlot->f_init_view();
+        pPlot->f_activate();
+        if (bTest && !pPlot->f_model().f_recover_at(x, y)) {
+            return nullptr;
+        }
+        pPlot->f_render();
+        return pPlot;
     }
     CFakePlatform platform;
     QWidget host;
@@ -771,7 +785,7 @@ private slots:
             }
         }
         QVERIFY(bThrough);
-        QCOMPARE(pPlot->f_figure_title(), QStringLiteral("User 7, GARP, confidence 0, ") + sNote);
+        QCOMPARE(CRecoverFigure(*pPlot).f_title(), QStringLiteral("User 7, GARP, confidence 0, ") + sNote);
         QCOMPARE(pDlg->windowTitle(), QStringLiteral("Recover: user 7 (%1)").arg(sNote));
 
         // The next bundle has its own curve; off, the curve and the note go.
@@ -880,29 +894,25 @@ private slots:
         QCOMPARE(platform.lastRequest.sFilter, QStringLiteral("PNG Image (*.png)|*.png|SVG Image (*.svg)|*.svg||"));
         QCOMPARE(platform.lastRequest.sDefaultExt, QStringLiteral("png"));
         // The figure: the square and its margins, one pixel more height for the label 100, a
-        // title and the axis names over the screen's areas.
+        // title, the axis names and the legend below.
+        const CRecoverFigure figure(*pPlot);
         const QImage png(dir.filePath(QStringLiteral("plot.png")));
-        QCOMPARE(png.size(), QSize(640, 641));
-        const QImage figure = pPlot->f_figure_image(1);
-        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), figure.convertToFormat(QImage::Format_RGB32));
-        QCOMPARE(pPlot->f_figure_title(), QStringLiteral("GARP, confidence 0"));
-        {
-            int iSame = 0, iAll = 0;
-            for (int x = plot.left + 260; x < plot.left + 340; ++x, ++iAll) {
-                iSame += f_rgb(png, x, plot.bottom - 120) == f_rgb(pPlot->f_image(), x, plot.bottom - 120) ? 1 : 0;
-            }
-            QVERIFY2(iSame > iAll * 9 / 10, qPrintable(QString::number(iSame)));
-            QVERIFY2(f_dark_pixels(png, QRect(0, 0, 640, 40)) > 20, "the title");
-            QVERIFY2(f_dark_pixels(png, QRect(0, 70, 40, 500)) > 10, "the name of the hold axis");
-            QVERIFY2(f_dark_pixels(png, QRect(70, 641 - 40, 500, 40)) > 10, "the name of the pass axis");
-        }
+        QCOMPARE(png.size(), figure.f_size());
+        QCOMPARE(png.width(), 640);
+        QVERIFY(png.height() > 641);
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), figure.f_image(1));
+        QCOMPARE(figure.f_title(), QStringLiteral("GARP, confidence 0"));
+        QVERIFY2(f_dark_pixels(png, QRect(0, 0, 640, 40)) > 20, "the title");
+        QVERIFY2(f_dark_pixels(png, QRect(0, 70, 40, 500)) > 10, "the name of the hold axis");
+        QVERIFY2(f_dark_pixels(png, QRect(70, 593, 500, 20)) > 10, "the name of the pass axis");
+        QVERIFY2(f_dark_pixels(png, QRect(0, 619, 640, png.height() - 619)) > 50, "the legend");
 
         // For print: three times as many pixels across and down.
         platform.sNextName = dir.filePath(QStringLiteral("print"));
         f_choose_in_next_menu(QStringLiteral("Save Plot for Print (PNG, 3x)..."), &bFound);
         QTest::mouseClick(pPlot, Qt::RightButton, {}, QPoint(10, 10));
         QVERIFY(bFound);
-        QCOMPARE(QImage(dir.filePath(QStringLiteral("print.png"))).size(), QSize(3 * 640, 3 * 641));
+        QCOMPARE(QImage(dir.filePath(QStringLiteral("print.png"))).size(), 3 * figure.f_size());
 
         // Shift+F10 on the plot, and a name that asks for SVG.
         platform.sNextName = dir.filePath(QStringLiteral("plot.svg"));
@@ -914,17 +924,17 @@ private slots:
         const QByteArray text = svg.readAll();
         QVERIFY(text.contains("<svg"));
         QVERIFY2(!text.contains("<image"), "no bitmap anywhere");
-        // The areas: outlines filled with the two patterns, both defined.
-        QVERIFY(text.contains("<pattern id=\"preferred\""));
-        QVERIFY(text.contains("<pattern id=\"worse\""));
-        QVERIFY(text.count("fill=\"url(#preferred)\"") + text.count("fill=\"url(#worse)\"") >= 2);
-        QVERIFY(text.contains("<path") || text.contains("<polygon"));
+        QVERIFY2(!text.contains("<pattern"), "hatches are lines of their own");
+        QVERIFY(text.contains("<path"));
         QVERIFY(text.contains("stroke-dasharray") || text.contains("stroke-dash")); // dotted grid
         QVERIFY(text.contains(">Hold<") && text.contains(">Pass<"));
-        QVERIFY(text.contains(pPlot->f_figure_title().toUtf8()));
+        QVERIFY(text.contains(figure.f_title().toUtf8()));
+        for (const CRecoverFigure::LegendEntry& entry : figure.f_legend()) {
+            QVERIFY2(text.contains(">" + entry.text.toUtf8() + "<"), qPrintable(entry.text));
+        }
         QSvgRenderer renderer(svg.fileName());
         QVERIFY(renderer.isValid());
-        QCOMPARE(renderer.viewBox(), QRect(0, 0, 640, 641));
+        QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), figure.f_size()));
 
         // The keyboard's menu key opens the same menu.
         platform.lastRequest = {};
@@ -940,6 +950,180 @@ private slots:
         CModalAnswer answer;
         pPlot->f_on_save_plot();
         QTRY_COMPARE(answer.vTexts, QStringList{"Could not save the plot to " + platform.sNextName});
+    }
+
+    void screenNamesTheAxes()
+    {
+        CPlotHost host(vOne, QSize(640, 640));
+        host.pPlot->f_init_view();
+        const QImage& image = host.pPlot->f_image();
+        QVERIFY2(f_dark_pixels(image, QRect(70, 570 + 22, 500, 20)) > 10, "Pass under the pass axis' labels");
+        QVERIFY2(f_dark_pixels(image, QRect(0, 70, 24, 500)) > 10, "Hold left of the hold axis' labels");
+    }
+
+    // One entry per kind of mark the figure shows; the saved SVG holds the texts.
+    void legendNamesWhatTheFigureShows_data()
+    {
+        QTest::addColumn<bool>("bTest");
+        QTest::addColumn<bool>("bChoices");
+        QTest::addColumn<double>("dMaxHold"); // a hypothetical set, none when 0
+        QTest::addColumn<double>("dMaxPass");
+        QTest::addColumn<QStringList>("vTexts");
+        QTest::addColumn<int>("iPlotSide"); // the plot window's
+        const QString sConsistent = QStringLiteral("Hypothetical budget: a choice here is consistent");
+        const QString sInconsistent = QStringLiteral("Hypothetical budget: a choice here is inconsistent");
+        const QStringList vAll{"Revealed preferred", "Revealed worse", "Test bundle", sConsistent, sInconsistent};
+        QTest::newRow("NothingPlaced") << false << true << 0.0 << 0.0 << QStringList{"Choices"} << 640;
+        QTest::newRow("NothingShown") << false << false << 0.0 << 0.0 << QStringList{} << 640;
+        QTest::newRow("TestBundle") << true << true << 0.0 << 0.0
+                                    << QStringList{"Revealed preferred", "Revealed worse", "Choices", "Test bundle"}
+                                    << 640;
+        QTest::newRow("InsideTheBudget") << false << true << 20.0 << 20.0 << QStringList{"Choices", sConsistent}
+                                         << 640;
+        QTest::newRow("CrossingTheBudget") << true << false << 60.0 << 150.0 << vAll << 640;
+        // The smallest plot: the figure widens to its longest entry.
+        QTest::newRow("SmallestPlot") << true << false << 60.0 << 150.0 << vAll << CRecoverPlotWnd::kMinimumSide;
+    }
+
+    void legendNamesWhatTheFigureShows()
+    {
+        QFETCH(bool, bTest);
+        QFETCH(bool, bChoices);
+        QFETCH(double, dMaxHold);
+        QFETCH(double, dMaxPass);
+        QFETCH(QStringList, vTexts);
+        QFETCH(int, iPlotSide);
+        CPlotHost host(vOne, QSize(iPlotSide, iPlotSide));
+        CRecoverPlotWnd* pPlot = host.f_active(bTest);
+        QVERIFY(pPlot);
+        pPlot->f_set_show_selections(bChoices);
+        if (dMaxHold > 0) {
+            pPlot->f_model().f_add_set(dMaxHold, dMaxPass);
+        }
+        pPlot->f_render();
+        const CRecoverFigure figure(*pPlot);
+        QStringList vShown;
+        for (const CRecoverFigure::LegendEntry& entry : figure.f_legend()) {
+            vShown << entry.text;
+        }
+        QCOMPARE(vShown, vTexts);
+        // Without a legend the figure is the square and its margins alone.
+        QCOMPARE(figure.f_size().height() > iPlotSide + 1, !vTexts.isEmpty());
+        // No text runs off the right edge.
+        const QImage image = figure.f_image(1);
+        QVERIFY(image.width() >= iPlotSide);
+        QCOMPARE(f_dark_pixels(image, QRect(image.width() - 4, 0, 4, image.height())), 0);
+        const QByteArray svg = figure.f_svg();
+        for (const QString& sText : vTexts) {
+            QVERIFY2(svg.contains(">" + sText.toUtf8() + "<"), qPrintable(sText));
+        }
+    }
+
+    // Hundreds of budget triangles make the area revealed worse: the SVG holds each kind of area
+    // as one filled outline and one path of hatch lines (and the legend's swatch), not a shape
+    // per triangle, which would take a viewer seconds to draw at a large zoom.
+    void svgHoldsOnePathPerKindOfArea()
+    {
+        std::mt19937_64 rng(0x5eed0000 + 400);
+        std::uniform_real_distribution<double> limit(20.0, 100.0), share(0.0, 1.0);
+        std::vector<Selection> vMany;
+        for (int i = 0; i < 400; ++i) {
+            const double dMaxHold = limit(rng), dMaxPass = limit(rng);
+            const double dPass = dMaxPass * share(rng);
+            vMany.push_back({dMaxHold - dMaxHold * (dPass / dMaxPass), dPass, dMaxHold, dMaxPass});
+        }
+        CPlotHost host(vMany, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.f_active(true);
+        QVERIFY(pPlot);
+        QVERIFY(pPlot->f_model().f_get_regions().size() > 100);
+        const QByteArray svg = CRecoverFigure(*pPlot).f_svg();
+        QVERIFY2(svg.count("<path") <= 12, qPrintable(QString::number(svg.count("<path"))));
+        // The print colours: the area's fill and hatch, and the legend's swatch of each.
+        QCOMPARE(svg.count("fill=\"#cfe2f3\""), 2);
+        QCOMPARE(svg.count("fill=\"#f0a050\""), 2);
+        QCOMPARE(svg.count("stroke=\"#1f4e79\""), 2);
+        QCOMPARE(svg.count("stroke=\"#7f2704\""), 2);
+    }
+
+    // The print PNG is the figure drawn again at three times the size: edges, hatch lines and
+    // texts fall between the screen's pixels, where an enlarged image repeats each pixel 3 x 3.
+    void printFigureIsDrawnNotEnlarged()
+    {
+        CPlotHost host(vCycle, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.f_active(true);
+        QVERIFY(pPlot);
+        pPlot->f_model().f_add_set(60, 150);
+        pPlot->f_render();
+        const CRecoverFigure figure(*pPlot);
+        const QImage single = figure.f_image(1);
+        const QImage print = figure.f_image(CRecoverPlotWnd::kPrintScale);
+        QCOMPARE(print.size(), 3 * single.size());
+        QVERIFY(print != single.scaled(print.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        // Inside the area revealed preferred, between grid lines and away from every mark: only
+        // the area's own drawing, whose hatch lines cross the blocks of the enlarged pixels.
+        const QRect patch(QPoint(f_value_to_column(70, 81), f_value_to_row(571, 89)) * 3,
+                          QPoint(f_value_to_column(70, 89), f_value_to_row(571, 81)) * 3);
+        int iMixed = 0, iBlocks = 0;
+        for (int y = patch.top(); y + 3 <= patch.bottom(); y += 3) {
+            for (int x = patch.left(); x + 3 <= patch.right(); x += 3, ++iBlocks) {
+                bool bSame = true;
+                for (int k = 0; k < 9 && bSame; ++k) {
+                    bSame = print.pixel(x + k % 3, y + k / 3) == print.pixel(x, y);
+                }
+                iMixed += bSame ? 0 : 1;
+            }
+        }
+        QVERIFY2(iMixed > iBlocks / 10, qPrintable(QStringLiteral("%1 of %2").arg(iMixed).arg(iBlocks)));
+    }
+
+    // The two areas differ in grey, not in hue alone, at every scale of the PNG and the SVG.
+    void areasDifferInGreyAtEveryScale_data()
+    {
+        QTest::addColumn<bool>("bSvg");
+        QTest::addColumn<double>("dScale");
+        QTest::newRow("Png1") << false << 1.0;
+        QTest::newRow("Png3") << false << 3.0;
+        QTest::newRow("Svg1") << true << 1.0;
+        QTest::newRow("Svg1.5") << true << 1.5;
+        QTest::newRow("Svg4") << true << 4.0;
+    }
+
+    void areasDifferInGreyAtEveryScale()
+    {
+        QFETCH(bool, bSvg);
+        QFETCH(double, dScale);
+        CPlotHost host(vOne, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.f_active(true);
+        QVERIFY(pPlot);
+        pPlot->f_set_show_selections(false);
+        const CRecoverFigure figure(*pPlot);
+        QImage image;
+        if (bSvg) {
+            QSvgRenderer renderer(figure.f_svg());
+            image = QImage((QSizeF(figure.f_size()) * dScale).toSize(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            renderer.render(&painter);
+        } else {
+            image = figure.f_image(static_cast<int>(dScale));
+        }
+        // Mean grey of a patch of 10 by 10 units: above-right of the test bundle (40, 40) lies
+        // only the area revealed preferred, below-left of it only the area revealed worse.
+        auto f_mean_grey = [&](double x0, double y0) {
+            const QRect box(QPoint(f_value_to_column(70, x0), f_value_to_row(571, y0 + 10)) * dScale,
+                            QPoint(f_value_to_column(70, x0 + 10), f_value_to_row(571, y0)) * dScale);
+            double dSum = 0.0;
+            for (int y = box.top(); y < box.bottom(); ++y) {
+                for (int x = box.left(); x < box.right(); ++x) {
+                    dSum += qGray(image.pixel(x, y));
+                }
+            }
+            return dSum / (box.width() - 1) / (box.height() - 1);
+        };
+        const double dPreferred = f_mean_grey(82, 82);
+        const double dWorse = f_mean_grey(12, 12);
+        QVERIFY2(dPreferred - dWorse > 30, qPrintable(QStringLiteral("%1 %2").arg(dPreferred).arg(dWorse)));
+        QVERIFY2(dWorse < 235, "the worse area is not white");
     }
 
     void closingAsksWhileSetsAreNotInASavedPlot()
@@ -1014,7 +1198,7 @@ private slots:
             auto* pRecover = qobject_cast<CRecoverDlg*>(QApplication::activeModalWidget());
             QVERIFY(pRecover);
             sTitle = pRecover->windowTitle();
-            QCOMPARE(pRecover->f_plot()->f_figure_title(), QStringLiteral("User 17, SARP, confidence 0.95"));
+            QCOMPARE(CRecoverFigure(*pRecover->f_plot()).f_title(), QStringLiteral("User 17, SARP, confidence 0.95"));
             QTest::keyClick(pRecover, Qt::Key_Escape);
         });
         QWidget owner;
