@@ -2,6 +2,8 @@
 
 #include "core/FileSave.h"
 #include "core/OptionRules.h"
+#include "core/ResultsWorkbook.h"
+#include "core/StataWriter.h"
 
 #include <CLI/CLI.hpp>
 
@@ -91,11 +93,11 @@ int f_usage_error(const CLI::App& command, CliStreams& streams, const std::strin
 }
 
 int f_refuse_output_among_inputs(const CLI::App& command, const std::string& sOutput,
-                                 const std::vector<std::string>& vFiles, CliStreams& streams)
+                                 const std::vector<std::string>& vFiles, CliStreams& streams, const std::string& sOption)
 {
     if (const auto sInput = f_output_among_inputs(sOutput, vFiles)) {
         const CLI::App* pTool = command.get_parent() ? command.get_parent() : &command;
-        streams.err << pTool->get_name() << ": --output: " << sOutput << " is the input file " << *sInput << "\n";
+        streams.err << pTool->get_name() << ": " << sOption << ": " << sOutput << " is the input file " << *sInput << "\n";
         return CLI_USAGE_ERROR;
     }
     return CLI_OK;
@@ -137,6 +139,25 @@ std::string_view f_format_by_name(const std::string& sOutput)
         return "xlsx";
     }
     return sName.size() > 4 && sName.ends_with(".dta") ? "dta" : "";
+}
+
+int f_cell_table_bytes(const CellTable& table, std::string_view sFormat, const std::string& sOutput, std::string& sBytes,
+                       std::ostream& err)
+{
+    const std::string sTarget = sOutput.empty() || sOutput == "-" ? "-" : sOutput;
+    SaveOutcome outcome{true, {}};
+    if (sFormat == "dta") {
+        outcome = f_table_stata_bytes(table, sTarget, sBytes);
+    } else if (sFormat == "xlsx") {
+        outcome = f_table_workbook_bytes(table, sTarget, sBytes);
+    } else {
+        sBytes = f_cell_table_text(table);
+    }
+    if (!outcome.bOk) {
+        err << "varnexa-cli: " << outcome.sMessage << "\n";
+        return CLI_OUTPUT_ERROR;
+    }
+    return CLI_OK;
 }
 
 int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams)

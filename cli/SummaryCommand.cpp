@@ -4,8 +4,6 @@
 #include "cli/SharedOptions.h"
 #include "cli/Command.h"
 #include "core/FileSave.h"
-#include "core/ResultsWorkbook.h"
-#include "core/StataWriter.h"
 #include "core/StudySummary.h"
 
 #include <CLI/CLI.hpp>
@@ -148,19 +146,8 @@ int f_run_summary(const CLI::App& command, const SummaryOptions& options, CliStr
     }
     const std::string_view sFormat = options.sFormat.empty() ? f_format_by_name(options.sOutput) : options.sFormat;
     std::string sBytes;
-    const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
-    if (sFormat == "dta") {
-        if (const SaveOutcome outcome = f_table_stata_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
-            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
-            return CLI_OUTPUT_ERROR;
-        }
-    } else if (sFormat == "xlsx") {
-        if (const SaveOutcome outcome = f_table_workbook_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
-            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
-            return CLI_OUTPUT_ERROR;
-        }
-    } else {
-        sBytes = f_cell_table_text(summary.table);
+    if (const int iCode = f_cell_table_bytes(summary.table, sFormat, options.sOutput, sBytes, streams.err); iCode != CLI_OK) {
+        return iCode;
     }
     return f_write_output(options.sOutput, sBytes, streams);
 }
