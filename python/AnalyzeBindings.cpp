@@ -7,7 +7,9 @@
 #include "core/ExtraMeasures.h"
 #include "core/ResultsFile.h"
 #include "core/UsableCores.h"
+#include "analyzer/Expenditures.h"
 #include "run/AnalyzeRun.h"
+#include "run/PerChoiceTable.h"
 #include "run/TidyRun.h"
 
 #include <pybind11/numpy.h>
@@ -32,8 +34,84 @@ namespace {
 void f_check_extras(const ExtraRequest& extras)
 {
     if (const ExtrasRefusal refusal = f_extras_refusal(extras); !refusal.sWhere.empty()) {
-        throw py::value_error(refusal.sWhere + ": " + refusal.sWhy + ": add relation=\"expenditure\"");
+        std::string sWhere = refusal.sWhere;
+        std::replace(sWhere.begin(), sWhere.end(), '-', '_'); // per-choice: the argument per_choice
+        throw py::value_error(sWhere + ": " + refusal.sWhy + ": add relation=\"expenditure\"");
     }
+}
+
+// What analyze asks beyond the measures, as the tool's --degree, --search-nodes, --symmetric and
+// --per-choice take them, checked in the tool's order and words: the degree (None: 1), the search
+// nodes (None: the default), the symmetric versions of the measures asked (refused for data of
+// more goods than can be permuted) and the per-choice table (one mode at a time, no symmetric
+// version), which adds the measures it reads.
+void f_read_asked(ExtraRequest& extras, const py::object& degree, const py::object& searchNodes, bool bSymmetric,
+    bool bPerChoice, size_t iModes, const std::vector<const UserTable*>& vTables)
+{
+    if (!degree.is_none()) {
+        extras.dDegree = f_decimal("degree", degree);
+    }
+    if (!searchNodes.is_none()) {
+        extras.exactVBudget.iSearchNodes = f_count("search_nodes", searchNodes);
+    }
+    if (const std::string sProblem = bPerChoice ? f_per_choice_problem(iModes, bSymmetric) : std::string();
+        !sProblem.empty()) {
+        throw py::value_error("per_choice: " + sProblem);
+    }
+    if (bSymmetric) {
+        if (const std::string sProblem = f_symmetric_problem(extras.measures, "measures"); !sProblem.empty()) {
+            throw py::value_error("symmetric: " + sProblem);
+        }
+        for (const UserTable* pTable : vTables) {
+            if (const std::string sProblem = f_symmetric_goods_problem(pTable->f_goods()); !sProblem.empty()) {
+                throw py::value_error("symmetric: the data " + sProblem);
+            }
+        }
+    }
+    extras.bSymmetric = bSymmetric;
+    if (bPerChoice) {
+        f_ask_per_choice(extras);
+    }
+}
+
+// The per-choice table of the rows as columns: [source,] user_id and the answers, counts and
+// numbers as float64 with NaN where a search ran out ("per_choice_kinds" tells which are counts).
+py::dict f_per_choice_columns(const std::vector<TidyRow>& vRows, bool bSource)
+{
+    py::list sources, users;
+    std::vector<double> vChoice;
+    std::vector<std::vector<double>> vAnswers(kPerChoiceColumns.size());
+    for (const TidyRow& row : vRows) {
+        for (size_t t = 0; t < static_cast<size_t>(row.measures.iDataSize); ++t) {
+            if (bSource) {
+                sources.append(row.sSource);
+            }
+            users.append(row.sUser);
+            vChoice.push_back(static_cast<double>(t + 1));
+            const std::vector<ExtraCell> vCells = f_per_choice_cells(row.measures, t);
+            for (size_t c = 0; c < vCells.size(); ++c) {
+                const ExtraCell& cell = vCells[c];
+                vAnswers[c].push_back(cell.kind == ExtraCell::Kind::Number ? cell.dNumber
+                        : cell.kind == ExtraCell::Kind::Count              ? static_cast<double>(cell.iCount)
+                                                                           : std::numeric_limits<double>::quiet_NaN());
+            }
+        }
+    }
+    py::dict columns;
+    if (bSource) {
+        columns["source"] = sources;
+    }
+    columns["user_id"] = users;
+    columns["choice"] = py::array_t<double>(static_cast<py::ssize_t>(vChoice.size()), vChoice.data());
+    py::dict kinds;
+    kinds["choice"] = "count";
+    for (size_t c = 0; c < kPerChoiceColumns.size(); ++c) {
+        const std::string sName(kPerChoiceColumns[c].sName);
+        columns[sName.c_str()] = py::array_t<double>(static_cast<py::ssize_t>(vAnswers[c].size()), vAnswers[c].data());
+        kinds[sName.c_str()] = kPerChoiceColumns[c].kind == ExtraCell::Kind::Count ? "count" : "number";
+    }
+    columns["per_choice_kinds"] = kinds;
+    return columns;
 }
 
 // The extra measures by the tool's names ("v", "ccei", "mpi", "cycle", "all"), and the seconds
@@ -57,9 +135,10 @@ ExtraRequest f_extras(const std::vector<std::string>& vNames, const py::object& 
 
 // The tidy table of the tables (each with its source name when bSource), every user in key
 // order with one row per mode in the modes' order, as the tool's --format tidy writes them: a
-// dict of columns under the tidy table's names. fnProgress(done, total) is called from time to
-// time while the run goes on.
-py::dict f_analyze(const std::vector<const UserTable*>& vTables,
+// dict of columns under the tidy table's names, with the per-choice table's columns beside it as
+// a tuple when bPerChoice. fnProgress(done, total) is called from time to time while the run
+// goes on.
+py::object f_analyze(const std::vector<const UserTable*>& vTables,
     const std::vector<std::string>& vSources,
     const std::vector<std::string>& vModeNames,
     const py::object& confidence,
@@ -69,7 +148,11 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
     const py::object& vSeconds,
     const py::object& fnProgress,
     const std::optional<std::string>& relation,
-    std::optional<double> efficiency)
+    std::optional<double> efficiency,
+    const py::object& degree,
+    bool bSymmetric,
+    const py::object& searchNodes,
+    bool bPerChoice)
 {
     const double dConfidence = f_decimal("confidence", confidence);
     const unsigned iJobs = f_jobs(jobs);
@@ -79,6 +162,7 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
     }
     const MemoryBudget budget = f_budget(maxMemoryGb);
     ExtraRequest extras = f_extras(vMeasures, vSeconds);
+    f_read_asked(extras, degree, searchNodes, bSymmetric, bPerChoice, vModes.size(), vTables);
     const RelationAsked asked = f_relation(relation, efficiency,
         std::any_of(vTables.begin(), vTables.end(), [](const UserTable* pTable) { return pTable->f_goods() > 0; }));
     extras.relation = asked.relation;
@@ -164,6 +248,10 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
         }
         columns[std::string(kTidyRelationColumn).c_str()] = names;
     }
+    if (extras.bSymmetric) {
+        columns["symmetric"] = py::array_t<long long>(n);
+        std::fill_n(columns["symmetric"].cast<py::array_t<long long>>().mutable_data(), n, 1LL);
+    }
     columns["e"] = e;
     columns["ev"] = ev;
     columns["estimated_v"] = estimatedV;
@@ -203,6 +291,9 @@ py::dict f_analyze(const std::vector<const UserTable*>& vTables,
                                                              : "number";
     }
     columns["extra_kinds"] = kinds;
+    if (bPerChoice) {
+        return py::make_tuple(columns, f_per_choice_columns(vRows, bSource));
+    }
     return columns;
 }
 
@@ -254,7 +345,8 @@ void f_bind_analyze(py::module_& m)
     m.def("usable_cores", &f_usable_cores);
     m.def("analyze", &f_analyze, py::arg("tables"), py::arg("sources"), py::arg("modes"), py::arg("confidence"),
         py::arg("jobs"), py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("progress"),
-        py::arg("relation") = py::none(), py::arg("efficiency") = py::none());
+        py::arg("relation") = py::none(), py::arg("efficiency") = py::none(), py::arg("degree") = py::none(),
+        py::arg("symmetric") = false, py::arg("search_nodes") = py::none(), py::arg("per_choice") = false);
     m.def("details", &f_details, py::arg("table"), py::arg("user"), py::arg("mode"), py::arg("confidence"),
         py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("relation") = py::none(),
         py::arg("efficiency") = py::none());
