@@ -249,8 +249,9 @@ py::object f_analyze(const std::vector<const UserTable*>& vTables,
         columns[std::string(kTidyRelationColumn).c_str()] = names;
     }
     if (extras.bSymmetric) {
-        columns["symmetric"] = py::array_t<long long>(n);
-        std::fill_n(columns["symmetric"].cast<py::array_t<long long>>().mutable_data(), n, 1LL);
+        py::array_t<long long> symmetric(n);
+        std::fill_n(symmetric.mutable_data(), n, 1LL);
+        columns["symmetric"] = symmetric;
     }
     columns["e"] = e;
     columns["ev"] = ev;
