@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 using testing::CliRun;
 using testing::f_run;
+using testing::f_table;
 
 // The three users of examples/three-users.txt: a tie cycle, a consistent user, and a user whose
 // two choices 5 and 6 form the cycle behind E.
@@ -43,37 +44,6 @@ std::string f_read(const std::string& sPath)
 {
     std::ifstream in(sPath, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> f_fields(const std::string& sLine)
-{
-    std::vector<std::string> v;
-    std::istringstream in(sLine);
-    for (std::string s; std::getline(in, s, ',');) {
-        v.push_back(s);
-    }
-    if (!sLine.empty() && sLine.back() == ',') {
-        v.emplace_back();
-    }
-    return v;
-}
-
-std::vector<std::map<std::string, std::string>> f_table(const std::string& sText)
-{
-    std::istringstream in(sText);
-    std::string sLine;
-    std::getline(in, sLine);
-    const std::vector<std::string> vHeader = f_fields(sLine);
-    std::vector<std::map<std::string, std::string>> vRows;
-    while (std::getline(in, sLine)) {
-        const std::vector<std::string> v = f_fields(sLine);
-        std::map<std::string, std::string> row;
-        for (size_t k = 0; k < vHeader.size() && k < v.size(); ++k) {
-            row[vHeader[k]] = v[k];
-        }
-        vRows.push_back(row);
-    }
-    return vRows;
 }
 
 // The same table whichever the main output: the results file or the tidy table, one file or by file.
