@@ -4,13 +4,16 @@
 #include "analyzer/Harp.h"
 #include "analyzer/MoneyPump.h"
 
+#include <algorithm>
+
 namespace varnexa {
 
 namespace {
 
-// The least cuts of kind, per choice.
+// The least cuts of kind; with pEfficiencies, once proven, each group's level as an efficiency
+// (a cut at level L keeps the relations of ratio below L: 1 - a = L, and 1 where uncut).
 bool f_cuts(const Expenditures& ex, const AnalysisRequest& request, const std::stop_token& stop, CutKind kind,
-            std::optional<BoundedValue>& out)
+            std::optional<BoundedValue>& out, std::optional<std::vector<double>>* pEfficiencies = nullptr)
 {
     const CutProblem problem = f_cut_problem(ex, kind, kind == CutKind::Swaps ? 1.0 : request.dDegree);
     const CutResult cuts = f_least_cuts(problem, request.exactVBudget, stop);
@@ -19,6 +22,12 @@ bool f_cuts(const Expenditures& ex, const AnalysisRequest& request, const std::s
     }
     const double T = ex.n == 0 ? 1.0 : static_cast<double>(ex.n);
     out = BoundedValue{cuts.bProven, cuts.dValue / T, cuts.dLower / T, cuts.dUpper / T};
+    if (pEfficiencies && cuts.bProven) {
+        std::vector<double>& v = pEfficiencies->emplace();
+        for (const double dLevel : cuts.vLevel) {
+            v.push_back(std::min(dLevel, 1.0));
+        }
+    }
     return true;
 }
 
@@ -37,7 +46,11 @@ const std::array<ExpenditureMeasure, 6> kExpenditureMeasures = {{
      }},
     {Measure::Varian,
      [](const Expenditures& ex, const AnalysisRequest& request, std::stop_token stop, UserMeasures* pOut) {
-         return f_cuts(ex, request, stop, CutKind::Varian, pOut->varian);
+         if (!request.measures.f_has(Measure::PerChoice)) {
+             return f_cuts(ex, request, stop, CutKind::Varian, pOut->varian);
+         }
+         PerChoice& answers = pOut->perChoice ? *pOut->perChoice : pOut->perChoice.emplace();
+         return f_cuts(ex, request, stop, CutKind::Varian, pOut->varian, &answers.vVarianE);
      }},
     {Measure::InverseVarian,
      [](const Expenditures& ex, const AnalysisRequest& request, std::stop_token stop, UserMeasures* pOut) {

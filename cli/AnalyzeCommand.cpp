@@ -22,6 +22,7 @@
 #include "core/TextTable.h"
 #include "core/UsableCores.h"
 #include "run/AnalyzeRun.h"
+#include "run/PerChoiceTable.h"
 
 #include <CLI/CLI.hpp>
 
@@ -77,6 +78,7 @@ struct Options
     std::vector<std::string> vFiles;
     ExtraRequest extras;
     RelationOption relation;
+    std::string sPerChoice; // --per-choice: the per-choice table's file
 };
 
 // A details folder may be shared (a temporary folder): a link planted where a user's file goes
@@ -105,6 +107,11 @@ public:
     SaveQueue* pDetails = nullptr; // where the details files go, when they are asked for
     bool bDetailsFailed = false;
     std::set<std::string>* pFailedUsers = nullptr; // the users a run could not examine, of every run
+    // When set, each user's rows of the per-choice table go here as they come (after the source
+    // when bPerChoiceSource).
+    CellTable* pPerChoice = nullptr;
+    bool bPerChoiceSource = false;
+    std::string sPerChoiceSource;
 
     void f_run_started() override {}
 
@@ -119,6 +126,10 @@ public:
     void f_user_done(const UserResult& result, const std::string&) override
     {
         ++iDone;
+        if (pPerChoice) {
+            f_append_per_choice_rows(*pPerChoice, bPerChoiceSource, sPerChoiceSource, result.row[COL_USER],
+                                     result.measures);
+        }
         if (pText) {
             f_append_results_line(*pText, result.row, sLead);
         } else {
@@ -211,16 +222,21 @@ constexpr size_t kDetailsHeldBytes = size_t{256} << 20;
 // Runs the analysis of one table under one mode, the details (when sDetailsDir is not empty) into
 // the open folder fdDetails; bDetailsFailed set when a details file could not be written. With
 // pText the results lines are appended there (after sLead) and no rows returned. The users that
-// could not be examined join setFailedUsers.
+// could not be examined join setFailedUsers. With pPerChoice the users' rows of the per-choice
+// table are appended there (after sSource under --by-file).
 RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& options, const std::string& sDetailsDir,
                     int fdDetails, CliStreams& streams, bool& bDetailsFailed, std::set<std::string>& setFailedUsers,
-                    std::string* pText = nullptr, const std::string& sLead = {})
+                    std::string* pText = nullptr, const std::string& sLead = {}, CellTable* pPerChoice = nullptr,
+                    const std::string& sSource = {})
 {
     Analyzer analyzer;
     CliSink sink(sDetailsDir, fdDetails, streams, table.f_user_count());
     sink.pFailedUsers = &setFailedUsers;
     sink.pText = pText;
     sink.sLead = sLead;
+    sink.pPerChoice = pPerChoice;
+    sink.bPerChoiceSource = options.bByFile;
+    sink.sPerChoiceSource = sSource;
     std::optional<SaveQueue> details;
     if (!sDetailsDir.empty()) {
         // Two writers: files made in one folder queue for that folder's lock, so more only wait on
@@ -281,9 +297,9 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
         return iCode;
     }
     for (const LoadedFile& file : vLoaded) {
-        if (options.extras.bSymmetric && file.table.f_goods() > kMaxSymmetricGoods) {
-            streams.err << "varnexa-cli: --symmetric: " << f_terminal_text(file.sName) << " has " << file.table.f_goods()
-                        << " goods, at most 4 can be permuted (each bundle is compared through its K! permutations)\n";
+        if (const std::string sProblem = f_symmetric_goods_problem(file.table.f_goods());
+            options.extras.bSymmetric && !sProblem.empty()) {
+            streams.err << "varnexa-cli: --symmetric: " << f_terminal_text(file.sName) << " " << sProblem << "\n";
             return CLI_USAGE_ERROR;
         }
     }
@@ -374,6 +390,10 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     std::vector<TidyRow> vTidy;
     std::string sBytes;
     size_t iRows = 0; // rows of the results file
+    std::optional<CellTable> perChoice;
+    if (!options.sPerChoice.empty()) {
+        perChoice = f_per_choice_header(options.bByFile);
+    }
     if (format == Format::Results) {
         sBytes = f_results_header(options.bByFile);
     }
@@ -381,7 +401,8 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
         for (size_t i = 0; i < vTables.size(); ++i) {
             const std::string sLead = options.bByFile ? f_results_source_lead(vTables[i].sName) : std::string();
             iRows += f_run_table(vTables[i].table, vModes.front(), options, vDetailDirs[i], vDetailFolders[i].f_fd(),
-                                 streams, bDetailsFailed, setFailedUsers, &sBytes, sLead)
+                                 streams, bDetailsFailed, setFailedUsers, &sBytes, sLead,
+                                 perChoice ? &*perChoice : nullptr, vTables[i].sName)
                          .iRows;
         }
     } else {
@@ -414,6 +435,9 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
         });
         if (iFolderCode != CLI_OK) {
             return iFolderCode;
+        }
+        if (perChoice) {
+            perChoice = f_per_choice_table(vTidy, options.bByFile);
         }
     }
 
@@ -454,6 +478,17 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     if (const int iCode = f_write_output(options.sOutput, sBytes, streams); iCode != CLI_OK) {
         return iCode;
     }
+    if (perChoice) {
+        std::string sTable;
+        if (const int iCode =
+                f_cell_table_bytes(*perChoice, f_format_by_name(options.sPerChoice), options.sPerChoice, sTable, streams.err);
+            iCode != CLI_OK) {
+            return iCode;
+        }
+        if (const int iCode = f_write_output(options.sPerChoice, sTable, streams); iCode != CLI_OK) {
+            return iCode;
+        }
+    }
     if (!setFailedUsers.empty()) {
         return CLI_INPUT_ERROR;
     }
@@ -483,18 +518,29 @@ int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& s
     if (!options.extras.measures.f_empty() && format == Format::Results) {
         return f_usage_error(command, streams, "--measures: needs --format tidy, xlsx or dta (the results file has no such columns)");
     }
-    // Only the measures of the expenditures have a symmetric version here.
-    if (options.extras.bSymmetric) {
-        for (const char* sName : {"v", "ccei", "mpi", "cycle"}) {
-            if (options.extras.measures.f_has(sName)) {
-                return f_usage_error(command, streams,
-                                     std::string("--symmetric: ") + sName
-                                         + " has no symmetric version; ask for varian, inverse_varian, nmci, swaps, "
-                                           "harp or cm");
-            }
+    Options run = options;
+    if (!options.sPerChoice.empty()) {
+        if (options.sPerChoice == "-") {
+            return f_usage_error(command, streams, "--per-choice: needs a file name (standard output carries the results)");
         }
-        if (options.extras.measures.f_empty()) {
-            return f_usage_error(command, streams, "--symmetric: needs --measures (varian, inverse_varian, nmci, swaps, harp or cm)");
+        if (const std::string sProblem =
+                f_per_choice_problem(options.mode == ModeChoice::All ? 3 : 1, options.extras.bSymmetric);
+            !sProblem.empty()) {
+            return f_usage_error(command, streams, "--per-choice: " + sProblem);
+        }
+        if (const int iCode = f_refuse_output_among_inputs(command, options.sPerChoice, options.vFiles, streams, "--per-choice");
+            iCode != CLI_OK) {
+            return iCode;
+        }
+        if (const int iCode = f_refuse_equal_outputs(command, "--output", options.sOutput, "--per-choice", options.sPerChoice, streams);
+            iCode != CLI_OK) {
+            return iCode;
+        }
+        f_ask_per_choice(run.extras);
+    }
+    if (options.extras.bSymmetric) {
+        if (const std::string sProblem = f_symmetric_problem(options.extras.measures, "--measures"); !sProblem.empty()) {
+            return f_usage_error(command, streams, "--symmetric: " + sProblem);
         }
         if (options.iGoods > kMaxSymmetricGoods) {
             return f_usage_error(command, streams,
@@ -506,7 +552,7 @@ int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& s
     if (!options.sShard.empty() && options.bByFile) {
         return f_usage_error(command, streams, "--shard: cannot be combined with --by-file");
     }
-    return f_analyze(command, options, format, streams);
+    return f_analyze(command, run, format, streams);
 }
 
 } // namespace
@@ -624,6 +670,14 @@ CommandRun f_add_analyze_command(CLI::App& app)
             "Read a workbook's or Stata file's columns by the names in its first row: "
             "user_id=NAME,hold=NAME,pass=NAME,max_hold=NAME,max_pass=NAME, in any order")
         ->option_text("ROLE=NAME,...");
+    analyze
+        ->add_option("--per-choice", options.sPerChoice,
+                     "Write a table of one row per user and choice here: user_id, choice (the row within the user, "
+                     "from 1), dropped (in exact V's set), varian_e (Varian's per-choice efficiency), on_e_cycle (on "
+                     "the cycle behind E); implies --measures v,varian,cycle and needs --relation expenditure; a "
+                     "name ending in .xlsx or .dta writes a workbook or a Stata file")
+        ->check(kFileName)
+        ->option_text("FILE");
     f_add_relation_options(*analyze, options.relation);
     analyze->add_flag("--by-file", options.bByFile,
                       "Analyse each file on its own; the results start with a Source column");

@@ -93,11 +93,11 @@ int f_usage_error(const CLI::App& command, CliStreams& streams, const std::strin
 }
 
 int f_refuse_output_among_inputs(const CLI::App& command, const std::string& sOutput,
-                                 const std::vector<std::string>& vFiles, CliStreams& streams)
+                                 const std::vector<std::string>& vFiles, CliStreams& streams, const std::string& sOption)
 {
     if (const auto sInput = f_output_among_inputs(sOutput, vFiles)) {
         const CLI::App* pTool = command.get_parent() ? command.get_parent() : &command;
-        streams.err << pTool->get_name() << ": --output: " << sOutput << " is the input file " << *sInput << "\n";
+        streams.err << pTool->get_name() << ": " << sOption << ": " << sOutput << " is the input file " << *sInput << "\n";
         return CLI_USAGE_ERROR;
     }
     return CLI_OK;
@@ -141,6 +141,25 @@ std::string_view f_format_by_name(const std::string& sOutput)
     return sName.size() > 4 && sName.ends_with(".dta") ? "dta" : "";
 }
 
+int f_cell_table_bytes(const CellTable& table, std::string_view sFormat, const std::string& sOutput, std::string& sBytes,
+                       std::ostream& err)
+{
+    const std::string sTarget = sOutput.empty() || sOutput == "-" ? "-" : sOutput;
+    SaveOutcome outcome{true, {}};
+    if (sFormat == "dta") {
+        outcome = f_table_stata_bytes(table, sTarget, sBytes);
+    } else if (sFormat == "xlsx") {
+        outcome = f_table_workbook_bytes(table, sTarget, sBytes);
+    } else {
+        sBytes = f_cell_table_text(table);
+    }
+    if (!outcome.bOk) {
+        err << "varnexa-cli: " << outcome.sMessage << "\n";
+        return CLI_OUTPUT_ERROR;
+    }
+    return CLI_OK;
+}
+
 int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams)
 {
     if (sOutput.empty() || sOutput == "-") {
@@ -158,20 +177,11 @@ int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStr
 int f_write_cell_table(const CellTable& table, std::string_view sFormat, const std::string& sOutput,
                        CliStreams& streams)
 {
-    if (sFormat.empty()) {
-        sFormat = f_format_by_name(sOutput);
-    }
     std::string sBytes;
-    const std::string sTarget = sOutput.empty() || sOutput == "-" ? "-" : sOutput;
-    if (sFormat == "dta" || sFormat == "xlsx") {
-        const SaveOutcome outcome = sFormat == "dta" ? f_table_stata_bytes(table, sTarget, sBytes)
-                                                     : f_table_workbook_bytes(table, sTarget, sBytes);
-        if (!outcome.bOk) {
-            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
-            return CLI_OUTPUT_ERROR;
-        }
-    } else {
-        sBytes = f_cell_table_text(table);
+    if (const int iCode = f_cell_table_bytes(table, sFormat.empty() ? f_format_by_name(sOutput) : sFormat, sOutput,
+                                             sBytes, streams.err);
+        iCode != CLI_OK) {
+        return iCode;
     }
     return f_write_output(sOutput, sBytes, streams);
 }

@@ -48,9 +48,10 @@ int f_usage_error(const CLI::App& command, CliStreams& streams, const std::strin
 
 // Refuses, before anything is read, an output that is one of the inputs (the same file, however
 // named, standard input among them): the results would destroy the data they come from. CLI_OK
-// or the usage error.
+// or the usage error, naming sOption.
 int f_refuse_output_among_inputs(const CLI::App& command, const std::string& sOutput,
-                                 const std::vector<std::string>& vFiles, CliStreams& streams);
+                                 const std::vector<std::string>& vFiles, CliStreams& streams,
+                                 const std::string& sOption = "--output");
 
 // Refuses, before anything is read, two outputs that are one file (the same name, however
 // written, or the same device and inode where the file exists): the second would replace the
@@ -64,6 +65,12 @@ int f_finish_output(std::ostream& out, std::ostream& err, int iCode);
 // The file format an output's name asks for when --format is not given: "xlsx" for a name
 // ending in .xlsx, "dta" for one ending in .dta (either case, more than the extension), else "".
 std::string_view f_format_by_name(const std::string& sOutput);
+
+// A command's table as sFormat asks ("xlsx" a workbook, "dta" a Stata file, else comma-separated
+// text), bytes for sOutput (named in messages; "-" or empty: standard output); CLI_OK, or
+// CLI_OUTPUT_ERROR after the message on err.
+int f_cell_table_bytes(const CellTable& table, std::string_view sFormat, const std::string& sOutput, std::string& sBytes,
+                       std::ostream& err);
 
 // Writes the results text or workbook bytes to -o or standard output; the exit code.
 int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams);

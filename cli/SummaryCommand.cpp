@@ -4,8 +4,6 @@
 #include "cli/SharedOptions.h"
 #include "cli/Command.h"
 #include "core/FileSave.h"
-#include "core/ResultsWorkbook.h"
-#include "core/StataWriter.h"
 #include "core/StudySummary.h"
 
 #include <CLI/CLI.hpp>

@@ -23,6 +23,7 @@ enum class Measure : unsigned {
     InverseVarian = 1U << 11,
     Nmci = 1U << 12,      // the normalised minimum cost index
     Swaps = 1U << 13,     // the swaps index
+    PerChoice = 1U << 14, // what the measures asked say of each choice (UserMeasures::perChoice)
 };
 
 // A set of measures.

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnexa {
 
@@ -16,6 +17,16 @@ struct BoundedValue
     double dLower = 0.0;
     double dUpper = 0.0;
     friend bool operator==(const BoundedValue&, const BoundedValue&) = default;
+};
+
+// The answers per choice (the user's choices in load order, 0-based), when the per-choice table
+// is asked: each missing where its search ran out of budget, never a bound in its place.
+struct PerChoice
+{
+    std::optional<std::vector<int>> vDropped;    // exact V's set, ascending
+    std::optional<std::vector<double>> vVarianE; // Varian's optimal per-choice efficiencies 1 - a_t
+    std::vector<int> vECycle;                    // the choices of the cycle behind E; none without violations
+    friend bool operator==(const PerChoice&, const PerChoice&) = default;
 };
 
 struct UserMeasures
@@ -36,6 +47,7 @@ struct UserMeasures
     std::optional<double> dHarp{};          // the homothetic efficiency
     std::optional<double> dCm{};            // the quasilinear (cyclical monotonicity) efficiency
     std::optional<BoundedValue> varian{}, inverseVarian{}, nmci{}, swaps{};
+    std::optional<PerChoice> perChoice{};
 
     friend bool operator==(const UserMeasures&, const UserMeasures&) = default;
 };

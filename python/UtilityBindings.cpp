@@ -1,5 +1,6 @@
 // The recovered utility for the Python module: recover/UtilityTable's table as columns, with the
 // notes on the users left out.
+#include "Bindings.h"
 #include "core/UserTable.h"
 #include "recover/UtilityTable.h"
 
@@ -61,7 +62,7 @@ py::tuple f_utility(const UserTable& table, const std::optional<std::string>& sU
 
 } // namespace
 
-void f_add_utility_bindings(py::module_& m)
+void f_bind_utility(py::module_& m)
 {
     m.def("utility", &f_utility, py::arg("table"), py::arg("user"), py::arg("at"), py::arg("drop_v"));
 }

@@ -3,6 +3,7 @@
 
 #include "analyzer/DetailsText.h"
 #include "analyzer/ECycle.h"
+#include "analyzer/Expenditures.h"
 
 #include "core/NumberText.h"
 #include "core/OrderedQueue.h"
@@ -67,9 +68,19 @@ struct DirectDetails
     DetailsBudget budget;
 };
 
-// The extra measures' values, as the tidy table shows them.
-void f_take_extras(const AnalysisResult& examined, UserMeasures& measures)
+// The extra measures' values, as the tidy table shows them, and what they say per choice when
+// bPerChoice (Varian's efficiencies come with the measures from the examination itself).
+void f_take_extras(const AnalysisResult& examined, UserMeasures& measures, bool bPerChoice)
 {
+    if (bPerChoice) {
+        PerChoice& answers = measures.perChoice ? *measures.perChoice : measures.perChoice.emplace();
+        if (examined.exactV && examined.exactV->bProven) {
+            answers.vDropped = examined.exactV->vDropped;
+        }
+        if (examined.vECycle) {
+            answers.vECycle = *examined.vECycle;
+        }
+    }
     if (examined.exactV) {
         measures.iVLower = examined.exactV->iLower;
         if (examined.exactV->bProven) {
@@ -96,7 +107,8 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
                      const GoodsChoices* pGoods, AnalyzerMode iMode, double dConfidence, bool bDetails,
                      DirectDetails* pDirect, std::stop_token stop, const ExtraRequest& extras)
 {
-    AnalysisRequest request{iMode, dConfidence, kResultsMeasures.f_with(extras.measures.f_needs())};
+    Measures asked = kResultsMeasures.f_with(extras.measures.f_needs());
+    AnalysisRequest request{iMode, dConfidence, extras.bPerChoice ? asked.f_with(Measure::PerChoice) : asked};
     request.exactVBudget = extras.exactVBudget;
     request.relation = extras.relation;
     request.dEfficiency = extras.dEfficiency;
@@ -110,7 +122,7 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
         return result;
     }
     result.measures = examined.measures;
-    f_take_extras(examined, result.measures);
+    f_take_extras(examined, result.measures, extras.bPerChoice);
     if (bDetails) {
         const std::string sMore = f_measure_details(examined);
         const size_t iBytes = pDirect ? analyzer.f_details_bytes() + sMore.size() : 0;
@@ -140,6 +152,10 @@ ExtrasRefusal f_extras_refusal(const ExtraRequest& extras)
     if (extras.relation != RelationKind::Line) {
         return {};
     }
+    // First: the measures it implies would otherwise be named as if asked.
+    if (extras.bPerChoice) {
+        return {"per-choice", "varian_e is Varian's index, defined on the expenditure relation"};
+    }
     for (const MeasureRow& row : kMeasureTable) {
         if (!row.bInAll && extras.measures.f_has(row.sName)) {
             return {"measures " + std::string(row.sName), "is defined on the expenditure relation"};
@@ -149,6 +165,29 @@ ExtrasRefusal f_extras_refusal(const ExtraRequest& extras)
         return {"symmetric", "the symmetric measures are defined on the expenditure relation"};
     }
     return {};
+}
+
+std::string f_symmetric_problem(const ExtraMeasures& measures, std::string_view sMeasures)
+{
+    // Only the measures of the expenditures have a symmetric version here.
+    for (const char* sName : {"v", "ccei", "mpi", "cycle"}) {
+        if (measures.f_has(sName)) {
+            return std::string(sName) + " has no symmetric version; ask for varian, inverse_varian, nmci, swaps, harp or cm";
+        }
+    }
+    if (measures.f_empty()) {
+        return "needs " + std::string(sMeasures) + " (varian, inverse_varian, nmci, swaps, harp or cm)";
+    }
+    return {};
+}
+
+std::string f_symmetric_goods_problem(size_t iGoods)
+{
+    if (iGoods <= kMaxSymmetricGoods) {
+        return {};
+    }
+    return "has " + std::to_string(iGoods)
+        + " goods, at most 4 can be permuted (each bundle is compared through its K! permutations)";
 }
 
 UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const std::vector<Selection>& vSel,

@@ -47,18 +47,28 @@ struct ExtraRequest
     double dEfficiency = 1.0;
     double dDegree = 1.0; // of Varian's indices and the minimum cost index
     bool bSymmetric = false; // those measures on the symmetric extension
+    bool bPerChoice = false; // UserMeasures::perChoice made (run/PerChoiceTable.h)
 };
 
 // The refusal of a request whose measures its relation does not define: the measures beyond
-// "all"'s four, and the symmetric versions, need the expenditure relation. sWhere is what was
-// asked ("measures varian", "symmetric"), sWhy the reason; both empty when the request keeps the
-// rule. Every front end asks this one rule and words it with its own spelling of the options.
+// "all"'s four, the symmetric versions, and the per-choice table (it reads Varian's index) need
+// the expenditure relation. sWhere is what was asked ("per-choice", "measures varian",
+// "symmetric"), sWhy the reason; both empty when the request keeps the rule. Every front end asks this one rule and words it with its own spelling of the options.
 struct ExtrasRefusal
 {
     std::string sWhere;
     std::string sWhy;
 };
 ExtrasRefusal f_extras_refusal(const ExtraRequest& extras);
+
+// What keeps the symmetric versions from being computed, after "symmetric: ": a measure asked
+// that has none ("v has no symmetric version; ask for ..."), or no measure at all ("needs " +
+// sMeasures + " (...)", sMeasures the front end's name of its measures option); empty when none.
+std::string f_symmetric_problem(const ExtraMeasures& measures, std::string_view sMeasures);
+
+// Why data of iGoods goods has no symmetric extension, after its name ("has 5 goods, at most 4
+// can be permuted ..."); empty when it has one.
+std::string f_symmetric_goods_problem(size_t iGoods);
 
 // One user examined for the results row (E, E+V and the estimate of V) and the extra measures
 // asked, with the details when bDetails.

@@ -215,6 +215,9 @@ def _tidy_frame(columns: Dict[str, Any]) -> pd.DataFrame:
     frame = pd.DataFrame({name: columns[name] for name in _varnexa.tidy_columns if name in columns})
     if "relation" in columns:  # the relation named, after the confidence as the tool writes it
         frame.insert(int(frame.columns.get_loc("confidence")) + 1, "relation", pd.Series(columns["relation"], dtype=object))
+    if "symmetric" in columns:  # after the relation (or the confidence), as the tool writes it
+        after = "relation" if "relation" in frame else "confidence"
+        frame.insert(int(frame.columns.get_loc(after)) + 1, "symmetric", columns["symmetric"])
     for name in ("source", "user_id", "mode"):
         if name in frame:
             frame[name] = frame[name].astype(object)
@@ -231,6 +234,20 @@ def _tidy_frame(columns: Dict[str, Any]) -> pd.DataFrame:
     return frame
 
 
+def _per_choice_frame(columns: Dict[str, Any]) -> pd.DataFrame:
+    """The per-choice table's columns as the tool writes them: counts and flags Int64 (missing
+    where a search ran out of its budget), varian_e float64 (NaN there)."""
+    kinds = columns.pop("per_choice_kinds")
+    frame = pd.DataFrame(columns)
+    for name in ("source", "user_id"):
+        if name in frame:
+            frame[name] = frame[name].astype(object)
+    for name, kind in kinds.items():
+        if kind == "count":
+            frame[name] = pd.array([None if v != v else int(v) for v in columns[name]], dtype="Int64")
+    return frame
+
+
 def analyze(
     data: Data,
     mode: str = "sarp",
@@ -244,7 +261,11 @@ def analyze(
     v_budget: Optional[float] = None,
     relation: Optional[str] = None,
     efficiency: Optional[float] = None,
-) -> pd.DataFrame:
+    degree: Optional[float] = None,
+    symmetric: bool = False,
+    search_nodes: Optional[int] = None,
+    per_choice: bool = False,
+) -> Union[pd.DataFrame, Tuple[pd.DataFrame, pd.DataFrame]]:
     """Tests every user's choices and returns the tidy table of ``varnexa-cli analyze --format tidy``.
 
     data: a DataFrame with the five columns named by ``columns`` (user id, hold, pass, max hold,
@@ -284,10 +305,24 @@ def analyze(
         the CCEI), the only one of prices and quantities. Given, the table gains a column
         "relation" after "confidence".
     efficiency: e of the expenditure relation, 0 < e <= 1 (None: 1); refused with "line".
+    degree: as ``--degree``: the degree alpha of varian, inverse_varian and nmci, above 0 (None: 1).
+    symmetric: as ``--symmetric``: the measures asked (varian, inverse_varian, nmci, swaps, harp,
+        cm) on the symmetric extension; the table gains a column "symmetric" (1) after "relation".
+        At most 4 goods.
+    search_nodes: as ``--search-nodes``: the search nodes exact V and each of varian,
+        inverse_varian, nmci and swaps may take per user, at least 1 (None: the tool's default); past
+        them the value is missing and only its proven bounds are given.
+    per_choice: as ``--per-choice``: also return the per-choice table, one row per user and choice
+        ([source,] user_id, choice: the row within the user in load order from 1, dropped: 1 for a
+        choice of exact V's set, varian_e: Varian's optimal per-choice efficiency 1 - a_t,
+        on_e_cycle: 1 for a choice on the cycle behind E; dropped and varian_e missing where their
+        search ran out of search_nodes). It implies measures v, varian and cycle (their columns join
+        the tidy table), needs relation="expenditure" and one mode, and has no symmetric version.
 
     Returns a DataFrame with the tidy table's columns: [source,] user_id (text), mode,
-    confidence, [relation,] e, ev (NaN under WARP), estimated_v, violations, data_size; users in the tool's
-    key order (the byte order of the id texts), a user's rows together.
+    confidence, [relation,] [symmetric,] e, ev (NaN under WARP), estimated_v, violations, data_size; users in the tool's
+    key order (the byte order of the id texts), a user's rows together. With per_choice, a tuple
+    (tidy table, per-choice table).
 
     Raises ValueError for bad data, with the tool's message ("Negative value in line 3, column
     2", "Price not positive in line 4, column 3": the line is the row's position from 1, the
@@ -314,10 +349,13 @@ def analyze(
     bar = _progress_bar(progress, total)
     try:
         result = _varnexa.analyze(tables, sources, modes, confidence, jobs, max_memory, extra, v_budget, bar,
-                                  _text(relation), _number(efficiency))
+                                  _text(relation), _number(efficiency), degree, bool(symmetric), search_nodes,
+                                  bool(per_choice))
     finally:
         if bar is not None and hasattr(bar, "close"):
             bar.close()
+    if per_choice:
+        return _tidy_frame(result[0]), _per_choice_frame(result[1])
     return _tidy_frame(result)
 
 

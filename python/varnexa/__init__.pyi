@@ -1,6 +1,6 @@
 # Type hints of the varnexa package.
 import os
-from typing import Any, Callable, Dict, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, Literal, NamedTuple, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 import pandas as pd
@@ -24,6 +24,7 @@ def summary(
     relation: Optional[str] = ...,
     efficiency: Optional[float] = ...,
 ) -> pd.DataFrame: ...
+@overload
 def analyze(
     data: Data,
     mode: str = ...,
@@ -37,7 +38,31 @@ def analyze(
     v_budget: Optional[float] = ...,
     relation: Optional[str] = ...,
     efficiency: Optional[float] = ...,
+    degree: Optional[float] = ...,
+    symmetric: bool = ...,
+    search_nodes: Optional[int] = ...,
+    per_choice: Literal[False] = ...,
 ) -> pd.DataFrame: ...
+@overload
+def analyze(
+    data: Data,
+    mode: str = ...,
+    confidence: float = ...,
+    measures: Union[str, Sequence[str]] = ...,
+    jobs: Optional[int] = ...,
+    by: Optional[str] = ...,
+    progress: Progress = ...,
+    columns: Sequence[str] = ...,
+    max_memory: Optional[float] = ...,
+    v_budget: Optional[float] = ...,
+    relation: Optional[str] = ...,
+    efficiency: Optional[float] = ...,
+    degree: Optional[float] = ...,
+    symmetric: bool = ...,
+    search_nodes: Optional[int] = ...,
+    *,
+    per_choice: Literal[True],
+) -> Tuple[pd.DataFrame, pd.DataFrame]: ...
 def from_prices(
     data: pd.DataFrame,
     user: str = ...,

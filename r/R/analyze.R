@@ -24,14 +24,27 @@ efficiency_value <- function(efficiency) {
     as.double(efficiency)
 }
 
+# TRUE or FALSE, one value.
+one_flag <- function(x, name) {
+    if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+        stop(name, ": TRUE or FALSE", call. = FALSE)
+    }
+    x
+}
+
 analyze <- function(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = NULL,
-                    relation = NULL, efficiency = NULL) {
+                    relation = NULL, efficiency = NULL, degree = NULL, symmetric = FALSE, search_nodes = NULL,
+                    per_choice = FALSE) {
     data <- choice_data(df)
     if (!is.character(measures) || anyNA(measures)) {
-        stop("measures: names of measures (v, ccei, mpi, cycle, harp, cm or all)", call. = FALSE)
+        stop("measures: names of measures (v, ccei, mpi, cycle, varian, inverse_varian, nmci, swaps, harp, cm or all)",
+             call. = FALSE)
     }
     # NULL: no clock, only the search nodes bound exact V, so the result depends on the data alone.
     .vx_analyze(data, analysis_modes(mode), option_value(confidence, "confidence"), option_jobs(jobs),
                 paste(measures, collapse = ","), if (is.null(v_budget)) 0 else option_value(v_budget, "v_budget"),
-                relation_name(relation), efficiency_value(efficiency))
+                relation_name(relation), efficiency_value(efficiency),
+                if (is.null(degree)) NA_real_ else option_value(degree, "degree"), one_flag(symmetric, "symmetric"),
+                if (is.null(search_nodes)) 0 else option_value(search_nodes, "search_nodes"),
+                one_flag(per_choice, "per_choice"))
 }

@@ -8,7 +8,8 @@ the same rows, in the same order, with the same numbers.
 }
 \usage{
 analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, v_budget = NULL,
-        relation = NULL, efficiency = NULL)
+        relation = NULL, efficiency = NULL, degree = NULL, symmetric = FALSE, search_nodes = NULL,
+        per_choice = FALSE)
 }
 \arguments{
   \item{df}{a data frame of choices, one row per choice: the columns \code{user_id},
@@ -40,6 +41,19 @@ analyze(df, mode = "sarp", confidence = 0, measures = character(), jobs = NULL, 
     counts them; E the CCEI), the only one of prices and quantities.}
   \item{efficiency}{\code{NULL} (1) or e of the expenditure relation, \eqn{0 < e \le 1}; refused
     with \code{"line"}.}
+  \item{degree}{\code{NULL} (1) or the degree \eqn{\alpha > 0} of \code{varian},
+    \code{inverse_varian} and \code{nmci}, as \code{--degree}.}
+  \item{symmetric}{\code{TRUE}: the measures asked (\code{varian}, \code{inverse_varian},
+    \code{nmci}, \code{swaps}, \code{harp}, \code{cm}) on the symmetric extension, as
+    \code{--symmetric}; the table gains a column \code{symmetric} (1) after \code{relation}. At
+    most 4 goods.}
+  \item{search_nodes}{\code{NULL} (the tool's default) or the search nodes exact V and each of
+    \code{varian}, \code{inverse_varian}, \code{nmci} and \code{swaps} may take per user, at
+    least 1, as \code{--search-nodes}; past them the value is \code{NA} and its bounds proven.}
+  \item{per_choice}{\code{TRUE}: also the per-choice table of \code{--per-choice}, one row per
+    user and choice. It implies \code{measures} \code{"v"}, \code{"varian"} and
+    \code{"cycle"} (their columns join the tidy table), and needs \code{relation =
+    "expenditure"} and one mode; it has no symmetric version.}
 }
 \value{
 A data frame with the columns \code{user_id} (character), \code{mode}, \code{confidence}, (when
@@ -50,6 +64,13 @@ in the tool's key order (byte order of the id texts). The extra measures add the
 this order: \code{v} and \code{v_lower} (integers), \code{ccei}, \code{mpi_min} and
 \code{mpi_max} (doubles), \code{e_cycle} (character, the cycle behind E as \code{"12>31>12"});
 a cell the tool's tidy table leaves empty is \code{NA}.
+
+With \code{per_choice = TRUE}, a list of two data frames: \code{table}, the tidy table above,
+and \code{per_choice}, the file of \code{--per-choice}: \code{user_id}, \code{choice} (the
+choice's row within its user in load order, from 1), \code{dropped} (1 for a choice of exact V's
+set), \code{varian_e} (Varian's optimal per-choice efficiency \eqn{1 - a_t}) and
+\code{on_e_cycle} (1 for a choice on the cycle behind E), integers but \code{varian_e};
+\code{dropped} and \code{varian_e} are \code{NA} where their search ran out of its nodes.
 }
 \details{
 An unknown measure stops with the tool's message, \code{"measures: unknown measure 'x' (v,

@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // f_r_analyze
-Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, double dConfidence, int iJobs, std::string sMeasures, double dVBudget, std::string sRelation, double dEfficiency);
-RcppExport SEXP _varnexa_f_r_analyze(SEXP dataSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iJobsSEXP, SEXP sMeasuresSEXP, SEXP dVBudgetSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP) {
+Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, double dConfidence, int iJobs, std::string sMeasures, double dVBudget, std::string sRelation, double dEfficiency, double dDegree, bool bSymmetric, double dSearchNodes, bool bPerChoice);
+RcppExport SEXP _varnexa_f_r_analyze(SEXP dataSEXP, SEXP vModeNamesSEXP, SEXP dConfidenceSEXP, SEXP iJobsSEXP, SEXP sMeasuresSEXP, SEXP dVBudgetSEXP, SEXP sRelationSEXP, SEXP dEfficiencySEXP, SEXP dDegreeSEXP, SEXP bSymmetricSEXP, SEXP dSearchNodesSEXP, SEXP bPerChoiceSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -24,7 +24,11 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type dVBudget(dVBudgetSEXP);
     Rcpp::traits::input_parameter< std::string >::type sRelation(sRelationSEXP);
     Rcpp::traits::input_parameter< double >::type dEfficiency(dEfficiencySEXP);
-    rcpp_result_gen = Rcpp::wrap(f_r_analyze(data, vModeNames, dConfidence, iJobs, sMeasures, dVBudget, sRelation, dEfficiency));
+    Rcpp::traits::input_parameter< double >::type dDegree(dDegreeSEXP);
+    Rcpp::traits::input_parameter< bool >::type bSymmetric(bSymmetricSEXP);
+    Rcpp::traits::input_parameter< double >::type dSearchNodes(dSearchNodesSEXP);
+    Rcpp::traits::input_parameter< bool >::type bPerChoice(bPerChoiceSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_analyze(data, vModeNames, dConfidence, iJobs, sMeasures, dVBudget, sRelation, dEfficiency, dDegree, bSymmetric, dSearchNodes, bPerChoice));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -222,7 +226,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_varnexa_f_r_analyze", (DL_FUNC) &_varnexa_f_r_analyze, 8},
+    {"_varnexa_f_r_analyze", (DL_FUNC) &_varnexa_f_r_analyze, 12},
     {"_varnexa_f_r_goods_count", (DL_FUNC) &_varnexa_f_r_goods_count, 1},
     {"_varnexa_f_r_two_goods_refusal", (DL_FUNC) &_varnexa_f_r_two_goods_refusal, 2},
     {"_varnexa_f_r_read", (DL_FUNC) &_varnexa_f_r_read, 1},

@@ -24,38 +24,7 @@ namespace fs = std::filesystem;
 
 using testing::CliRun;
 using testing::f_run;
-
-std::vector<std::string> f_fields(const std::string& sLine)
-{
-    std::vector<std::string> v;
-    std::istringstream in(sLine);
-    for (std::string s; std::getline(in, s, ',');) {
-        v.push_back(s);
-    }
-    if (!sLine.empty() && sLine.back() == ',') {
-        v.emplace_back();
-    }
-    return v;
-}
-
-// The tidy table as rows of named cells.
-std::vector<std::map<std::string, std::string>> f_table(const std::string& sText)
-{
-    std::istringstream in(sText);
-    std::string sLine;
-    std::getline(in, sLine);
-    const std::vector<std::string> vHeader = f_fields(sLine);
-    std::vector<std::map<std::string, std::string>> vRows;
-    while (std::getline(in, sLine)) {
-        const std::vector<std::string> v = f_fields(sLine);
-        std::map<std::string, std::string> row;
-        for (size_t k = 0; k < vHeader.size() && k < v.size(); ++k) {
-            row[vHeader[k]] = v[k];
-        }
-        vRows.push_back(row);
-    }
-    return vRows;
-}
+using testing::f_table;
 
 std::string f_data(const char* sFile)
 {

@@ -4,6 +4,7 @@
 
 #include "cli/Cli.h"
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,39 @@ inline CliRun f_run(const std::vector<std::string>& args, const std::string& sIn
     argv.insert(argv.end(), args.begin(), args.end());
     const int iCode = f_run_cli(argv, {in, out, err, false});
     return {iCode, out.str(), err.str()};
+}
+
+// The fields of a comma-separated line without quotes, a trailing empty field kept.
+inline std::vector<std::string> f_fields(const std::string& sLine)
+{
+    std::vector<std::string> v;
+    std::istringstream in(sLine);
+    for (std::string s; std::getline(in, s, ',');) {
+        v.push_back(s);
+    }
+    if (!sLine.empty() && sLine.back() == ',') {
+        v.emplace_back();
+    }
+    return v;
+}
+
+// A table the tool wrote (the tidy table, the per-choice table) as rows of named cells.
+inline std::vector<std::map<std::string, std::string>> f_table(const std::string& sText)
+{
+    std::istringstream in(sText);
+    std::string sLine;
+    std::getline(in, sLine);
+    const std::vector<std::string> vHeader = f_fields(sLine);
+    std::vector<std::map<std::string, std::string>> vRows;
+    while (std::getline(in, sLine)) {
+        const std::vector<std::string> v = f_fields(sLine);
+        std::map<std::string, std::string> row;
+        for (size_t k = 0; k < vHeader.size() && k < v.size(); ++k) {
+            row[vHeader[k]] = v[k];
+        }
+        vRows.push_back(row);
+    }
+    return vRows;
 }
 
 // Runs vArgs (the input last) as iShards shards, shard K written to sDir/sK, every shard's run
