@@ -23,6 +23,7 @@
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -150,7 +151,16 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pLayout->addWidget(pText);
     pLayout->addWidget(pView, 1);
     pLayout->addLayout(pButtons);
-    f_start();
+    f_set_idle(true);
+}
+
+void CPowerDlg::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    if (!bStarted) {
+        bStarted = true;
+        f_start();
+    }
 }
 
 CPowerDlg::~CPowerDlg()

@@ -1,6 +1,6 @@
 // "Power of user ID...": one subject's power, predictive success and p-values against random
 // choosers on the subject's own budgets, with a histogram of the random sets' E beside the
-// subject's own. Computed on the worker threads when the dialog opens; Cancel stops it.
+// subject's own. Computed on the worker threads once the dialog is first shown; Cancel stops it.
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
@@ -54,6 +54,11 @@ public:
 signals:
     void powerDone(); // the result is shown, or the run was cancelled
 
+protected:
+    // The first run starts here, not in the constructor: its notifications then reach a window
+    // that is on screen, whatever the caller does between making and showing it.
+    void showEvent(QShowEvent* pEvent) override;
+
 private:
     void f_start();
     void f_on_run();  // a new run with the fields' draws, kind, mu and seed
@@ -72,6 +77,7 @@ private:
     MemoryBudget budget;
     std::optional<PowerResult> result;
     bool bRunning = false;
+    bool bStarted = false; // the first run was started, by the first show
     QLabel* pText = nullptr;
     QProgressBar* pProgress = nullptr;
     QPushButton* pCancel = nullptr;

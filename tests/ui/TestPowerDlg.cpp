@@ -250,6 +250,7 @@ private slots:
         tiny.iBytes = 1000;
         {
             CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0, RelationKind::Line, tiny);
+            power.show();
             QVERIFY(!power.f_running());
             const QString sText = power.f_result_text();
             QVERIFY2(sText.startsWith(QStringLiteral("User 7: 600 choices need about ")), qPrintable(sText));
@@ -259,11 +260,32 @@ private slots:
         g_iFailWorkerAllocationsFrom = size_t{16} << 10; // a relation of 600 choices, not a notification
         CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0);
         QSignalSpy done(&power, &CPowerDlg::powerDone);
+        power.show();
         QVERIFY(done.count() == 1 || done.wait(60000));
         g_iFailWorkerAllocationsFrom = 0;
         QCOMPARE(power.f_result_text(), QStringLiteral("Out of memory."));
         QVERIFY(!power.f_result());
         QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));
+    }
+
+    // The run starts when the view is first shown, not when it is made, and only once.
+    void theRunStartsWhenFirstShown()
+    {
+        const std::vector<Selection> vSel{{5, 5, 10, 10}, {30, 70, 100, 100}, {48, 30, 60, 150}};
+        CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0);
+        QSignalSpy done(&power, &CPowerDlg::powerDone);
+        QCoreApplication::processEvents();
+        QVERIFY(!power.f_running());
+        QVERIFY(!power.f_result());
+        QCOMPARE(power.f_result_text(), QString());
+        power.show();
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        QVERIFY(power.f_result());
+        power.hide();
+        power.show();
+        QCoreApplication::processEvents();
+        QVERIFY(!power.f_running());
+        QCOMPARE(done.count(), 1);
     }
 
     void cancelStopsTheRun()
