@@ -9,6 +9,7 @@
 #include "ui/CCountAxis.h"
 #include "ui/CFieldExchange.h"
 #include "ui/CPlatform.h"
+#include "ui/CRelationChoice.h"
 
 #include <QCategoryAxis>
 #include <QBarSet>
@@ -69,7 +70,8 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pCancel->setObjectName(QStringLiteral("PowerCancel"));
     connect(pCancel, &QPushButton::clicked, this, &CPowerDlg::f_on_cancel);
 
-    // The run's choices, as the command's options: draws, the random chooser and its mu, the seed.
+    // The run's choices, as the command's options: draws, the random chooser and its mu, the seed,
+    // the relation.
     pDraws = new QLineEdit(QString::number(kDraws), this);
     pDraws->setObjectName(QStringLiteral("PowerDraws"));
     pKind = new QComboBox(this);
@@ -85,6 +87,8 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pSeed = new QLineEdit(QStringLiteral("1"), this);
     pSeed->setObjectName(QStringLiteral("PowerSeed"));
     pSeed->setPlaceholderText(QStringLiteral("from the clock"));
+    // How every set is tested, the user's own choices too; it opens on the main window's choice.
+    pRelation = f_make_relation_choice(this, QStringLiteral("PowerRelation"), relation);
     pRun = new QPushButton(QStringLiteral("Run"), this);
     pRun->setObjectName(QStringLiteral("PowerRun"));
     connect(pRun, &QPushButton::clicked, this, &CPowerDlg::f_on_run);
@@ -133,21 +137,28 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pView->setObjectName(QStringLiteral("PowerChart"));
     pView->setMinimumSize(480, 360);
 
+    // Two rows, so that the view fits a small screen at a large font: the random chooser's fields,
+    // then how its sets are tested and what is done with the result.
     auto* pChoices = new QHBoxLayout;
     for (const auto& [sLabel, pField] : {std::pair<const char*, QWidget*>{"Draws:", pDraws}, {"Kind:", pKind},
                                          {"mu:", pMu}, {"Seed:", pSeed}}) {
         pChoices->addWidget(new QLabel(QString::fromLatin1(sLabel), this));
         pChoices->addWidget(pField);
     }
-    pChoices->addWidget(pRun);
     pChoices->addStretch(1);
-    pChoices->addWidget(pCopy);
-    pChoices->addWidget(pSave);
+    auto* pTest = new QHBoxLayout;
+    pTest->addWidget(new QLabel(QStringLiteral("Relation:"), this));
+    pTest->addWidget(pRelation);
+    pTest->addWidget(pRun);
+    pTest->addStretch(1);
+    pTest->addWidget(pCopy);
+    pTest->addWidget(pSave);
     auto* pButtons = new QHBoxLayout;
     pButtons->addWidget(pProgress, 1);
     pButtons->addWidget(pCancel);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pChoices);
+    pLayout->addLayout(pTest);
     pLayout->addWidget(pText);
     pLayout->addWidget(pView, 1);
     pLayout->addLayout(pButtons);
@@ -256,6 +267,7 @@ void CPowerDlg::f_on_run()
         return;
     }
     next.iDraws = iDraws;
+    next.relation = f_chosen_relation(pRelation);
     next.dMu = next.kind == ChooserKind::Mix ? next.dMu : 0.0;
     // Without a seed of the user's, the clock's; the text of the result names the seed used.
     next.iSeed = seed.value_or(static_cast<uint64_t>(std::time(nullptr)));
@@ -320,7 +332,7 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
     const double pE = PowerResult::f_p_value(r.iEAsGood, r.iDraws);
     const double pCcei = PowerResult::f_p_value(r.iCceiAsGood, r.iDraws);
     pText->setText(QStringLiteral("%1 at confidence %2, %3 random sets %15 on the user's budget lines (seed %4)\n"
-                                  "The user %5 (E %6, CCEI %7)\n"
+                                  "The user %5 (E %6, CCEI %7; relation: %16)\n"
                                   "Power: %8 \u00b1 %9\n"
                                   "Predictive success: %10 \u00b1 %9\n"
                                   "p (E): %11 \u00b1 %12\n"
@@ -336,7 +348,8 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
                        .arg(f_number(PowerResult::f_p_value_se(pCcei, r.iDraws)))
                        .arg(params.kind == ChooserKind::Mix
                                 ? QStringLiteral("mixed (mu %1)").arg(params.dMu)
-                                : QString::fromLatin1(kChooserKindNames[static_cast<size_t>(params.kind)].data())));
+                                : QString::fromLatin1(kChooserKindNames[static_cast<size_t>(params.kind)].data()))
+                       .arg(f_relation_choice_text(params.relation)));
     f_show_histogram();
     emit powerDone();
 }

@@ -61,7 +61,7 @@ protected:
 
 private:
     void f_start();
-    void f_on_run();  // a new run with the fields' draws, kind, mu and seed
+    void f_on_run();  // a new run with the fields' draws, kind, mu, seed and relation
     void f_on_copy();
     void f_on_save();
     void f_set_idle(bool bIdle);
@@ -85,6 +85,7 @@ private:
     QComboBox* pKind = nullptr;
     QLineEdit* pMu = nullptr;
     QLineEdit* pSeed = nullptr;
+    QComboBox* pRelation = nullptr;
     QPushButton* pRun = nullptr;
     QPushButton* pCopy = nullptr;
     QPushButton* pSave = nullptr;
