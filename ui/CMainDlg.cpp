@@ -654,10 +654,16 @@ void CMainDlg::f_show_user_details(const std::string& userId)
 
 void CMainDlg::f_on_documentation()
 {
-    // The site installed with this program, else its start page online.
-    const std::string sIndex = f_installed_docs_index(f_self_path());
-    const QUrl url = sIndex.empty() ? QUrl(QString::fromLatin1(kOnlineDocumentation))
-                                    : QUrl::fromLocalFile(QString::fromStdString(sIndex));
+    // The site installed with this program; the project has no public address to fall back on,
+    // so without the site the message says where it was looked for.
+    const std::filesystem::path self = f_self_path();
+    const std::string sIndex = f_installed_docs_index(self);
+    if (sIndex.empty()) {
+        f_message_box(this, QStringLiteral("The documentation is not installed: there is no %1.")
+                                .arg(QString::fromStdString(f_docs_index_place(self))));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(sIndex));
     if (!platform.f_open_url(url)) {
         f_message_box(this, QStringLiteral("Could not open the documentation at %1").arg(url.toString()));
     }
