@@ -232,7 +232,7 @@ RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& o
     const ScopedErrorHook hook([&streams](std::string_view s) { streams.err << s << "\n"; });
     // Details texts cost time for tangled users: they are made only when they are written.
     AnalyzeRun(table, iMode, options.dConfidence, analyzer, sink, std::stop_token{},
-               AnalyzeOptions{.iJobs = f_run_threads(options.iJobs, table),
+               AnalyzeOptions{.iJobs = f_run_threads(options.iJobs, table, options.extras),
                               .bDetails = !sDetailsDir.empty(),
                               .pWriter = &sink,
                               .iDirectBytes = kDetailsDirectBytes,

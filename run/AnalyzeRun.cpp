@@ -10,6 +10,7 @@
 #include "core/WorkerGroup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -405,15 +406,62 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
 
 } // namespace
 
-unsigned f_auto_jobs(const UserTable& table)
+namespace {
+
+// The choices a user's tangle is judged on: enough to meet a tangled user's crossings, few
+// enough that judging costs little beside the run.
+constexpr size_t kTangleChoices = 64;
+
+// Whether two of the user's first choices each lie strictly below the other's budget line (a
+// WARP violation). Such a user's E is searched over its sorted costs, each step a cycle test on
+// the relation, where a consistent user's needs one.
+bool f_is_tangled(const std::vector<Selection>& vSel)
+{
+    const size_t n = std::min(vSel.size(), kTangleChoices);
+    for (size_t i = 0; i < n; ++i) {
+        const Selection& a = vSel[i];
+        for (size_t j = i + 1; j < n; ++j) {
+            const Selection& b = vSel[j];
+            // Bundle x below line L when x.hold / L.maxHold + x.pass / L.maxPass < 1, without dividing.
+            const bool bABelowB = a.hold * b.maxPass + a.pass * b.maxHold < b.maxHold * b.maxPass;
+            const bool bBBelowA = b.hold * a.maxPass + b.pass * a.maxHold < a.maxHold * a.maxPass;
+            if (bABelowB && bBBelowA) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// How many times E's own work the asked measures add: each about once more, exact V (a search
+// over sets of choices) four times.
+double f_measures_factor(const ExtraMeasures& measures)
+{
+    double dFactor = 1.0;
+    for (const MeasureRow& row : kMeasureTable) {
+        if (measures.f_has(row.sName)) {
+            dFactor += row.sName == "v" ? 4.0 : 1.0;
+        }
+    }
+    return dFactor;
+}
+
+} // namespace
+
+unsigned f_auto_jobs(const UserTable& table, const ExtraRequest& extras)
 {
     constexpr double kPerUser = 100.0;   // the fixed cost of a user, in relation cells
     constexpr double kPerThread = 2.0e6; // cells that pay for starting one more thread
     const double dCores = f_usable_cores();
+    const double dFactor = f_measures_factor(extras.measures);
+    // Prices and quantities hold no budget lines to judge the tangle on.
+    const bool bLines = table.f_goods() == 0;
     double dWork = 0.0;
     for (const auto& [userId, vSel] : table.f_users()) {
         const auto n = static_cast<double>(vSel.size());
-        dWork += n * n + kPerUser;
+        // A tangled user's E takes about one cycle test per halving of its n^2 costs.
+        const double dTangle = bLines && n > 1 && f_is_tangled(vSel) ? 1.0 + std::log2(n * n) : 1.0;
+        dWork += n * n * dTangle * dFactor + kPerUser;
         if (dWork >= dCores * kPerThread) {
             break; // every core is worth it already
         }
@@ -421,10 +469,10 @@ unsigned f_auto_jobs(const UserTable& table)
     return static_cast<unsigned>(std::clamp(dWork / kPerThread, 1.0, dCores));
 }
 
-unsigned f_run_threads(unsigned iAsked, const UserTable& table)
+unsigned f_run_threads(unsigned iAsked, const UserTable& table, const ExtraRequest& extras)
 {
     const unsigned iCores = f_usable_cores();
-    const unsigned iWanted = iAsked ? iAsked : f_auto_jobs(table);
+    const unsigned iWanted = iAsked ? iAsked : f_auto_jobs(table, extras);
     const size_t iCap = std::min<size_t>(std::max<size_t>(table.f_user_count(), 1), size_t{4} * iCores);
     return static_cast<unsigned>(std::clamp<size_t>(iWanted, 1, iCap));
 }

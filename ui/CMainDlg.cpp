@@ -909,7 +909,7 @@ void CMainDlg::f_on_analyze()
         DialogSink sink(*this);
         // Users on as many cores as the table pays for. The window shows only the last user's
         // details, so only those are made.
-        AnalyzeOptions options{f_auto_jobs(table), false};
+        AnalyzeOptions options{f_auto_jobs(table, extras), false};
         options.bLastDetails = true;
         options.extras = extras;
         AnalyzeRun(table, iMode, dConf, analyzer, sink, stop, options);
