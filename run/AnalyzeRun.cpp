@@ -22,6 +22,15 @@ namespace varnexa {
 
 namespace {
 
+// The parallel run's batches: at least this many users each, unless their choices squared reach
+// kBatchWork first.
+constexpr size_t kBatchUsersLeast = 16;
+constexpr size_t kBatchWork = size_t{1} << 21;
+
+} // namespace
+
+namespace {
+
 // Bytes of details texts that exist at once, at most: a thread waits before making a text that
 // would pass the bound, unless none is held (one text larger than the bound still goes alone).
 // Every holder writes its own text and gives the bytes back, so a wait always ends.
@@ -328,8 +337,7 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
     // A batch ends after this many users or this much work (choices squared): a few dozen
     // batches per thread spread the work evenly, each hand-over costs next to nothing beside
     // the batch, and one huge user does not hold up the ones behind it.
-    const size_t iBatchUsers = std::clamp<size_t>(n / (iThreads * 32), 16, 2048);
-    constexpr size_t kBatchWork = size_t{1} << 21;
+    const size_t iBatchUsers = std::clamp<size_t>(n / (iThreads * 32), kBatchUsersLeast, 2048);
     const size_t iWindow = 4 * iThreads; // batches in flight at most: memory stays bounded
 
     OrderedQueue<Batch> queue(iWindow);
@@ -457,16 +465,29 @@ unsigned f_auto_jobs(const UserTable& table, const ExtraRequest& extras)
     // Prices and quantities hold no budget lines to judge the tangle on.
     const bool bLines = table.f_goods() == 0;
     double dWork = 0.0;
+    // The batches the parallel run deals them in, as it makes them at their smallest.
+    double dBatches = 0.0;
+    size_t iInBatch = 0;
+    size_t iBatchWork = 0;
     for (const auto& [userId, vSel] : table.f_users()) {
         const auto n = static_cast<double>(vSel.size());
         // A tangled user's E takes about one cycle test per halving of its n^2 costs.
         const double dTangle = bLines && n > 1 && f_is_tangled(vSel) ? 1.0 + std::log2(n * n) : 1.0;
         dWork += n * n * dTangle * dFactor + kPerUser;
-        if (dWork >= dCores * kPerThread) {
+        dBatches += iInBatch == 0 ? 1.0 : 0.0;
+        ++iInBatch;
+        iBatchWork += vSel.size() * vSel.size() + 1;
+        if (iInBatch >= kBatchUsersLeast || iBatchWork >= kBatchWork) {
+            iInBatch = 0;
+            iBatchWork = 0;
+        }
+        if (dWork >= dCores * kPerThread && dBatches >= 2.0 * dCores) {
             break; // every core is worth it already
         }
     }
-    return static_cast<unsigned>(std::clamp(dWork / kPerThread, 1.0, dCores));
+    // Two batches a thread at least: with fewer, the calling thread, which also reports the
+    // users in order, may sit on a later batch while the one the report waits for is done.
+    return static_cast<unsigned>(std::clamp(std::min(dWork / kPerThread, dBatches / 2.0), 1.0, dCores));
 }
 
 unsigned f_run_threads(unsigned iAsked, const UserTable& table, const ExtraRequest& extras)

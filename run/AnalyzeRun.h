@@ -114,7 +114,8 @@ public:
 // other's line) about log2(n^2) + 1 times more, each measure asked beyond E adds as much again
 // (exact V four times), and every user has a fixed cost besides; a thread is worth starting only
 // for a share of work well above its own cost, so a study of a few hundred consistent users runs
-// on one. Users are weighed in key order until every core is paid for.
+// on one. Never more than half the batches the run deals the users in (16 users each, fewer when
+// their choices squared reach 2^21). Users are weighed in key order until every core is paid for.
 unsigned f_auto_jobs(const UserTable& table, const ExtraRequest& extras = {});
 
 // Threads for a run of iAsked (0: as many as the study's work pays for, f_auto_jobs): never more
