@@ -1,5 +1,6 @@
 #include "randomstats/RandomChooser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -220,47 +221,90 @@ std::optional<size_t> RandomChooser::f_fast_choice(double dHi, double dLo, doubl
     if (!(dHi > 0.0)) {
         return std::nullopt;
     }
-    // The grid's powers x^rho depend on rho alone: worked out once per chooser, checked where
-    // they are used so that an error still comes at its point.
-    if (vPowX.empty() || dPowXRho != dRho || dPowXHi < dHi) {
+    // The grid's points (the running sum the exact path makes) and their powers x^rho depend on
+    // rho alone: worked out once per chooser. iPowXChecked counts the leading powers that pass
+    // their checks; a line reaching beyond them goes to the exact path, which raises the error.
+    if (vGridX.empty() || dPowXRho != dRho || dPowXHi < dHi) {
+        vGridX.clear();
         vPowX.clear();
+        iPowXChecked = 0;
+        bool bChecked = true;
         double x = 0.0;
         for (; x < dHi || x < 100.0; x += 0.2) {
+            vGridX.push_back(x);
             vPowX.push_back(f_power(x, dRho));
+            try {
+                (void)f_check_power(vPowX.back(), x, dRho);
+            } catch (const MathError&) {
+                bChecked = false;
+            }
+            iPowXChecked += bChecked ? 1 : 0;
         }
         dPowXRho = dRho;
         dPowXHi = x;
     }
-    // The exponents, each as the exact path works it out (the same operations in the same order).
-    vArgs.clear();
-    const double dInvRho = 1.0 / dRho;
-    size_t j = 0;
-    try {
-        for (double x = 0.0; x < dHi; x += 0.2, ++j) {
-            const double y = dLo - x * dRatio;
-            const double dPowY = f_checked_pow_here(y, dRho);
-            const double dPowX = f_check_power(vPowX[j], x, dRho);
-            const double dS = dAlpha * dPowY + (1.0 - dAlpha) * dPowX;
-            const double dU = f_checked_pow_here(dS, dInvRho);
-            const double dArg = dLambda * dU * dInvRho;
-            // NaN fails the test too: the exact path decides what such a point gives.
-            if (!(dArg >= -kFastArgumentBound && dArg <= kFastArgumentBound) || j >= kFastGridMost) {
-                return std::nullopt;
-            }
-            vArgs.push_back(dArg);
-        }
-    } catch (const MathError&) {
-        // An earlier point's exponential may fail first: the exact path raises the right error.
+    const auto iK = static_cast<size_t>(std::lower_bound(vGridX.begin(), vGridX.end(), dHi) - vGridX.begin());
+    if (iK > iPowXChecked || iK > kFastGridMost) {
         return std::nullopt;
     }
-    vWeights.resize(vArgs.size());
-    for (size_t i = 0; i < vArgs.size(); ++i) {
-        vWeights[i] = f_fast_exp_here(vArgs[i]);
+    // The exponents, each as the exact path works it out (the same operations in the same order).
+    vArgs.resize(iK);
+    const double dInvRho = 1.0 / dRho;
+    if (dRho == 0.5) {
+        // The default rho: the exact path's powers are a square root and a square (1/rho is 2).
+        // The checks that could fire, and an argument out of the fast range, only mark the line
+        // for the exact path, so the loop has no branch.
+        unsigned iBad = 0;
+        for (size_t k = 0; k < iK; ++k) {
+            const double y = dLo - vGridX[k] * dRatio;
+            const double dPowY = std::sqrt(y);
+            const double dS = dAlpha * dPowY + (1.0 - dAlpha) * vPowX[k];
+            const double dU = dS * dS;
+            const double dArg = dLambda * dU * dInvRho;
+            iBad |= static_cast<unsigned>(y < 0.0) | static_cast<unsigned>(dPowY < DBL_MIN && y != 0.0)
+                    | static_cast<unsigned>(dU < DBL_MIN && dS != 0.0) | static_cast<unsigned>(!(dU <= DBL_MAX))
+                    | static_cast<unsigned>(!(dArg >= -kFastArgumentBound && dArg <= kFastArgumentBound));
+            vArgs[k] = dArg;
+        }
+        if (iBad != 0) {
+            return std::nullopt;
+        }
+    } else {
+        try {
+            for (size_t k = 0; k < iK; ++k) {
+                const double y = dLo - vGridX[k] * dRatio;
+                const double dPowY = f_checked_pow_here(y, dRho);
+                const double dS = dAlpha * dPowY + (1.0 - dAlpha) * vPowX[k];
+                const double dU = f_checked_pow_here(dS, dInvRho);
+                const double dArg = dLambda * dU * dInvRho;
+                // NaN fails the test too: the exact path decides what such a point gives.
+                if (!(dArg >= -kFastArgumentBound && dArg <= kFastArgumentBound)) {
+                    return std::nullopt;
+                }
+                vArgs[k] = dArg;
+            }
+        } catch (const MathError&) {
+            // An earlier point's exponential may fail first: the exact path raises the right error.
+            return std::nullopt;
+        }
     }
-    double dZ = 0.0;
-    for (const double w : vWeights) {
-        dZ += w;
+    vWeights.resize(iK);
+    for (size_t k = 0; k < iK; ++k) {
+        vWeights[k] = f_fast_exp_here(vArgs[k]);
     }
+    // Z in four running sums: any order of the sum is within the margin's bound, and this one
+    // needs no add to wait for the one before.
+    double vZ[4] = {0.0, 0.0, 0.0, 0.0};
+    size_t k = 0;
+    for (; k + 4 <= iK; k += 4) {
+        for (size_t l = 0; l < 4; ++l) {
+            vZ[l] += vWeights[k + l];
+        }
+    }
+    for (; k < iK; ++k) {
+        vZ[0] += vWeights[k];
+    }
+    const double dZ = (vZ[0] + vZ[1]) + (vZ[2] + vZ[3]);
     if (!(dZ < 1e300)) {
         return std::nullopt;
     }
@@ -269,15 +313,15 @@ std::optional<size_t> RandomChooser::f_fast_choice(double dHi, double dLo, doubl
     const double dInvZ = 1.0 / dZ;
     double c = 0.0;
     double dBefore = -1.0;
-    size_t k = 0;
-    for (; k < vWeights.size(); ++k) {
+    k = 0;
+    for (; k < iK; ++k) {
         c = c + vWeights[k] * dInvZ;
         if (!(c < u)) {
             break;
         }
         dBefore = c;
     }
-    const bool bStopClear = k == vWeights.size() || c - u > kFastMargin;
+    const bool bStopClear = k == iK || c - u > kFastMargin;
     const bool bBeforeClear = k == 0 || u - dBefore > kFastMargin;
     if (!bStopClear || !bBeforeClear) {
         return std::nullopt;

@@ -95,8 +95,11 @@ private:
     std::vector<double> vWeights; // scratch, kept between selections
     std::vector<double> vCdfScratch;
     std::vector<double> vArgs;
-    // x^rho at the grid's points below dPowXHi, for rho = dPowXRho, before their checks.
+    // The grid's points below dPowXHi and x^rho at each, for rho = dPowXRho, before their
+    // checks; the first iPowXChecked pass them.
+    std::vector<double> vGridX;
     std::vector<double> vPowX;
+    size_t iPowXChecked = 0;
     double dPowXRho = 0.0;
     double dPowXHi = 0.0;
 };
