@@ -55,11 +55,11 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
 {
     setObjectName(QStringLiteral("PowerDlg"));
     setWindowTitle(QStringLiteral("Power of user %1").arg(QString::fromStdString(userId)));
-    params.vModes = {mode};
-    params.dConfidence = dConfidence;
+    params.modes = {mode};
+    params.confidence = dConfidence;
     params.relation = relation;
-    params.iDraws = kDraws;
-    params.iSeed = 1;
+    params.draws = kDraws;
+    params.seed = 1;
 
     pText = new QLabel(this);
     pText->setObjectName(QStringLiteral("PowerText"));
@@ -203,7 +203,7 @@ void CPowerDlg::f_start()
     bRunning = true;
     f_set_idle(false);
     pText->setText(
-        QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.iDraws).arg(vChoices.size()));
+        QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.draws).arg(vChoices.size()));
     worker.f_start([this, one = std::move(one), runParams = params](std::stop_token stop) {
         std::optional<PowerResult> outcome;
         try {
@@ -238,7 +238,7 @@ void CPowerDlg::f_set_idle(bool bIdle)
 
 std::string CPowerDlg::f_table_text() const
 {
-    return result ? f_cell_table_text(f_power_table({*result}, params.bExactV)) : std::string();
+    return result ? f_cell_table_text(f_power_table({*result}, params.exactV)) : std::string();
 }
 
 void CPowerDlg::f_on_run()
@@ -253,7 +253,7 @@ void CPowerDlg::f_on_run()
     QLineEdit* pBad = pDraws;
     next.kind = f_chooser_kind_from_name(pKind->currentText().toStdString()).value_or(ChooserKind::Uniform);
     if (sMessage.empty() && next.kind == ChooserKind::Mix) {
-        sMessage = f_read_decimal_field(pMu->text().toStdString(), 0.0, 1.0, next.dMu);
+        sMessage = f_read_decimal_field(pMu->text().toStdString(), 0.0, 1.0, next.mu);
         pBad = pMu;
     }
     if (sMessage.empty()) {
@@ -266,11 +266,11 @@ void CPowerDlg::f_on_run()
         pBad->selectAll();
         return;
     }
-    next.iDraws = iDraws;
+    next.draws = iDraws;
     next.relation = f_chosen_relation(pRelation);
-    next.dMu = next.kind == ChooserKind::Mix ? next.dMu : 0.0;
+    next.mu = next.kind == ChooserKind::Mix ? next.mu : 0.0;
     // Without a seed of the user's, the clock's; the text of the result names the seed used.
-    next.iSeed = seed.value_or(static_cast<uint64_t>(std::time(nullptr)));
+    next.seed = seed.value_or(static_cast<uint64_t>(std::time(nullptr)));
     params = next;
     result.reset();
     pCancel->setText(QStringLiteral("Cancel"));
@@ -340,14 +340,14 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
                        .arg(QString::fromUtf8(f_mode_name(r.mode).data()).toUpper())
                        .arg(r.dConfidence)
                        .arg(r.iDraws)
-                       .arg(params.iSeed)
+                       .arg(params.seed)
                        .arg(r.bPass ? QStringLiteral("passes") : QStringLiteral("fails"))
                        .arg(f_number(r.dE), f_number(r.dCcei), f_number(r.f_power()), f_number(r.f_power_se()),
                             f_number(r.f_predictive_success()), f_number(pE),
                             f_number(PowerResult::f_p_value_se(pE, r.iDraws)), f_number(pCcei))
                        .arg(f_number(PowerResult::f_p_value_se(pCcei, r.iDraws)))
                        .arg(params.kind == ChooserKind::Mix
-                                ? QStringLiteral("mixed (mu %1)").arg(params.dMu)
+                                ? QStringLiteral("mixed (mu %1)").arg(params.mu)
                                 : QString::fromLatin1(kChooserKindNames[static_cast<size_t>(params.kind)].data()))
                        .arg(f_relation_choice_text(params.relation)));
     f_show_histogram();
