@@ -562,6 +562,9 @@ void CMainDlg::f_show_power(const std::string& userId)
     auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence, runRelation);
     pPower->setAttribute(Qt::WA_DeleteOnClose);
     pPower->f_set_platform(&platform);
+    if (table.f_goods() > 0) {
+        pPower->f_keep_expenditure_relation(QStringLiteral("Prices and quantities have no budget line"));
+    }
     pPower->show();
 }
 

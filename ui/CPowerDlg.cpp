@@ -229,6 +229,14 @@ void CPowerDlg::f_set_platform(CPlatform* pPlat)
     f_set_idle(!bRunning);
 }
 
+void CPowerDlg::f_keep_expenditure_relation(const QString& sWhy)
+{
+    pRelation->setCurrentText(f_relation_choice_text(RelationKind::Expenditure));
+    pRelation->setEnabled(false);
+    pRelation->setToolTip(sWhy);
+    params.relation = RelationKind::Expenditure;
+}
+
 void CPowerDlg::f_set_idle(bool bIdle)
 {
     pRun->setEnabled(bIdle);

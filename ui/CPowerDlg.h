@@ -48,6 +48,9 @@ public:
     QChart* f_chart() const { return pChart; }
     // Asks for the file name of "Save CSV..."; without one the button is off.
     void f_set_platform(CPlatform* pPlat);
+    // Data of prices and quantities have no budget line: the relation stays the expenditure one,
+    // its choice off, sWhy its tip.
+    void f_keep_expenditure_relation(const QString& sWhy);
     // The table of the last result as `varnexa-cli power` writes it; empty without a result.
     std::string f_table_text() const;
 

@@ -299,6 +299,27 @@ private slots:
         QVERIFY(vTables[0] != vTables[1]);
     }
 
+    // Prices and quantities have no budget line: the view keeps the expenditure relation.
+    void goodsDataKeepTheExpenditureRelation()
+    {
+        const std::vector<Selection> vSel{{5, 5, 10, 10}, {30, 70, 100, 100}, {48, 30, 60, 150}};
+        CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0, RelationKind::Line);
+        power.f_keep_expenditure_relation(QStringLiteral("no line"));
+        QSignalSpy done(&power, &CPowerDlg::powerDone);
+        power.show();
+        auto* pRelation = f_find_control<QComboBox>(&power, QStringLiteral("PowerRelation"));
+        QVERIFY(!pRelation->isEnabled());
+        QCOMPARE(pRelation->currentText(), QStringLiteral("Expenditure (published GARP)"));
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        QVERIFY2(power.f_result_text().contains(QStringLiteral("relation: Expenditure (published GARP)")),
+                 qPrintable(power.f_result_text()));
+        done.clear();
+        QTest::mouseClick(f_find_control<QPushButton>(&power, QStringLiteral("PowerRun")), Qt::LeftButton);
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        QVERIFY2(power.f_result_text().contains(QStringLiteral("relation: Expenditure (published GARP)")),
+                 qPrintable(power.f_result_text()));
+    }
+
     // A user beyond the memory budget is named before anything is drawn, as Analyze names it;
     // one that finds no memory while drawing says "Out of memory." instead of ending the program.
     void memoryBeyondTheBudgetOrTheSystemIsSaid()
