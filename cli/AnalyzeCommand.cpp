@@ -553,7 +553,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
     analyze->add_option("--details", options.sDetailsDir, "Write each user's details text into this folder")
         ->check(kFileName)
         ->option_text("DIR");
-    f_add_jobs_option(*analyze, options.iJobs, "as many cores as the study's size pays for");
+    f_add_jobs_option(*analyze, options.iJobs, "as many cores as the study's work pays for");
     analyze
         ->add_option("--max-memory", options.dMaxMemoryGb,
                      "Memory one run may take, in GB (default: 4, or half the machine's where that is less); a user "

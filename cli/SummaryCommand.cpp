@@ -198,7 +198,7 @@ CommandRun f_add_summary_command(CLI::App& app)
                      "Write the table here instead of standard output (-); a name ending in .xlsx writes a workbook")
         ->check(kFileName)
         ->option_text("FILE");
-    command->add_option("--jobs,-j", options.sJobs, "Threads (default: as many cores as the study's size pays for)")
+    command->add_option("--jobs,-j", options.sJobs, "Threads (default: as many cores as the study's work pays for)")
         ->check(f_rule_check("jobs", ""))
         ->option_text("N");
     command->add_option("--max-memory", options.sMaxMemory, "Memory one run may take, in GB, as analyze takes it")
