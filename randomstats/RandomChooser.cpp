@@ -218,7 +218,8 @@ void RandomChooser::f_choice_cdf_and_sum(double dHi, double dLo, double dRatio, 
 
 std::optional<size_t> RandomChooser::f_fast_choice(double dHi, double dLo, double dRatio, double u)
 {
-    if (!(dHi > 0.0)) {
+    // Beyond kFastGridMost points the margin's bound does not hold, and the grid is not built.
+    if (!(dHi > 0.0) || dHi > 0.2 * static_cast<double>(kFastGridMost)) {
         return std::nullopt;
     }
     // The grid's points (the running sum the exact path makes) and their powers x^rho depend on
