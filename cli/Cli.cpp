@@ -23,6 +23,7 @@ constexpr CommandRun (*kCommands[])(CLI::App&) = {
     f_add_compare_command,
     f_add_merge_command,
     f_add_summary_command,
+    f_add_utility_command,
 };
 
 // The tool itself; f_run_cli gives it an err that escapes control bytes.
@@ -39,7 +40,8 @@ int f_run_commands(const std::vector<std::string>& args, CliStreams streams)
                            "  varnexa-cli random-stats --seed 1 --rounds 1000\n"
                            "  varnexa-cli power --draws 10000 --format tidy -o power.csv data.txt\n"
                            "  varnexa-cli compare --draws 10000 --format tidy treatment1.txt treatment2.txt\n"
-                           "  varnexa-cli merge -o results.csv shard-*.csv\n\n")
+                           "  varnexa-cli merge -o results.csv shard-*.csv\n"
+                           "  varnexa-cli utility --drop-v --at 40,30 data.txt\n\n")
                + kExitStatus);
     std::vector<CommandRun> vRuns;
     for (const auto fnAdd : kCommands) {

@@ -2,6 +2,8 @@
 
 #include "core/FileSave.h"
 #include "core/OptionRules.h"
+#include "core/ResultsWorkbook.h"
+#include "core/StataWriter.h"
 
 #include <CLI/CLI.hpp>
 
@@ -151,6 +153,27 @@ int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStr
         return CLI_OUTPUT_ERROR;
     }
     return CLI_OK;
+}
+
+int f_write_cell_table(const CellTable& table, std::string_view sFormat, const std::string& sOutput,
+                       CliStreams& streams)
+{
+    if (sFormat.empty()) {
+        sFormat = f_format_by_name(sOutput);
+    }
+    std::string sBytes;
+    const std::string sTarget = sOutput.empty() || sOutput == "-" ? "-" : sOutput;
+    if (sFormat == "dta" || sFormat == "xlsx") {
+        const SaveOutcome outcome = sFormat == "dta" ? f_table_stata_bytes(table, sTarget, sBytes)
+                                                     : f_table_workbook_bytes(table, sTarget, sBytes);
+        if (!outcome.bOk) {
+            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
+            return CLI_OUTPUT_ERROR;
+        }
+    } else {
+        sBytes = f_cell_table_text(table);
+    }
+    return f_write_output(sOutput, sBytes, streams);
 }
 
 MemoryBudget f_cli_budget(double dMaxMemoryGb)

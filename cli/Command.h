@@ -5,6 +5,7 @@
 
 #include "analyzer/MemoryBudget.h"
 #include "cli/Cli.h"
+#include "core/CellTable.h"
 #include "load/InputLoading.h"
 
 #include <functional>
@@ -31,6 +32,7 @@ CommandRun f_add_baseline_command(CLI::App& app);
 CommandRun f_add_compare_command(CLI::App& app);
 CommandRun f_add_merge_command(CLI::App& app);
 CommandRun f_add_summary_command(CLI::App& app);
+CommandRun f_add_utility_command(CLI::App& app);
 
 // The exit statuses, one meaning each for every command, as --help closes with them.
 extern const char* const kExitStatus;
@@ -65,6 +67,11 @@ std::string_view f_format_by_name(const std::string& sOutput);
 
 // Writes the results text or workbook bytes to -o or standard output; the exit code.
 int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams);
+
+// Writes a command's table to -o or standard output as sFormat asks ("xlsx" a workbook, "dta" a
+// Stata file, else comma-separated text; empty: by the output's name); the exit code.
+int f_write_cell_table(const CellTable& table, std::string_view sFormat, const std::string& sOutput,
+                       CliStreams& streams);
 
 // The loading's messages in the tool's words on err ("varnexa-cli: note: ...", "varnexa-cli:
 // warning: ...", "varnexa-cli: ..." for an error); CLI_OK, or CLI_INPUT_ERROR when the load failed.

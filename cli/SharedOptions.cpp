@@ -16,4 +16,19 @@ CLI::Option* f_add_confidence_option(CLI::App& command, double& dConfidence)
         ->option_text("C=0");
 }
 
+void f_add_table_output_options(CLI::App& command, std::string& sFormat, std::string& sOutput)
+{
+    command
+        .add_option("--format", sFormat,
+                    "tidy: comma-separated text (the default); xlsx: a workbook; dta: a Stata file (also by the "
+                    "output's extension)")
+        ->check(CLI::IsMember({"tidy", "xlsx", "dta"}))
+        ->option_text("tidy|xlsx|dta");
+    command
+        .add_option("--output,-o", sOutput,
+                    "Write the table here instead of standard output (-); a name ending in .xlsx writes a workbook")
+        ->check(kFileName)
+        ->option_text("FILE");
+}
+
 } // namespace varnexa

@@ -64,4 +64,8 @@ CLI::Option* f_add_jobs_option(CLI::App& command, unsigned& iJobs, const std::st
 // negative (core/OptionRules).
 CLI::Option* f_add_confidence_option(CLI::App& command, double& dConfidence);
 
+// --format tidy|xlsx|dta and --output, -o of a command that writes one table (f_write_cell_table):
+// comma-separated text by default, a workbook or a Stata file by name or by the output's extension.
+void f_add_table_output_options(CLI::App& command, std::string& sFormat, std::string& sOutput);
+
 } // namespace varnexa

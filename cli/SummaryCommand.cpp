@@ -146,23 +146,7 @@ int f_run_summary(const CLI::App& command, const SummaryOptions& options, CliStr
         streams.err << "varnexa-cli: " << summary.sError << "\n";
         return CLI_INPUT_ERROR;
     }
-    const std::string_view sFormat = options.sFormat.empty() ? f_format_by_name(options.sOutput) : options.sFormat;
-    std::string sBytes;
-    const std::string sTarget = options.sOutput.empty() || options.sOutput == "-" ? "-" : options.sOutput;
-    if (sFormat == "dta") {
-        if (const SaveOutcome outcome = f_table_stata_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
-            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
-            return CLI_OUTPUT_ERROR;
-        }
-    } else if (sFormat == "xlsx") {
-        if (const SaveOutcome outcome = f_table_workbook_bytes(summary.table, sTarget, sBytes); !outcome.bOk) {
-            streams.err << "varnexa-cli: " << outcome.sMessage << "\n";
-            return CLI_OUTPUT_ERROR;
-        }
-    } else {
-        sBytes = f_cell_table_text(summary.table);
-    }
-    return f_write_output(options.sOutput, sBytes, streams);
+    return f_write_cell_table(summary.table, options.sFormat, options.sOutput, streams);
 }
 
 } // namespace
@@ -187,17 +171,7 @@ CommandRun f_add_summary_command(CLI::App& app)
         ->option_text("LIST");
     command->add_option("--by", options.sBy, "Group a tidy table's rows by this column (default: source, or the file)")
         ->option_text("COLUMN");
-    command
-        ->add_option("--format", options.sFormat,
-                     "tidy: comma-separated text (the default); xlsx: a workbook; dta: a Stata file (also by the "
-                     "output's extension)")
-        ->check(CLI::IsMember({"tidy", "xlsx", "dta"}))
-        ->option_text("tidy|xlsx|dta");
-    command
-        ->add_option("--output,-o", options.sOutput,
-                     "Write the table here instead of standard output (-); a name ending in .xlsx writes a workbook")
-        ->check(kFileName)
-        ->option_text("FILE");
+    f_add_table_output_options(*command, options.sFormat, options.sOutput);
     command->add_option("--jobs,-j", options.sJobs, "Threads (default: as many cores as the study's work pays for)")
         ->check(f_rule_check("jobs", ""))
         ->option_text("N");

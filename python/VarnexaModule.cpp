@@ -1003,6 +1003,8 @@ std::string f_module_path()
 
 } // namespace
 
+void f_add_utility_bindings(py::module_& m); // python/UtilityBindings.cpp
+
 } // namespace varnexa
 
 PYBIND11_MODULE(_varnexa, m)
@@ -1055,4 +1057,5 @@ PYBIND11_MODULE(_varnexa, m)
         py::arg("draws"), py::arg("mu"), py::arg("epsilon"), py::arg("mode"), py::arg("confidence"), py::arg("seed"),
         py::arg("jobs"), py::arg("max_memory"), py::arg("progress"), py::arg("relation") = py::none(), py::arg("efficiency") = py::none(),
         py::arg("replace") = py::none());
+    f_add_utility_bindings(m);
 }

@@ -24,7 +24,8 @@ ROOT = os.path.join(HERE, "engine") if os.path.isdir(os.path.join(HERE, "engine"
 # What the engine's CMake configuration reads, without the tests, the desktop program and the fuzzers;
 # scripts/r-check.sh copies the same for the R package.
 ENGINE = ["CMakeLists.txt", "LICENSE", "CHANGELOG.md", "cmake", "core", "workbook", "analyzer", "run", "recover",
-          "randomstats", "power", "cli", "bench", "res", "python/CMakeLists.txt", "python/VarnexaModule.cpp"]
+          "randomstats", "power", "cli", "bench", "res", "python/CMakeLists.txt", "python/VarnexaModule.cpp",
+          "python/UtilityBindings.cpp"]
 
 
 class CMakeExtension(Extension):

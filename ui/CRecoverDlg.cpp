@@ -106,7 +106,8 @@ CRecoverDlg::CRecoverDlg(CPlatform& platform,
     , fields(this)
 {
     setObjectName(VARNEXA_OBJECT_NAME(IDD_RECOVER));
-    setWindowTitle(QStringLiteral("Recover"));
+    sTitle = QStringLiteral("Recover");
+    setWindowTitle(sTitle);
     f_create_controls(platform, vSel, iMode, dConfidence);
 
     fields.f_check(pShowSelections, &bShowSelections);
@@ -126,7 +127,8 @@ CRecoverDlg::~CRecoverDlg() = default;
 
 void CRecoverDlg::f_set_user(const QString& sUser)
 {
-    setWindowTitle(QStringLiteral("Recover: user %1").arg(sUser));
+    sTitle = QStringLiteral("Recover: user %1").arg(sUser);
+    setWindowTitle(sTitle);
     pPlot->f_set_user(sUser);
 }
 
@@ -171,6 +173,10 @@ void CRecoverDlg::f_create_controls(CPlatform& platform,
     connect(pRwBorders, &QCheckBox::clicked, this, &CRecoverDlg::f_on_rw_borders);
     pRpFrontier = f_check_box(VARNEXA_OBJECT_NAME(IDC_RP_FRONTIER), QStringLiteral("RP Frontier"));
     connect(pRpFrontier, &QCheckBox::clicked, this, &CRecoverDlg::f_on_rp_frontier);
+    pCurve = f_check_box(VARNEXA_OBJECT_NAME(IDC_INDIFFERENCE_CURVE), QStringLiteral("Indifference curve"));
+    pCurve->setToolTip(QStringLiteral("The recovered utility's indifference curve through the test bundle (Afriat's "
+                                      "numbers under GARP in the expenditure relation)"));
+    connect(pCurve, &QCheckBox::clicked, this, &CRecoverDlg::f_on_indifference_curve);
     QPushButton* pClear = f_button(VARNEXA_OBJECT_NAME(IDC_CLEAR), QStringLiteral("Clear"));
     connect(pClear, &QPushButton::clicked, this, &CRecoverDlg::f_on_clear);
 
@@ -207,6 +213,7 @@ void CRecoverDlg::f_create_controls(CPlatform& platform,
     pColumn->addWidget(pShowSelections, 0, Qt::AlignLeft);
     pColumn->addWidget(pRwBorders, 0, Qt::AlignLeft);
     pColumn->addWidget(pRpFrontier, 0, Qt::AlignLeft);
+    pColumn->addWidget(pCurve, 0, Qt::AlignLeft);
     auto* pBundle = new QGridLayout;
     pBundle->addWidget(f_label(QStringLiteral("Hold:")), 0, 0);
     pBundle->addWidget(pHold, 0, 1);
@@ -240,8 +247,8 @@ void CRecoverDlg::f_create_controls(CPlatform& platform,
     setSizeGripEnabled(true);
     f_fit_to_screen(this, units.f_size(581, 434));
 
-    QWidget* vOrder[] = {pPlot,      pShowSelections, pHold,    pPass,    pRecover, pRwBorders, pRpFrontier,
-                         pClear,     pSetsList,       pMaxHold, pMaxPass, pAdd,     pDelete,    pDeleteAll};
+    QWidget* vOrder[] = {pPlot,  pShowSelections, pHold,    pPass,    pRecover, pRwBorders, pRpFrontier, pCurve,
+                         pClear, pSetsList,       pMaxHold, pMaxPass, pAdd,     pDelete,    pDeleteAll};
     for (size_t k = 0; k + 1 < std::size(vOrder); ++k) {
         setTabOrder(vOrder[k], vOrder[k + 1]);
     }
@@ -272,6 +279,13 @@ void CRecoverDlg::f_on_rp_frontier()
     if (fields.f_update_data(true)) {
         pPlot->f_set_rp_frontier(bRpFrontier);
     }
+}
+
+void CRecoverDlg::f_on_indifference_curve()
+{
+    pPlot->f_set_indifference_curve(pCurve->isChecked());
+    const QString sNote = pPlot->f_curve_note();
+    setWindowTitle(sNote.isEmpty() ? sTitle : sTitle + QStringLiteral(" (") + sNote + QStringLiteral(")"));
 }
 
 void CRecoverDlg::f_on_recover()

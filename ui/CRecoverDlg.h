@@ -62,6 +62,8 @@ public slots:
     void f_on_show_selections();
     void f_on_rw_borders();
     void f_on_rp_frontier();
+    // Not a field of the exchange: the curve follows the box, whatever the fields hold.
+    void f_on_indifference_curve();
     void f_on_recover();
     void f_on_clear();
     void f_on_add_set();
@@ -100,6 +102,8 @@ private:
     QCheckBox* pShowSelections = nullptr;
     QCheckBox* pRwBorders = nullptr;
     QCheckBox* pRpFrontier = nullptr;
+    QCheckBox* pCurve = nullptr;
+    QString sTitle; // the window's title without the curve's note
     QLineEdit* pHold = nullptr;
     QLineEdit* pPass = nullptr;
     QLineEdit* pMaxHold = nullptr;

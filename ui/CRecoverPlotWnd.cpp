@@ -407,6 +407,7 @@ void CRecoverPlotWnd::f_draw_marks(QPainter& painter, QSize imageSize, const Plo
             }
         }
     }
+    f_draw_curve(painter, plot, s);
     const auto [x, y] = model.f_get_test_point();
     if (x >= PLOT_MIN && x <= PLOT_MAX) {
         if (const auto box = f_circle_box(plot, x, y, 6, imageSize)) {
@@ -721,7 +722,9 @@ QString CRecoverPlotWnd::f_figure_title() const
                               .toUpper();
     const QString sConfidence = QString::fromStdString(f_format_g(model.f_get_confidence()));
     const QString sWho = sUser.isEmpty() ? QString() : QStringLiteral("User %1, ").arg(sUser);
-    return QStringLiteral("%1%2, confidence %3").arg(sWho, sMode, sConfidence);
+    const QString sCurve = f_curve_note();
+    return QStringLiteral("%1%2, confidence %3").arg(sWho, sMode, sConfidence)
+           + (sCurve.isEmpty() ? QString() : QStringLiteral(", ") + sCurve);
 }
 
 void CRecoverPlotWnd::f_set_user(const QString& sUserId)

@@ -4,6 +4,7 @@
 // painting copies it and adds the highlighted budget line (and the keyboard cross-hair) on top.
 #pragma once
 
+#include "recover/AfriatUtility.h"
 #include "recover/RecoveryModel.h"
 
 #include <QImage>
@@ -85,6 +86,16 @@ public:
     bool f_show_selections() const { return bShowSelections; }
     bool f_rw_borders() const { return bRwBorders; }
     bool f_rp_frontier() const { return bRpFrontier; }
+    // The indifference curve of the recovered utility through the test bundle, drawn beside the
+    // areas (CRecoverPlotCurve.cpp); Afriat's numbers are worked out the first time it is on.
+    void f_set_indifference_curve(bool bShow);
+    bool f_indifference_curve() const { return bCurve; }
+    // The curve's corners in value coordinates as drawn now: none when off, without a test
+    // bundle, or when the user has no numbers.
+    std::vector<ValuePoint> f_curve_points() const;
+    // What the title says of the curve: empty when off; else "indifference curve", with the
+    // choices of exact V left out for a user that fails GARP, or why there is none.
+    QString f_curve_note() const;
 
     // The bundle under a client pixel becomes the test bundle (when it lies in the square); then
     // WM_RECOVER_PICKED is posted to the parent, whether or not the point was taken.
@@ -148,6 +159,7 @@ private:
     QPoint f_key_position() const;
     void f_move_by_key(int dx, int dy);
     void f_show_context_menu(const QPoint& pos);
+    void f_draw_curve(QPainter& painter, const PlotRect& plot, double dScale) const;
 
     CPlatform& platform;
     RecoveryModel model;
@@ -158,6 +170,8 @@ private:
     bool bShowSelections = true;
     bool bRwBorders = false;
     bool bRpFrontier = false;
+    bool bCurve = false;
+    std::optional<AfriatOutcome> curveUtility; // once the curve was first on
     QImage image; // null until the first f_render
     QString sUser;
     // The sets' limits, sorted, when the plot was last saved: a set deleted and another added

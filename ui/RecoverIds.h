@@ -24,6 +24,7 @@ inline constexpr int IDC_MAX_PASS = 1026;
 inline constexpr int IDC_ADD_SET = 1027;
 inline constexpr int IDC_DELETE_SET = 1028;
 inline constexpr int IDC_DELETE_ALL_SETS = 1029;
+inline constexpr int IDC_INDIFFERENCE_CURVE = 1041;
 
 // The plot's context menu entry "Save Plot...".
 inline constexpr int IDM_SAVE_PLOT = 32771;

@@ -25,7 +25,7 @@ import pandas as pd
 from . import _varnexa
 
 __all__ = ["analyze", "summary", "read", "details", "recover", "random_stats", "RandomStats", "power", "baseline",
-           "compare", "from_prices", "COLUMNS", "MODES"]
+           "compare", "from_prices", "utility", "COLUMNS", "MODES"]
 
 #: The five columns of the choice data, in order: user id, hold, pass, max hold, max pass.
 COLUMNS: Tuple[str, str, str, str, str] = ("user_id", "hold", "pass", "max_hold", "max_pass")
@@ -519,6 +519,38 @@ def recover(data: Data, user: Any, at: Any = None, sets: Any = None, mode: str =
     name = _modes(mode)[0] if mode != "all" else _bad_mode(mode)
     text = _varnexa.recover(table, _user_text(user), name, confidence, vSets, _pairs(at, "at"), max_memory)
     return json.loads(text)
+
+
+def utility(data: Data, user: Any = None, at: Optional[Sequence[float]] = None, drop_v: bool = False,
+            columns: Sequence[str] = COLUMNS) -> pd.DataFrame:
+    """Afriat's numbers and the recovered utility, as ``varnexa-cli utility`` gives them.
+
+    One row per choice of each user whose choices pass GARP in the expenditure relation: user_id,
+    choice (the user's row in load order, from 1), u and lambda, with which
+    u(x) = min_t u_t + lambda_t p_t.(x - x_t) rationalises the choices. The top of each user's
+    revealed order has u 0; lambda_t is at least 1 / p_t.x_t.
+    user: one user id only. at: a bundle, (hold, pass) for the five columns or the quantities of
+    the goods in order; adds the column u_at, the utility there. drop_v: for a user that fails,
+    drop exact V's choices first (the dropped choices have no row). The users without numbers are
+    named in a warning, as the tool names them on standard error.
+
+    References
+    ----------
+    - Afriat, S. N. (1967). The construction of utility functions from expenditure data.
+      International Economic Review 8(1), 67-77.
+    - Varian, H. R. (1982). The nonparametric approach to demand analysis. Econometrica 50(4), 945-973.
+    - Houtman, M. and Maks, J. A. H. (1985). Determining all maximal data subsets consistent with
+      revealed preference. Kwantitatieve Methoden 19, 89-104.
+    """
+    bundle = [] if at is None else [float(value) for value in at]
+    if not all(np.isfinite(value) for value in bundle):
+        raise ValueError("at: must be finite numbers")
+    table = _one_table(data, columns)
+    found, notes = _varnexa.utility(table, None if user is None else _user_text(user), bundle, bool(drop_v))
+    _warn(notes)
+    frame = pd.DataFrame(found)
+    frame["user_id"] = frame["user_id"].astype(object)
+    return frame
 
 
 class RandomStats(NamedTuple):

@@ -69,6 +69,14 @@ def recover(
     max_memory: Optional[float] = ...,
 ) -> Dict[str, Any]: ...
 
+def utility(
+    data: Data,
+    user: Any = ...,
+    at: Optional[Sequence[float]] = ...,
+    drop_v: bool = ...,
+    columns: Sequence[str] = ...,
+) -> pd.DataFrame: ...
+
 class RandomStats(NamedTuple):
     averages: pd.DataFrame
     histograms: pd.DataFrame

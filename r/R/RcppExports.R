@@ -49,3 +49,7 @@
     invisible(.Call(`_varnexa_f_r_set_companion_folder`, sFolder))
 }
 
+.vx_utility <- function(data, user, at, bDropV) {
+    .Call(`_varnexa_f_r_utility`, data, user, at, bDropV)
+}
+

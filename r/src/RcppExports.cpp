@@ -206,6 +206,20 @@ BEGIN_RCPP
     return R_NilValue;
 END_RCPP
 }
+// f_r_utility
+Rcpp::List f_r_utility(Rcpp::List data, SEXP user, Rcpp::NumericVector at, bool bDropV);
+RcppExport SEXP _varnexa_f_r_utility(SEXP dataSEXP, SEXP userSEXP, SEXP atSEXP, SEXP bDropVSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type data(dataSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type user(userSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type at(atSEXP);
+    Rcpp::traits::input_parameter< bool >::type bDropV(bDropVSEXP);
+    rcpp_result_gen = Rcpp::wrap(f_r_utility(data, user, at, bDropV));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_varnexa_f_r_analyze", (DL_FUNC) &_varnexa_f_r_analyze, 8},
@@ -220,6 +234,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_varnexa_f_r_details", (DL_FUNC) &_varnexa_f_r_details, 6},
     {"_varnexa_f_r_recover", (DL_FUNC) &_varnexa_f_r_recover, 10},
     {"_varnexa_f_r_set_companion_folder", (DL_FUNC) &_varnexa_f_r_set_companion_folder, 1},
+    {"_varnexa_f_r_utility", (DL_FUNC) &_varnexa_f_r_utility, 4},
     {NULL, NULL, 0}
 };
 

@@ -1036,7 +1036,7 @@ TEST(CliHelp, ManualPageNamesEveryOption)
 {
     const std::string sPage = testing::f_read_file(VARNEXA_DATA_DIR "/../../../res/varnexa-cli.1");
     ASSERT_FALSE(sPage.empty());
-    for (const std::string sCommand : {"analyze", "recover", "random-stats", "power", "baseline", "compare", "merge"}) {
+    for (const std::string sCommand : {"analyze", "recover", "random-stats", "power", "baseline", "compare", "merge", "utility"}) {
         EXPECT_NE(sPage.find(".SS " + sCommand), std::string::npos) << sCommand;
         const std::string sHelp = f_run({sCommand, "--help"}).sOut;
         for (size_t at = sHelp.find("--"); at != std::string::npos; at = sHelp.find("--", at + 2)) {

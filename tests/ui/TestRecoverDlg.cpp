@@ -2,6 +2,7 @@
 // the pixels of the off-screen image, clicks and keys on the plot, the field exchange, the sets
 // list and saving the plot.
 #include "core/NumberText.h"
+#include "recover/IndifferenceCurve.h"
 #include "recover/RecoveryModel.h"
 #include "ui/CMainApp.h"
 #include "ui/CPlatform.h"
@@ -715,6 +716,71 @@ private slots:
         const qint64 iThird = pPlot->f_image().cacheKey();
         pPlot->f_set_rp_frontier(true);
         QCOMPARE(pPlot->f_image().cacheKey(), iThird);
+    }
+
+    // The option draws the recovered utility's level set through the test bundle over the areas,
+    // follows the next bundle, and the titles say when exact V's choices were dropped for it.
+    void indifferenceCurveDrawsThroughTheTestBundle_data()
+    {
+        QTest::addColumn<bool>("bCycle");
+        QTest::addColumn<QString>("sNote");
+        const AfriatOutcome dropped = f_plot_utility(vCycle);
+        QCOMPARE(dropped.vDropped.size(), size_t{1});
+        QTest::newRow("FailingUserDropsExactV")
+            << true << QStringLiteral("indifference curve without exact V's choice %1").arg(dropped.vDropped[0] + 1);
+        QTest::newRow("PassingUser") << false << QStringLiteral("indifference curve");
+    }
+
+    void indifferenceCurveDrawsThroughTheTestBundle()
+    {
+        QFETCH(bool, bCycle);
+        QFETCH(QString, sNote);
+        f_open(bCycle ? vCycle : vOne);
+        pDlg->f_set_user(QStringLiteral("7"));
+        CRecoverPlotWnd* pPlot = f_plot();
+        const PlotRect plot = pPlot->f_plot_rect();
+        const auto f_curve_pixels = [&] {
+            const QImage image = pPlot->f_image().convertToFormat(QImage::Format_RGB32);
+            int iCount = 0;
+            for (int y = plot.top; y <= plot.bottom; ++y) {
+                for (int x = plot.left; x <= plot.right; ++x) {
+                    // The curve's blue, antialiased: nothing else in the plot has colour.
+                    const QRgb rgb = f_rgb(image, x, y);
+                    iCount += qBlue(rgb) > 150 && qRed(rgb) < 100;
+                }
+            }
+            return iCount;
+        };
+        QTest::mouseClick(pPlot, Qt::LeftButton, {}, QPoint(plot.left + 5 * 40, plot.bottom - 5 * 40));
+        QCOMPARE(pPlot->f_model().f_get_test_point(), (ValuePoint{40.0, 40.0}));
+        QCOMPARE(f_curve_pixels(), 0);
+        QVERIFY(pPlot->f_curve_points().empty());
+
+        f_click(VARNEXA_OBJECT_NAME(IDC_INDIFFERENCE_CURVE));
+        QVERIFY(pPlot->f_indifference_curve());
+        const std::vector<ValuePoint> vCurve = pPlot->f_curve_points();
+        QVERIFY(vCurve.size() >= 2);
+        QVERIFY(f_curve_pixels() > 100);
+        // The bundle itself lies on its curve: a corner at its pass or a segment across it.
+        bool bThrough = false;
+        for (size_t k = 0; k + 1 < vCurve.size(); ++k) {
+            const auto [x0, y0] = vCurve[k];
+            const auto [x1, y1] = vCurve[k + 1];
+            if (x0 <= 40.0 && 40.0 <= x1) {
+                bThrough = std::abs(y0 + (y1 - y0) * (40.0 - x0) / (x1 - x0) - 40.0) < 1e-9;
+            }
+        }
+        QVERIFY(bThrough);
+        QCOMPARE(pPlot->f_figure_title(), QStringLiteral("User 7, GARP, confidence 0, ") + sNote);
+        QCOMPARE(pDlg->windowTitle(), QStringLiteral("Recover: user 7 (%1)").arg(sNote));
+
+        // The next bundle has its own curve; off, the curve and the note go.
+        QTest::mouseClick(pPlot, Qt::LeftButton, {}, QPoint(plot.left + 5 * 70, plot.bottom - 5 * 60));
+        QVERIFY(pPlot->f_curve_points() != vCurve);
+        f_click(VARNEXA_OBJECT_NAME(IDC_INDIFFERENCE_CURVE));
+        QVERIFY(pPlot->f_curve_points().empty());
+        QCOMPARE(f_curve_pixels(), 0);
+        QCOMPARE(pDlg->windowTitle(), QStringLiteral("Recover: user 7"));
     }
 
     void deletesTheSelectedRowsSets()
