@@ -40,13 +40,13 @@ void BM_Power(benchmark::State& state)
 {
     const UserTable& table = f_treatment("dictator");
     PowerParams params;
-    params.iDraws = static_cast<uint64_t>(state.range(0));
-    params.iSeed = 1;
+    params.draws = static_cast<uint64_t>(state.range(0));
+    params.seed = 1;
     for (auto _ : state) {
         const auto v = f_power_run(table, params, static_cast<unsigned>(state.range(1)), {});
         benchmark::DoNotOptimize(v.data());
     }
-    const double dSets = static_cast<double>(table.f_user_count() * params.iDraws);
+    const double dSets = static_cast<double>(table.f_user_count() * params.draws);
     state.counters["sets/s"] =
         benchmark::Counter(dSets * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -248,7 +248,7 @@ RunRows f_run_table(const UserTable& table, AnalyzerMode iMode, const Options& o
     const ScopedErrorHook hook([&streams](std::string_view s) { streams.err << s << "\n"; });
     // Details texts cost time for tangled users: they are made only when they are written.
     AnalyzeRun(table, iMode, options.dConfidence, analyzer, sink, std::stop_token{},
-               AnalyzeOptions{.iJobs = f_run_threads(options.iJobs, table),
+               AnalyzeOptions{.iJobs = f_run_threads(options.iJobs, table, options.extras),
                               .bDetails = !sDetailsDir.empty(),
                               .pWriter = &sink,
                               .iDirectBytes = kDetailsDirectBytes,
@@ -599,7 +599,7 @@ CommandRun f_add_analyze_command(CLI::App& app)
     analyze->add_option("--details", options.sDetailsDir, "Write each user's details text into this folder")
         ->check(kFileName)
         ->option_text("DIR");
-    f_add_jobs_option(*analyze, options.iJobs, "as many cores as the study's size pays for");
+    f_add_jobs_option(*analyze, options.iJobs, "as many cores as the study's work pays for");
     analyze
         ->add_option("--max-memory", options.dMaxMemoryGb,
                      "Memory one run may take, in GB (default: 4, or half the machine's where that is less); a user "

@@ -50,16 +50,16 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     if (shard && f_power_xlsx(options.common)) {
         return f_usage_error(command, streams, "--shard: needs --format tidy (merge joins text)");
     }
-    params.dMu = options.mu.value_or(0.0);
-    params.iDraws = options.iDraws;
-    params.iSeed = options.common.iSeed;
-    params.dConfidence = options.common.dConfidence;
-    params.bExactV = options.sMeasures == "v";
-    params.vModes.clear();
+    params.mu = options.mu.value_or(0.0);
+    params.draws = options.iDraws;
+    params.seed = options.common.iSeed;
+    params.confidence = options.common.dConfidence;
+    params.exactV = options.sMeasures == "v";
+    params.modes.clear();
     if (options.common.sMode == "all") {
-        params.vModes = {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp};
+        params.modes = {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp};
     } else {
-        params.vModes = {f_mode_from_name(options.common.sMode).value_or(AnalyzerMode::Garp)};
+        params.modes = {f_mode_from_name(options.common.sMode).value_or(AnalyzerMode::Garp)};
     }
 
     std::vector<LoadedFile> vLoaded;
@@ -74,7 +74,7 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
         iCode != CLI_OK) {
         return iCode;
     }
-    params.dEfficiency = options.common.relation.dEfficiency;
+    params.efficiency = options.common.relation.dEfficiency;
     const std::string sRelation = f_power_relation_word(options.common, params.relation);
     std::string sTrailer;
     std::string sInput;
@@ -82,12 +82,12 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
         // The draws and the input decide the numbers: shards of other draws must not merge.
         sInput =
             f_power_run_fingerprint(table,
-                                    "power seed=" + f_format_int(static_cast<long long>(params.iSeed)) + " draws="
-                                        + f_format_int(static_cast<long long>(params.iDraws)) + " kind=" + options.sKind
-                                        + " mu=" + f_format_shortest(params.dMu) + " measures=" + options.sMeasures
+                                    "power seed=" + f_format_int(static_cast<long long>(params.seed)) + " draws="
+                                        + f_format_int(static_cast<long long>(params.draws)) + " kind=" + options.sKind
+                                        + " mu=" + f_format_shortest(params.mu) + " measures=" + options.sMeasures
                                         + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
                                         + (sRelation.empty() ? std::string()
-                                                             : " efficiency=" + f_format_shortest(params.dEfficiency)));
+                                                             : " efficiency=" + f_format_shortest(params.efficiency)));
         table = f_shard_of(table, shard->first, shard->second);
     }
     params.budget = f_cli_budget(options.common.dMaxMemoryGb);
@@ -100,10 +100,10 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
         vResults = f_power_run(table, params, f_power_jobs(options.common), {}, bar.f_callback());
     }
     if (shard) {
-        sTrailer = f_power_shard_line(shard->first, shard->second, options.common.sMode, params.dConfidence, "power",
+        sTrailer = f_power_shard_line(shard->first, shard->second, options.common.sMode, params.confidence, "power",
                                       vResults.size(), sInput, sRelation);
     }
-    return f_write_power_table(f_power_table(vResults, params.bExactV), sTrailer, options.common, streams);
+    return f_write_power_table(f_power_table(vResults, params.exactV), sTrailer, options.common, streams);
 }
 
 } // namespace

@@ -170,7 +170,7 @@ CommandRun f_add_summary_command(CLI::App& app)
     command->add_option("--by", options.sBy, "Group a tidy table's rows by this column (default: source, or the file)")
         ->option_text("COLUMN");
     f_add_table_output_options(*command, options.sFormat, options.sOutput);
-    command->add_option("--jobs,-j", options.sJobs, "Threads (default: as many cores as the study's size pays for)")
+    command->add_option("--jobs,-j", options.sJobs, "Threads (default: as many cores as the study's work pays for)")
         ->check(f_rule_check("jobs", ""))
         ->option_text("N");
     command->add_option("--max-memory", options.sMaxMemory, "Memory one run may take, in GB, as analyze takes it")

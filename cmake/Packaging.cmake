@@ -52,6 +52,13 @@ endif()
 install(FILES ${PROJECT_BINARY_DIR}/package/copyright ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz
               ${PROJECT_BINARY_DIR}/package/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnexa)
+# The documentation site, when it has been built (mkdocs build writes it into build/site of the
+# sources; scripts/docs-check.sh does so): Help > Documentation opens its start page from there.
+set(VARNEXA_DOCS_SITE ${PROJECT_SOURCE_DIR}/build/site
+    CACHE PATH "The built documentation site, installed under share/doc/varnexa/html when it exists")
+# The sitemap is for search engines, and its gzip carries a time stamp a package must not.
+install(DIRECTORY ${VARNEXA_DOCS_SITE}/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnexa/html OPTIONAL
+        PATTERN "sitemap.xml*" EXCLUDE)
 
 set(CPACK_PACKAGE_NAME varnexa)
 set(CPACK_PACKAGE_VENDOR "The Varnexa developers")

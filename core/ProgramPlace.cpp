@@ -81,19 +81,19 @@ std::string f_find_companion(const std::string& sName, std::initializer_list<con
     return !sBuiltHere.empty() && ::access(sBuiltHere.c_str(), iAccess) == 0 ? sBuiltHere : std::string();
 }
 
-std::string f_installed_docs_index(const std::filesystem::path& self)
+std::string f_docs_index_place(const std::filesystem::path& self)
 {
     if (self.empty()) {
         return {};
     }
-    for (const char* pSite : {"../share/doc/varnexa/site/index.html", "../share/doc/varnexa/html/index.html"}) {
-        const std::filesystem::path index = (self.parent_path() / pSite).lexically_normal();
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(index, ec)) {
-            return index.string();
-        }
-    }
-    return {};
+    return (self.parent_path() / "../share/doc/varnexa/html/index.html").lexically_normal().string();
+}
+
+std::string f_installed_docs_index(const std::filesystem::path& self)
+{
+    std::string sIndex = f_docs_index_place(self);
+    std::error_code ec;
+    return !sIndex.empty() && std::filesystem::is_regular_file(sIndex, ec) ? sIndex : std::string();
 }
 
 } // namespace varnexa

@@ -1,4 +1,5 @@
-// Where a program finds the files that come with it: the reader process and the workbook writer.
+// Where a program finds the files that come with it: the reader process, the workbook writer and
+// the documentation site.
 #pragma once
 
 #include <filesystem>
@@ -30,10 +31,12 @@ void f_set_companion_folder(const std::filesystem::path& folder);
 std::string f_find_companion(const std::string& sName, std::initializer_list<const char*> vFolders,
                              const std::string& sBuildDir, const std::string& sBuilt, int iAccess);
 
-// The documentation site installed with the program beside self (bin/ next to
-// share/doc/varnexa/site/ or share/doc/varnexa/html/), as the path of its index.html; empty when
-// none is installed, and the window then opens kOnlineDocumentation.
+// The documentation site's start page as installed with the program beside self (bin/ next to
+// share/doc/varnexa/html/): where it is looked for, whether or not it is there; empty when self
+// is empty.
+std::string f_docs_index_place(const std::filesystem::path& self);
+
+// f_docs_index_place when that file is there; empty when the site is not installed.
 std::string f_installed_docs_index(const std::filesystem::path& self);
-inline constexpr const char* kOnlineDocumentation = "https://varnexa.github.io/";
 
 } // namespace varnexa

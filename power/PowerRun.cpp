@@ -47,14 +47,14 @@ namespace {
 Measures f_power_measures(const PowerParams& params)
 {
     const Measures measures {Measure::E, Measure::Ccei};
-    return params.bExactV ? measures.f_with(Measure::ExactV) : measures;
+    return params.exactV ? measures.f_with(Measure::ExactV) : measures;
 }
 
 // The bytes one examination of n choices takes at most under the mode of params that needs most.
 uint64_t f_power_need(size_t n, const PowerParams& params)
 {
     uint64_t iNeed = 0;
-    for (const AnalyzerMode iMode : params.vModes) {
+    for (const AnalyzerMode iMode : params.modes) {
         iNeed = std::max(iNeed, f_user_peak_bytes(n, 0, iMode, f_power_measures(params)));
     }
     return iNeed;
@@ -79,7 +79,7 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
     for (const auto& [userId, vSel] : table.f_users()) {
         vSubjects.emplace_back(&userId, &vSel);
     }
-    const size_t iModes = params.vModes.size();
+    const size_t iModes = params.modes.size();
     const Measures measures = f_power_measures(params);
     const size_t iSubjects = vSubjects.size();
     const size_t iUnits = iSubjects + iSubjects * kStreamsPerSubject;
@@ -101,12 +101,12 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
             for (size_t m = 0; m < iModes; ++m) {
                 const AnalysisResult own =
-                    analyzer.f_examine(*vSubjects[s].second, {params.vModes[m], params.dConfidence, measures, params.relation, params.dEfficiency}, st);
+                    analyzer.f_examine(*vSubjects[s].second, {params.modes[m], params.confidence, measures, params.relation, params.efficiency}, st);
                 PowerResult& result = vResults[s * iModes + m];
                 result.sUser = *vSubjects[s].first;
-                result.mode = params.vModes[m];
-                result.dConfidence = params.dConfidence;
-                result.iDraws = params.iDraws;
+                result.mode = params.modes[m];
+                result.dConfidence = params.confidence;
+                result.iDraws = params.draws;
                 result.bPass = own.measures.iViolations == 0;
                 result.dE = own.measures.dE;
                 result.dCcei = own.dCcei.value_or(1.0);
@@ -129,15 +129,15 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
             const size_t s = iUnit / kStreamsPerSubject;
             const uint64_t k = iUnit % kStreamsPerSubject;
             const std::vector<Selection>& vOwn = *vSubjects[s].second;
-            RandomGenerator generator(f_stream_seed(params.iSeed, *vSubjects[s].first, k));
+            RandomGenerator generator(f_stream_seed(params.seed, *vSubjects[s].first, k));
             std::vector<Selection> vSet;
-            const uint64_t iSets = f_stream_draws(params.iDraws, k, kStreamsPerSubject);
+            const uint64_t iSets = f_stream_draws(params.draws, k, kStreamsPerSubject);
             for (uint64_t d = 0; d < iSets && !st.stop_requested(); ++d) {
-                f_draw_choices(generator, vOwn, params.kind, params.dMu, vSet, params.replace);
+                f_draw_choices(generator, vOwn, params.kind, params.mu, vSet, params.replace);
                 for (size_t m = 0; m < iModes; ++m) {
                     const PowerResult& own = vResults[s * iModes + m];
                     const AnalysisResult r =
-                        analyzer.f_examine(vSet, {params.vModes[m], params.dConfidence, measures, params.relation, params.dEfficiency}, st);
+                        analyzer.f_examine(vSet, {params.modes[m], params.confidence, measures, params.relation, params.efficiency}, st);
                     StreamCounts& c = vCounts[iUnit * iModes + m];
                     c.iViolating += r.measures.iViolations > 0 ? 1 : 0;
                     c.iEAsGood += r.measures.dE >= own.dE ? 1 : 0;

@@ -21,16 +21,16 @@ namespace varnexa {
 
 struct PowerParams
 {
-    std::vector<AnalyzerMode> vModes {AnalyzerMode::Garp}; // one row per subject and mode, in this order
-    double dConfidence = 0.0;
+    std::vector<AnalyzerMode> modes {AnalyzerMode::Garp}; // one row per subject and mode, in this order
+    double confidence = 0.0;
     RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
-    double dEfficiency = 1.0;                    // e of the expenditure relation
-    uint64_t iDraws = 1000; // R: random sets per subject (at least 1)
+    double efficiency = 1.0;                     // e of the expenditure relation
+    uint64_t draws = 1000; // R: random sets per subject (at least 1)
     ChooserKind kind = ChooserKind::Uniform;
-    double dMu = 0.0; // the share of choices replaced under ChooserKind::Mix
+    double mu = 0.0; // the share of choices replaced under ChooserKind::Mix
     ChooserKind replace = ChooserKind::Uniform; // where a replacing draw comes from: Uniform or Undominated
-    bool bExactV = false; // p_v: exact V of every set
-    uint64_t iSeed = 0;
+    bool exactV = false; // p_v: exact V of every set
+    uint64_t seed = 0;
     // What the examinations under way may take together; a subject whose own would not fit is
     // refused by f_power_refusal before the run.
     MemoryBudget budget{};

@@ -104,7 +104,7 @@ py::dict f_power(const UserTable& table,
     PowerParams params;
     const RelationAsked asked = f_relation(relation, efficiency, table.f_goods() > 0);
     params.relation = asked.relation;
-    params.dEfficiency = asked.dEfficiency;
+    params.efficiency = asked.dEfficiency;
     const auto kind = f_chooser_kind_from_name(sKind);
     if (!kind) {
         throw py::value_error("kind: must be uniform, undominated or mix, not '" + sKind + "'");
@@ -120,20 +120,20 @@ py::dict f_power(const UserTable& table,
         throw py::value_error("replace: only with kind mix");
     }
     params.replace = f_replace(replace);
-    params.dMu = mu.is_none() ? 0.0 : f_decimal("mu", mu);
-    params.iDraws = f_count("draws", draws);
+    params.mu = mu.is_none() ? 0.0 : f_decimal("mu", mu);
+    params.draws = f_count("draws", draws);
     for (const std::string& sMeasure : vMeasures) {
         if (sMeasure != "v") {
             throw py::value_error("measures: unknown measure '" + sMeasure + "' (v only)");
         }
-        params.bExactV = true;
+        params.exactV = true;
     }
-    params.vModes.clear();
+    params.modes.clear();
     for (const std::string& sMode : vModeNames) {
-        params.vModes.push_back(f_mode(sMode));
+        params.modes.push_back(f_mode(sMode));
     }
-    params.dConfidence = f_decimal("confidence", confidence);
-    params.iSeed = f_count("seed", seed);
+    params.confidence = f_decimal("confidence", confidence);
+    params.seed = f_count("seed", seed);
     params.budget = f_budget(maxMemoryGb);
     if (const std::string sRefusal = f_power_refusal(table, params); !sRefusal.empty()) {
         f_raise_memory(sRefusal);
@@ -145,7 +145,7 @@ py::dict f_power(const UserTable& table,
             vResults = f_power_run(table, params, iThreads, stop, fnCount);
         },
         fnProgress);
-    return f_cell_columns(f_power_table(vResults, params.bExactV));
+    return f_cell_columns(f_power_table(vResults, params.exactV));
 }
 
 // The tool's baseline table over the table's budgets, every subject's in key order.

@@ -7,6 +7,7 @@
 #include "core/Selection.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct SelectionDraws
 // exp(lambda * U * (1/rho)) with U = (alpha * y^rho + (1 - alpha) * x^rho)^(1/rho) and
 // y = lo - x * lo/hi. Weights, Z and the cumulative list come from one pass over the grid; each
 // value equals the one that separate passes give.
+// A choice is first looked for with fast weights (f_fast_exp): it stands when the cumulative
+// values lie so far from the drawn u that exp's own weights would stop the walk at the same
+// point; otherwise, and wherever a check could fire, the exact weights decide. The choices are
+// therefore those of the exact weights, bit for bit.
 class RandomChooser
 {
 public:
@@ -83,9 +88,25 @@ private:
     // Z and the cumulative list of one line in one pass over the grid.
     void f_choice_cdf_and_sum(double dHi, double dLo, double dRatio, std::vector<double>& vCdf);
 
+    // The index of the grid point chosen at u, from the fast weights; nullopt when the exact
+    // weights must decide (too close a call, an argument near exp's limits, NaN, a failed check).
+    std::optional<size_t> f_fast_choice(double dHi, double dLo, double dRatio, double u);
+
     std::vector<double> vWeights; // scratch, kept between selections
     std::vector<double> vCdfScratch;
+    std::vector<double> vArgs;
+    // The grid's points below dPowXHi and x^rho at each, for rho = dPowXRho, before their
+    // checks; the first iPowXChecked pass them.
+    std::vector<double> vGridX;
+    std::vector<double> vPowX;
+    size_t iPowXChecked = 0;
+    double dPowXRho = 0.0;
+    double dPowXHi = 0.0;
 };
+
+// e^a within 1e-14 relatively for |a| <= 700, without a branch (so a loop of them vectorises);
+// not for other arguments.
+double f_fast_exp(double a);
 
 // pow and exp that raise MathError on overflow (a finite base and exponent whose result is too
 // large for a double) and on underflow (a nonzero true result below the smallest normal double;

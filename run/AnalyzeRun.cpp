@@ -11,6 +11,7 @@
 #include "core/WorkerGroup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,15 @@
 #include <vector>
 
 namespace varnexa {
+
+namespace {
+
+// The parallel run's batches: at least this many users each, unless their choices squared reach
+// kBatchWork first.
+constexpr size_t kBatchUsersLeast = 16;
+constexpr size_t kBatchWork = size_t{1} << 21;
+
+} // namespace
 
 namespace {
 
@@ -366,8 +376,7 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
     // A batch ends after this many users or this much work (choices squared): a few dozen
     // batches per thread spread the work evenly, each hand-over costs next to nothing beside
     // the batch, and one huge user does not hold up the ones behind it.
-    const size_t iBatchUsers = std::clamp<size_t>(n / (iThreads * 32), 16, 2048);
-    constexpr size_t kBatchWork = size_t{1} << 21;
+    const size_t iBatchUsers = std::clamp<size_t>(n / (iThreads * 32), kBatchUsersLeast, 2048);
     const size_t iWindow = 4 * iThreads; // batches in flight at most: memory stays bounded
 
     OrderedQueue<Batch> queue(iWindow);
@@ -444,26 +453,86 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
 
 } // namespace
 
-unsigned f_auto_jobs(const UserTable& table)
+namespace {
+
+// The choices a user's tangle is judged on: enough to meet a tangled user's crossings, few
+// enough that judging costs little beside the run.
+constexpr size_t kTangleChoices = 64;
+
+// Whether two of the user's first choices each lie strictly below the other's budget line (a
+// WARP violation). Such a user's E is searched over its sorted costs, each step a cycle test on
+// the relation, where a consistent user's needs one.
+bool f_is_tangled(const std::vector<Selection>& vSel)
+{
+    const size_t n = std::min(vSel.size(), kTangleChoices);
+    for (size_t i = 0; i < n; ++i) {
+        const Selection& a = vSel[i];
+        for (size_t j = i + 1; j < n; ++j) {
+            const Selection& b = vSel[j];
+            // Bundle x below line L when x.hold / L.maxHold + x.pass / L.maxPass < 1, without dividing.
+            const bool bABelowB = a.hold * b.maxPass + a.pass * b.maxHold < b.maxHold * b.maxPass;
+            const bool bBBelowA = b.hold * a.maxPass + b.pass * a.maxHold < a.maxHold * a.maxPass;
+            if (bABelowB && bBBelowA) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// How many times E's own work the asked measures add: each about once more, exact V (a search
+// over sets of choices) four times.
+double f_measures_factor(const ExtraMeasures& measures)
+{
+    double dFactor = 1.0;
+    for (const MeasureRow& row : kMeasureTable) {
+        if (measures.f_has(row.sName)) {
+            dFactor += row.sName == "v" ? 4.0 : 1.0;
+        }
+    }
+    return dFactor;
+}
+
+} // namespace
+
+unsigned f_auto_jobs(const UserTable& table, const ExtraRequest& extras)
 {
     constexpr double kPerUser = 100.0;   // the fixed cost of a user, in relation cells
     constexpr double kPerThread = 2.0e6; // cells that pay for starting one more thread
     const double dCores = f_usable_cores();
+    const double dFactor = f_measures_factor(extras.measures);
+    // Prices and quantities hold no budget lines to judge the tangle on.
+    const bool bLines = table.f_goods() == 0;
     double dWork = 0.0;
+    // The batches the parallel run deals them in, as it makes them at their smallest.
+    double dBatches = 0.0;
+    size_t iInBatch = 0;
+    size_t iBatchWork = 0;
     for (const auto& [userId, vSel] : table.f_users()) {
         const auto n = static_cast<double>(vSel.size());
-        dWork += n * n + kPerUser;
-        if (dWork >= dCores * kPerThread) {
+        // A tangled user's E takes about one cycle test per halving of its n^2 costs.
+        const double dTangle = bLines && n > 1 && f_is_tangled(vSel) ? 1.0 + std::log2(n * n) : 1.0;
+        dWork += n * n * dTangle * dFactor + kPerUser;
+        dBatches += iInBatch == 0 ? 1.0 : 0.0;
+        ++iInBatch;
+        iBatchWork += vSel.size() * vSel.size() + 1;
+        if (iInBatch >= kBatchUsersLeast || iBatchWork >= kBatchWork) {
+            iInBatch = 0;
+            iBatchWork = 0;
+        }
+        if (dWork >= dCores * kPerThread && dBatches >= 2.0 * dCores) {
             break; // every core is worth it already
         }
     }
-    return static_cast<unsigned>(std::clamp(dWork / kPerThread, 1.0, dCores));
+    // Two batches a thread at least: with fewer, the calling thread, which also reports the
+    // users in order, may sit on a later batch while the one the report waits for is done.
+    return static_cast<unsigned>(std::clamp(std::min(dWork / kPerThread, dBatches / 2.0), 1.0, dCores));
 }
 
-unsigned f_run_threads(unsigned iAsked, const UserTable& table)
+unsigned f_run_threads(unsigned iAsked, const UserTable& table, const ExtraRequest& extras)
 {
     const unsigned iCores = f_usable_cores();
-    const unsigned iWanted = iAsked ? iAsked : f_auto_jobs(table);
+    const unsigned iWanted = iAsked ? iAsked : f_auto_jobs(table, extras);
     const size_t iCap = std::min<size_t>(std::max<size_t>(table.f_user_count(), 1), size_t{4} * iCores);
     return static_cast<unsigned>(std::clamp<size_t>(iWanted, 1, iCap));
 }

@@ -120,14 +120,18 @@ public:
 };
 
 // The threads a run of this table pays for, at most the cores: a user's relation grows with the
-// square of its choices and every user has a fixed cost besides, and a thread is worth starting
-// only for a share of work well above its own cost, so a study of a few hundred users runs on one.
-unsigned f_auto_jobs(const UserTable& table);
+// square of its choices, a tangled user's (two of its first 64 choices each strictly below the
+// other's line) about log2(n^2) + 1 times more, each measure asked beyond E adds as much again
+// (exact V four times), and every user has a fixed cost besides; a thread is worth starting only
+// for a share of work well above its own cost, so a study of a few hundred consistent users runs
+// on one. Never more than half the batches the run deals the users in (16 users each, fewer when
+// their choices squared reach 2^21). Users are weighed in key order until every core is paid for.
+unsigned f_auto_jobs(const UserTable& table, const ExtraRequest& extras = {});
 
-// Threads for a run of iAsked (0: as many as the study's size pays for, f_auto_jobs): never more
+// Threads for a run of iAsked (0: as many as the study's work pays for, f_auto_jobs): never more
 // than there are users, nor more than a few per core, since a huge count would only exhaust the
 // system's threads.
-unsigned f_run_threads(unsigned iAsked, const UserTable& table);
+unsigned f_run_threads(unsigned iAsked, const UserTable& table, const ExtraRequest& extras = {});
 
 // Examines every user of the table in key order. With iJobs above 1 the users are handed in
 // batches to that many threads (the calling one among them), each with its own Analyzer, and

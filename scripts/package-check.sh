@@ -24,6 +24,11 @@ for f in "$root/usr/bin/varnexa" "$cli" "$root/usr/libexec/varnexa/varnexa-workb
          "$root/usr/share/icons/hicolor/scalable/apps/varnexa.svg" "$root/usr/share/doc/varnexa/copyright"; do
     test -e "$f" || { echo "missing from the package: ${f#"$root"}" >&2; exit 1; }
 done
+# The documentation site goes with the package once it has been built.
+site=$(cmake -L -N "$build" 2>/dev/null | sed -n 's/^VARNEXA_DOCS_SITE:PATH=//p')
+if [ -n "$site" ] && [ -e "$site/index.html" ]; then
+    test -e "$root/usr/share/doc/varnexa/html/index.html" || { echo "missing from the package: the documentation site" >&2; exit 1; }
+fi
 test ! -e "$root/usr/bin/varnexa-workbook-reader" || { echo "the reader belongs in libexec, not bin" >&2; exit 1; }
 expected=$("$build/cli/varnexa-cli" analyze examples/three-users.txt)
 diff <(echo "$expected") <("$cli" analyze examples/three-users.txt)

@@ -13,6 +13,10 @@ echo "== optimised build"
 scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DVARNEXA_TESTS=ON -DVARNEXA_WERROR=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+# Before the package, which carries the site.
+echo "== Documentation site (mkdocs build --strict, then checked in headless Chromium)"
+scripts/docs-check.sh build/docs-shots
+
 echo "== Debian package and source tarball (the package unpacked into a scratch root and run)"
 scripts/package-check.sh build/release
 
@@ -35,9 +39,6 @@ echo "== R package (installed into build/rlib, its engine built in build/r-engin
 scripts/r-test.sh build/release
 echo "== R package tarball (R CMD build, then R CMD check --as-cran without the network)"
 scripts/r-check.sh build/rcheck
-
-echo "== Documentation site (mkdocs build --strict, then checked in headless Chromium)"
-scripts/docs-check.sh build/docs-shots
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEXA_TESTS=ON -DVARNEXA_WERROR=ON "-DVARNEXA_SANITIZE=address;undefined"

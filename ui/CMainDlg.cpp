@@ -15,6 +15,7 @@
 #include "ui/CDialogUnits.h"
 #include "ui/CPlatform.h"
 #include "ui/CPowerDlg.h"
+#include "ui/CRelationChoice.h"
 #include "ui/CRandomStatsDlg.h"
 #include "recover/RecoveryModel.h"
 #include "ui/CRecoverDlg.h"
@@ -287,12 +288,7 @@ void CMainDlg::f_create_controls()
     pModeLayout->addWidget(pConfidence, 3, 1);
     // How a choice is revealed preferred: along the budget line (the program's own relation) or
     // by what the bundles cost (the published one); prices and quantities have only the second.
-    pRelation = new QComboBox(this);
-    pRelation->setObjectName(VARNEXA_OBJECT_NAME(IDC_RELATION));
-    pRelation->addItem(QStringLiteral("Budget line"));
-    pRelation->addItem(QStringLiteral("Expenditure (published GARP)"));
-    pRelation->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    pRelation->setMinimumContentsLength(8);
+    pRelation = f_make_relation_choice(this, VARNEXA_OBJECT_NAME(IDC_RELATION), RelationKind::Line);
     pModeLayout->addWidget(pRelation, 4, 0, 1, 2);
 
     pProgress = new QProgressBar(this);
@@ -566,6 +562,9 @@ void CMainDlg::f_show_power(const std::string& userId)
     auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence, runRelation);
     pPower->setAttribute(Qt::WA_DeleteOnClose);
     pPower->f_set_platform(&platform);
+    if (table.f_goods() > 0) {
+        pPower->f_keep_expenditure_relation(QStringLiteral("Prices and quantities have no budget line"));
+    }
     pPower->show();
 }
 
@@ -658,10 +657,16 @@ void CMainDlg::f_show_user_details(const std::string& userId)
 
 void CMainDlg::f_on_documentation()
 {
-    // The site installed with this program, else its start page online.
-    const std::string sIndex = f_installed_docs_index(f_self_path());
-    const QUrl url = sIndex.empty() ? QUrl(QString::fromLatin1(kOnlineDocumentation))
-                                    : QUrl::fromLocalFile(QString::fromStdString(sIndex));
+    // The site installed with this program; the project has no public address to fall back on,
+    // so without the site the message says where it was looked for.
+    const std::filesystem::path self = f_self_path();
+    const std::string sIndex = f_installed_docs_index(self);
+    if (sIndex.empty()) {
+        f_message_box(this, QStringLiteral("The documentation is not installed: there is no %1.")
+                                .arg(QString::fromStdString(f_docs_index_place(self))));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(sIndex));
     if (!platform.f_open_url(url)) {
         f_message_box(this, QStringLiteral("Could not open the documentation at %1").arg(url.toString()));
     }
@@ -882,10 +887,10 @@ void CMainDlg::f_on_analyze()
     // The measures the chosen relation defines, by the tool's one rule.
     ExtraRequest asked;
     asked.measures = chosenExtras;
-    asked.relation = table.f_goods() > 0 || pRelation->currentIndex() == 1 ? RelationKind::Expenditure : RelationKind::Line;
+    asked.relation = table.f_goods() > 0 ? RelationKind::Expenditure : f_chosen_relation(pRelation);
     if (const ExtrasRefusal refusal = f_extras_refusal(asked); !refusal.sWhere.empty()) {
-        f_message_box(this, QString::fromStdString(refusal.sWhere + ": " + refusal.sWhy
-                                                   + ": choose \"Expenditure (published GARP)\""));
+        f_message_box(this, QString::fromStdString(refusal.sWhere + ": " + refusal.sWhy + ": choose \"")
+                                + f_relation_choice_text(RelationKind::Expenditure) + QStringLiteral("\""));
         return;
     }
     pAnalyzed->clear();
@@ -902,12 +907,12 @@ void CMainDlg::f_on_analyze()
     }
     f_set_results_columns();
     runRelation = asked.relation;
-    sRunRelationColumn = pRelation->currentIndex() == 1 ? std::string(f_relation_name(runRelation)) : std::string();
+    sRunRelationColumn = f_chosen_relation(pRelation) == RelationKind::Expenditure ? std::string(f_relation_name(runRelation)) : std::string();
     worker.f_start([this, iMode, dConf, extras = f_run_request()](std::stop_token stop) {
         DialogSink sink(*this);
         // Users on as many cores as the table pays for. The window shows only the last user's
         // details, so only those are made.
-        AnalyzeOptions options{f_auto_jobs(table), false};
+        AnalyzeOptions options{f_auto_jobs(table, extras), false};
         options.bLastDetails = true;
         options.extras = extras;
         AnalyzeRun(table, iMode, dConf, analyzer, sink, stop, options);

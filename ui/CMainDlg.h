@@ -143,7 +143,7 @@ private:
 
     // Fields exchanged with the controls, in the order of the field table.
     int iModeIndex = 1; // 0 WARP, 1 SARP, 2 GARP
-    QComboBox* pRelation = nullptr; // 0 the budget line, 1 the expenditure relation
+    QComboBox* pRelation = nullptr; // the entries of kRelationChoices
     double dConfidence = 0.0;
     bool bAllV = true;
     CFieldExchange fields;

@@ -9,6 +9,7 @@
 #include "ui/CCountAxis.h"
 #include "ui/CFieldExchange.h"
 #include "ui/CPlatform.h"
+#include "ui/CRelationChoice.h"
 
 #include <QCategoryAxis>
 #include <QBarSet>
@@ -23,6 +24,7 @@
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -53,11 +55,11 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
 {
     setObjectName(QStringLiteral("PowerDlg"));
     setWindowTitle(QStringLiteral("Power of user %1").arg(QString::fromStdString(userId)));
-    params.vModes = {mode};
-    params.dConfidence = dConfidence;
+    params.modes = {mode};
+    params.confidence = dConfidence;
     params.relation = relation;
-    params.iDraws = kDraws;
-    params.iSeed = 1;
+    params.draws = kDraws;
+    params.seed = 1;
 
     pText = new QLabel(this);
     pText->setObjectName(QStringLiteral("PowerText"));
@@ -68,7 +70,8 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pCancel->setObjectName(QStringLiteral("PowerCancel"));
     connect(pCancel, &QPushButton::clicked, this, &CPowerDlg::f_on_cancel);
 
-    // The run's choices, as the command's options: draws, the random chooser and its mu, the seed.
+    // The run's choices, as the command's options: draws, the random chooser and its mu, the seed,
+    // the relation.
     pDraws = new QLineEdit(QString::number(kDraws), this);
     pDraws->setObjectName(QStringLiteral("PowerDraws"));
     pKind = new QComboBox(this);
@@ -84,6 +87,8 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pSeed = new QLineEdit(QStringLiteral("1"), this);
     pSeed->setObjectName(QStringLiteral("PowerSeed"));
     pSeed->setPlaceholderText(QStringLiteral("from the clock"));
+    // How every set is tested, the user's own choices too; it opens on the main window's choice.
+    pRelation = f_make_relation_choice(this, QStringLiteral("PowerRelation"), relation);
     pRun = new QPushButton(QStringLiteral("Run"), this);
     pRun->setObjectName(QStringLiteral("PowerRun"));
     connect(pRun, &QPushButton::clicked, this, &CPowerDlg::f_on_run);
@@ -132,25 +137,41 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pView->setObjectName(QStringLiteral("PowerChart"));
     pView->setMinimumSize(480, 360);
 
+    // Two rows, so that the view fits a small screen at a large font: the random chooser's fields,
+    // then how its sets are tested and what is done with the result.
     auto* pChoices = new QHBoxLayout;
     for (const auto& [sLabel, pField] : {std::pair<const char*, QWidget*>{"Draws:", pDraws}, {"Kind:", pKind},
                                          {"mu:", pMu}, {"Seed:", pSeed}}) {
         pChoices->addWidget(new QLabel(QString::fromLatin1(sLabel), this));
         pChoices->addWidget(pField);
     }
-    pChoices->addWidget(pRun);
     pChoices->addStretch(1);
-    pChoices->addWidget(pCopy);
-    pChoices->addWidget(pSave);
+    auto* pTest = new QHBoxLayout;
+    pTest->addWidget(new QLabel(QStringLiteral("Relation:"), this));
+    pTest->addWidget(pRelation);
+    pTest->addWidget(pRun);
+    pTest->addStretch(1);
+    pTest->addWidget(pCopy);
+    pTest->addWidget(pSave);
     auto* pButtons = new QHBoxLayout;
     pButtons->addWidget(pProgress, 1);
     pButtons->addWidget(pCancel);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pChoices);
+    pLayout->addLayout(pTest);
     pLayout->addWidget(pText);
     pLayout->addWidget(pView, 1);
     pLayout->addLayout(pButtons);
-    f_start();
+    f_set_idle(true);
+}
+
+void CPowerDlg::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    if (!bStarted) {
+        bStarted = true;
+        f_start();
+    }
 }
 
 CPowerDlg::~CPowerDlg()
@@ -182,7 +203,7 @@ void CPowerDlg::f_start()
     bRunning = true;
     f_set_idle(false);
     pText->setText(
-        QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.iDraws).arg(vChoices.size()));
+        QStringLiteral("Drawing %1 random sets on the user's %2 budgets...").arg(params.draws).arg(vChoices.size()));
     worker.f_start([this, one = std::move(one), runParams = params](std::stop_token stop) {
         std::optional<PowerResult> outcome;
         try {
@@ -208,6 +229,14 @@ void CPowerDlg::f_set_platform(CPlatform* pPlat)
     f_set_idle(!bRunning);
 }
 
+void CPowerDlg::f_keep_expenditure_relation(const QString& sWhy)
+{
+    pRelation->setCurrentText(f_relation_choice_text(RelationKind::Expenditure));
+    pRelation->setEnabled(false);
+    pRelation->setToolTip(sWhy);
+    params.relation = RelationKind::Expenditure;
+}
+
 void CPowerDlg::f_set_idle(bool bIdle)
 {
     pRun->setEnabled(bIdle);
@@ -217,7 +246,7 @@ void CPowerDlg::f_set_idle(bool bIdle)
 
 std::string CPowerDlg::f_table_text() const
 {
-    return result ? f_cell_table_text(f_power_table({*result}, params.bExactV)) : std::string();
+    return result ? f_cell_table_text(f_power_table({*result}, params.exactV)) : std::string();
 }
 
 void CPowerDlg::f_on_run()
@@ -232,7 +261,7 @@ void CPowerDlg::f_on_run()
     QLineEdit* pBad = pDraws;
     next.kind = f_chooser_kind_from_name(pKind->currentText().toStdString()).value_or(ChooserKind::Uniform);
     if (sMessage.empty() && next.kind == ChooserKind::Mix) {
-        sMessage = f_read_decimal_field(pMu->text().toStdString(), 0.0, 1.0, next.dMu);
+        sMessage = f_read_decimal_field(pMu->text().toStdString(), 0.0, 1.0, next.mu);
         pBad = pMu;
     }
     if (sMessage.empty()) {
@@ -245,10 +274,11 @@ void CPowerDlg::f_on_run()
         pBad->selectAll();
         return;
     }
-    next.iDraws = iDraws;
-    next.dMu = next.kind == ChooserKind::Mix ? next.dMu : 0.0;
+    next.draws = iDraws;
+    next.relation = f_chosen_relation(pRelation);
+    next.mu = next.kind == ChooserKind::Mix ? next.mu : 0.0;
     // Without a seed of the user's, the clock's; the text of the result names the seed used.
-    next.iSeed = seed.value_or(static_cast<uint64_t>(std::time(nullptr)));
+    next.seed = seed.value_or(static_cast<uint64_t>(std::time(nullptr)));
     params = next;
     result.reset();
     pCancel->setText(QStringLiteral("Cancel"));
@@ -310,7 +340,7 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
     const double pE = PowerResult::f_p_value(r.iEAsGood, r.iDraws);
     const double pCcei = PowerResult::f_p_value(r.iCceiAsGood, r.iDraws);
     pText->setText(QStringLiteral("%1 at confidence %2, %3 random sets %15 on the user's budget lines (seed %4)\n"
-                                  "The user %5 (E %6, CCEI %7)\n"
+                                  "The user %5 (E %6, CCEI %7; relation: %16)\n"
                                   "Power: %8 \u00b1 %9\n"
                                   "Predictive success: %10 \u00b1 %9\n"
                                   "p (E): %11 \u00b1 %12\n"
@@ -318,15 +348,16 @@ void CPowerDlg::f_on_result(std::optional<PowerResult> outcome)
                        .arg(QString::fromUtf8(f_mode_name(r.mode).data()).toUpper())
                        .arg(r.dConfidence)
                        .arg(r.iDraws)
-                       .arg(params.iSeed)
+                       .arg(params.seed)
                        .arg(r.bPass ? QStringLiteral("passes") : QStringLiteral("fails"))
                        .arg(f_number(r.dE), f_number(r.dCcei), f_number(r.f_power()), f_number(r.f_power_se()),
                             f_number(r.f_predictive_success()), f_number(pE),
                             f_number(PowerResult::f_p_value_se(pE, r.iDraws)), f_number(pCcei))
                        .arg(f_number(PowerResult::f_p_value_se(pCcei, r.iDraws)))
                        .arg(params.kind == ChooserKind::Mix
-                                ? QStringLiteral("mixed (mu %1)").arg(params.dMu)
-                                : QString::fromLatin1(kChooserKindNames[static_cast<size_t>(params.kind)].data())));
+                                ? QStringLiteral("mixed (mu %1)").arg(params.mu)
+                                : QString::fromLatin1(kChooserKindNames[static_cast<size_t>(params.kind)].data()))
+                       .arg(f_relation_choice_text(params.relation)));
     f_show_histogram();
     emit powerDone();
 }

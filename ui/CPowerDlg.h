@@ -1,6 +1,6 @@
 // "Power of user ID...": one subject's power, predictive success and p-values against random
 // choosers on the subject's own budgets, with a histogram of the random sets' E beside the
-// subject's own. Computed on the worker threads when the dialog opens; Cancel stops it.
+// subject's own. Computed on the worker threads once the dialog is first shown; Cancel stops it.
 #pragma once
 
 #include "analyzer/AnalyzerMode.h"
@@ -48,15 +48,23 @@ public:
     QChart* f_chart() const { return pChart; }
     // Asks for the file name of "Save CSV..."; without one the button is off.
     void f_set_platform(CPlatform* pPlat);
+    // Data of prices and quantities have no budget line: the relation stays the expenditure one,
+    // its choice off, sWhy its tip.
+    void f_keep_expenditure_relation(const QString& sWhy);
     // The table of the last result as `varnexa-cli power` writes it; empty without a result.
     std::string f_table_text() const;
 
 signals:
     void powerDone(); // the result is shown, or the run was cancelled
 
+protected:
+    // The first run starts here, not in the constructor: its notifications then reach a window
+    // that is on screen, whatever the caller does between making and showing it.
+    void showEvent(QShowEvent* pEvent) override;
+
 private:
     void f_start();
-    void f_on_run();  // a new run with the fields' draws, kind, mu and seed
+    void f_on_run();  // a new run with the fields' draws, kind, mu, seed and relation
     void f_on_copy();
     void f_on_save();
     void f_set_idle(bool bIdle);
@@ -72,6 +80,7 @@ private:
     MemoryBudget budget;
     std::optional<PowerResult> result;
     bool bRunning = false;
+    bool bStarted = false; // the first run was started, by the first show
     QLabel* pText = nullptr;
     QProgressBar* pProgress = nullptr;
     QPushButton* pCancel = nullptr;
@@ -79,6 +88,7 @@ private:
     QComboBox* pKind = nullptr;
     QLineEdit* pMu = nullptr;
     QLineEdit* pSeed = nullptr;
+    QComboBox* pRelation = nullptr;
     QPushButton* pRun = nullptr;
     QPushButton* pCopy = nullptr;
     QPushButton* pSave = nullptr;

@@ -287,7 +287,7 @@ def analyze(
         bound is known), "cycle" (e_cycle: the choices, 1-based, whose cycle stands until E's last
         drop, "12>31>12"; None without violations), "harp" and "cm" (the homothetic and the
         quasilinear efficiency), or "all" (the first four).
-    jobs: worker threads; None: as many as the study's size pays for, as the tool chooses.
+    jobs: worker threads; None: as many as the study's work pays for, as the tool chooses.
     by: the name of a column of data whose groups are analysed each on its own, as the tool's
         --by-file does with files: the table then starts with a "source" column holding the
         group's value as text, the groups in the order they first appear.

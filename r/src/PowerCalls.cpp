@@ -107,21 +107,21 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
         Rcpp::stop("kind: " + sKind + " not in {uniform, undominated, mix}");
     }
     params.kind = *kind;
-    params.vModes.clear();
+    params.modes.clear();
     for (const std::string& sMode : vModeNames) {
-        params.vModes.push_back(f_r_mode(sMode));
+        params.modes.push_back(f_r_mode(sMode));
     }
-    params.dConfidence = dConfidence;
-    params.iDraws = static_cast<uint64_t>(dDraws);
-    params.dMu = dMu;
-    params.bExactV = bExactV;
-    params.iSeed = f_seed(dSeed);
+    params.confidence = dConfidence;
+    params.draws = static_cast<uint64_t>(dDraws);
+    params.mu = dMu;
+    params.exactV = bExactV;
+    params.seed = f_seed(dSeed);
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
     params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or split the user");
     f_stop_beyond_budget(f_power_refusal(table, params));
     const RelationAsked asked = f_r_relation(sRelation, dEfficiency, false);
     params.relation = asked.relation;
-    params.dEfficiency = asked.dEfficiency;
+    params.efficiency = asked.dEfficiency;
     std::vector<PowerResult> vResults;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         vResults = f_power_run(table, params, f_capped_jobs(static_cast<unsigned>(iJobs)), stop);

@@ -80,13 +80,17 @@ TEST(ProgramPlace, InstalledDocumentationSite)
         std::filesystem::temp_directory_path() / ("varnexa-docs-" + std::to_string(::getpid()));
     const std::filesystem::path self = dir / "bin" / "varnexa";
     std::filesystem::create_directories(dir / "bin");
+    const std::string sIndex = (dir / "share/doc/varnexa/html/index.html").string();
+    EXPECT_EQ(f_docs_index_place(self), sIndex);
     EXPECT_EQ(f_installed_docs_index(self), "");
+    EXPECT_EQ(f_docs_index_place({}), "");
     EXPECT_EQ(f_installed_docs_index({}), "");
-    for (const char* pSite : {"html", "site"}) {
-        std::filesystem::create_directories(dir / "share/doc/varnexa" / pSite);
-        std::ofstream(dir / "share/doc/varnexa" / pSite / "index.html") << "<html></html>";
-        EXPECT_EQ(f_installed_docs_index(self), (dir / "share/doc/varnexa" / pSite / "index.html").string()) << pSite;
-    }
+    // A folder of that name is no start page.
+    std::filesystem::create_directories(sIndex);
+    EXPECT_EQ(f_installed_docs_index(self), "");
+    std::filesystem::remove(sIndex);
+    std::ofstream(sIndex) << "<html></html>";
+    EXPECT_EQ(f_installed_docs_index(self), sIndex);
     std::filesystem::remove_all(dir);
 }
 

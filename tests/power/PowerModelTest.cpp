@@ -205,8 +205,8 @@ TEST(PowerRun, BudgetsThatNeverCrossHaveNoPower)
     }
     for (const ChooserKind kind : {ChooserKind::Uniform, ChooserKind::Undominated}) {
         PowerParams params;
-        params.vModes = {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp};
-        params.iDraws = 300;
+        params.modes = {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp};
+        params.draws = 300;
         params.kind = kind;
         const std::vector<PowerResult> v = f_power_run(table, params, 3, {});
         ASSERT_EQ(v.size(), 3U);
@@ -237,8 +237,8 @@ TEST(PowerRun, SubjectsDrawsDependOnlyOnSeedAndSubject)
         }
     }
     PowerParams params;
-    params.iDraws = 100;
-    params.iSeed = 9;
+    params.draws = 100;
+    params.seed = 9;
     const std::vector<PowerResult> v1 = f_power_run(some, params, 1, {});
     const std::vector<PowerResult> v5 = f_power_run(some, params, 5, {});
     const std::vector<PowerResult> vOne = f_power_run(one, params, 2, {});

@@ -257,17 +257,36 @@ TEST(ChooserChoice, OnePassEqualsTwoPasses)
     {
         double dLambda, dRho, dAlpha;
     };
-    const Params vParams[] = {{0.5, 0.5, 0.5}, {3.0, 0.7, 0.2}, {-2.0, 2.0, 0.9}, {0.0, 1.0, 0.5}, {2.0, 0.3, 0.6}};
+    // Beside the defaults: general powers, a negative lambda, a uniform chooser, and weights so
+    // peaked (lambda 3) that most of the grid adds nothing to Z.
+    const Params vParams[] = {{0.5, 0.5, 0.5}, {3.0, 0.7, 0.2}, {-2.0, 2.0, 0.9}, {0.0, 1.0, 0.5},
+                              {2.0, 0.3, 0.6}, {3.0, 0.5, 0.5}, {0.5, 5.0, 0.5}};
     for (const Params& p : vParams) {
         RandomGenerator generator(99);
         RandomChooser chooser(p.dLambda, p.dRho, p.dAlpha);
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             const SelectionDraws draws = RandomChooser::f_draw_selection(generator);
             Selection sel;
             chooser.f_fill_selection(draws, sel);
             ASSERT_EQ(sel, f_two_pass_choice(chooser, draws)) << p.dLambda << " " << p.dRho << " " << p.dAlpha << " #" << i;
         }
     }
+}
+
+// The fast weights' bound, on which the chooser's margin rests, with room to spare: 1e-14
+// relatively over the arguments the fast path takes.
+TEST(ChooserChoice, FastExponentialIsWithinItsBound)
+{
+    RandomGenerator generator(3);
+    double dWorst = 0.0;
+    for (int i = 0; i <= 200000; ++i) {
+        const double a = i < 100000 ? -700.0 + 1400.0 * i / 100000.0
+                                    : -700.0 + 1400.0 * static_cast<double>(generator.f_draw() >> 11) * 0x1p-53;
+        const double dExact = std::exp(a);
+        dWorst = std::max(dWorst, std::fabs(f_fast_exp(a) - dExact) / dExact);
+    }
+    EXPECT_LT(dWorst, 1e-14);
+    EXPECT_EQ(f_fast_exp(0.0), 1.0);
 }
 
 TEST(ChooserChoice, EveryChoiceLiesOnItsBudgetLine)

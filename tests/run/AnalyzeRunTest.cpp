@@ -3,6 +3,7 @@
 #include "run/AnalyzeRun.h"
 #include "core/MatrixScanner.h"
 #include "core/ResultsFile.h"
+#include "core/UsableCores.h"
 
 #include "ReplacedAllocator.h"
 
@@ -381,4 +382,47 @@ TEST(AnalyzeRun, MoreJobsThanUsers)
 }
 
 } // namespace
+// The automatic thread count weighs the work: 1,000 users of 50 choices on nested lines pay for
+// one thread, the same users tangled (two crossing lines, each choice below the other line) and
+// the same consistent users with every measure asked pay for more.
+TEST(AnalyzeRunThreads, AutomaticCountWeighsTangleAndMeasures)
+{
+    std::vector<Selection> vNested, vTangled;
+    for (int k = 0; k < 50; ++k) {
+        vNested.push_back({5.0 + k, 5.0 + k, 10.0 + 2 * k, 10.0 + 2 * k});
+        vTangled.push_back(k % 2 == 0 ? Selection{10, 45, 100, 50} : Selection{45, 10, 50, 100});
+    }
+    UserTable nested, tangled;
+    for (int i = 0; i < 1000; ++i) {
+        for (const Selection& sel : vNested) {
+            nested.f_append(std::to_string(i), sel);
+        }
+        for (const Selection& sel : vTangled) {
+            tangled.f_append(std::to_string(i), sel);
+        }
+    }
+    ExtraRequest all;
+    all.measures = ExtraMeasures::f_all();
+    const unsigned iCores = f_usable_cores();
+    struct Case
+    {
+        const char* sName;
+        const UserTable* pTable;
+        ExtraRequest extras;
+        unsigned iExpected; // work / 2e6 cells per thread, at most the cores
+    };
+    // 1000 (50^2 + 100); 1000 (50^2 (1 + log2 50^2) + 100); 1000 (50^2 (1 + 4 + 1 + 1 + 1) + 100).
+    const Case vCases[] = {
+        {"Nested", &nested, {}, 1},
+        {"Tangled", &tangled, {}, std::min(iCores, 15U)},
+        {"NestedWithEveryMeasure", &nested, all, std::min(iCores, 10U)},
+    };
+    for (const Case& c : vCases) {
+        SCOPED_TRACE(c.sName);
+        EXPECT_EQ(f_auto_jobs(*c.pTable, c.extras), std::max(1U, c.iExpected));
+        EXPECT_EQ(f_run_threads(0, *c.pTable, c.extras), std::max(1U, c.iExpected));
+        EXPECT_EQ(f_run_threads(3, *c.pTable, c.extras), 3U); // asked, not weighed
+    }
+}
+
 } // namespace varnexa

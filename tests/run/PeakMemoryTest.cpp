@@ -163,9 +163,9 @@ TEST(PeakMemory, PowerBaselineAndCompareStayWithinTheirBudget)
         {"power",
          [&] {
              PowerParams params;
-             params.vModes = {AnalyzerMode::Sarp};
-             params.iDraws = 8;
-             params.bExactV = true;
+             params.modes = {AnalyzerMode::Sarp};
+             params.draws = 8;
+             params.exactV = true;
              params.budget = budget;
              std::string s = f_power_refusal(table, params);
              if (s.empty()) {

@@ -45,6 +45,8 @@
 #include <QTimer>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -704,9 +706,28 @@ private slots:
         pRecent->actions().first()->trigger();
         QCOMPARE(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text(), QStringLiteral("Loaded: 1 choices of 1 users from b.txt"));
 
+        // The test program has no site installed beside it: the message names where it looked, and
+        // nothing is opened.
         platform.vOpenedUrls.clear();
+        {
+            CModalAnswer answer;
+            pDlg->findChild<QAction*>(QStringLiteral("IDM_DOCUMENTATION"))->trigger();
+            QTRY_COMPARE(answer.vTexts.size(), 1);
+            QCOMPARE(answer.vTexts.first(),
+                     QStringLiteral("The documentation is not installed: there is no %1.")
+                         .arg(QString::fromStdString(f_docs_index_place(f_self_path()))));
+        }
+        QVERIFY(platform.vOpenedUrls.isEmpty());
+        // Installed beside the program, the site's start page is opened.
+        const std::filesystem::path self = f_self_path();
+        const std::filesystem::path index = f_docs_index_place(self);
+        const std::filesystem::path share = index.parent_path().parent_path().parent_path().parent_path();
+        const bool bShareWasThere = std::filesystem::exists(share);
+        std::filesystem::create_directories(index.parent_path());
+        std::ofstream(index) << "<html></html>";
         pDlg->findChild<QAction*>(QStringLiteral("IDM_DOCUMENTATION"))->trigger();
-        QCOMPARE(platform.vOpenedUrls, QList<QUrl>{QUrl(QString::fromLatin1(kOnlineDocumentation))});
+        std::filesystem::remove_all(bShareWasThere ? index.parent_path() : share);
+        QCOMPARE(platform.vOpenedUrls, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(index.string()))});
     }
 
     // A tangled user's account is shown in part, its lines wrapped, with what is left out said;

@@ -238,6 +238,88 @@ private slots:
         QVERIFY(!pPower->f_running());
     }
 
+    // The view's relation opens on the main window's and offers its entries; a run under each gives
+    // the command's table under that relation. Ten real choices of the risk treatment that fail
+    // SARP on the budget line and pass it under the expenditure relation.
+    void theRelationChoiceDecidesTheRun()
+    {
+        const QString sSubject = QStringLiteral("119\t10.4\t10.6\t12.7\t60.9\n"
+                                                "119\t81\t0\t81\t57.5\n"
+                                                "119\t7.6\t9.5\t8.8\t75\n"
+                                                "119\t57.7\t0\t57.7\t37.8\n"
+                                                "119\t19.9\t20.2\t30.1\t59.7\n"
+                                                "119\t38.7\t38.6\t77.6\t77.1\n"
+                                                "119\t62\t0.3\t62.6\t34.3\n"
+                                                "119\t80.8\t0\t80.8\t48.9\n"
+                                                "119\t0\t74.5\t14.4\t74.5\n"
+                                                "119\t89.7\t1\t91.7\t46.5\n");
+        f_load_and_analyze(sSubject);
+        auto* pMainRelation = f_find<QComboBox>(VARNEXA_OBJECT_NAME(IDC_RELATION));
+        pMainRelation->setCurrentIndex(1);
+        QTest::mouseClick(f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_ANALYZE)), Qt::LeftButton);
+        QSignalSpy analyzed(pDlg.get(), &CMainDlg::analyzeDone);
+        QVERIFY(analyzed.wait(120000));
+        CPowerDlg* pPower = f_open_power(QStringLiteral("119"));
+        QVERIFY(pPower);
+        QSignalSpy done(pPower, &CPowerDlg::powerDone);
+        QVERIFY(pPower->f_result() || done.wait(120000));
+        auto* pRelation = f_find_control<QComboBox>(pPower, QStringLiteral("PowerRelation"));
+        QCOMPARE(pRelation->count(), pMainRelation->count());
+        for (int i = 0; i < pRelation->count(); ++i) {
+            QCOMPARE(pRelation->itemText(i), pMainRelation->itemText(i));
+        }
+        QCOMPARE(pRelation->currentIndex(), 1);
+
+        QTemporaryDir dir;
+        const QString sInput = dir.filePath(QStringLiteral("subject.txt"));
+        {
+            QFile file(sInput);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sSubject.toUtf8());
+        }
+        std::string vTables[2];
+        for (const int iRelation : {0, 1}) {
+            done.clear();
+            auto* pDraws = f_find_control<QLineEdit>(pPower, QStringLiteral("PowerDraws"));
+            pDraws->clear();
+            QTest::keyClicks(pDraws, QStringLiteral("300"));
+            pRelation->setCurrentIndex(iRelation);
+            QTest::mouseClick(f_find_control<QPushButton>(pPower, QStringLiteral("PowerRun")), Qt::LeftButton);
+            QVERIFY(done.count() == 1 || done.wait(120000));
+            QVERIFY(pPower->f_result());
+            QVERIFY2(pPower->f_result_text().contains(QStringLiteral("relation: ") + pRelation->itemText(iRelation)),
+                     qPrintable(pPower->f_result_text()));
+            const varnexa::testing::CliRun cli = varnexa::testing::f_run(
+                {"power", "--mode", "sarp", "--draws", "300", "--seed", "1", "--relation",
+                 iRelation == 0 ? "line" : "expenditure", sInput.toStdString()});
+            QCOMPARE(cli.iCode, 0);
+            vTables[iRelation] = pPower->f_table_text();
+            QCOMPARE(vTables[iRelation], cli.sOut);
+        }
+        QVERIFY(vTables[0] != vTables[1]);
+    }
+
+    // Prices and quantities have no budget line: the view keeps the expenditure relation.
+    void goodsDataKeepTheExpenditureRelation()
+    {
+        const std::vector<Selection> vSel{{5, 5, 10, 10}, {30, 70, 100, 100}, {48, 30, 60, 150}};
+        CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0, RelationKind::Line);
+        power.f_keep_expenditure_relation(QStringLiteral("no line"));
+        QSignalSpy done(&power, &CPowerDlg::powerDone);
+        power.show();
+        auto* pRelation = f_find_control<QComboBox>(&power, QStringLiteral("PowerRelation"));
+        QVERIFY(!pRelation->isEnabled());
+        QCOMPARE(pRelation->currentText(), QStringLiteral("Expenditure (published GARP)"));
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        QVERIFY2(power.f_result_text().contains(QStringLiteral("relation: Expenditure (published GARP)")),
+                 qPrintable(power.f_result_text()));
+        done.clear();
+        QTest::mouseClick(f_find_control<QPushButton>(&power, QStringLiteral("PowerRun")), Qt::LeftButton);
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        QVERIFY2(power.f_result_text().contains(QStringLiteral("relation: Expenditure (published GARP)")),
+                 qPrintable(power.f_result_text()));
+    }
+
     // A user beyond the memory budget is named before anything is drawn, as Analyze names it;
     // one that finds no memory while drawing says "Out of memory." instead of ending the program.
     void memoryBeyondTheBudgetOrTheSystemIsSaid()
@@ -250,6 +332,7 @@ private slots:
         tiny.iBytes = 1000;
         {
             CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0, RelationKind::Line, tiny);
+            power.show();
             QVERIFY(!power.f_running());
             const QString sText = power.f_result_text();
             QVERIFY2(sText.startsWith(QStringLiteral("User 7: 600 choices need about ")), qPrintable(sText));
@@ -259,11 +342,32 @@ private slots:
         g_iFailWorkerAllocationsFrom = size_t{16} << 10; // a relation of 600 choices, not a notification
         CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0);
         QSignalSpy done(&power, &CPowerDlg::powerDone);
+        power.show();
         QVERIFY(done.count() == 1 || done.wait(60000));
         g_iFailWorkerAllocationsFrom = 0;
         QCOMPARE(power.f_result_text(), QStringLiteral("Out of memory."));
         QVERIFY(!power.f_result());
         QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));
+    }
+
+    // The run starts when the view is first shown, not when it is made, and only once.
+    void theRunStartsWhenFirstShown()
+    {
+        const std::vector<Selection> vSel{{5, 5, 10, 10}, {30, 70, 100, 100}, {48, 30, 60, 150}};
+        CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0);
+        QSignalSpy done(&power, &CPowerDlg::powerDone);
+        QCoreApplication::processEvents();
+        QVERIFY(!power.f_running());
+        QVERIFY(!power.f_result());
+        QCOMPARE(power.f_result_text(), QString());
+        power.show();
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        QVERIFY(power.f_result());
+        power.hide();
+        power.show();
+        QCoreApplication::processEvents();
+        QVERIFY(!power.f_running());
+        QCOMPARE(done.count(), 1);
     }
 
     void cancelStopsTheRun()

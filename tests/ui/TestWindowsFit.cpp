@@ -5,6 +5,7 @@
 #include "ui/CDetailsDlg.h"
 #include "ui/CHistogramChartWnd.h"
 #include "ui/CMainDlg.h"
+#include "ui/CPowerDlg.h"
 #include "ui/CRandomStatsDlg.h"
 #include "ui/CRecoverDlg.h"
 #include "ui/RandomStatsIds.h"
@@ -15,6 +16,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSizeGrip>
 #include <QTest>
 
@@ -152,6 +154,17 @@ private slots:
     void detailsFits()
     {
         CDetailsDlg dlg;
+        f_check(&dlg);
+    }
+
+    void powerFits()
+    {
+        // Checked with its result shown: the result's lines are what the view must make room for.
+        CPowerDlg dlg(nullptr, "7", vSel, AnalyzerMode::Sarp, 0.0);
+        QSignalSpy done(&dlg, &CPowerDlg::powerDone);
+        dlg.show();
+        QVERIFY(done.count() == 1 || done.wait(60000));
+        QVERIFY(dlg.f_result());
         f_check(&dlg);
     }
 
