@@ -4,6 +4,7 @@
 #include "core/ProgramPlace.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
+#include "core/OptionRules.h"
 #include "core/PriceQuantityScanner.h"
 #include "core/ResultsFile.h"
 #include "core/ResultsWorkbook.h"
@@ -42,6 +43,7 @@
 #include <QItemSelectionModel>
 #include <QStyle>
 #include <QTableView>
+#include <QWidgetAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -327,6 +329,26 @@ void CMainDlg::f_create_controls()
             }
             chosenExtras = next;
         });
+    }
+    // The tool's --symmetric and --degree, under the measures they change.
+    pMeasuresMenu->addSeparator();
+    pSymmetric = pMeasuresMenu->addAction(QStringLiteral("Symmetric versions (the bundles' permutations)"));
+    pSymmetric->setObjectName(QStringLiteral("MeasuresSymmetric"));
+    pSymmetric->setCheckable(true);
+    {
+        auto* pRow = new QWidget(pMeasuresMenu);
+        auto* pRowLayout = new QHBoxLayout(pRow);
+        pRowLayout->setContentsMargins(style()->pixelMetric(QStyle::PM_MenuHMargin) + 8, 2, 8, 2);
+        auto* pLabel = new QLabel(QStringLiteral("Degree of varian, inverse_varian, nmci:"), pRow);
+        pDegree = new QLineEdit(QStringLiteral("1"), pRow);
+        pDegree->setObjectName(QStringLiteral("MeasuresDegree"));
+        pDegree->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0.000000")));
+        pLabel->setBuddy(pDegree);
+        pRowLayout->addWidget(pLabel);
+        pRowLayout->addWidget(pDegree);
+        auto* pDegreeAction = new QWidgetAction(pMeasuresMenu);
+        pDegreeAction->setDefaultWidget(pRow);
+        pMeasuresMenu->addAction(pDegreeAction);
     }
     connect(pMeasures, &QPushButton::clicked, this,
             [this] { pMeasuresMenu->popup(pMeasures->mapToGlobal(QPoint(0, pMeasures->height()))); });
@@ -888,10 +910,27 @@ void CMainDlg::f_on_analyze()
     ExtraRequest asked;
     asked.measures = chosenExtras;
     asked.relation = table.f_goods() > 0 ? RelationKind::Expenditure : f_chosen_relation(pRelation);
+    asked.bSymmetric = pSymmetric->isChecked();
+    const OptionValue degree = f_read_option(f_rule("degree"), pDegree->text().trimmed().toStdString());
+    if (!degree.sProblem.empty()) {
+        f_message_box(this, QString::fromStdString("Degree: " + degree.sProblem));
+        return;
+    }
+    asked.dDegree = degree.dValue;
     if (const ExtrasRefusal refusal = f_extras_refusal(asked); !refusal.sWhere.empty()) {
         f_message_box(this, QString::fromStdString(refusal.sWhere + ": " + refusal.sWhy + ": choose \"")
                                 + f_relation_choice_text(RelationKind::Expenditure) + QStringLiteral("\""));
         return;
+    }
+    if (asked.bSymmetric) {
+        std::string sProblem = f_symmetric_problem(asked.measures, "Measures...");
+        if (sProblem.empty()) {
+            sProblem = f_symmetric_goods_problem(table.f_goods() > 0 ? table.f_goods() : 2);
+        }
+        if (!sProblem.empty()) {
+            f_message_box(this, QString::fromStdString("Symmetric versions: " + sProblem));
+            return;
+        }
     }
     pAnalyzed->clear();
     fields.f_update_data(true); // on failure the previous confidence stays
@@ -905,6 +944,8 @@ void CMainDlg::f_on_analyze()
     if (bAllV) {
         runExtras = *runExtras.f_with("v");
     }
+    dRunDegree = asked.dDegree;
+    bRunSymmetric = asked.bSymmetric;
     f_set_results_columns();
     runRelation = asked.relation;
     sRunRelationColumn = f_chosen_relation(pRelation) == RelationKind::Expenditure ? std::string(f_relation_name(runRelation)) : std::string();
@@ -1082,7 +1123,14 @@ ExtraRequest CMainDlg::f_run_request() const
     ExtraRequest request;
     request.measures = runExtras;
     request.relation = runRelation;
+    request.dDegree = dRunDegree;
+    request.bSymmetric = bRunSymmetric;
     return request;
+}
+
+ExtraMeasures CMainDlg::f_tidy_extras() const
+{
+    return bRunSymmetric ? runExtras.f_with_symmetric() : runExtras;
 }
 
 std::vector<TidyRow> CMainDlg::f_tidy_rows() const
@@ -1119,10 +1167,10 @@ void CMainDlg::f_on_save_results()
         // type the same table as text, byte for byte the tool's.
         const SaveOutcome outcome =
             sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-                ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, runExtras, sRunRelationColumn)
+                ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, f_tidy_extras(), sRunRelationColumn)
             : sChosen == QLatin1String(kTidyFilter)
                 ? f_save_text_file(sPath.toStdString(),
-                                   f_tidy_text(f_tidy_rows(), false, runExtras, sRunRelationColumn))
+                                   f_tidy_text(f_tidy_rows(), false, f_tidy_extras(), sRunRelationColumn))
                 : f_save_text_file(sPath.toStdString(), f_results_csv());
         if (!outcome.bOk) {
             sMessage = QString::fromStdString(outcome.sMessage);

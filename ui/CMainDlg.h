@@ -91,6 +91,8 @@ private:
     // the details and the workbook save.
     ExtraMeasures runExtras;
     ExtraMeasures chosenExtras; // the "Measures..." menu's choice, beside "All V combinations"
+    double dRunDegree = 1.0;  // the menu's degree and symmetric versions as the run took them
+    bool bRunSymmetric = false;
     std::vector<const ExtraColumn*> vShownExtras; // the results list's columns after its six
     int iSortColumn = -1;
     bool bSortDown = false;
@@ -108,6 +110,7 @@ private:
     bool f_may_clear_results();
     void f_cancel_analyze();
     std::vector<TidyRow> f_tidy_rows() const;
+    ExtraMeasures f_tidy_extras() const; // the tidy table's measures, symmetric marked as the run took them
     ExtraRequest f_run_request() const; // what the run asked of each user beyond the results row
     std::string f_results_csv() const; // the results list as the comma-separated save writes it
     void f_load_text(const std::string& sText);       // clears, then scans as a paste does
@@ -169,6 +172,8 @@ private:
     QCheckBox* pAllV = nullptr;
     QPushButton* pMeasures = nullptr;
     QMenu* pMeasuresMenu = nullptr;
+    QAction* pSymmetric = nullptr; // in the menu: the symmetric versions of the measures asked
+    QLineEdit* pDegree = nullptr;  // in the menu: the degree of Varian's indices and the minimum cost index
     QLabel* pLoaded = nullptr;
     QPushButton* pAnalyze = nullptr;
     QPushButton* pPaste = nullptr;

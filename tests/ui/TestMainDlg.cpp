@@ -674,6 +674,83 @@ private slots:
         QCOMPARE(vCopied[1], vFirst.join(QLatin1Char('\t')));
     }
 
+    // The menu's degree and symmetric versions reach the run as the tool's --degree and
+    // --symmetric do: the tidy save is the tool's table byte for byte; a degree the tool refuses
+    // is refused with its words, a symmetric version of a measure without one with the reason.
+    void measuresMenuDegreeAndSymmetric_data()
+    {
+        QTest::addColumn<QString>("sMeasure");
+        QTest::addColumn<bool>("bSymmetric");
+        QTest::addColumn<QString>("sDegree");
+        QTest::addColumn<QStringList>("vToolOptions"); // empty: refused with sRefusal
+        QTest::addColumn<QString>("sRefusal");
+        QTest::newRow("degree 0.5") << "varian" << false << "0.5"
+                                    << QStringList{"--measures", "varian", "--degree", "0.5"} << QString();
+        QTest::newRow("symmetric") << "varian" << true << "1"
+                                   << QStringList{"--measures", "varian", "--symmetric"} << QString();
+        QTest::newRow("degree 0") << "varian" << false << "0" << QStringList{}
+                                  << QStringLiteral("Degree: must be a number above 0");
+        QTest::newRow("a degree with a comma") << "varian" << false << "0,5" << QStringList{}
+                                               << QStringLiteral("Degree: must be a number above 0");
+        QTest::newRow("symmetric without one") << "mpi" << true << "1" << QStringList{} << QString();
+    }
+
+    void measuresMenuDegreeAndSymmetric()
+    {
+        QFETCH(QString, sMeasure);
+        QFETCH(bool, bSymmetric);
+        QFETCH(QString, sDegree);
+        QFETCH(QStringList, vToolOptions);
+        QFETCH(QString, sRefusal);
+        QFile data(QStringLiteral(VARNEXA_DATA_DIR "/dictator.txt"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QTemporaryDir dir;
+        const QString sInput = dir.filePath(QStringLiteral("dictator.txt"));
+        {
+            QFile file(sInput);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write((QString::fromUtf8(data.readAll()).split(QLatin1Char('\n')).mid(0, 300).join(QLatin1Char('\n'))
+                        + QLatin1Char('\n'))
+                           .toUtf8());
+        }
+        platform.sNextName = sInput;
+        f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
+        QTest::mouseClick(f_find<QCheckBox>(VARNEXA_OBJECT_NAME(IDC_ALL_V)), Qt::LeftButton); // no exact V
+        f_find<QComboBox>(VARNEXA_OBJECT_NAME(IDC_RELATION))->setCurrentIndex(1);
+        QMenu* pMenu = pDlg->f_measures_menu();
+        pMenu->findChild<QAction*>(QStringLiteral("Measure_") + sMeasure)->setChecked(true);
+        pMenu->findChild<QAction*>(QStringLiteral("MeasuresSymmetric"))->setChecked(bSymmetric);
+        auto* pDegree = pMenu->findChild<QLineEdit*>(QStringLiteral("MeasuresDegree"));
+        QVERIFY(pDegree);
+        pDegree->setText(sDegree);
+        if (vToolOptions.isEmpty()) {
+            CModalAnswer answer;
+            f_click(VARNEXA_OBJECT_NAME(IDC_ANALYZE));
+            QTRY_COMPARE(answer.vTexts.size(), 1);
+            if (!sRefusal.isEmpty()) {
+                QCOMPARE(answer.vTexts.first(), sRefusal);
+            } else {
+                QVERIFY2(answer.vTexts.first().startsWith(QStringLiteral("Symmetric versions: mpi has no symmetric version")),
+                         qPrintable(answer.vTexts.first()));
+            }
+            QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), 0);
+            return;
+        }
+        f_analyze_and_wait();
+        platform.sNextName = dir.filePath(QStringLiteral("tidy.csv"));
+        platform.sNextFilter = QStringLiteral("Tidy CSV (*.csv)");
+        f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
+        platform.sNextFilter.clear();
+        std::vector<std::string> vArgs{"analyze", "--format", "tidy", "--relation", "expenditure"};
+        for (const QString& sOption : vToolOptions) {
+            vArgs.push_back(sOption.toStdString());
+        }
+        vArgs.push_back(sInput.toStdString());
+        const varnexa::testing::CliRun cli = varnexa::testing::f_run(vArgs);
+        QCOMPARE(cli.iCode, 0);
+        QCOMPARE(f_read(platform.sNextName), cli.sOut);
+    }
+
     // The File menu holds what the buttons do; Open Recent the files opened, newest first; Help >
     // Documentation the site installed with the program, else its start page online.
     void fileMenuAndDocumentation()
