@@ -70,8 +70,7 @@ private:
     RelationGraph closure;         // R0 with those steps, when some were left out
     // Scratch of f_count_and_keep, kept between users.
     std::vector<uint64_t> vScratchMask, vScratchRow;
-    std::vector<int> vKeptRoots, vKeptMembers;
-    std::vector<size_t> vKeptStart;
+    std::vector<char> vKeep;
 
     // Row i of the cells that are violations when inside a component: P0 under GARP, the graph's
     // cells between different bundles under SARP.
