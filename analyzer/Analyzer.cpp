@@ -186,8 +186,7 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
             result.measures.iEstimatedV = iEstimate;
         }
         if (request.measures.f_has(Measure::ExactV)) {
-            result.exactV = bExpenditure ? expenditure.f_exact_v(graph, iEstimate, request.exactVBudget, stop)
-                                         : f_exact_v(graph, bWarp, iEstimate, request.exactVBudget, stop);
+            result.exactV = f_exact_v(*this, iEstimate, request.exactVBudget, stop);
             if (stop.stop_requested()) {
                 result.bStopped = bStopped = true;
                 return result;
@@ -195,7 +194,7 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         }
     }
     if (request.measures.f_has(Measure::MoneyPump)) {
-        result.moneyPump = f_money_pump(graph);
+        result.moneyPump = f_money_pump(*this);
     }
     if (f_asks_expenditure_measures(request)) {
         // A relation given cell by cell has only its costs (its diagonal 0: no choice counts).

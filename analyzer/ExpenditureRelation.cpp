@@ -336,9 +336,6 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
 ExactV ExpenditureRelation::f_exact_v(const RelationGraph& graph, int iGreedy, const ExactVBudget& budget,
                                       std::stop_token stop) const
 {
-    if (iMode == AnalyzerMode::Warp || bPure) {
-        return varnexa::f_exact_v(graph, iMode == AnalyzerMode::Warp, iGreedy, budget, stop);
-    }
     ExactV result;
     result.iUpper = iGreedy;
     const Clock::time_point deadline = f_exact_v_deadline(budget);
