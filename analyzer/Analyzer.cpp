@@ -115,7 +115,7 @@ AnalysisResult Analyzer::f_examine_relation(size_t n, const std::vector<Relation
     stop = {};
     iMode = request.mode;
     pGoods = nullptr;
-    vSelections.assign(n, Selection{});
+    vSelections.clear(); // no budget lines: the cells alone
     f_start_build(false);
     graph.f_build_from_cells(n, vCells);
     return f_test_and_measure(request);
@@ -124,7 +124,7 @@ AnalysisResult Analyzer::f_examine_relation(size_t n, const std::vector<Relation
 AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
 {
     AnalysisResult result;
-    result.measures.iDataSize = static_cast<long long>(vSelections.size());
+    result.measures.iDataSize = static_cast<long long>(graph.f_nodes());
     const bool bCalcE = request.measures.f_has(Measure::E);
     const bool bCalcEV = request.measures.f_has(Measure::EV);
     const bool bWarp = iMode == AnalyzerMode::Warp;

@@ -61,7 +61,8 @@ public:
     // and gives an empty list.
     std::vector<int> f_get_reachables_to_sel(int iSelIdx);
 
-    // The relation and the components of the last examination, read only; and what it was of.
+    // The relation and the components of the last examination, read only; and what it was of:
+    // the budget-line choices (none for the general form or a relation given cell by cell).
     const RelationGraph& f_graph() const { return graph; }
     const std::vector<Selection>& f_choices() const { return vSelections; }
     // The general record during f_examine_goods (its measures read it); nullptr otherwise.

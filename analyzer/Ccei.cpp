@@ -62,10 +62,11 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_ratio_row(const double* pHold, const
 std::optional<double> f_ccei_from_e(const Analyzer& analyzer)
 {
     const std::optional<std::pair<size_t, size_t>> last = analyzer.f_last_removed();
-    if (analyzer.f_goods() != nullptr || !last) {
+    const RelationGraph& graph = analyzer.f_graph();
+    // A relation of given costs (the general form, or given cell by cell) has no budget lines.
+    if (!graph.f_costs().empty() || !last) {
         return std::nullopt;
     }
-    const RelationGraph& graph = analyzer.f_graph();
     const std::vector<Selection>& vSel = analyzer.f_choices();
     const size_t n = vSel.size();
     const double dE = graph.f_cost(last->first, last->second);

@@ -109,7 +109,7 @@ AnalysisResult Analyzer::f_examine_goods(const GoodsChoices& goods, const Analys
     stop = std::move(stopToken);
     iMode = request.mode;
     dTolerance = request.dConfidence * request.dConfidence;
-    vSelections.assign(goods.f_count(), Selection{});
+    vSelections.clear(); // no budget lines: the record alone
     pGoods = &goods;
     f_build_goods_relation(goods, request.dEfficiency);
     AnalysisResult result = f_test_and_measure(request);
