@@ -129,8 +129,9 @@ public:
     // SARP and GARP: Kosaraju's two-pass search with fixed visiting orders. Every related cell
     // inside a strongly connected component of two or more nodes is one violation. Leaves the
     // components; with bCalcEV the E+V indices (else they stay 1), and with pKeys too the
-    // violations' cost keys there. The stop request is looked for between components: false
-    // when it came, and the results are incomplete. O(n^2 / 64 + n).
+    // violations' cost keys there. With bCalcEV the stop request is looked for before each
+    // component's indices: false when it came, and the results are incomplete; the caller looks
+    // for it after a test without them. O(n^2 / 64 + n).
     bool f_test_cycles(ViolationKeys* pKeys, bool bCalcEV, std::stop_token stop = {});
 
     // The greedy estimate of V over all groups: the mutual-pair nodes as one group when bPair
