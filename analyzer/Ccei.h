@@ -85,7 +85,8 @@ private:
     // of those cells.
     // nullopt when the stop request came, as for every step below.
     std::optional<double> f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
-                                           const std::stop_token& stop, const std::vector<uint64_t>* pBelowOne = nullptr,
+                                           const std::stop_token& stop,
+                                           const std::vector<uint64_t>* pBelowOne = nullptr,
                                            const RelationGraph* pWider = nullptr);
     // The general form (GeneralRelation.cpp): the ratios are the costs the engine's relation holds
     // (c_ij = p_j.x_i / p_j.x_j), the same choice within the distance over the K quantities.
