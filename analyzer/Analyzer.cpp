@@ -115,37 +115,19 @@ AnalysisResult Analyzer::f_examine_relation(size_t n, const std::vector<Relation
     stop = {};
     iMode = request.mode;
     pGoods = nullptr;
-    bExpenditure = false;
-    graph.vOwn.clear();
-    vSelections.assign(n, Selection{});
-    vRows.clear();
-    vEdges.clear();
-    graph.f_clear(n);
-    graph.vCost.assign(n * n, 0.0);
-    for (const RelationCell& cell : vCells) {
-        const auto i = static_cast<size_t>(cell.iRow), j = static_cast<size_t>(cell.iCol);
-        if (i != j && i < n && j < n) {
-            graph.f_set_related(i, j);
-            graph.vCost[i * n + j] = cell.dValue;
-        }
-    }
-    graph.f_take_columns();
-    graph.vNodes.assign(n, GraphNode{});
-    bTransposed = false;
-    bHaveLast = false;
+    vSelections.clear(); // no budget lines: the cells alone
+    f_start_build(false);
+    graph.f_build_from_cells(n, vCells);
     return f_test_and_measure(request);
 }
 
 AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
 {
     AnalysisResult result;
-    result.measures.iDataSize = static_cast<long long>(vSelections.size());
+    result.measures.iDataSize = static_cast<long long>(graph.f_nodes());
     const bool bCalcE = request.measures.f_has(Measure::E);
     const bool bCalcEV = request.measures.f_has(Measure::EV);
     const bool bWarp = iMode == AnalyzerMode::Warp;
-    graph.bCalcEV = bCalcEV;
-    graph.stop = stop;
-    graph.bStopped = false;
     bStopped = stop.stop_requested();
     iViolations = 0;
     if (bStopped) {
@@ -156,20 +138,18 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     // Under the expenditure relation they are the ratios' keys, which its E, the CCEI, reads.
     ViolationKeys* pKeys = bCalcE && bCalcEV && !bWarp ? &keys : nullptr;
     keys.bKept = false;
+    bool bTested = true;
     if (bWarp) {
         graph.f_test_warp();
     } else {
-        graph.f_test_cycles(pKeys);
+        bTested = graph.f_test_cycles(pKeys, bCalcEV, stop);
     }
-    if (graph.bStopped || stop.stop_requested()) {
+    if (!bTested || stop.stop_requested()) {
         keys.bKept = false;
         result.bStopped = bStopped = true;
         return result;
     }
-    if (bExpenditure) {
-        graph.iViolations = expenditure.f_count_and_keep(graph, iMode, keys);
-    }
-    iViolations = graph.iViolations;
+    iViolations = bExpenditure ? expenditure.f_count_and_keep(graph, iMode, keys) : graph.f_violations();
     result.measures.iViolations = iViolations;
     const bool bECycle = bCalcE && request.measures.f_has(Measure::ECycle);
     dCceiE.reset();
@@ -178,7 +158,7 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     } else {
         result.measures.dE = bCalcE ? f_calc_e() : -1.0;
     }
-    result.measures.dEV = graph.dEV;
+    result.measures.dEV = graph.f_ev();
     if (bStopped) {
         result.bStopped = true;
         return result;
@@ -196,18 +176,17 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     }
     // Exact V is bounded above by the estimate, so it takes the estimate along.
     if (request.measures.f_has(Measure::EstimatedV) || request.measures.f_has(Measure::ExactV)) {
-        graph.bStopped = false;
-        const int iEstimate = graph.f_estimate_v(bWarp);
-        if (graph.bStopped) {
+        const std::optional<int> iEstimated = graph.f_estimate_v(bWarp, stop);
+        if (!iEstimated) {
             result.bStopped = bStopped = true;
             return result;
         }
+        const int iEstimate = *iEstimated;
         if (request.measures.f_has(Measure::EstimatedV)) {
             result.measures.iEstimatedV = iEstimate;
         }
         if (request.measures.f_has(Measure::ExactV)) {
-            result.exactV = bExpenditure ? expenditure.f_exact_v(graph, iEstimate, request.exactVBudget, stop)
-                                         : f_exact_v(graph, bWarp, iEstimate, request.exactVBudget, stop);
+            result.exactV = f_exact_v(*this, iEstimate, request.exactVBudget, stop);
             if (stop.stop_requested()) {
                 result.bStopped = bStopped = true;
                 return result;
@@ -215,14 +194,14 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
         }
     }
     if (request.measures.f_has(Measure::MoneyPump)) {
-        result.moneyPump = f_money_pump(graph);
+        result.moneyPump = f_money_pump(*this);
     }
     if (f_asks_expenditure_measures(request)) {
         // A relation given cell by cell has only its costs (its diagonal 0: no choice counts).
         const Expenditures ex = pGoods ? (request.bSymmetric ? f_symmetric_expenditures(*pGoods) : f_expenditures(*pGoods))
-            : graph.vCost.empty()
+            : graph.f_costs().empty()
             ? (request.bSymmetric ? f_symmetric_expenditures(vSelections) : f_expenditures(vSelections))
-            : f_expenditures(graph.iNodes, graph.vCost);
+            : f_expenditures(graph.f_nodes(), graph.f_costs());
         for (const ExpenditureMeasure& m : kExpenditureMeasures) {
             if (request.measures.f_has(m.measure) && !m.fnCompute(ex, request, stop, &result.measures)) {
                 result.bStopped = bStopped = true;
@@ -235,10 +214,8 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     } else if (dCceiFromE) {
         result.dCcei = dCceiFromE;
     } else if (request.measures.f_has(Measure::Ccei)) {
-        ccei.stop = stop;
-        const double dCcei = ccei.f_calc(*this);
-        ccei.stop = {};
-        if (ccei.bStopped) {
+        const std::optional<double> dCcei = ccei.f_calc(*this, stop);
+        if (!dCcei) {
             result.bStopped = bStopped = true;
             return result;
         }
@@ -250,10 +227,8 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
 double Analyzer::f_expenditure_e(bool bCycle, std::optional<std::vector<int>>& vCycle)
 {
     bHaveLast = false;
-    ccei.stop = stop;
-    const double dCcei = ccei.f_calc(*this);
-    ccei.stop = {};
-    if (ccei.bStopped) {
+    const std::optional<double> dCcei = ccei.f_calc(*this, stop);
+    if (!dCcei) {
         bStopped = true;
         return -1.0;
     }
@@ -261,7 +236,7 @@ double Analyzer::f_expenditure_e(bool bCycle, std::optional<std::vector<int>>& v
     if (bCycle) {
         vCycle = ccei.f_cycle();
     }
-    return dCcei;
+    return *dCcei;
 }
 
 std::string Analyzer::f_details() const
@@ -282,37 +257,22 @@ void Analyzer::f_prepare(const std::vector<Selection>& vSel, AnalyzerMode iAnaly
     f_build_relation();
 }
 
-void Analyzer::f_start_build(size_t n, bool bExpenditureBuild)
+void Analyzer::f_start_build(bool bExpenditureBuild)
 {
     bExpenditure = bExpenditureBuild;
-    graph.vOwn.clear();
     vRows.clear();
-    graph.vCost.clear();
     vEdges.clear();
     bTransposed = false;
     bHaveLast = false;
     keys.bKept = false;
-    graph.vNodes.assign(n, GraphNode{});
-    graph.f_clear(n);
 }
 
-void Analyzer::f_take_choice_columns()
+void Analyzer::f_take_usable_budgets()
 {
-    // The columns' values side by side, so that deciding a row is one loop the compiler can
-    // vectorise.
     const size_t n = vSelections.size();
-    graph.vHold.resize(n);
-    graph.vPass.resize(n);
-    graph.vMaxHold.resize(n);
-    graph.vMaxPass.resize(n);
     vUsable.resize(n);
     for (size_t j = 0; j < n; ++j) {
-        const Selection& sj = vSelections[j];
-        graph.vHold[j] = sj.hold;
-        graph.vPass[j] = sj.pass;
-        graph.vMaxHold[j] = sj.maxHold;
-        graph.vMaxPass[j] = sj.maxPass;
-        vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
+        vUsable[j] = vSelections[j].maxPass != 0.0 ? -1 : 0;
     }
 }
 
@@ -320,27 +280,24 @@ void Analyzer::f_build_relation()
 {
     const size_t n = vSelections.size();
     pGoods = nullptr;
-    f_start_build(n, false);
-    f_take_choice_columns();
-    const std::vector<double>& vHold = graph.vHold;
-    const std::vector<double>& vPass = graph.vPass;
-    const std::vector<double>& vMaxHold = graph.vMaxHold;
+    f_start_build(false);
+    f_take_usable_budgets();
     // The slope of budget line j, maxHold / maxPass, is the same division for every bundle.
     vSlope.resize(n);
     for (size_t j = 0; j < n; ++j) {
         vSlope[j] = vSelections[j].maxHold / vSelections[j].maxPass;
     }
-    vRelatedRow.assign(graph.iWords * 64, 0); // f_decide_row fills the first n
+    vRelatedRow.assign(RelationGraph::f_words_for(n) * 64, 0); // f_decide_row fills the first n
     const bool bStrict = iMode == AnalyzerMode::Garp;
-    const size_t iWords = graph.iWords;
-    for (size_t i = 0; i < n; ++i) {
+    graph.f_build_from_lines(vSelections, false, [&](size_t i, uint64_t* pRow) {
+        const std::vector<double>& vHold = graph.f_hold();
+        const std::vector<double>& vPass = graph.f_pass();
         int64_t* pRelated = vRelatedRow.data();
-        f_decide_row(vHold.data(), vPass.data(), vMaxHold.data(), vSlope.data(), vUsable.data(), pRelated, n,
-                     vHold[i], vPass[i], dTolerance, bStrict);
+        f_decide_row(vHold.data(), vPass.data(), graph.f_max_hold().data(), vSlope.data(), vUsable.data(), pRelated,
+                     n, vHold[i], vPass[i], dTolerance, bStrict);
         pRelated[i] = 0; // no choice is related to itself
-        f_pack_masks(pRelated, iWords, graph.vRowBits.data() + i * iWords);
-    }
-    graph.f_take_columns();
+        f_pack_masks(pRelated, graph.f_words(), pRow);
+    });
 }
 
 double Analyzer::f_calc_e()
@@ -356,7 +313,7 @@ double Analyzer::f_calc_e()
     // pair under WARP) can complete one, and the first violation usually comes early: so only the
     // cheapest of them are gathered (a histogram of their costs says how many lie below a
     // threshold, raised fourfold until they hold a violation), ordered, and bisected.
-    const size_t n = graph.iNodes;
+    const size_t n = graph.f_nodes();
     const bool bWarp = iMode == AnalyzerMode::Warp;
     const auto iAll = static_cast<size_t>(iViolations);
     constexpr size_t kDirect = 4096;
@@ -463,7 +420,7 @@ double Analyzer::f_calc_e()
         // vWorks[o] for o < kOut gets as rows of component members the relation without the
         // violations above bucket vKeep[o] (each word built in a register); the cells of buckets
         // bFrom to bTo are gathered into vPick with their exact keys.
-        const size_t iWords = graph.iWords;
+        const size_t iWords = graph.f_words();
         std::array<std::vector<uint64_t>, 3> vWorks;
         auto f_scan = [&]<size_t kOut>(const std::array<size_t, kOut>& vKeep, size_t bFrom, size_t bTo) {
             vPick.clear();
@@ -502,9 +459,9 @@ double Analyzer::f_calc_e()
         f_scan(std::array<size_t, 0>{}, 0, iFirst);
         if (!checker.f_violates(vPick.size())) {
             const std::vector<char> vNoneDropped(n, 0);
-            vWorks.fill(graph.vRowBits); // the rows outside components stay as they are
+            vWorks.fill(graph.f_rows()); // the rows outside components stay as they are
             auto f_work_has_cycle = [&](size_t o) {
-                return f_bits_have_cycle(n, iWords, vWorks[o].data(), vNoneDropped.data(), graph.bitScratch);
+                return f_bits_have_cycle(n, iWords, vWorks[o].data(), vNoneDropped.data(), bitScratch);
             };
             // Kept up to bucket bPass the test passes, up to bFail it fails. Each pass makes the
             // relations at the quarters of the cells between, and the middle and one quarter are
@@ -616,7 +573,7 @@ std::optional<std::pair<size_t, size_t>> Analyzer::f_last_removed() const
 
 void Analyzer::f_fill_cells()
 {
-    const size_t n = graph.iNodes;
+    const size_t n = graph.f_nodes();
     vRows.assign(n, std::vector<RelationCell>(n));
     vEdges.clear();
     for (size_t i = 0; i < n; ++i) {
@@ -643,7 +600,7 @@ void Analyzer::f_fill_cells()
 
 void Analyzer::f_transpose()
 {
-    std::swap(graph.vRowBits, graph.vColBits);
+    graph.f_transpose();
     bTransposed = !bTransposed;
     const size_t n = vRows.size();
     for (size_t i = 0; i < n; ++i) {
@@ -656,31 +613,26 @@ void Analyzer::f_transpose()
 std::vector<int> Analyzer::f_get_reachables_to_sel(int iSelIdx)
 {
     vReachables.clear();
-    auto& vNodes = graph.vNodes;
-    const size_t n = vNodes.size();
-    if (vNodes.empty() || static_cast<unsigned>(iSelIdx) >= n) {
+    const size_t n = graph.f_nodes();
+    if (n == 0 || static_cast<unsigned>(iSelIdx) >= n) {
         f_report_error("Analyzer::f_get_reachables_to_sel Error\r\nInvalid iSelIdx");
         return {};
     }
-    for (GraphNode& node : vNodes) {
-        node.f_reset();
-    }
-    const size_t iWords = graph.iWords;
+    const size_t iWords = graph.f_words();
     std::vector<uint64_t> vSeen(iWords, 0);
     const auto iStart = static_cast<size_t>(iSelIdx);
     f_depth_first(
         iStart,
         [&](size_t v, size_t) {
-            vNodes[v].iState = 1;
             vSeen[v / 64] |= uint64_t{1} << (v % 64);
             if (v != iStart) {
                 vReachables.push_back(static_cast<int>(v));
             }
         },
         [&](size_t v, size_t& j) {
-            return f_next_unvisited(graph.vRowBits.data() + v * iWords, vSeen.data(), iWords, n, j);
+            return f_next_unvisited(graph.f_row(v), vSeen.data(), iWords, n, j);
         },
-        [&](size_t v) { vNodes[v].iState = 2; });
+        [](size_t) {});
     return vReachables;
 }
 

@@ -61,7 +61,8 @@ public:
     // and gives an empty list.
     std::vector<int> f_get_reachables_to_sel(int iSelIdx);
 
-    // The relation and the components of the last examination, read only; and what it was of.
+    // The relation and the components of the last examination, read only; and what it was of:
+    // the budget-line choices (none for the general form or a relation given cell by cell).
     const RelationGraph& f_graph() const { return graph; }
     const std::vector<Selection>& f_choices() const { return vSelections; }
     // The general record during f_examine_goods (its measures read it); nullptr otherwise.
@@ -114,6 +115,7 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> vPickSorted; // E's candidates spread over buckets
     std::vector<size_t> vBucketEnd;                          // where each bucket of vPickSorted ends
     GrowingDigraph growing;
+    BitSearchScratch bitScratch; // E's cycle searches over bit rows
     // The relation that completes the first violation, as (cost key, row << 32 | column), when E found it.
     std::pair<uint64_t, uint64_t> pairLast{};
     bool bHaveLast = false;
@@ -122,16 +124,16 @@ private:
     CceiCalculator ccei;
     bool bTransposed = false;
 
-    // What every build does first: the state of the last examination let go, n choices, none related.
-    void f_start_build(size_t n, bool bExpenditureBuild);
-    // vSelections' amounts and limits into the graph's columns, and which budgets can relate.
-    void f_take_choice_columns();
+    // What every build does first: the state of the last examination let go.
+    void f_start_build(bool bExpenditureBuild);
+    // Which of vSelections' budgets can relate (vUsable).
+    void f_take_usable_budgets();
     // The relation as bit rows and columns. O(n^2).
     void f_build_relation();
     // The expenditure relation at efficiency e (ExpenditureRelation.cpp). O(n^2).
     void f_build_expenditure_relation(double dEfficiency);
-    // Row i of the graph and of the ties left out from its weak cells (expenditure's bits set).
-    void f_keep_expenditure_row(size_t i, const uint64_t* pWeak, bool bDropSame);
+    // Row i of the graph (pRow) and of the ties left out from its weak cells (expenditure's bits set).
+    void f_keep_expenditure_row(size_t i, uint64_t* pRow, const uint64_t* pWeak, bool bDropSame);
     bool bExpenditure = false; // the last build was of the expenditure relation
     ExpenditureRelation expenditure;
     std::vector<uint64_t> vWeakBits; // one row of the expenditure relation's weak cells

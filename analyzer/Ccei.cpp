@@ -62,10 +62,11 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_ratio_row(const double* pHold, const
 std::optional<double> f_ccei_from_e(const Analyzer& analyzer)
 {
     const std::optional<std::pair<size_t, size_t>> last = analyzer.f_last_removed();
-    if (analyzer.f_goods() != nullptr || !last) {
+    const RelationGraph& graph = analyzer.f_graph();
+    // A relation of given costs (the general form, or given cell by cell) has no budget lines.
+    if (!graph.f_costs().empty() || !last) {
         return std::nullopt;
     }
-    const RelationGraph& graph = analyzer.f_graph();
     const std::vector<Selection>& vSel = analyzer.f_choices();
     const size_t n = vSel.size();
     const double dE = graph.f_cost(last->first, last->second);
@@ -109,11 +110,11 @@ std::optional<double> f_ccei_from_e(const Analyzer& analyzer)
     return dE > 0.0 ? dE : 0.0;
 }
 
-double CceiCalculator::f_calc(const Analyzer& analyzer)
+std::optional<double> CceiCalculator::f_calc(const Analyzer& analyzer, std::stop_token stop)
 {
     pWiderKeys = nullptr;
     if (const GoodsChoices* pGoods = analyzer.f_goods()) {
-        return f_calc_goods(*pGoods, analyzer.f_graph(), analyzer.f_mode(), analyzer.f_tolerance());
+        return f_calc_goods(*pGoods, analyzer.f_graph(), analyzer.f_mode(), analyzer.f_tolerance(), stop);
     }
     // The expenditure relation decided the cells below 1 already, with this arithmetic.
     const ExpenditureRelation* pExpenditure = analyzer.f_expenditure();
@@ -123,14 +124,15 @@ double CceiCalculator::f_calc(const Analyzer& analyzer)
     const bool bWider = bCells && pExpenditure->dEfficiency == 1.0;
     const ViolationKeys& keys = analyzer.f_violation_keys();
     pWiderKeys = bWider && keys.bKept && analyzer.f_mode() != AnalyzerMode::Warp ? &keys : nullptr;
-    return f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance(),
+    return f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance(), stop,
                             bCells ? &pExpenditure->f_below_one() : nullptr, bWider ? &analyzer.f_graph() : nullptr);
 }
 
 double CceiCalculator::f_calc(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence)
 {
     pWiderKeys = nullptr;
-    return f_calc_tolerance(vSel, iMode, dConfidence * dConfidence);
+    // Without a stop request it always comes to a value.
+    return f_calc_tolerance(vSel, iMode, dConfidence * dConfidence, {}).value_or(-1.0);
 }
 
 bool CceiCalculator::f_prefix_violates(size_t k)
@@ -145,7 +147,7 @@ bool CceiCalculator::f_prefix_violates(size_t k)
             return std::binary_search(vIds.begin(), vIds.end(), f_cell_id(f_cell_col(id), f_cell_row(id)));
         });
     }
-    compact.f_build(graph.iNodes, [&](auto&& emit) {
+    compact.f_build(graph.f_nodes(), [&](auto&& emit) {
         for (size_t e = 0; e < k; ++e) {
             emit(f_cell_row(vPick[e].second), f_cell_col(vPick[e].second));
         }
@@ -153,51 +155,43 @@ bool CceiCalculator::f_prefix_violates(size_t k)
     return compact.f_has_cycle();
 }
 
-double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
-                                        const std::vector<uint64_t>* pBelowOne, const RelationGraph* pWider)
+std::optional<double> CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode,
+                                                       double dTolerance, const std::stop_token& stop,
+                                                       const std::vector<uint64_t>* pBelowOne,
+                                                       const RelationGraph* pWider)
 {
-    bStopped = false;
     bHaveLast = false;
     bWarp = iMode == AnalyzerMode::Warp;
     const size_t n = vSel.size();
-    graph.vCost.clear();
-    graph.bCalcEV = false;
-    graph.f_clear(n);
-    graph.vHold.resize(n);
-    graph.vPass.resize(n);
-    graph.vMaxHold.resize(n);
-    graph.vMaxPass.resize(n);
-    for (size_t j = 0; j < n; ++j) {
-        graph.vHold[j] = vSel[j].hold;
-        graph.vPass[j] = vSel[j].pass;
-        graph.vMaxHold[j] = vSel[j].maxHold;
-        graph.vMaxPass[j] = vSel[j].maxPass;
-    }
     vOwn.resize(n);
-    for (size_t j = 0; j < n; ++j) {
-        vOwn[j] = graph.f_cost(j, j);
-    }
     vUsable.resize(n);
     for (size_t j = 0; j < n; ++j) {
-        vUsable[j] = vSel[j].maxPass != 0.0 ? -1 : 0;
+        const Selection& sj = vSel[j];
+        vOwn[j] = RelationGraph::f_line_cost(sj.hold, sj.pass, sj.maxHold, sj.maxPass);
+        vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
     }
+    const size_t iWords = RelationGraph::f_words_for(n);
     if (pBelowOne) {
-        std::copy(pBelowOne->begin(), pBelowOne->end(), graph.vRowBits.begin());
-        return f_calc_on_bits(n, pWider);
+        graph.f_build_from_lines(vSel, false, [&](size_t i, uint64_t* pRow) {
+            std::copy_n(pBelowOne->data() + i * iWords, iWords, pRow);
+        });
+        return f_calc_on_bits(n, stop, pWider);
     }
     // Only cells below 1 can matter: the index is at most 1, and a cell of ratio 1 or more is
     // related only at e >= 1. The comparison is false for a ratio that is not a number.
-    vMasks.assign(graph.iWords * 64, 0); // f_decide_ratio_row fills the first n
-    for (size_t i = 0; i < n; ++i) {
-        f_decide_ratio_row(graph.vHold.data(), graph.vPass.data(), graph.vMaxHold.data(), graph.vMaxPass.data(),
-                           vOwn.data(), vUsable.data(), vMasks.data(), n, vSel[i].hold, vSel[i].pass, dTolerance);
+    vMasks.assign(iWords * 64, 0); // f_decide_ratio_row fills the first n
+    graph.f_build_from_lines(vSel, false, [&](size_t i, uint64_t* pRow) {
+        f_decide_ratio_row(graph.f_hold().data(), graph.f_pass().data(), graph.f_max_hold().data(),
+                           graph.f_max_pass().data(), vOwn.data(), vUsable.data(), vMasks.data(), n, vSel[i].hold,
+                           vSel[i].pass, dTolerance);
         vMasks[i] = 0; // no choice is related to itself
-        f_pack_masks(vMasks.data(), graph.iWords, graph.vRowBits.data() + i * graph.iWords);
-    }
-    return f_calc_on_bits(n);
+        f_pack_masks(vMasks.data(), iWords, pRow);
+    });
+    return f_calc_on_bits(n, stop);
 }
 
-double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
+std::optional<double> CceiCalculator::f_calc_on_bits(size_t n, const std::stop_token& stop,
+                                                     const RelationGraph* pWider)
 {
     vPick.clear();
     if (pWider && n <= kGrowingNodes) {
@@ -215,20 +209,16 @@ double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
             return 1.0;
         }
     } else {
-        graph.f_take_columns();
-        graph.stop = stop;
-        graph.bStopped = false;
+        bool bTested = true;
         if (bWarp) {
             graph.f_test_warp();
         } else {
-            graph.vNodes.assign(n, GraphNode{});
-            graph.f_test_cycles(nullptr);
+            bTested = graph.f_test_cycles(nullptr, false, stop);
         }
-        if (graph.bStopped || stop.stop_requested()) {
-            bStopped = true;
-            return -1.0;
+        if (!bTested || stop.stop_requested()) {
+            return std::nullopt;
         }
-        if (graph.iViolations == 0) {
+        if (graph.f_violations() == 0) {
             return 1.0;
         }
         // Only cells inside a component (in a mutual pair under WARP) can complete a violation.
@@ -261,8 +251,7 @@ double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
         size_t k = std::min(kFirstPrefix, vPick.size());
         for (;;) {
             if (stop.stop_requested()) {
-                bStopped = true;
-                return -1.0;
+                return std::nullopt;
             }
             std::nth_element(vPick.begin(), vPick.begin() + static_cast<std::ptrdiff_t>(k - 1), vPick.end());
             if (k == vPick.size() || f_prefix_violates(k)) {
@@ -271,6 +260,7 @@ double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
             k = std::min(k * 4, vPick.size());
         }
         std::sort(vPick.begin(), vPick.begin() + static_cast<std::ptrdiff_t>(k));
+        bool bStopped = false;
         const size_t hi = f_first_holding(1, k, [&](size_t m) {
             if (stop.stop_requested()) {
                 bStopped = true;
@@ -279,7 +269,7 @@ double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
             return f_prefix_violates(m);
         });
         if (bStopped) {
-            return -1.0;
+            return std::nullopt;
         }
         pairLast = vPick[hi - 1];
     }
@@ -294,7 +284,7 @@ std::vector<int> CceiCalculator::f_cycle() const
     if (!bHaveLast) {
         return {};
     }
-    return f_cycle_through(graph.iNodes, f_cell_row(pairLast.second), f_cell_col(pairLast.second),
+    return f_cycle_through(graph.f_nodes(), f_cell_row(pairLast.second), f_cell_col(pairLast.second),
                            [&](size_t a, size_t b) {
                                return graph.f_related(a, b)
                                       && std::pair(f_cost_key(f_ratio(a, b)), f_cell_id(a, b)) < pairLast;

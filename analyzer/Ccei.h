@@ -50,14 +50,12 @@ std::optional<double> f_ccei_from_e(const Analyzer& analyzer);
 class CceiCalculator
 {
 public:
-    // Checked between the steps; a stopped computation sets bStopped, and its result means nothing.
-    std::stop_token stop;
-    bool bStopped = false;
-
     // The index of the choices, mode and confidence of the last Analyzer::f_examine (or
     // f_prepare), which it leaves as it is. O(n^2) for the ratios and the component test, then
-    // the cells inside components, cheapest first, until one closes a cycle.
-    double f_calc(const Analyzer& analyzer);
+    // the cells inside components, cheapest first, until one closes a cycle. The stop request is
+    // looked for between the steps: nullopt when it came.
+    std::optional<double> f_calc(const Analyzer& analyzer, std::stop_token stop = {});
+    // The same for choices given as they are, never stopped.
     double f_calc(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence);
 
     // The cycle behind the last f_calc: the cell that completes the first violation among the
@@ -85,13 +83,17 @@ private:
     // With pBelowOne, the cells below 1 as bit rows, decided already with this arithmetic; with
     // pWider, a relation tested already whose components (mutual pairs) hold every cycle (pair)
     // of those cells.
-    double f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
-                            const std::vector<uint64_t>* pBelowOne = nullptr, const RelationGraph* pWider = nullptr);
+    // nullopt when the stop request came, as for every step below.
+    std::optional<double> f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
+                                           const std::stop_token& stop,
+                                           const std::vector<uint64_t>* pBelowOne = nullptr,
+                                           const RelationGraph* pWider = nullptr);
     // The general form (GeneralRelation.cpp): the ratios are the costs the engine's relation holds
     // (c_ij = p_j.x_i / p_j.x_j), the same choice within the distance over the K quantities.
-    double f_calc_goods(const GoodsChoices& goods, const RelationGraph& costs, AnalyzerMode iMode, double dTolerance);
+    std::optional<double> f_calc_goods(const GoodsChoices& goods, const RelationGraph& costs, AnalyzerMode iMode,
+                                       double dTolerance, const std::stop_token& stop);
     // The test and the index on the cells set in graph's rows; see f_calc_tolerance for pWider.
-    double f_calc_on_bits(size_t n, const RelationGraph* pWider = nullptr);
+    std::optional<double> f_calc_on_bits(size_t n, const std::stop_token& stop, const RelationGraph* pWider = nullptr);
     double f_ratio(size_t i, size_t j) const { return graph.f_cost(i, j) / vOwn[j]; }
     // With pWider: its keys of f_ratio over the cells it walks, when its test kept them.
     const ViolationKeys* pWiderKeys = nullptr;

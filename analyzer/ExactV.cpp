@@ -1,5 +1,6 @@
 #include "analyzer/ExactV.h"
 
+#include "analyzer/Analyzer.h"
 #include "analyzer/TargetClones.h"
 
 #include <algorithm>
@@ -552,9 +553,14 @@ std::chrono::steady_clock::time_point f_exact_v_deadline(const ExactVBudget& bud
     return budget.dSeconds > 0.0 ? f_deadline(Clock::now(), budget.dSeconds) : Clock::time_point::max();
 }
 
-ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
-                 std::stop_token stop)
+ExactV f_exact_v(const Analyzer& analyzer, int iGreedy, const ExactVBudget& budget, std::stop_token stop)
 {
+    const RelationGraph& graph = analyzer.f_graph();
+    const bool bWarp = analyzer.f_mode() == AnalyzerMode::Warp;
+    const ExpenditureRelation* pExpenditure = analyzer.f_expenditure();
+    if (pExpenditure && pExpenditure->f_has_tie_cycles()) {
+        return pExpenditure->f_exact_v(graph, iGreedy, budget, stop);
+    }
     ExactV result;
     result.iUpper = iGreedy;
     std::vector<std::vector<int>> vGroups;

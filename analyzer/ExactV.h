@@ -2,8 +2,6 @@
 // such set of choices, found by branch and bound within a budget.
 #pragma once
 
-#include "analyzer/RelationGraph.h"
-
 #include <cstddef>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +9,8 @@
 #include <vector>
 
 namespace varnexa {
+
+class Analyzer;
 
 // The levels of its relation the search holds at once by default (see ExactVBudget::iLevels).
 inline constexpr size_t kExactVLevels = 96;
@@ -49,12 +49,14 @@ struct ExactV
     uint64_t iSearchNodes = 0; // the work done, for benchmarks
 };
 
-// Exact V of the relation in graph after its test: under WARP (bWarp) the minimum vertex cover of
-// the graph of mutual pairs (cell(i, j) and cell(j, i) both related), each connected part on its
-// own; otherwise the minimum feedback vertex set of the relation (edges i -> j for related
-// cells), each strongly connected component of the last f_test_cycles on its own. The relation is
-// read as it stands, so GARP's strict relation gives GARP's value. iGreedy is the engine's
-// estimate of V for the same test (RelationGraph::f_estimate_v), returned as the upper bound.
+// Exact V of the analyzer's relation after its test (Analyzer::f_examine with the estimate asked):
+// under WARP the minimum vertex cover of the graph of mutual pairs (cell(i, j) and cell(j, i) both
+// related), each connected part on its own; otherwise the minimum feedback vertex set of the
+// relation (edges i -> j for related cells), each strongly connected component of the test on its
+// own. The relation is read as it stands, so GARP's strict relation gives GARP's value. Under the
+// expenditure relation, where ties make a cycle no violation, its own search answers
+// (ExpenditureRelation::f_exact_v). iGreedy is the engine's estimate of V for the same test
+// (RelationGraph::f_estimate_v), returned as the upper bound.
 //
 // Each group is reduced (self-loops dropped; nodes without an in- or out-edge left out; a node
 // with one in- or one out-neighbour bypassed, since a cycle through it also runs through that
@@ -63,8 +65,7 @@ struct ExactV
 // cliques of mutual pairs (a clique of s nodes needs s - 1 drops) and the nodes left over by
 // disjoint cycles (one drop each). A stop request or a spent budget gives the bounds only: the
 // values of the groups done plus the root bounds of the others.
-ExactV f_exact_v(const RelationGraph& graph, bool bWarp, int iGreedy, const ExactVBudget& budget,
-                 std::stop_token stop = {});
+ExactV f_exact_v(const Analyzer& analyzer, int iGreedy, const ExactVBudget& budget, std::stop_token stop = {});
 
 // The bytes f_exact_v takes at most for a relation of n choices with the default iLevels, beyond
 // the relation itself: the held levels of the largest possible group, its gathered rows, the

@@ -260,19 +260,19 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
     bPure = true;
     if (iMode == AnalyzerMode::Warp) {
         // The graph holds no pair of the same bundle under WARP; its count takes both cells of a pair.
-        return graph.iViolations / 2;
+        return graph.f_violations() / 2;
     }
     // The closure's components: the graph's own, or those of the graph with the ties left out.
     const RelationGraph* pClosure = &graph;
     if (bTiesOut) {
-        closure.f_clear(iNodes);
-        for (size_t k = 0; k < iNodes * iWords; ++k) {
-            closure.vRowBits[k] = graph.vRowBits[k] | vTies[k];
-        }
-        closure.f_take_columns();
-        closure.vNodes.assign(iNodes, GraphNode{});
-        closure.bCalcEV = false;
-        closure.f_test_cycles(nullptr);
+        closure.f_build_from_bits(iNodes, [&](size_t i, uint64_t* pRow) {
+            const uint64_t* pGraph = graph.f_row(i);
+            const uint64_t* pTies = vTies.data() + i * iWords;
+            for (size_t w = 0; w < iWords; ++w) {
+                pRow[w] = pGraph[w] | pTies[w];
+            }
+        });
+        closure.f_test_cycles(nullptr, false);
         pClosure = &closure;
     }
     std::vector<uint64_t>& vMask = vScratchMask;
@@ -295,13 +295,7 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
     }
     // The graph's components that hold a violation, in their order; the others' members leave the
     // E+V table.
-    std::vector<int>& vRoots = vKeptRoots;
-    std::vector<int>& vMembers = vKeptMembers;
-    std::vector<size_t>& vStart = vKeptStart;
-    vRoots.clear();
-    vMembers.clear();
-    vStart.assign(1, 0);
-    graph.dEV = 1.0;
+    vKeep.assign(graph.f_component_count(), 0);
     size_t iKeyFrom = 0, iKeyTo = 0; // the keys are kept by component, in component order
     for (size_t c = 0; c < graph.f_component_count(); ++c) {
         const size_t iCells = keys.bKept ? graph.f_component_cells(c, vMask) : 0;
@@ -321,11 +315,6 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
             }
         }
         if (!bViolated) {
-            for (size_t k = 0; k < m; ++k) {
-                const auto i = static_cast<size_t>(pMembers[k]);
-                graph.vNodes[i].dEVIndex = 1.0;
-                graph.vEVIndex[i] = 1.0;
-            }
             continue;
         }
         bPure = bPure && bAllViolations;
@@ -335,29 +324,18 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
                       keys.vKeys.begin() + static_cast<std::ptrdiff_t>(iKeyTo));
             iKeyTo += iCells;
         }
-        vRoots.push_back(graph.vCompRoots[c]);
-        vMembers.insert(vMembers.end(), pMembers, pMembers + m);
-        vStart.push_back(vMembers.size());
-        for (size_t k = 0; k < m; ++k) {
-            graph.dEV = std::min(graph.dEV, graph.vEVIndex[static_cast<size_t>(pMembers[k])]);
-        }
+        vKeep[c] = 1;
     }
     if (keys.bKept) {
         keys.iCount = iKeyTo;
     }
-    // Swapped, so that both sides keep their room for the next user.
-    graph.vCompRoots.swap(vRoots);
-    graph.vCompStart.swap(vStart);
-    graph.vCompMembers.swap(vMembers);
+    graph.f_keep_components(vKeep);
     return static_cast<int>(iCount);
 }
 
 ExactV ExpenditureRelation::f_exact_v(const RelationGraph& graph, int iGreedy, const ExactVBudget& budget,
                                       std::stop_token stop) const
 {
-    if (iMode == AnalyzerMode::Warp || bPure) {
-        return varnexa::f_exact_v(graph, iMode == AnalyzerMode::Warp, iGreedy, budget, stop);
-    }
     ExactV result;
     result.iUpper = iGreedy;
     const Clock::time_point deadline = f_exact_v_deadline(budget);
@@ -445,24 +423,19 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
 {
     const size_t n = vSelections.size();
     pGoods = nullptr;
-    f_start_build(n, true);
-    f_take_choice_columns();
-    expenditure.f_clear(n, graph.iWords);
+    f_start_build(true);
+    f_take_usable_budgets();
+    const size_t iWords = RelationGraph::f_words_for(n);
+    expenditure.f_clear(n, iWords);
     expenditure.dEfficiency = dEfficiency;
-    const std::vector<double>& vHold = graph.vHold;
-    const std::vector<double>& vPass = graph.vPass;
-    const std::vector<double>& vMaxHold = graph.vMaxHold;
-    const std::vector<double>& vMaxPass = graph.vMaxPass;
-    graph.vOwn.resize(n);
     bool bPlain = dEfficiency == 1.0; // every cost a number and every own cost above 0, at e = 1
-    for (size_t j = 0; j < n; ++j) {
-        graph.vOwn[j] = graph.f_cost(j, j);
-        bPlain = bPlain && vMaxHold[j] > 0.0 && vMaxPass[j] > 0.0 && std::isfinite(vMaxHold[j])
-                 && std::isfinite(vMaxPass[j]) && graph.vOwn[j] > 0.0 && std::isfinite(graph.vOwn[j]);
+    for (const Selection& s : vSelections) {
+        const double dOwn = RelationGraph::f_line_cost(s.hold, s.pass, s.maxHold, s.maxPass);
+        bPlain = bPlain && s.maxHold > 0.0 && s.maxPass > 0.0 && std::isfinite(s.maxHold) && std::isfinite(s.maxPass)
+                 && dOwn > 0.0 && std::isfinite(dOwn);
     }
     // Pairs of equal bundles leave the graph at distance 0 and under WARP (see ExpenditureRelation).
     const bool bDropSame = dTolerance == 0.0 || iMode == AnalyzerMode::Warp;
-    const size_t iWords = graph.iWords;
     // weak, strict, same, below one; f_decide_expenditure_row fills the first n of each
     vRelatedRow.assign(iWords * 64 * 4, 0);
     int64_t* pWeak = vRelatedRow.data();
@@ -470,38 +443,39 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
     int64_t* pSame = pStrict + iWords * 64;
     int64_t* pBelowOne = pSame + iWords * 64;
     vWeakBits.resize(iWords);
-    for (size_t i = 0; i < n; ++i) {
+    graph.f_build_from_lines(vSelections, true, [&](size_t i, uint64_t* pRow) {
+        const double* pHold = graph.f_hold().data();
+        const double* pPass = graph.f_pass().data();
+        const double* pMaxHold = graph.f_max_hold().data();
+        const double* pMaxPass = graph.f_max_pass().data();
+        const double* pOwn = graph.f_own().data();
         if (bPlain) {
-            f_decide_expenditure_row_at_one(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(),
-                                            graph.vOwn.data(), vUsable.data(), pWeak, pStrict, pSame, n, vHold[i],
-                                            vPass[i], dTolerance);
+            f_decide_expenditure_row_at_one(pHold, pPass, pMaxHold, pMaxPass, pOwn, vUsable.data(), pWeak, pStrict,
+                                            pSame, n, pHold[i], pPass[i], dTolerance);
         } else {
-            f_decide_expenditure_row(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(), graph.vOwn.data(),
-                                     vUsable.data(), pWeak, pStrict, pSame, pBelowOne, n, vHold[i], vPass[i],
-                                     dEfficiency, dTolerance);
+            f_decide_expenditure_row(pHold, pPass, pMaxHold, pMaxPass, pOwn, vUsable.data(), pWeak, pStrict, pSame,
+                                     pBelowOne, n, pHold[i], pPass[i], dEfficiency, dTolerance);
         }
         pWeak[i] = pStrict[i] = pSame[i] = pBelowOne[i] = 0; // no choice is related to itself
         f_pack_masks(pWeak, iWords, vWeakBits.data());
         f_pack_masks(pStrict, iWords, expenditure.f_strict_row(i));
         f_pack_masks(pSame, iWords, expenditure.f_same_row(i));
-        f_keep_expenditure_row(i, vWeakBits.data(), bDropSame);
+        f_keep_expenditure_row(i, pRow, vWeakBits.data(), bDropSame);
         if (bPlain) {
             std::copy_n(expenditure.f_strict_row(i), iWords, expenditure.f_below_one_row(i));
         } else {
             f_pack_masks(pBelowOne, iWords, expenditure.f_below_one_row(i));
         }
-    }
+    });
     expenditure.bBelowOne = true;
-    graph.f_take_columns();
 }
 
-void Analyzer::f_keep_expenditure_row(size_t i, const uint64_t* pWeak, bool bDropSame)
+void Analyzer::f_keep_expenditure_row(size_t i, uint64_t* pRow, const uint64_t* pWeak, bool bDropSame)
 {
-    uint64_t* pRow = graph.vRowBits.data() + i * graph.iWords;
     uint64_t* pStrict = expenditure.f_strict_row(i);
     const uint64_t* pSame = expenditure.f_same_row(i);
     uint64_t* pTies = expenditure.f_ties_row(i);
-    for (size_t w = 0; w < graph.iWords; ++w) {
+    for (size_t w = 0; w < graph.f_words(); ++w) {
         pStrict[w] &= ~pSame[w];
         pRow[w] = bDropSame ? pWeak[w] & ~pSame[w] : pWeak[w];
         pTies[w] = bDropSame ? pWeak[w] & pSame[w] : 0;

@@ -51,9 +51,13 @@ public:
     // The keys the test kept of the cells inside components are cut down with them.
     int f_count_and_keep(RelationGraph& graph, AnalyzerMode iMode, ViolationKeys& keys);
 
-    // Exact V (the Houtman-Maks index) after f_count_and_keep: the fewest choices whose removal
-    // leaves no violation. Where every cell inside the components kept is a violation the graph's
-    // own search answers (f_exact_v); otherwise each component is searched by branching on the
+    // Whether, after f_count_and_keep, some cell inside the components kept is no violation (a
+    // tie): then exact V needs the search below; otherwise the graph's own search (f_exact_v) is
+    // the answer. Never under WARP.
+    bool f_has_tie_cycles() const { return iMode != AnalyzerMode::Warp && !bPure; }
+
+    // Exact V (the Houtman-Maks index) after f_count_and_keep where f_has_tie_cycles: the fewest
+    // choices whose removal leaves no violation. Each component is searched by branching on the
     // choices of a shortest violating cycle, deepening the number of drops from a bound of
     // disjoint violating cycles. The budget and the stop request as for f_exact_v.
     ExactV f_exact_v(const RelationGraph& graph, int iGreedy, const ExactVBudget& budget, std::stop_token stop) const;
@@ -70,8 +74,7 @@ private:
     RelationGraph closure;         // R0 with those steps, when some were left out
     // Scratch of f_count_and_keep, kept between users.
     std::vector<uint64_t> vScratchMask, vScratchRow;
-    std::vector<int> vKeptRoots, vKeptMembers;
-    std::vector<size_t> vKeptStart;
+    std::vector<char> vKeep;
 
     // Row i of the cells that are violations when inside a component: P0 under GARP, the graph's
     // cells between different bundles under SARP.

@@ -109,7 +109,7 @@ AnalysisResult Analyzer::f_examine_goods(const GoodsChoices& goods, const Analys
     stop = std::move(stopToken);
     iMode = request.mode;
     dTolerance = request.dConfidence * request.dConfidence;
-    vSelections.assign(goods.f_count(), Selection{});
+    vSelections.clear(); // no budget lines: the record alone
     pGoods = &goods;
     f_build_goods_relation(goods, request.dEfficiency);
     AnalysisResult result = f_test_and_measure(request);
@@ -121,14 +121,13 @@ AnalysisResult Analyzer::f_examine_goods(const GoodsChoices& goods, const Analys
 void Analyzer::f_build_goods_relation(const GoodsChoices& goods, double dEfficiency)
 {
     const size_t n = goods.f_count(), K = goods.iGoods;
-    f_start_build(n, true); // no vOwn: the costs are ratios already
-    graph.vCost.resize(n * n);
-    expenditure.f_clear(n, graph.iWords);
+    f_start_build(true);
+    const size_t iWords = RelationGraph::f_words_for(n);
+    expenditure.f_clear(n, iWords);
     f_transpose_goods(goods, vGoodsPriceT, vGoodsQuantityT, vGoodsOwn);
     vGoodsDist.resize(n);
     // Pairs of equal bundles leave the graph at distance 0 and under WARP (see ExpenditureRelation).
     const bool bDropSame = dTolerance == 0.0 || iMode == AnalyzerMode::Warp;
-    const size_t iWords = graph.iWords;
     vRelatedRow.assign(iWords * 64 * 3, 0); // weak, strict, same; zero past the last choice
     int64_t* pWeak = vRelatedRow.data();
     int64_t* pStrict = pWeak + iWords * 64;
@@ -136,13 +135,11 @@ void Analyzer::f_build_goods_relation(const GoodsChoices& goods, double dEfficie
     vWeakBits.resize(iWords);
     // A row costs n * K products (seconds for thousands of choices of many goods), so a stop is
     // looked for before each; a stopped build leaves the relation empty, and the test after it
-    // sees the stop before reading it.
-    for (size_t i = 0; i < n; ++i) {
+    // sees the stop before reading it. The costs are ratios already: no own costs.
+    graph.f_build_from_costs(n, [&](size_t i, double* pCost, uint64_t* pRow) {
         if (stop.stop_requested()) {
-            graph.f_clear(n);
-            return;
+            return false;
         }
-        double* pCost = graph.vCost.data() + i * n;
         f_goods_row(vGoodsPriceT.data(), vGoodsQuantityT.data(), vGoodsOwn.data(), goods.f_quantities(i), n, K, pCost,
                     vGoodsDist.data());
         f_goods_expenditure(pCost, vGoodsDist.data(), n, dEfficiency, dTolerance, pWeak, pStrict, pSame);
@@ -150,32 +147,29 @@ void Analyzer::f_build_goods_relation(const GoodsChoices& goods, double dEfficie
         f_pack_masks(pWeak, iWords, vWeakBits.data());
         f_pack_masks(pStrict, iWords, expenditure.f_strict_row(i));
         f_pack_masks(pSame, iWords, expenditure.f_same_row(i));
-        f_keep_expenditure_row(i, vWeakBits.data(), bDropSame);
-    }
-    graph.f_take_columns();
+        f_keep_expenditure_row(i, pRow, vWeakBits.data(), bDropSame);
+        return true;
+    });
 }
 
-double CceiCalculator::f_calc_goods(const GoodsChoices& goods, const RelationGraph& costs, AnalyzerMode iMode,
-                                    double dTolerance)
+std::optional<double> CceiCalculator::f_calc_goods(const GoodsChoices& goods, const RelationGraph& costs,
+                                                   AnalyzerMode iMode, double dTolerance, const std::stop_token& stop)
 {
-    bStopped = false;
     bHaveLast = false;
     bWarp = iMode == AnalyzerMode::Warp;
     const size_t n = goods.f_count(), K = goods.iGoods;
-    graph.bCalcEV = false;
-    graph.f_clear(n);
-    graph.vCost = costs.vCost;
     vOwn.resize(n);
     for (size_t j = 0; j < n; ++j) {
-        vOwn[j] = graph.f_cost(j, j); // 1: the ratio is the cost itself
+        vOwn[j] = costs.f_cost(j, j); // 1: the ratio is the cost itself
     }
     // The cells below 1 farther apart than the tolerance, as in the two-good form.
     std::vector<double> vDist(n), vRatio(n);
-    for (size_t i = 0; i < n; ++i) {
+    const size_t iWords = RelationGraph::f_words_for(n);
+    const bool bBuilt = graph.f_build_from_costs(n, [&](size_t i, double* pCost, uint64_t* pRow) {
         if (stop.stop_requested()) {
-            bStopped = true;
-            return -1.0;
+            return false;
         }
+        std::copy_n(costs.f_costs().data() + i * n, n, pCost);
         const double* pXi = goods.f_quantities(i);
         for (size_t j = 0; j < n; ++j) {
             const double* pXj = goods.f_quantities(j);
@@ -187,13 +181,16 @@ double CceiCalculator::f_calc_goods(const GoodsChoices& goods, const RelationGra
             vDist[j] = dDist;
         }
         for (size_t j = 0; j < n; ++j) {
-            vRatio[j] = graph.vCost[i * n + j] / vOwn[j];
+            vRatio[j] = pCost[j] / vOwn[j];
         }
-        uint64_t* pRow = graph.vRowBits.data() + i * graph.iWords;
-        f_goods_bits(vRatio.data(), vDist.data(), n, graph.iWords, dTolerance, true, vMasks, pRow);
+        f_goods_bits(vRatio.data(), vDist.data(), n, iWords, dTolerance, true, vMasks, pRow);
         pRow[i / 64] &= ~(uint64_t{1} << (i % 64));
+        return true;
+    });
+    if (!bBuilt) {
+        return std::nullopt;
     }
-    return f_calc_on_bits(n);
+    return f_calc_on_bits(n, stop);
 }
 
 } // namespace varnexa

@@ -1,5 +1,6 @@
 #include "analyzer/MoneyPump.h"
 
+#include "analyzer/Analyzer.h"
 #include "analyzer/GraphQuestions.h"
 
 #include <algorithm>
@@ -366,8 +367,9 @@ double f_largest_cycle_ratio(size_t n, const double* pCost, const double* pOwn)
     return dBest;
 }
 
-MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps)
+MoneyPump f_money_pump(const Analyzer& analyzer, uint64_t iSteps)
 {
+    const RelationGraph& graph = analyzer.f_graph();
     const size_t n = graph.f_nodes();
     std::vector<double> vCost(n * n);
     for (size_t i = 0; i < n; ++i) {

@@ -3,13 +3,13 @@
 // Spieksma and De Rock 2013).
 #pragma once
 
-#include "analyzer/RelationGraph.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace varnexa {
+
+class Analyzer;
 
 struct MoneyPump
 {
@@ -56,9 +56,8 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps = 500'000)
 // Dinkelbach's method as for the largest money pump.
 double f_largest_cycle_ratio(size_t n, const double* pCost, const double* pOwn);
 
-// The same with the costs of a relation built from choices (RelationGraph::f_cost, diagonal
-// included).
-MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps = 500'000);
+// The same with the costs of the analyzer's relation (RelationGraph::f_cost, diagonal included).
+MoneyPump f_money_pump(const Analyzer& analyzer, uint64_t iSteps = 500'000);
 
 // The bytes f_money_pump of a relation of n choices takes at most, beyond the relation itself
 // (every cell weakly related, in one strongly connected part).

@@ -36,7 +36,8 @@ void GraphNode::f_reset()
 void RelationGraph::f_clear(size_t n)
 {
     iNodes = n;
-    iWords = (n + 63) / 64;
+    iWords = f_words_for(n);
+    vNodes.assign(n, GraphNode{});
     vRowBits.assign(n * iWords, 0);
     vColBits.assign(n * iWords, 0);
     vCompRoots.clear();
@@ -45,9 +46,73 @@ void RelationGraph::f_clear(size_t n)
     vEVIndex.assign(n, 1.0);
 }
 
-void RelationGraph::f_set_related(size_t i, size_t j)
+void RelationGraph::f_take_lines(const std::vector<Selection>& vSel, bool bOwnCosts)
 {
-    vRowBits[i * iWords + j / 64] |= uint64_t{1} << (j % 64);
+    // The columns' values side by side, so that deciding a row is one loop the compiler can
+    // vectorise.
+    const size_t n = vSel.size();
+    vHold.resize(n);
+    vPass.resize(n);
+    vMaxHold.resize(n);
+    vMaxPass.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        vHold[j] = vSel[j].hold;
+        vPass[j] = vSel[j].pass;
+        vMaxHold[j] = vSel[j].maxHold;
+        vMaxPass[j] = vSel[j].maxPass;
+    }
+    vOwn.clear();
+    if (bOwnCosts) {
+        vOwn.resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            vOwn[j] = f_cost(j, j);
+        }
+    }
+}
+
+void RelationGraph::f_build_from_cells(size_t n, const std::vector<RelationCell>& vCells)
+{
+    f_clear(n);
+    vOwn.clear();
+    vCost.assign(n * n, 0.0);
+    for (const RelationCell& cell : vCells) {
+        const auto i = static_cast<size_t>(cell.iRow), j = static_cast<size_t>(cell.iCol);
+        if (i != j && i < n && j < n) {
+            vRowBits[i * iWords + j / 64] |= uint64_t{1} << (j % 64);
+            vCost[i * n + j] = cell.dValue;
+        }
+    }
+    f_take_columns();
+}
+
+void RelationGraph::f_keep_components(const std::vector<char>& vKeep)
+{
+    vKeptRoots.clear();
+    vKeptMembers.clear();
+    vKeptStart.assign(1, 0);
+    dEV = 1.0;
+    for (size_t c = 0; c < vCompRoots.size(); ++c) {
+        const int* pMembers = vCompMembers.data() + vCompStart[c];
+        const size_t m = vCompStart[c + 1] - vCompStart[c];
+        if (!vKeep[c]) {
+            for (size_t k = 0; k < m; ++k) {
+                const auto i = static_cast<size_t>(pMembers[k]);
+                vNodes[i].dEVIndex = 1.0;
+                vEVIndex[i] = 1.0;
+            }
+            continue;
+        }
+        vKeptRoots.push_back(vCompRoots[c]);
+        vKeptMembers.insert(vKeptMembers.end(), pMembers, pMembers + m);
+        vKeptStart.push_back(vKeptMembers.size());
+        for (size_t k = 0; k < m; ++k) {
+            dEV = std::min(dEV, vEVIndex[static_cast<size_t>(pMembers[k])]);
+        }
+    }
+    // Swapped, so that both sides keep their room for the next user.
+    vCompRoots.swap(vKeptRoots);
+    vCompStart.swap(vKeptStart);
+    vCompMembers.swap(vKeptMembers);
 }
 
 void RelationGraph::f_take_columns()
@@ -219,7 +284,7 @@ size_t RelationGraph::f_component_cells(size_t c, std::vector<uint64_t>& vMask) 
     return iCells;
 }
 
-void RelationGraph::f_report_components(ViolationKeys* pKeys)
+bool RelationGraph::f_report_components(ViolationKeys* pKeys, bool bCalcEV, const std::stop_token& stop)
 {
     dEV = 1.0;
     iViolations = 0;
@@ -256,8 +321,8 @@ void RelationGraph::f_report_components(ViolationKeys* pKeys)
         const size_t m = vCompStart[c + 1] - vCompStart[c];
         if (bCalcEV) {
             if (stop.stop_requested()) {
-                bStopped = true;
-                return;
+                pKeyNext = nullptr;
+                return false;
             }
             f_calc_ev(pMembers, m, vMask.data());
         }
@@ -269,9 +334,10 @@ void RelationGraph::f_report_components(ViolationKeys* pKeys)
     for (size_t k = 0; k < vNodes.size(); ++k) {
         vEVIndex[k] = vNodes[k].dEVIndex;
     }
+    return true;
 }
 
-void RelationGraph::f_test_cycles(ViolationKeys* pKeys)
+bool RelationGraph::f_test_cycles(ViolationKeys* pKeys, bool bCalcEV, std::stop_token stop)
 {
     bPairMode = false;
     for (GraphNode& node : vNodes) {
@@ -296,7 +362,7 @@ void RelationGraph::f_test_cycles(ViolationKeys* pKeys)
         }
     }
     f_collect_components();
-    f_report_components(pKeys);
+    return f_report_components(pKeys, bCalcEV, stop);
 }
 
 void RelationGraph::f_calc_ev(const int* pMembers, size_t m, const uint64_t* pMask)
@@ -370,11 +436,6 @@ VARNEXA_TARGET_CLONES("popcnt") void f_group_degrees(const uint64_t* pRowBits, c
 
 } // namespace
 
-int RelationGraph::f_count_removals(const std::vector<int>& vGroup)
-{
-    return f_count_removals(vGroup.data(), vGroup.size());
-}
-
 void RelationGraph::f_gather_local(const int* pGroup, size_t m, size_t iLocalWords, bool bMutual,
                                    std::vector<uint64_t>& vOut) const
 {
@@ -418,7 +479,7 @@ void RelationGraph::f_gather_local(const int* pGroup, size_t m, size_t iLocalWor
     }
 }
 
-int RelationGraph::f_count_removals(const int* pGroup, size_t m)
+std::optional<int> RelationGraph::f_count_removals(const int* pGroup, size_t m, const std::stop_token& stop)
 {
     // The group's relation over local indices, as bit rows (and, for pairs, the mutual bits).
     if (m == 0) {
@@ -471,13 +532,12 @@ int RelationGraph::f_count_removals(const int* pGroup, size_t m)
         },
         f_cycle_left, [&] { return stop.stop_requested(); });
     if (iCount == kNoNode) {
-        bStopped = true;
-        return 0;
+        return std::nullopt;
     }
     return static_cast<int>(iCount);
 }
 
-int RelationGraph::f_estimate_v(bool bPair)
+std::optional<int> RelationGraph::f_estimate_v(bool bPair, std::stop_token stop)
 {
     bPairMode = bPair;
     int iTotal = 0;
@@ -494,10 +554,15 @@ int RelationGraph::f_estimate_v(bool bPair)
                 }
             }
         }
-        return f_count_removals(vGroup);
+        return f_count_removals(vGroup.data(), vGroup.size(), stop);
     }
-    for (size_t c = 0; c < vCompRoots.size() && !bStopped; ++c) {
-        iTotal += f_count_removals(vCompMembers.data() + vCompStart[c], vCompStart[c + 1] - vCompStart[c]);
+    for (size_t c = 0; c < vCompRoots.size(); ++c) {
+        const std::optional<int> iCount =
+            f_count_removals(vCompMembers.data() + vCompStart[c], vCompStart[c + 1] - vCompStart[c], stop);
+        if (!iCount) {
+            return std::nullopt;
+        }
+        iTotal += *iCount;
     }
     return iTotal;
 }

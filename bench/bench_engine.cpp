@@ -327,7 +327,7 @@ void BM_ExactVTangled(benchmark::State& state)
         analyzer.f_examine(vSel, {AnalyzerMode::Sarp, 0.0, Measures{Measure::EstimatedV}}).measures.iEstimatedV;
     ExactV v;
     for (auto _ : state) {
-        v = f_exact_v(analyzer.f_graph(), false, iGreedy, {});
+        v = f_exact_v(analyzer, iGreedy, {});
         benchmark::DoNotOptimize(v);
     }
     state.counters["exact_v"] = v.iValue;
@@ -359,7 +359,7 @@ void BM_ExactVRandom50(benchmark::State& state)
                     const int iGreedy =
                         analyzer.f_examine(vSel, {iMode, 0.0, Measures{Measure::EstimatedV}}).measures.iEstimatedV;
                     const auto t0 = std::chrono::steady_clock::now();
-                    const ExactV v = f_exact_v(analyzer.f_graph(), iMode == AnalyzerMode::Warp, iGreedy, {});
+                    const ExactV v = f_exact_v(analyzer, iGreedy, {});
                     vMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                     iUnproven += v.bProven ? 0 : 1;
                 }
@@ -385,7 +385,7 @@ void BM_ExactV1000(benchmark::State& state)
         analyzer.f_examine(vSel, {AnalyzerMode::Sarp, 0.0, Measures{Measure::EstimatedV}}).measures.iEstimatedV;
     ExactV v;
     for (auto _ : state) {
-        v = f_exact_v(analyzer.f_graph(), false, iGreedy, {});
+        v = f_exact_v(analyzer, iGreedy, {});
         benchmark::DoNotOptimize(v);
     }
     state.counters["proven"] = v.bProven ? 1 : 0;
@@ -411,7 +411,7 @@ void BM_MoneyPump50(benchmark::State& state)
         if (bE) {
             benchmark::DoNotOptimize(analyzer.f_examine(vSel, request));
         } else {
-            benchmark::DoNotOptimize(f_money_pump(analyzer.f_graph()));
+            benchmark::DoNotOptimize(f_money_pump(analyzer));
         }
     }
     state.SetLabel(bE ? "E" : "money pump");

@@ -171,7 +171,7 @@ TEST(CceiOracle, SarpAndGarpAgreeAndChoicesOnTheirLinesGiveE)
             for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
                 Analyzer a;
                 const AnalysisResult r = a.f_examine(v, {iMode, 0.0, Measures{Measure::E}});
-                ASSERT_NEAR(calc.f_calc(a), r.measures.dE, 1e-12) << "mode " << iMode;
+                ASSERT_NEAR(calc.f_calc(a).value(), r.measures.dE, 1e-12) << "mode " << iMode;
             }
         }
     }
@@ -206,7 +206,7 @@ TEST(CceiFromE, TakenOnlyWhereItIsTheComputedDouble)
                     Analyzer a;
                     const AnalysisResult r = a.f_examine(v, {iMode, dConfidence, Measures{Measure::E}});
                     CceiCalculator calc;
-                    const double dCcei = calc.f_calc(a);
+                    const double dCcei = calc.f_calc(a).value();
                     const std::optional<double> dFromE = f_ccei_from_e(a);
                     iViolated += r.measures.iViolations > 0 ? 1 : 0;
                     if (dFromE) {
@@ -230,12 +230,13 @@ TEST(CceiOracle, StopRequestedBeforeTheStartGivesNoValue)
 {
     std::mt19937_64 rng(3);
     const auto v = testing::f_random_user(rng, 30, testing::UserKind::OnLine);
+    Analyzer a;
+    a.f_prepare(v, AnalyzerMode::Garp, 0.0);
     CceiCalculator calc;
     std::stop_source source;
     source.request_stop();
-    calc.stop = source.get_token();
-    calc.f_calc(v, AnalyzerMode::Garp, 0.0);
-    EXPECT_TRUE(calc.bStopped);
+    EXPECT_FALSE(calc.f_calc(a, source.get_token()));
+    EXPECT_TRUE(calc.f_calc(a));
 }
 
 UserTable f_load(const std::string& sName)

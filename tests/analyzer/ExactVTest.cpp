@@ -88,7 +88,8 @@ Examined f_examined_user(const std::vector<Selection>& vSel, AnalyzerMode iMode)
 
 ExactV f_exact(const Examined& e, AnalyzerMode iMode, const ExactVBudget& budget = {})
 {
-    return f_exact_v(e.a.f_graph(), iMode == AnalyzerMode::Warp, e.iGreedy, budget);
+    EXPECT_EQ(e.a.f_mode(), iMode);
+    return f_exact_v(e.a, e.iGreedy, budget);
 }
 
 Edges f_mutual(const Edges& vPairs)
@@ -225,7 +226,7 @@ TEST(ExactV, SpentBudgetGivesBoundsOnly)
     f_expect_certified(e.a, AnalyzerMode::Sarp, cut, e.iGreedy);
     std::stop_source source;
     source.request_stop();
-    const ExactV stopped = f_exact_v(e.a.f_graph(), false, e.iGreedy, {}, source.get_token());
+    const ExactV stopped = f_exact_v(e.a, e.iGreedy, {}, source.get_token());
     EXPECT_FALSE(stopped.bProven);
     EXPECT_LE(stopped.iLower, full.iValue);
 }

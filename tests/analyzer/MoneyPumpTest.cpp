@@ -117,7 +117,7 @@ TEST(MoneyPump, RandomUsersMatchTheEnumeration)
         Analyzer a;
         a.f_prepare(vSel, AnalyzerMode::Garp, 0.0);
         f_expect_matches(n, f_costs_of(a.f_graph()));
-        const MoneyPump fromGraph = f_money_pump(a.f_graph());
+        const MoneyPump fromGraph = f_money_pump(a);
         const MoneyPump fromCosts = f_money_pump(n, f_costs_of(a.f_graph()).data());
         EXPECT_EQ(fromGraph.vMinCycle, fromCosts.vMinCycle);
         EXPECT_EQ(fromGraph.vMaxCycle, fromCosts.vMaxCycle);
@@ -175,7 +175,7 @@ TEST(MoneyPump, IdenticalBundlesNeedNoEnumeration)
             }
             Analyzer a;
             a.f_prepare(vSel, AnalyzerMode::Garp, 0.0);
-            const MoneyPump pump = f_money_pump(a.f_graph(), 0);
+            const MoneyPump pump = f_money_pump(a, 0);
             ASSERT_TRUE(pump.bViolated);
             EXPECT_TRUE(pump.bMinProven);
             EXPECT_NEAR(pump.dMin, c.dMin, 1e-12);
@@ -200,7 +200,7 @@ TEST(MoneyPump, BudgetFilesAreExactWithoutEnumeration)
         for (const auto& [userId, vSel] : table.f_users()) {
             SCOPED_TRACE(std::string(sFile) + " user " + userId);
             a.f_prepare(vSel, AnalyzerMode::Garp, 0.0);
-            const MoneyPump pump = f_money_pump(a.f_graph(), 0);
+            const MoneyPump pump = f_money_pump(a, 0);
             EXPECT_TRUE(pump.bMinProven);
             if (!pump.bViolated) {
                 continue;
