@@ -3,6 +3,7 @@
 #include "cli/Cli.h"
 #include "core/MatrixScanner.h"
 #include "core/UserTable.h"
+#include "load/InputLoading.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <fcntl.h>
 #include <map>
 #include <sched.h>
@@ -186,6 +188,57 @@ BENCHMARK(BM_ScanIntoTable)
     ->ArgsProduct({{1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// This process's processor time so far, user and system, in seconds.
+double f_cpu_seconds()
+{
+    struct rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Reading alone, as every front end reads: the real subjects' file (f_real_file) into a user
+// table; range(0) users of 50 choices, range(1) 1 on one thread, range(2) 1 through a stream
+// (standard input's path) in place of the file.
+void BM_LoadRealFile(benchmark::State& state)
+{
+    const int iUsers = static_cast<int>(state.range(0));
+    const std::string& sPath = f_real_file(iUsers);
+    const unsigned iJobs = state.range(1) != 0 ? 1 : 0;
+    double dCpu = 0.0;
+    for (auto _ : state) {
+        UserTable table;
+        const double dStart = f_cpu_seconds();
+        std::ifstream file(sPath, std::ios::binary);
+        std::istringstream none;
+        const LoadOutcome load =
+            state.range(2) != 0 ? f_load_file("-", file, table, iJobs) : f_load_file(sPath, none, table, iJobs);
+        dCpu += f_cpu_seconds() - dStart;
+        if (!load.f_ok() || table.f_user_count() != static_cast<size_t>(iUsers)) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
+        state.PauseTiming(); // freeing the table is not reading
+        table.f_clear();
+        state.ResumeTiming();
+    }
+    const double dBytes = static_cast<double>(std::filesystem::file_size(sPath));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * iUsers);
+    state.counters["users/s"] = benchmark::Counter(iUsers, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GB/s"] = benchmark::Counter(dBytes / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cpu_s"] = dCpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_LoadRealFile)
+    ->ArgNames({"users", "one_thread", "stream"})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // Runs varnexa-cli with vArgs in a process of its own, pinned to one core when bOneCore: sProgram
 // when bProgram (start-up included), else this program run again; with sPipeFrom, its standard

@@ -43,6 +43,17 @@ bool f_starts_number(char c)
     return (c >= '0' && c <= '9') || c == '.';
 }
 
+bool f_is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The separators of the common line.
+bool f_is_blank_sep(char c)
+{
+    return c == '\t' || c == ' ' || c == ',' || c == ';';
+}
+
 } // namespace
 
 std::string f_user_id_text(double dId)
@@ -133,6 +144,24 @@ ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLi
     // id, without reading and writing it once more (a user's rows usually come together).
     const char* pIdText = nullptr;
     size_t iIdLength = 0;
+    // The numeric id read from [pText, pEnd) as d.
+    auto f_take_id = [&](const char* pText, const char* pEnd, double d) {
+        const auto iLength = static_cast<size_t>(pEnd - pText);
+        if (pIdText != nullptr && iLength == iIdLength && std::memcmp(pIdText, pText, iLength) == 0) {
+            return;
+        }
+        // A whole number below a million, written without sign or leading zero, is its own "%g"
+        // text.
+        const bool bPlain =
+            iLength <= 6 && *pText >= '1' && *pText <= '9' && std::all_of(pText, pEnd, [](char ch) { return f_is_digit(ch); });
+        std::string sId = bPlain ? std::string(pText, iLength) : f_user_id_text(std::string_view(pText, iLength), d);
+        if (sId != userId) {
+            userId = std::move(sId);
+            bNewRun = true;
+        }
+        pIdText = pText;
+        iIdLength = iLength;
+    };
     Selection sel;
     while (p < end) {
         const char* pLineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
@@ -142,6 +171,41 @@ ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLi
         }
         if (static_cast<size_t>(pLineEnd - p) > iMaxLine) {
             return {true, L + 1};
+        }
+        // The common line, five plain numbers apart by blanks, tabs, commas or semicolons, is read
+        // at once; any other goes the general way below, from its start, which reads it alike.
+        // The line feed ends every number and every run of separators, so no end is checked.
+        if (bLineFeed && f_is_digit(*p)) {
+            double v[5];
+            const char* q = p;
+            const char* pIdEnd = nullptr;
+            int k = 0;
+            for (; k < 5; ++k) {
+                q = f_plain_decimal_before(q, v[k]);
+                if (q == nullptr) {
+                    break;
+                }
+                pIdEnd = k == 0 ? q : pIdEnd;
+                const char* pNumberEnd = q;
+                while (f_is_blank_sep(*q)) {
+                    ++q;
+                }
+                if (q == pNumberEnd && k < 4) {
+                    break; // "1.5.2", "2-3": the general way
+                }
+            }
+            while (k == 5 && (*q == '\r' || f_is_blank_sep(*q))) {
+                ++q;
+            }
+            if (k == 5 && q == pLineEnd) {
+                f_take_id(p, pIdEnd, v[0]);
+                sel = {v[1], v[2], v[3], v[4]};
+                fnSink(userId, bNewRun, sel);
+                bNewRun = false;
+                ++L;
+                p = pLineEnd + 1;
+                continue;
+            }
         }
         int c = 0;
         const LineStart start = f_line_start(p, pLineEnd);
@@ -193,23 +257,9 @@ ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLi
                 return {true, L + 1, c + 1};
             }
             switch (c) {
-            case 0: {
-                const auto iLength = static_cast<size_t>(q - p);
-                if (pIdText == nullptr || iLength != iIdLength || std::memcmp(pIdText, p, iLength) != 0) {
-                    // A whole number below a million, written without sign or leading zero, is its
-                    // own "%g" text.
-                    const bool bPlain = iLength <= 6 && *p >= '1' && *p <= '9'
-                        && std::all_of(p, q, [](char ch) { return ch >= '0' && ch <= '9'; });
-                    std::string sId = bPlain ? std::string(p, iLength) : f_user_id_text(std::string_view(p, iLength), d);
-                    if (sId != userId) {
-                        userId = std::move(sId);
-                        bNewRun = true;
-                    }
-                    pIdText = p;
-                    iIdLength = iLength;
-                }
+            case 0:
+                f_take_id(p, q, d);
                 break;
-            }
             case 1:
                 sel.hold = d;
                 break;
@@ -257,6 +307,20 @@ struct PieceRows
     ScanOutcome outcome;
     int iLines = 0;
     std::exception_ptr pError; // out of memory in the scanning thread, thrown again by the caller
+
+    // Empty again for the next piece, its memory kept: a piece delivered is used again, so a large
+    // text costs no fresh pages piece after piece.
+    void f_empty()
+    {
+        sText = {};
+        sOwned.clear();
+        iErrno = 0;
+        vRows.clear();
+        vRuns.clear();
+        outcome = {};
+        iLines = 0;
+        pError = nullptr;
+    }
 };
 
 // Where the pieces' texts come from. The delivering thread sets each piece up in order
@@ -344,10 +408,6 @@ public:
         }
         piece.iAt = iNext * iPiece;
         piece.iEnd = ++iNext == f_count() ? SIZE_MAX : piece.iAt + iPiece;
-        if (!vFree.empty()) {
-            piece.sOwned = std::move(vFree.back());
-            vFree.pop_back();
-        }
         return true;
     }
     bool f_done() const override { return iNext == f_count(); }
@@ -404,7 +464,6 @@ public:
         piece.sText = std::string_view(s).substr(iBegin, iCut - iBegin);
     }
     bool f_may_have_header() const override { return true; }
-    void f_recycle(std::string&& s) { vFree.push_back(std::move(s)); }
 
 private:
     ScanSource& source;
@@ -412,7 +471,6 @@ private:
     const size_t iSize;
     const size_t iMaxLine;
     size_t iNext = 0;
-    std::vector<std::string> vFree; // the texts of delivered pieces, their memory used again
 };
 
 // A stream read in order by the delivering thread, in pieces that end at a line feed; what
@@ -433,10 +491,6 @@ public:
             return false;
         }
         std::string& s = piece.sOwned;
-        if (!vFree.empty()) {
-            s = std::move(vFree.back());
-            vFree.pop_back();
-        }
         s.assign(sCarry);
         sCarry.clear();
         size_t iWant = iPiece;
@@ -471,7 +525,6 @@ public:
     }
     bool f_done() const override { return bEnd && sCarry.empty(); }
     bool f_may_have_header() const override { return true; }
-    void f_recycle(std::string&& s) { vFree.push_back(std::move(s)); }
 
 private:
     ScanSource& source;
@@ -480,7 +533,6 @@ private:
     size_t iAt = 0; // the bytes read from the stream so far
     bool bEnd = false;
     std::string sCarry;
-    std::vector<std::string> vFree;
 };
 
 size_t f_header_bytes(std::string_view sText);
@@ -516,8 +568,7 @@ void f_scan_piece(PieceRows& piece, size_t iMaxLine, bool bMayHaveHeader)
     }
 }
 
-ScanOutcome f_scan_pieces(PieceFeed& feed, const RunSink& fnRuns, unsigned iThreads, size_t iMaxLine,
-                          int& iReadErrno, const std::function<void(PieceRows&)>& fnDone = {})
+ScanOutcome f_scan_pieces(PieceFeed& feed, const RunSink& fnRuns, unsigned iThreads, size_t iMaxLine, int& iReadErrno)
 {
     // Threads scan the pieces in order, at most a window ahead of the one being delivered, so the
     // rows held besides the caller's own copy stay a few pieces' worth.
@@ -556,9 +607,14 @@ ScanOutcome f_scan_pieces(PieceFeed& feed, const RunSink& fnRuns, unsigned iThre
     }
     ScanOutcome outcome;
     int iLinesBefore = 0;
+    std::vector<PieceRows> vSpare; // delivered pieces, emptied
     for (;;) {
         while (bMore && queue.f_has_room()) {
             PieceRows piece;
+            if (!vSpare.empty()) {
+                piece = std::move(vSpare.back());
+                vSpare.pop_back();
+            }
             piece.iPiece = iPut;
             bMore = feed.f_next(piece);
             if (bMore) {
@@ -592,9 +648,8 @@ ScanOutcome f_scan_pieces(PieceFeed& feed, const RunSink& fnRuns, unsigned iThre
             break;
         }
         iLinesBefore += piece.iLines;
-        if (fnDone) {
-            fnDone(piece);
-        }
+        piece.f_empty();
+        vSpare.push_back(std::move(piece));
     }
     return outcome;
 }
@@ -712,7 +767,6 @@ public:
         }
         itLast = table.f_append_run(itLast == table.f_end() ? itLast : std::next(itLast), userId, pRows, iCount);
     }
-
 private:
     UserTable& table;
     UserTable::Map::iterator itLast;
@@ -726,8 +780,10 @@ ScanOutcome f_scan_matrix_into(std::string_view sText, UserTable& table, unsigne
     return f_scan_matrix_runs(sText, TableRuns(table), iThreads, iPieceBytes, iMaxLine);
 }
 
-ScanOutcome f_scan_source_runs(ScanSource& source, const RunSink& fnRuns, int& iReadErrno, unsigned iThreads,
-                               size_t iPieceBytes, size_t iMaxLine)
+namespace {
+
+ScanOutcome f_scan_source(ScanSource& source, const RunSink& fnRuns, int& iReadErrno, unsigned iThreads,
+                          size_t iPieceBytes, size_t iMaxLine)
 {
     iReadErrno = 0;
     if (iThreads == 0) {
@@ -735,26 +791,32 @@ ScanOutcome f_scan_source_runs(ScanSource& source, const RunSink& fnRuns, int& i
     }
     if (!source.f_random_access()) {
         StreamFeed feed(source, iPieceBytes == 0 ? kStreamPieceBytes : iPieceBytes, iMaxLine);
-        return f_scan_pieces(feed, fnRuns, iThreads, iMaxLine, iReadErrno,
-                             [&feed](PieceRows& piece) { feed.f_recycle(std::move(piece.sOwned)); });
+        return f_scan_pieces(feed, fnRuns, iThreads, iMaxLine, iReadErrno);
     }
     if (iPieceBytes == 0) {
         // Several pieces per thread, so that a slow piece holds no thread idle for long; a small
         // file is one piece, scanned without starting a thread.
         const size_t iSize = source.f_size();
-        iPieceBytes = iThreads <= 1 || iSize < kParallelScanBytes
+        iPieceBytes = iSize < kParallelScanBytes
             ? std::max<size_t>(iSize, 1)
             : std::clamp(iSize / (size_t{iThreads} * 8), size_t{1} << 20, kStreamPieceBytes);
     }
     FileFeed feed(source, iPieceBytes, iMaxLine);
-    return f_scan_pieces(feed, fnRuns, iThreads, iMaxLine, iReadErrno,
-                         [&feed](PieceRows& piece) { feed.f_recycle(std::move(piece.sOwned)); });
+    return f_scan_pieces(feed, fnRuns, iThreads, iMaxLine, iReadErrno);
+}
+
+} // namespace
+
+ScanOutcome f_scan_source_runs(ScanSource& source, const RunSink& fnRuns, int& iReadErrno, unsigned iThreads,
+                               size_t iPieceBytes, size_t iMaxLine)
+{
+    return f_scan_source(source, fnRuns, iReadErrno, iThreads, iPieceBytes, iMaxLine);
 }
 
 ScanOutcome f_scan_source_into(ScanSource& source, UserTable& table, int& iReadErrno, unsigned iThreads,
                                size_t iPieceBytes, size_t iMaxLine)
 {
-    return f_scan_source_runs(source, TableRuns(table), iReadErrno, iThreads, iPieceBytes, iMaxLine);
+    return f_scan_source(source, TableRuns(table), iReadErrno, iThreads, iPieceBytes, iMaxLine);
 }
 
 MatrixStreamScanner::MatrixStreamScanner(RowSink fnRowSink, size_t iMaxLineBytes)
