@@ -33,6 +33,8 @@ namespace {
 // The argument that makes this program run varnexa-cli with the arguments after it in place of
 // the benchmarks.
 constexpr const char* kRunCli = "--run-cli";
+// In place of varnexa-cli's arguments: only read the file after it as the tool reads its inputs.
+constexpr const char* kLoadOnly = "--load-only";
 
 // Budget-experiment rows as a spreadsheet copies them: a numeric id, then one-decimal amounts
 // on a few budget lines ("76.3\t23.7\t100\t100"), each user's rows together.
@@ -429,6 +431,28 @@ BENCHMARK(BM_CliRealUsers)
     ->UseRealTime()
     ->Iterations(3);
 
+// The tool's reading alone as a process of its own (start, reading, the table; no analysis), the
+// figure the packages' read functions are measured against: range(0) users of 50 choices.
+void BM_ReadProcess(benchmark::State& state)
+{
+    const int iUsers = static_cast<int>(state.range(0));
+    const std::string& sPath = f_real_file(iUsers);
+    long iPeakKb = 0;
+    for (auto _ : state) {
+        const long iKb = f_run_cli_process({kLoadOnly, sPath}, false);
+        if (iKb < 0) {
+            state.SkipWithError("reading failed");
+            break;
+        }
+        iPeakKb = std::max(iPeakKb, iKb);
+    }
+    const double dBytes = static_cast<double>(std::filesystem::file_size(sPath));
+    state.counters["peak_MB"] = static_cast<double>(iPeakKb) / 1024.0;
+    state.counters["users/s"] = benchmark::Counter(iUsers, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GB/s"] = benchmark::Counter(dBytes / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadProcess)->ArgName("users")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The same run under the published relation (strict cells and the pairs of one bundle beside the
 // graph, the count over the closure): meant to stay within 1.2 times the line relation's time.
 void BM_CliAnalyzeExpenditure(benchmark::State& state)
@@ -560,7 +584,13 @@ int f_run_cli_args(int argc, char** argv)
     std::vector<std::string> vArgs = {"varnexa-cli"};
     vArgs.insert(vArgs.end(), argv + 1, argv + argc);
     std::ofstream null("/dev/null");
-    const int iCode = f_run_cli(vArgs, {std::cin, null, std::cerr});
+    int iCode = 0;
+    if (vArgs.size() == 3 && vArgs[1] == kLoadOnly) {
+        std::vector<LoadedFile> vLoaded;
+        iCode = f_load_files({vArgs[2]}, std::cin, vLoaded).f_ok() ? 0 : 1;
+    } else {
+        iCode = f_run_cli(vArgs, {std::cin, null, std::cerr});
+    }
     const std::string sPeak = std::to_string(f_own_peak_kb()) + "\n";
     if (::write(iPeakFd, sPeak.data(), sPeak.size()) != static_cast<ssize_t>(sPeak.size())) {
         return 3;

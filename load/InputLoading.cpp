@@ -184,8 +184,9 @@ bool f_read_rest(ScanSource& source, size_t iAt, std::string& s)
 // this process may run on): a file at offsets by the scanning threads, a stream in order, neither
 // ever held whole. With iGoods, or a first line that names prices and quantities, the input is of
 // the general form and read whole first.
+// pRuns: the five-column form's runs go there rather than into the table.
 void f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTable& table, LoadOutcome& load,
-                   unsigned iJobs, size_t iGoods)
+                   unsigned iJobs, size_t iGoods, const RunSink* pRuns)
 {
     struct stat st{};
     const bool bFile = !pIn && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -220,8 +221,10 @@ void f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTabl
         return;
     }
     int iReadErrno = 0;
-    const ScanOutcome outcome = f_scan_source_into(source, table, iReadErrno, std::min(iJobs, f_usable_cores()), 0,
-                                                   MatrixStreamScanner::kMaxLine);
+    const unsigned iThreads = std::min(iJobs, f_usable_cores());
+    const ScanOutcome outcome =
+        pRuns ? f_scan_source_runs(source, *pRuns, iReadErrno, iThreads, 0, MatrixStreamScanner::kMaxLine)
+              : f_scan_source_into(source, table, iReadErrno, iThreads, 0, MatrixStreamScanner::kMaxLine);
     if (iReadErrno != 0) {
         f_cannot_read(load, sName, iReadErrno);
         return;
@@ -288,8 +291,10 @@ bool f_import_workbook(const std::string& sName, UserTable& table, LoadOutcome& 
 
 } // namespace
 
-LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods,
-                        const ColumnNames* pColumns)
+namespace {
+
+LoadOutcome f_load_one(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods,
+                       const ColumnNames* pColumns, const RunSink* pRuns)
 {
     LoadOutcome load;
     const auto fnRefuseText = [&]() {
@@ -301,7 +306,7 @@ LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& t
         return fnRefuseText();
     }
     if (sName == "-") {
-        f_scan_stream(sName, -1, &in, table, load, iJobs, iGoods);
+        f_scan_stream(sName, -1, &in, table, load, iJobs, iGoods, pRuns);
         return load;
     }
     const int fd = ::open(sName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -329,9 +334,23 @@ LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& t
         ::close(fd);
         return fnRefuseText();
     }
-    f_scan_stream(sName, fd, nullptr, table, load, iJobs, iGoods);
+    f_scan_stream(sName, fd, nullptr, table, load, iJobs, iGoods, pRuns);
     ::close(fd);
     return load;
+}
+
+} // namespace
+
+LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods,
+                        const ColumnNames* pColumns)
+{
+    return f_load_one(sName, in, table, iJobs, iGoods, pColumns, nullptr);
+}
+
+LoadOutcome f_load_file_runs(const std::string& sName, std::istream& in, const RunSink& fnRuns, UserTable& table,
+                             unsigned iJobs)
+{
+    return f_load_one(sName, in, table, iJobs, 0, nullptr, &fnRuns);
 }
 
 LoadOutcome f_load_files(const std::vector<std::string>& vNames, std::istream& in, std::vector<LoadedFile>& vLoaded,
