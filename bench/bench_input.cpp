@@ -142,6 +142,34 @@ const std::string& f_real_file(int iUsers)
     return sPath;
 }
 
+// The runs over real subjects: 100,000 and 1,000,000 users on every core and on one, and the
+// million through a stream.
+void f_real_runs(benchmark::internal::Benchmark* pBench)
+{
+    pBench->Args({100000, 0, 0})
+        ->Args({100000, 1, 0})
+        ->Args({1000000, 0, 0})
+        ->Args({1000000, 0, 1})
+        ->Args({1000000, 1, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+}
+
+// users/s and GB/s of a run over the file sPath of iUsers users, and the processor time of one
+// run when dCpuTotal (over all runs) is not negative.
+void f_set_users(benchmark::State& state, int iUsers, const std::string& sPath, double dCpuTotal)
+{
+    const double dBytes = static_cast<double>(std::filesystem::file_size(sPath));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * iUsers);
+    state.counters["users/s"] = benchmark::Counter(iUsers, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GB/s"] = benchmark::Counter(dBytes / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    if (dCpuTotal >= 0.0) {
+        state.counters["cpu_s"] =
+            dCpuTotal / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    }
+}
+
 void f_set_rows(benchmark::State& state, size_t iRows)
 {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(iRows));
@@ -225,22 +253,9 @@ void BM_LoadRealFile(benchmark::State& state)
         table.f_clear();
         state.ResumeTiming();
     }
-    const double dBytes = static_cast<double>(std::filesystem::file_size(sPath));
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * iUsers);
-    state.counters["users/s"] = benchmark::Counter(iUsers, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["GB/s"] = benchmark::Counter(dBytes / 1e9, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["cpu_s"] = dCpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    f_set_users(state, iUsers, sPath, dCpu);
 }
-BENCHMARK(BM_LoadRealFile)
-    ->ArgNames({"users", "one_thread", "stream"})
-    ->Args({100000, 0, 0})
-    ->Args({100000, 1, 0})
-    ->Args({1000000, 0, 0})
-    ->Args({1000000, 0, 1})
-    ->Args({1000000, 1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_LoadRealFile)->ArgNames({"users", "one_thread", "stream"})->Apply(f_real_runs);
 
 // Runs varnexa-cli with vArgs in a process of its own, pinned to one core when bOneCore: sProgram
 // when bProgram (start-up included), else this program run again; with sPipeFrom, its standard
@@ -413,23 +428,10 @@ void BM_CliRealUsers(benchmark::State& state)
         }
         dCpu += d;
     }
-    const double dBytes = static_cast<double>(std::filesystem::file_size(sPath));
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * iUsers);
-    state.counters["users/s"] = benchmark::Counter(iUsers, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["GB/s"] = benchmark::Counter(dBytes / 1e9, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["cpu_s"] = dCpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    f_set_users(state, iUsers, sPath, dCpu);
     state.SetLabel(sOther ? sOther : "this build");
 }
-BENCHMARK(BM_CliRealUsers)
-    ->ArgNames({"users", "one_core", "pipe"})
-    ->Args({100000, 0, 0})
-    ->Args({100000, 1, 0})
-    ->Args({1000000, 0, 0})
-    ->Args({1000000, 0, 1})
-    ->Args({1000000, 1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_CliRealUsers)->ArgNames({"users", "one_core", "pipe"})->Apply(f_real_runs);
 
 // The tool's reading alone as a process of its own (start, reading, the table; no analysis), the
 // figure the packages' read functions are measured against: range(0) users of 50 choices.
@@ -446,10 +448,8 @@ void BM_ReadProcess(benchmark::State& state)
         }
         iPeakKb = std::max(iPeakKb, iKb);
     }
-    const double dBytes = static_cast<double>(std::filesystem::file_size(sPath));
     state.counters["peak_MB"] = static_cast<double>(iPeakKb) / 1024.0;
-    state.counters["users/s"] = benchmark::Counter(iUsers, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["GB/s"] = benchmark::Counter(dBytes / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    f_set_users(state, iUsers, sPath, -1.0);
 }
 BENCHMARK(BM_ReadProcess)->ArgName("users")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

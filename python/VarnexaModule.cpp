@@ -285,6 +285,20 @@ std::vector<std::string> f_load_lines(const std::vector<LoadMessage>& vMessages)
 
 unsigned f_jobs(const py::object& jobs);
 
+// A load's lines as f_load_lines gives them; a failure raises ValueError with every message.
+std::vector<std::string> f_checked_lines(const LoadOutcome& load, const std::string& sPath)
+{
+    std::vector<std::string> vLines = f_load_lines(load.vMessages);
+    if (!load.f_ok()) {
+        std::string sText;
+        for (const std::string& sLine : vLines) {
+            sText += (sText.empty() ? "" : "\n") + sLine;
+        }
+        throw py::value_error(sText.empty() ? "cannot read " + sPath : sText);
+    }
+    return vLines;
+}
+
 // A file through the loading floor (a text matrix, or a workbook through the reader process), and
 // its warnings and notes; a failure raises ValueError with every message of the load.
 std::pair<UserTable, std::vector<std::string>> f_table_from_file(const std::string& sPath, const py::object& jobs)
@@ -297,15 +311,7 @@ std::pair<UserTable, std::vector<std::string>> f_table_from_file(const std::stri
         std::istringstream in; // "-" reads nothing: the package has no standard input to give
         load = f_load_file(sPath, in, table, iJobs);
     }
-    const std::vector<std::string> vLines = f_load_lines(load.vMessages);
-    if (!load.f_ok()) {
-        std::string sText;
-        for (const std::string& sLine : vLines) {
-            sText += (sText.empty() ? "" : "\n") + sLine;
-        }
-        throw py::value_error(sText.empty() ? "cannot read " + sPath : sText);
-    }
-    return { std::move(table), vLines };
+    return { std::move(table), f_checked_lines(load, sPath) };
 }
 
 // A file read as Table.from_file reads it, a text's five columns straight into arrays
@@ -322,14 +328,7 @@ py::tuple f_read_columns(const std::string& sPath, const py::object& jobs)
         py::gil_scoped_release release;
         load = f_load_columns(sPath, columns, table, iJobs);
     }
-    const std::vector<std::string> vLines = f_load_lines(load.vMessages);
-    if (!load.f_ok()) {
-        std::string sText;
-        for (const std::string& sLine : vLines) {
-            sText += (sText.empty() ? "" : "\n") + sLine;
-        }
-        throw py::value_error(sText.empty() ? "cannot read " + sPath : sText);
-    }
+    const std::vector<std::string> vLines = f_checked_lines(load, sPath);
     if (table.f_goods() > 0) {
         return py::make_tuple(vLines, py::cast(std::move(table)), py::none(), py::none(), py::none());
     }

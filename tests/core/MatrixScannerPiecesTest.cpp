@@ -28,17 +28,20 @@ void f_expect_same(const Scan& got, const Scan& want)
     EXPECT_EQ(got.outcome.iColumn, want.outcome.iColumn);
 }
 
+// A run sink keeping each row in scan.
+RunSink f_rows_into(Scan& scan)
+{
+    return [&scan](const std::string& id, const Selection* pRows, size_t iCount) {
+        for (size_t i = 0; i < iCount; ++i) {
+            scan.rows.push_back({id, pRows[i]});
+        }
+    };
+}
+
 Scan f_in_pieces(const std::string& sText, unsigned iThreads, size_t iPieceBytes, size_t iMaxLine = SIZE_MAX)
 {
     Scan scan;
-    scan.outcome = f_scan_matrix_runs(
-        sText,
-        [&](const std::string& id, const Selection* pRows, size_t iCount) {
-            for (size_t i = 0; i < iCount; ++i) {
-                scan.rows.push_back({id, pRows[i]});
-            }
-        },
-        iThreads, iPieceBytes, iMaxLine);
+    scan.outcome = f_scan_matrix_runs(sText, f_rows_into(scan), iThreads, iPieceBytes, iMaxLine);
     return scan;
 }
 
@@ -141,14 +144,7 @@ private:
 Scan f_from_source(ScanSource& source, unsigned iThreads, size_t iPieceBytes, size_t iMaxLine, int& iErrno)
 {
     Scan scan;
-    scan.outcome = f_scan_source_runs(
-        source,
-        [&](const std::string& id, const Selection* pRows, size_t iCount) {
-            for (size_t i = 0; i < iCount; ++i) {
-                scan.rows.push_back({id, pRows[i]});
-            }
-        },
-        iErrno, iThreads, iPieceBytes, iMaxLine);
+    scan.outcome = f_scan_source_runs(source, f_rows_into(scan), iErrno, iThreads, iPieceBytes, iMaxLine);
     return scan;
 }
 
