@@ -128,7 +128,9 @@ public:
         // Short reads, as a pipe gives them.
         const size_t k = std::min({n, iAt < s.size() ? s.size() - iAt : 0, size_t{1} + iAt % 37, iFailAt - iAt});
         std::memcpy(p, s.data() + iAt, k);
-        iStreamAt += k;
+        if (!bRandom) {
+            iStreamAt += k; // a file is read by every scanning thread at once, a stream by one
+        }
         return static_cast<long>(k);
     }
     bool f_random_access() const override { return bRandom; }
