@@ -767,6 +767,7 @@ public:
         }
         itLast = table.f_append_run(itLast == table.f_end() ? itLast : std::next(itLast), userId, pRows, iCount);
     }
+
 private:
     UserTable& table;
     UserTable::Map::iterator itLast;
