@@ -3,6 +3,7 @@
 #include "cli/Cli.h"
 #include "core/MatrixScanner.h"
 #include "core/UserTable.h"
+#include "load/InputLoading.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <fcntl.h>
+#include <map>
 #include <sched.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
@@ -29,6 +33,8 @@ namespace {
 // The argument that makes this program run varnexa-cli with the arguments after it in place of
 // the benchmarks.
 constexpr const char* kRunCli = "--run-cli";
+// In place of varnexa-cli's arguments: only read the file after it as the tool reads its inputs.
+constexpr const char* kLoadOnly = "--load-only";
 
 // Budget-experiment rows as a spreadsheet copies them: a numeric id, then one-decimal amounts
 // on a few budget lines ("76.3\t23.7\t100\t100"), each user's rows together.
@@ -84,6 +90,86 @@ const std::string& f_file(int iUsers, int iChoices)
     return sPath;
 }
 
+// Real subjects, each the 50 rows of one subject of the budget data (the four files' 1,104), taken
+// in turn under the ids 1 to iUsers, written to a file once per benchmark process.
+const std::string& f_real_file(int iUsers)
+{
+    static std::map<int, std::string> mapPaths;
+    std::string& sPath = mapPaths[iUsers];
+    if (!sPath.empty()) {
+        return sPath;
+    }
+    std::vector<std::string> vSubjects; // each subject's rows without their id
+    for (const char* sFile : {"dictator", "moral", "observer", "risk"}) {
+        std::ifstream in(std::string(VARNEXA_DATA_DIR) + "/" + sFile + ".txt");
+        std::string sLine, sLast;
+        while (std::getline(in, sLine)) {
+            const size_t tab = sLine.find('\t');
+            if (vSubjects.empty() || sLine.compare(0, tab, sLast) != 0) {
+                sLast = sLine.substr(0, tab);
+                vSubjects.emplace_back();
+            }
+            vSubjects.back().append(sLine, tab, std::string::npos).push_back('\n');
+        }
+    }
+    if (vSubjects.empty()) {
+        std::fprintf(stderr, "varnexa-bench-input: no budget data in %s\n", VARNEXA_DATA_DIR);
+        std::exit(1);
+    }
+    sPath = "/tmp/varnexa-bench-input-" + std::to_string(::getpid()) + "-real-" + std::to_string(iUsers) + ".txt";
+    std::ofstream out(sPath, std::ios::binary);
+    std::string sBuf;
+    for (int u = 0; u < iUsers; ++u) {
+        const std::string& sRows = vSubjects[static_cast<size_t>(u) % vSubjects.size()];
+        const std::string sId = std::to_string(u + 1);
+        for (size_t at = 0; at < sRows.size();) {
+            const size_t lf = sRows.find('\n', at);
+            sBuf += sId;
+            sBuf.append(sRows, at, lf + 1 - at);
+            at = lf + 1;
+        }
+        if (sBuf.size() > (size_t{1} << 24)) {
+            out << sBuf;
+            sBuf.clear();
+        }
+    }
+    out << sBuf;
+    std::atexit([] {
+        for (const auto& [iCount, sName] : mapPaths) {
+            std::remove(sName.c_str());
+        }
+    });
+    return sPath;
+}
+
+// The runs over real subjects: 100,000 and 1,000,000 users on every core and on one, and the
+// million through a stream.
+void f_real_runs(benchmark::internal::Benchmark* pBench)
+{
+    pBench->Args({100000, 0, 0})
+        ->Args({100000, 1, 0})
+        ->Args({1000000, 0, 0})
+        ->Args({1000000, 0, 1})
+        ->Args({1000000, 1, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+}
+
+// users/s and GB/s of a run over the file sPath of iUsers users, and the processor time of one
+// run when dCpuTotal (over all runs) is not negative.
+void f_set_users(benchmark::State& state, int iUsers, const std::string& sPath, double dCpuTotal)
+{
+    const double dBytes = static_cast<double>(std::filesystem::file_size(sPath));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * iUsers);
+    state.counters["users/s"] = benchmark::Counter(iUsers, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GB/s"] = benchmark::Counter(dBytes / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    if (dCpuTotal >= 0.0) {
+        state.counters["cpu_s"] =
+            dCpuTotal / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    }
+}
+
 void f_set_rows(benchmark::State& state, size_t iRows)
 {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(iRows));
@@ -133,12 +219,53 @@ BENCHMARK(BM_ScanIntoTable)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Runs varnexa-cli with vArgs in a process of its own, pinned to one core when bOneCore: the
-// installed program's build when bProgram (start-up included), else this program run again.
-// Returns the run's peak memory in kB (0 for the installed program), or -1 when it failed.
+// This process's processor time so far, user and system, in seconds.
+double f_cpu_seconds()
+{
+    struct rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Reading alone, as every front end reads: the real subjects' file (f_real_file) into a user
+// table; range(0) users of 50 choices, range(1) 1 on one thread, range(2) 1 through a stream
+// (standard input's path) in place of the file.
+void BM_LoadRealFile(benchmark::State& state)
+{
+    const int iUsers = static_cast<int>(state.range(0));
+    const std::string& sPath = f_real_file(iUsers);
+    const unsigned iJobs = state.range(1) != 0 ? 1 : 0;
+    double dCpu = 0.0;
+    for (auto _ : state) {
+        UserTable table;
+        const double dStart = f_cpu_seconds();
+        std::ifstream file(sPath, std::ios::binary);
+        std::istringstream none;
+        const LoadOutcome load =
+            state.range(2) != 0 ? f_load_file("-", file, table, iJobs) : f_load_file(sPath, none, table, iJobs);
+        dCpu += f_cpu_seconds() - dStart;
+        if (!load.f_ok() || table.f_user_count() != static_cast<size_t>(iUsers)) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
+        state.PauseTiming(); // freeing the table is not reading
+        table.f_clear();
+        state.ResumeTiming();
+    }
+    f_set_users(state, iUsers, sPath, dCpu);
+}
+BENCHMARK(BM_LoadRealFile)->ArgNames({"users", "one_thread", "stream"})->Apply(f_real_runs);
+
+// Runs varnexa-cli with vArgs in a process of its own, pinned to one core when bOneCore: sProgram
+// when bProgram (start-up included), else this program run again; with sPipeFrom, its standard
+// input is that file through a pipe, written by cat. Returns the run's peak memory in kB (0 for a
+// program), or -1 when it failed; *pCpuSeconds receives the run's processor time (user and system).
 // The run again reports its own peak through a pipe: the kernel carries the largest resident
 // size across exec, so the child's rusage would count the generated texts this process holds.
-long f_run_cli_process(const std::vector<std::string>& vArgs, bool bOneCore, bool bProgram = false)
+long f_run_cli_process(const std::vector<std::string>& vArgs, bool bOneCore, bool bProgram = false,
+                       const std::string& sProgram = VARNEXA_CLI_PROGRAM, const std::string& sPipeFrom = {},
+                       double* pCpuSeconds = nullptr)
 {
     // Spawned rather than forked: copying this process's page tables would be timed with the run.
     int fds[2] = {-1, -1};
@@ -170,8 +297,28 @@ long f_run_cli_process(const std::vector<std::string>& vArgs, bool bOneCore, boo
         sched_setaffinity(0, sizeof one, &one);
     }
     pid_t pid = -1;
-    const int iSpawn =
-        ::posix_spawn(&pid, bProgram ? VARNEXA_CLI_PROGRAM : "/proc/self/exe", nullptr, nullptr, vArgv.data(), environ);
+    pid_t catPid = -1;
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!sPipeFrom.empty() && ::pipe(pipeFds) == 0) {
+        char* catArgv[] = {const_cast<char*>("cat"), const_cast<char*>(sPipeFrom.c_str()), nullptr};
+        posix_spawn_file_actions_t catActions;
+        posix_spawn_file_actions_init(&catActions);
+        posix_spawn_file_actions_adddup2(&catActions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&catActions, pipeFds[0]);
+        ::posix_spawnp(&catPid, "cat", &catActions, nullptr, catArgv, environ);
+        posix_spawn_file_actions_destroy(&catActions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    }
+    const int iSpawn = ::posix_spawn(&pid, bProgram ? sProgram.c_str() : "/proc/self/exe", &actions, nullptr,
+                                     vArgv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeFds[0] >= 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+    }
     if (bOneCore) {
         sched_setaffinity(0, sizeof before, &before);
     }
@@ -189,7 +336,15 @@ long f_run_cli_process(const std::vector<std::string>& vArgs, bool bOneCore, boo
         return -1;
     }
     int iStatus = 0;
-    ::waitpid(pid, &iStatus, 0);
+    struct rusage usage{};
+    ::wait4(pid, &iStatus, 0, &usage);
+    if (catPid > 0) {
+        ::waitpid(catPid, nullptr, 0);
+    }
+    if (pCpuSeconds) {
+        *pCpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0 || (!bProgram && sPeak.empty())) {
         return -1;
     }
@@ -246,6 +401,57 @@ BENCHMARK(BM_CliAnalyze)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// The whole tool on real subjects (f_real_file), results to /dev/null: range(0) users of 50
+// choices, range(1) 1 pins it to one core and one job, range(2) 1 reads the file from standard
+// input through a pipe. The program is this build's, or the one VARNEXA_BENCH_CLI names (an
+// earlier build, for figures before and after in one session). users/s and GB/s count the whole
+// process; cpu_s is its processor time per run.
+void BM_CliRealUsers(benchmark::State& state)
+{
+    const int iUsers = static_cast<int>(state.range(0));
+    const std::string& sPath = f_real_file(iUsers);
+    const bool bOneCore = state.range(1) != 0;
+    const bool bPipe = state.range(2) != 0;
+    const char* sOther = std::getenv("VARNEXA_BENCH_CLI");
+    std::vector<std::string> vArgs = {"analyze", "-o", "/dev/null"};
+    if (bOneCore) {
+        vArgs.insert(vArgs.end(), {"-j", "1"});
+    }
+    vArgs.push_back(bPipe ? "-" : sPath);
+    double dCpu = 0.0;
+    for (auto _ : state) {
+        double d = 0.0;
+        if (f_run_cli_process(vArgs, bOneCore, true, sOther ? sOther : VARNEXA_CLI_PROGRAM, bPipe ? sPath : "", &d) < 0) {
+            state.SkipWithError("varnexa-cli analyze failed");
+            break;
+        }
+        dCpu += d;
+    }
+    f_set_users(state, iUsers, sPath, dCpu);
+    state.SetLabel(sOther ? sOther : "this build");
+}
+BENCHMARK(BM_CliRealUsers)->ArgNames({"users", "one_core", "pipe"})->Apply(f_real_runs);
+
+// The tool's reading alone as a process of its own (start, reading, the table; no analysis), the
+// figure the packages' read functions are measured against: range(0) users of 50 choices.
+void BM_ReadProcess(benchmark::State& state)
+{
+    const int iUsers = static_cast<int>(state.range(0));
+    const std::string& sPath = f_real_file(iUsers);
+    long iPeakKb = 0;
+    for (auto _ : state) {
+        const long iKb = f_run_cli_process({kLoadOnly, sPath}, false);
+        if (iKb < 0) {
+            state.SkipWithError("reading failed");
+            break;
+        }
+        iPeakKb = std::max(iPeakKb, iKb);
+    }
+    state.counters["peak_MB"] = static_cast<double>(iPeakKb) / 1024.0;
+    f_set_users(state, iUsers, sPath, -1.0);
+}
+BENCHMARK(BM_ReadProcess)->ArgName("users")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same run under the published relation (strict cells and the pairs of one bundle beside the
 // graph, the count over the closure): meant to stay within 1.2 times the line relation's time.
@@ -378,7 +584,13 @@ int f_run_cli_args(int argc, char** argv)
     std::vector<std::string> vArgs = {"varnexa-cli"};
     vArgs.insert(vArgs.end(), argv + 1, argv + argc);
     std::ofstream null("/dev/null");
-    const int iCode = f_run_cli(vArgs, {std::cin, null, std::cerr});
+    int iCode = 0;
+    if (vArgs.size() == 3 && vArgs[1] == kLoadOnly) {
+        std::vector<LoadedFile> vLoaded;
+        iCode = f_load_files({vArgs[2]}, std::cin, vLoaded).f_ok() ? 0 : 1;
+    } else {
+        iCode = f_run_cli(vArgs, {std::cin, null, std::cerr});
+    }
     const std::string sPeak = std::to_string(f_own_peak_kb()) + "\n";
     if (::write(iPeakFd, sPeak.data(), sPeak.size()) != static_cast<ssize_t>(sPeak.size())) {
         return 3;

@@ -61,6 +61,38 @@ ScanOutcome f_scan_matrix_into(std::string_view sText, UserTable& table, unsigne
 // Texts from this size on are scanned in pieces on several threads.
 inline constexpr size_t kParallelScanBytes = size_t{4} << 20;
 
+// The pieces a stream is read in, and the largest piece of a file: what bounds the text held at
+// once to a few pieces per thread, however large the input.
+inline constexpr size_t kStreamPieceBytes = size_t{4} << 20;
+
+// A text read while it is scanned, rather than held whole: a regular file, read at any offset by
+// the scanning threads at once, or a stream (a pipe), read in order by one thread.
+class ScanSource
+{
+public:
+    virtual ~ScanSource() = default;
+    // Reads up to n bytes at offset iAt into p: the count read, 0 at the end of the text, -1 on
+    // an error (errno set). A stream is read at increasing offsets, each byte once.
+    virtual long f_read(size_t iAt, char* p, size_t n) = 0;
+    // A file: any thread may read at any offset.
+    virtual bool f_random_access() const = 0;
+    // A file's size when it was opened (it is read to its end, whatever it is then); 0 for a stream.
+    virtual size_t f_size() const = 0;
+};
+
+// f_scan_matrix_runs over a source, its header line 1 skipped and said as there: the same runs
+// and outcome as the text read whole gives, with the line limit of MatrixStreamScanner. The text
+// is read in pieces (of iPieceBytes, 0: chosen from the size) at most a window of them ahead of
+// the one delivered, so the memory held is bounded by those pieces, not the input's size. A read
+// that fails stops the scan: iReadErrno receives its errno (else 0), the runs of the pieces before
+// it delivered, the outcome empty.
+ScanOutcome f_scan_source_runs(ScanSource& source, const RunSink& fnRuns, int& iReadErrno, unsigned iThreads = 0,
+                               size_t iPieceBytes = 0, size_t iMaxLine = SIZE_MAX);
+
+// f_scan_source_runs appending each run to the table (which is not cleared first).
+ScanOutcome f_scan_source_into(ScanSource& source, UserTable& table, int& iReadErrno, unsigned iThreads = 0,
+                               size_t iPieceBytes = 0, size_t iMaxLine = SIZE_MAX);
+
 // The scanner over a stream, fed in chunks of any size: the rows and the outcome are those of
 // f_scan_matrix over the whole text, but only one line is held at a time. A line longer than
 // iMaxLine bytes is a syntax error in that line.

@@ -162,6 +162,11 @@ std::string f_format_shortest(double d)
 
 const char* f_scan_decimal(const char* p, const char* end, double& dValue)
 {
+    if (p < end && *p != '-' && *p != '+') {
+        if (const char* q = f_plain_decimal(p, end, dValue)) {
+            return q;
+        }
+    }
     const char* q = p;
     const bool bMinus = q < end && *q == '-';
     if (q < end && (*q == '+' || *q == '-')) {
@@ -209,10 +214,8 @@ const char* f_scan_decimal(const char* p, const char* end, double& dValue)
     // path). Everything else goes through from_chars, correctly rounded as well.
     const int iPower = iExponent - iFraction;
     if (iDigits <= 15 && iPower >= -22 && iPower <= 22) {
-        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         const auto d = static_cast<double>(iMantissa);
-        const double dAbs = iPower < 0 ? d / kPowers[-iPower] : d * kPowers[iPower];
+        const double dAbs = iPower < 0 ? d / kExactPowersOfTen[-iPower] : d * kExactPowersOfTen[iPower];
         dValue = bMinus ? -dAbs : dAbs;
         return q;
     }

@@ -2,6 +2,7 @@
 // and the decimal reading of pasted text and edit fields.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,61 @@ void f_append_g(std::string& s, double d);
 // Out-of-range values give +-inf or a (sub)normal/zero as strtod does. Returns the end of the
 // number, or p when no number starts there (value untouched).
 const char* f_scan_decimal(const char* p, const char* end, double& dValue);
+
+// The powers of ten a double holds exactly.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+namespace detail {
+
+// f_plain_decimal's reading; bBounded: stop at end, else at the first byte that is no digit.
+template <bool bBounded>
+const char* f_plain_decimal(const char* p, const char* end, double& dValue)
+{
+    auto f_digit = [end](const char* q) { return (!bBounded || q < end) && static_cast<unsigned char>(*q - '0') < 10; };
+    std::uint64_t iMantissa = 0;
+    const char* q = p;
+    while (f_digit(q)) {
+        iMantissa = iMantissa * 10 + static_cast<unsigned char>(*q - '0');
+        ++q;
+    }
+    size_t iDigits = static_cast<size_t>(q - p);
+    size_t iFraction = 0;
+    if ((!bBounded || q < end) && *q == '.') {
+        const char* pFraction = ++q;
+        while (f_digit(q)) {
+            iMantissa = iMantissa * 10 + static_cast<unsigned char>(*q - '0');
+            ++q;
+        }
+        iFraction = static_cast<size_t>(q - pFraction);
+        iDigits += iFraction;
+    }
+    if (iDigits == 0 || iDigits > 15 || ((!bBounded || q < end) && (*q == 'e' || *q == 'E'))) {
+        return nullptr;
+    }
+    dValue = static_cast<double>(iMantissa) / kExactPowersOfTen[iFraction];
+    return q;
+}
+
+} // namespace detail
+
+// The common decimal forms at p, read at once: digits with at most one point ("76.3", "100", ".5",
+// "5."), 15 digits at most, no sign and no exponent. Such a number is an integer below 10^15 over
+// a power of ten up to 10^15, both exact doubles, so one IEEE division rounds it correctly: the
+// very double f_scan_decimal (and strtod) gives, with the same end. Returns nullptr when the text
+// at p is of another form (value untouched).
+inline const char* f_plain_decimal(const char* p, const char* end, double& dValue)
+{
+    return detail::f_plain_decimal<true>(p, end, dValue);
+}
+
+// The same where a byte that is neither digit nor point follows the text (a line feed ends the
+// line), so no end need be checked.
+inline const char* f_plain_decimal_before(const char* p, double& dValue)
+{
+    return detail::f_plain_decimal<false>(p, nullptr, dValue);
+}
 
 // Reads like scanf "%lf": leading white space skipped, the longest decimal number taken, the rest
 // ignored. No number at all (empty, "abc") gives nullopt.

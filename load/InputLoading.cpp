@@ -91,98 +91,144 @@ void f_cannot_read(LoadOutcome& outcome, const std::string& sName, int iErrno)
     outcome.f_add(LoadMessage::Kind::Error, "cannot read " + sName + ": " + std::strerror(iErrno));
 }
 
-// Reads a text input once, as a stream, through the scanner; a pipe or an endless device is
-// never held whole. Returns the exit code (0 or 1), after a message on err. iJobs bounds the
-// threads of the scan (0: as many as this process may run on).
-// With iGoods, or a first line that names prices and quantities, the input is of the general
-// form: a file is scanned whole, a stream read to its end first.
-void f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTable& table, LoadOutcome& load,
-                   unsigned iJobs, size_t iGoods)
+// A regular file read at offsets by the scanning threads.
+class FileSource : public ScanSource
 {
-    MatrixStreamScanner scanner([&table](const std::string& userId, const Selection& sel) { table.f_append(userId, sel); });
-    // A regular file is read whole and scanned on up to iJobs cores, with the stream scanner's results.
-    struct stat st{};
-    const bool bWhole = !pIn && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (off_t{1} << 30);
-    std::string sBuf(bWhole ? static_cast<size_t>(st.st_size) + 1 : kChunk, '\0');
-    size_t iRead = 0;
-    while (bWhole) {
-        if (iRead == sBuf.size()) {
-            sBuf.resize(2 * sBuf.size()); // the file grew
-        }
-        const ssize_t r = ::read(fd, sBuf.data() + iRead, sBuf.size() - iRead);
-        if (r < 0) {
-            if (errno == EINTR) {
-                continue;
+public:
+    FileSource(int iFd, size_t iBytes)
+        : fd(iFd)
+        , iSize(iBytes)
+    {
+    }
+    long f_read(size_t iAt, char* p, size_t n) override
+    {
+        for (;;) {
+            const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(iAt));
+            if (r >= 0 || errno != EINTR) {
+                return static_cast<long>(r);
             }
+        }
+    }
+    bool f_random_access() const override { return true; }
+    size_t f_size() const override { return iSize; }
+
+private:
+    int fd;
+    size_t iSize;
+};
+
+// A stream (a pipe, a device, standard input).
+class StreamSource : public ScanSource
+{
+public:
+    StreamSource(int iFd, std::istream* pStream)
+        : fd(iFd)
+        , pIn(pStream)
+    {
+    }
+    // The bytes read first are read again.
+    void f_read_again(std::string s)
+    {
+        sHead = std::move(s);
+        iHeadAt = 0;
+    }
+    long f_read(size_t, char* p, size_t n) override
+    {
+        if (iHeadAt < sHead.size()) {
+            const size_t k = std::min(n, sHead.size() - iHeadAt);
+            std::memcpy(p, sHead.data() + iHeadAt, k);
+            iHeadAt += k;
+            return static_cast<long>(k);
+        }
+        if (pIn) {
+            pIn->read(p, static_cast<std::streamsize>(n));
+            if (pIn->bad()) {
+                errno = errno ? errno : EIO;
+                return -1;
+            }
+            return static_cast<long>(pIn->gcount());
+        }
+        for (;;) {
+            const ssize_t r = ::read(fd, p, n);
+            if (r >= 0 || errno != EINTR) {
+                return static_cast<long>(r);
+            }
+        }
+    }
+    bool f_random_access() const override { return false; }
+    size_t f_size() const override { return 0; }
+
+private:
+    int fd;
+    std::istream* pIn;
+    std::string sHead;
+    size_t iHeadAt = 0;
+};
+
+// Reads the source on from offset iAt to its end into s (appended); false on an error, errno set.
+bool f_read_rest(ScanSource& source, size_t iAt, std::string& s)
+{
+    for (;;) {
+        const size_t iHad = s.size();
+        s.resize(std::max(2 * iHad, iHad + kChunk));
+        const long r = source.f_read(iAt, s.data() + iHad, s.size() - iHad);
+        s.resize(iHad + static_cast<size_t>(std::max(r, 0L)));
+        if (r <= 0) {
+            return r == 0;
+        }
+        iAt += static_cast<size_t>(r);
+    }
+}
+
+// Reads a text input once through the scanner, in pieces on up to iJobs threads (0: as many as
+// this process may run on): a file at offsets by the scanning threads, a stream in order, neither
+// ever held whole. With iGoods, or a first line that names prices and quantities, the input is of
+// the general form and read whole first.
+// pRuns: the five-column form's runs go there rather than into the table.
+void f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTable& table, LoadOutcome& load,
+                   unsigned iJobs, size_t iGoods, const RunSink* pRuns)
+{
+    struct stat st{};
+    const bool bFile = !pIn && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    FileSource file(fd, bFile ? static_cast<size_t>(st.st_size) : 0);
+    StreamSource stream(fd, pIn);
+    ScanSource& source = bFile ? static_cast<ScanSource&>(file) : stream;
+    // The first line decides the form: read up to its line feed (or the end, or far enough to be
+    // longer than any line), then read again by the scan.
+    std::string sHead;
+    bool bEnd = false;
+    while (!bEnd && sHead.find('\n') == std::string::npos && sHead.size() <= MatrixStreamScanner::kMaxLine) {
+        const size_t iHad = sHead.size();
+        sHead.resize(iHad + kChunk);
+        const long r = source.f_read(iHad, sHead.data() + iHad, kChunk);
+        if (r < 0) {
             f_cannot_read(load, sName, errno);
             return;
         }
-        if (r == 0) {
-            break;
-        }
-        iRead += static_cast<size_t>(r);
+        sHead.resize(iHad + static_cast<size_t>(r));
+        bEnd = r == 0;
     }
-    if (bWhole && f_reads_goods(std::string_view(sBuf.data(), iRead), iGoods)) {
-        f_load_goods_text(sName, std::string_view(sBuf.data(), iRead), iGoods, table, load, iJobs);
+    if (!bFile) {
+        stream.f_read_again(sHead);
+    }
+    if (f_reads_goods(sHead, iGoods)) {
+        std::string sText;
+        if (!f_read_rest(source, 0, sText)) {
+            f_cannot_read(load, sName, errno);
+            return;
+        }
+        f_load_goods_text(sName, sText, iGoods, table, load, iJobs);
         return;
     }
-    const ScanOutcome whole =
-        bWhole ? f_scan_matrix_into(std::string_view(sBuf.data(), iRead), table, std::min(iJobs, f_usable_cores()), 0,
-                                    MatrixStreamScanner::kMaxLine)
-               : ScanOutcome{};
-    bool bGoing = !bWhole;
-    // A stream's first line decides its form; a general one is read whole.
-    std::string sHead;
-    bool bDecided = bWhole;
-    bool bGoods = false;
-    while (bGoing) {
-        size_t n = 0;
-        if (pIn) {
-            pIn->read(sBuf.data(), static_cast<std::streamsize>(sBuf.size()));
-            n = static_cast<size_t>(pIn->gcount());
-            if (pIn->bad()) {
-                f_cannot_read(load, sName, errno ? errno : EIO);
-                return;
-            }
-        } else {
-            const ssize_t r = ::read(fd, sBuf.data(), sBuf.size());
-            if (r < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                f_cannot_read(load, sName, errno);
-                return;
-            }
-            n = static_cast<size_t>(r);
-        }
-        if (n == 0) {
-            break;
-        }
-        if (!bDecided || bGoods) {
-            sHead.append(sBuf.data(), n);
-            if (bGoods || sHead.find('\n') == std::string::npos) {
-                continue;
-            }
-            bDecided = true;
-            bGoods = f_reads_goods(sHead, iGoods);
-            if (!bGoods) {
-                bGoing = scanner.f_feed(sHead);
-                sHead.clear();
-            }
-            continue;
-        }
-        bGoing = scanner.f_feed(std::string_view(sBuf.data(), n));
-    }
-    if (!bDecided && f_reads_goods(sHead, iGoods)) {
-        bGoods = true;
-    } else if (!bDecided) {
-        scanner.f_feed(sHead);
-    }
-    if (bGoods) {
-        f_load_goods_text(sName, sHead, iGoods, table, load, iJobs);
+    int iReadErrno = 0;
+    const unsigned iThreads = std::min(iJobs, f_usable_cores());
+    const ScanOutcome outcome =
+        pRuns ? f_scan_source_runs(source, *pRuns, iReadErrno, iThreads, 0, MatrixStreamScanner::kMaxLine)
+              : f_scan_source_into(source, table, iReadErrno, iThreads, 0, MatrixStreamScanner::kMaxLine);
+    if (iReadErrno != 0) {
+        f_cannot_read(load, sName, iReadErrno);
         return;
     }
-    const ScanOutcome outcome = bWhole ? whole : scanner.f_finish();
     if (outcome.bHeaderSkipped) {
         load.f_add(LoadMessage::Kind::Note, sName + ": line 1 skipped as a header");
     }
@@ -245,8 +291,10 @@ bool f_import_workbook(const std::string& sName, UserTable& table, LoadOutcome& 
 
 } // namespace
 
-LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods,
-                        const ColumnNames* pColumns)
+namespace {
+
+LoadOutcome f_load_one(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods,
+                       const ColumnNames* pColumns, const RunSink* pRuns)
 {
     LoadOutcome load;
     const auto fnRefuseText = [&]() {
@@ -258,7 +306,7 @@ LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& t
         return fnRefuseText();
     }
     if (sName == "-") {
-        f_scan_stream(sName, -1, &in, table, load, iJobs, iGoods);
+        f_scan_stream(sName, -1, &in, table, load, iJobs, iGoods, pRuns);
         return load;
     }
     const int fd = ::open(sName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -286,9 +334,23 @@ LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& t
         ::close(fd);
         return fnRefuseText();
     }
-    f_scan_stream(sName, fd, nullptr, table, load, iJobs, iGoods);
+    f_scan_stream(sName, fd, nullptr, table, load, iJobs, iGoods, pRuns);
     ::close(fd);
     return load;
+}
+
+} // namespace
+
+LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods,
+                        const ColumnNames* pColumns)
+{
+    return f_load_one(sName, in, table, iJobs, iGoods, pColumns, nullptr);
+}
+
+LoadOutcome f_load_file_runs(const std::string& sName, std::istream& in, const RunSink& fnRuns, UserTable& table,
+                             unsigned iJobs)
+{
+    return f_load_one(sName, in, table, iJobs, 0, nullptr, &fnRuns);
 }
 
 LoadOutcome f_load_files(const std::vector<std::string>& vNames, std::istream& in, std::vector<LoadedFile>& vLoaded,

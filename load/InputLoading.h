@@ -4,6 +4,7 @@
 // it for itself: the tool as "varnexa-cli: ..." lines, the packages as warnings and errors.
 #pragma once
 
+#include "core/MatrixScanner.h"
 #include "core/UserTable.h"
 #include "workbook/ChosenColumns.h"
 
@@ -56,6 +57,12 @@ struct LoadOutcome
 // row (workbook/ChosenColumns.h); a text input is then refused, its columns being its own.
 LoadOutcome f_load_file(const std::string& sName, std::istream& in, UserTable& table, unsigned iJobs, size_t iGoods = 0,
                         const ColumnNames* pColumns = nullptr);
+
+// f_load_file with a text of five columns handed to fnRuns as the scanner gives it (runs of one
+// user's consecutive rows, in input order) instead of filling the table; a workbook and the
+// general form fill the table as there.
+LoadOutcome f_load_file_runs(const std::string& sName, std::istream& in, const RunSink& fnRuns, UserTable& table,
+                             unsigned iJobs);
 
 // One input file's users, kept apart so that the same id in two files can be told.
 struct LoadedFile

@@ -8,6 +8,7 @@
 #include "core/NumberText.h"
 #include "core/PriceQuantityScanner.h"
 #include "core/UserTable.h"
+#include "load/ChoiceColumns.h"
 #include "load/InputLoading.h"
 
 #include <pybind11/numpy.h>
@@ -175,6 +176,20 @@ std::vector<std::string> f_load_lines(const std::vector<LoadMessage>& vMessages)
     return vLines;
 }
 
+// A load's lines as f_load_lines gives them; a failure raises ValueError with every message.
+std::vector<std::string> f_checked_lines(const LoadOutcome& load, const std::string& sPath)
+{
+    std::vector<std::string> vLines = f_load_lines(load.vMessages);
+    if (!load.f_ok()) {
+        std::string sText;
+        for (const std::string& sLine : vLines) {
+            sText += (sText.empty() ? "" : "\n") + sLine;
+        }
+        throw py::value_error(sText.empty() ? "cannot read " + sPath : sText);
+    }
+    return vLines;
+}
+
 // A file through the loading floor (a text matrix, or a workbook through the reader process), and
 // its warnings and notes; a failure raises ValueError with every message of the load.
 std::pair<UserTable, std::vector<std::string>> f_table_from_file(const std::string& sPath, const py::object& jobs)
@@ -187,15 +202,41 @@ std::pair<UserTable, std::vector<std::string>> f_table_from_file(const std::stri
         std::istringstream in; // "-" reads nothing: the package has no standard input to give
         load = f_load_file(sPath, in, table, iJobs);
     }
-    const std::vector<std::string> vLines = f_load_lines(load.vMessages);
-    if (!load.f_ok()) {
-        std::string sText;
-        for (const std::string& sLine : vLines) {
-            sText += (sText.empty() ? "" : "\n") + sLine;
-        }
-        throw py::value_error(sText.empty() ? "cannot read " + sPath : sText);
+    return {std::move(table), f_checked_lines(load, sPath)};
+}
+
+// A file read as Table.from_file reads it, a text's five columns straight into arrays
+// (load/ChoiceColumns), no table between: (notes, None, the users in key order, their row counts,
+// the four values as the rows of one (4, n) array, user after user: the block a data frame holds).
+// An input of prices and quantities gives (notes, its table, None, None, None).
+py::tuple f_read_columns(const std::string& sPath, const py::object& jobs)
+{
+    const unsigned iJobs = f_jobs(jobs);
+    ChoiceColumns columns;
+    UserTable table;
+    LoadOutcome load;
+    {
+        py::gil_scoped_release release;
+        load = f_load_columns(sPath, columns, table, iJobs);
     }
-    return { std::move(table), vLines };
+    const std::vector<std::string> vLines = f_checked_lines(load, sPath);
+    if (table.f_goods() > 0) {
+        return py::make_tuple(vLines, py::cast(std::move(table)), py::none(), py::none(), py::none());
+    }
+    const auto n = static_cast<py::ssize_t>(columns.f_rows());
+    py::array_t<double> values(std::vector<py::ssize_t>{4, n});
+    py::array_t<long long> counts(static_cast<py::ssize_t>(columns.vCounts.size()));
+    std::copy(columns.vCounts.begin(), columns.vCounts.end(), counts.mutable_data());
+    double* pValues = values.mutable_data();
+    {
+        py::gil_scoped_release release;
+        const std::array<const std::vector<double>*, 4> vColumns
+            = {&columns.vHold, &columns.vPass, &columns.vMaxHold, &columns.vMaxPass};
+        for (size_t c = 0; c < 4; ++c) {
+            columns.f_copy_in_key_order(*vColumns[c], pValues + c * static_cast<size_t>(n));
+        }
+    }
+    return py::make_tuple(vLines, py::none(), columns.vUsers, counts, values);
 }
 
 // The table's rows as columns: the users in key order with their row counts, and the values.
@@ -237,6 +278,7 @@ void f_bind_load(py::module_& m)
         .def_static("from_columns", &f_py_table_from_columns, py::arg("codes"), py::arg("names"), py::arg("hold"),
             py::arg("pass_"), py::arg("max_hold"), py::arg("max_pass"))
         .def_static("from_file", &f_table_from_file, py::arg("path"), py::arg("jobs") = py::none())
+        .def_static("read_columns", &f_read_columns, py::arg("path"), py::arg("jobs") = py::none())
         .def_static("from_goods", &f_py_table_from_goods, py::arg("codes"), py::arg("names"), py::arg("header"),
             py::arg("columns"))
         .def("user_count", &UserTable::f_user_count)

@@ -17,6 +17,16 @@ def test_read_gives_the_five_columns():
     assert len(frame) == 13800 and frame.user_id.nunique() == 276
 
 
+def test_read_puts_users_in_key_order_with_their_rows_in_file_order(tmp_path):
+    path = tmp_path / "parted.txt"
+    path.write_text("10 1 2 3 4\n9 5 6 7 8\n10 1 1 2 2\n2 3 3 4 4\n9 0 0 1 1\n")
+    frame = varnexa.read(path)
+    expected = pd.DataFrame({"user_id": ["10", "10", "2", "9", "9"], "hold": [1.0, 1, 3, 5, 0],
+                             "pass": [2.0, 1, 3, 6, 0], "max_hold": [3.0, 2, 4, 7, 1],
+                             "max_pass": [4.0, 2, 4, 8, 1]})
+    pd.testing.assert_frame_equal(frame, expected, check_exact=True)
+
+
 def test_read_refuses_a_bad_text_with_the_tools_message(cli, tmp_path):
     path = tmp_path / "bad.txt"
     path.write_text("1 2 3 4 5\n1 2 -3 4 5\n")

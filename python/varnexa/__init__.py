@@ -438,9 +438,14 @@ def read(path: Union[str, "os.PathLike[str]"], columns: Sequence[str] = COLUMNS)
       behavior under uncertainty. American Economic Review 97(5), 1921-1938. (The design of choices
       on budget lines that the five columns hold.)
     """
-    table, notes = _varnexa.Table.from_file(os.fspath(path))
+    notes, table, users, counts, values = _varnexa.Table.read_columns(os.fspath(path))
     _warn(notes)
-    return _rows_frame(table, columns)
+    if table is not None:
+        return _rows_frame(table, columns)
+    # The four values come as the one float block the frame keeps, so it is not copied again.
+    frame = pd.DataFrame(values.T, columns=list(columns[1:5]), copy=False)
+    frame.insert(0, columns[0], np.repeat(np.array(users, dtype=object), counts))
+    return frame
 
 
 def _rows_frame(table: Any, columns: Sequence[str]) -> pd.DataFrame:

@@ -3,11 +3,11 @@
 // p1..pK, x1..xK; the users in key order, each user's rows in the file's order. The workbook's
 // cells are read by the reader program, in a process of its own.
 #include "core/NumberText.h"
+#include "load/ChoiceColumns.h"
 #include "load/InputLoading.h"
 
 #include <Rcpp.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,25 +60,24 @@ Rcpp::List f_goods_frame(const UserTable& table)
     return f_frame(frame, vNames, n);
 }
 
-Rcpp::List f_line_frame(const UserTable& table)
+// The five columns straight from the loading's columns: each user's id made once, the values
+// copied in the users' key order into R's vectors.
+Rcpp::List f_line_frame(const ChoiceColumns& columns)
 {
-    R_xlen_t n = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
-        n += static_cast<R_xlen_t>(vSel.size());
-    }
+    const auto n = static_cast<R_xlen_t>(columns.f_rows());
     Rcpp::CharacterVector user(n);
     Rcpp::NumericVector hold(n), pass(n), maxHold(n), maxPass(n);
     R_xlen_t i = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
-        for (const Selection& sel : vSel) {
-            user[i] = f_r_text(userId);
-            hold[i] = sel.hold;
-            pass[i] = sel.pass;
-            maxHold[i] = sel.maxHold;
-            maxPass[i] = sel.maxPass;
-            ++i;
+    for (size_t u = 0; u < columns.vUsers.size(); ++u) {
+        const SEXP id = f_r_text(columns.vUsers[u]);
+        for (size_t k = 0; k < columns.vCounts[u]; ++k) {
+            SET_STRING_ELT(user, i++, id);
         }
     }
+    columns.f_copy_in_key_order(columns.vHold, REAL(hold));
+    columns.f_copy_in_key_order(columns.vPass, REAL(pass));
+    columns.f_copy_in_key_order(columns.vMaxHold, REAL(maxHold));
+    columns.f_copy_in_key_order(columns.vMaxPass, REAL(maxPass));
     return f_frame(Rcpp::List::create(user, hold, pass, maxHold, maxPass),
                    {"user_id", "hold", "pass", "max_hold", "max_pass"}, n);
 }
@@ -92,8 +91,8 @@ Rcpp::List f_r_read(std::string sPath)
 {
     using namespace varnexa;
     UserTable table;
-    std::istringstream in; // "-" reads nothing: R has no standard input to give
-    const LoadOutcome load = f_load_file(sPath, in, table, 0);
+    ChoiceColumns columns;
+    const LoadOutcome load = f_load_columns(sPath, columns, table, 0);
     std::string sError;
     for (const LoadMessage& message : load.vMessages) {
         if (message.kind == LoadMessage::Kind::Warning && load.f_ok()) {
@@ -105,5 +104,5 @@ Rcpp::List f_r_read(std::string sPath)
     if (!load.f_ok()) {
         Rcpp::stop(sError.empty() ? "cannot read " + sPath : sError);
     }
-    return table.f_goods() > 0 ? f_goods_frame(table) : f_line_frame(table);
+    return table.f_goods() > 0 ? f_goods_frame(table) : f_line_frame(columns);
 }

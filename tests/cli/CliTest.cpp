@@ -1076,6 +1076,44 @@ TEST(CliHelp, ManualPageStatesEveryOptionRule)
     }
 }
 
+// The budget data fifteen times over (more than one piece of a stream), each copy's ids apart,
+// read from a file, through a pipe and from standard input: the same bytes out, and the same
+// error with its line when the last line is cut short.
+TEST_F(CliFiles, APipeAndStandardInputGiveWhatTheFileGives)
+{
+    const std::string sDictator = testing::f_read_file(VARNEXA_DATA_DIR "/dictator.txt");
+    std::string sText;
+    for (int k = 1; k <= 15; ++k) {
+        std::istringstream lines(sDictator);
+        for (std::string sLine; std::getline(lines, sLine);) {
+            sText += std::to_string(k) + "00" + sLine + "\n";
+        }
+    }
+    ASSERT_GT(sText.size(), kStreamPieceBytes);
+    const std::string sLines = std::to_string(std::count(sText.begin(), sText.end(), '\n') + 1);
+    for (const std::string& sIn : {sText, sText + "7 1 2 3\n"}) {
+        const std::string sFile = f_write("in.txt", sIn);
+        const CliRun file = f_run({"analyze", sFile});
+        EXPECT_EQ(file.iCode, sIn.size() == sText.size() ? 0 : 1);
+        const fs::path fifo = dir / "pipe";
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << sIn; });
+        const CliRun pipe = f_run({"analyze", fifo.string()});
+        writer.join();
+        const CliRun in = f_run({"analyze", "-"}, sIn);
+        EXPECT_EQ(pipe.iCode, file.iCode);
+        EXPECT_EQ(in.iCode, file.iCode);
+        EXPECT_TRUE(pipe.sOut == file.sOut);
+        EXPECT_TRUE(in.sOut == file.sOut);
+        if (file.iCode != 0) {
+            EXPECT_EQ(file.sErr, "varnexa-cli: " + sFile + ":" + sLines + ": Syntax error in line " + sLines + "\n");
+            EXPECT_EQ(pipe.sErr, "varnexa-cli: " + fifo.string() + ":" + sLines + ": Syntax error in line " + sLines + "\n");
+            EXPECT_EQ(in.sErr, "varnexa-cli: -:" + sLines + ": Syntax error in line " + sLines + "\n");
+        }
+    }
+}
+
 TEST(CliData, DictatorFileGivesAllUsers)
 {
     const std::string sPath = VARNEXA_DATA_DIR "/dictator.txt";

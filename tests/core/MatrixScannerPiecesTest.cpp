@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace varnexa {
 namespace {
 
@@ -24,17 +28,20 @@ void f_expect_same(const Scan& got, const Scan& want)
     EXPECT_EQ(got.outcome.iColumn, want.outcome.iColumn);
 }
 
+// A run sink keeping each row in scan.
+RunSink f_rows_into(Scan& scan)
+{
+    return [&scan](const std::string& id, const Selection* pRows, size_t iCount) {
+        for (size_t i = 0; i < iCount; ++i) {
+            scan.rows.push_back({id, pRows[i]});
+        }
+    };
+}
+
 Scan f_in_pieces(const std::string& sText, unsigned iThreads, size_t iPieceBytes, size_t iMaxLine = SIZE_MAX)
 {
     Scan scan;
-    scan.outcome = f_scan_matrix_runs(
-        sText,
-        [&](const std::string& id, const Selection* pRows, size_t iCount) {
-            for (size_t i = 0; i < iCount; ++i) {
-                scan.rows.push_back({id, pRows[i]});
-            }
-        },
-        iThreads, iPieceBytes, iMaxLine);
+    scan.outcome = f_scan_matrix_runs(sText, f_rows_into(scan), iThreads, iPieceBytes, iMaxLine);
     return scan;
 }
 
@@ -98,6 +105,112 @@ TEST_P(ScannerPieces, RefusedThreadsGiveTheSerialScan)
     }
 }
 
+// A text read as a file (at any offset) or as a stream, a few bytes per read, failing from
+// iFailAt on.
+class TextSource : public ScanSource
+{
+public:
+    TextSource(std::string_view sText, bool bFile, size_t iFailAtByte = SIZE_MAX)
+        : s(sText)
+        , bRandom(bFile)
+        , iFailAt(iFailAtByte)
+    {
+    }
+    long f_read(size_t iAt, char* p, size_t n) override
+    {
+        if (!bRandom) {
+            EXPECT_EQ(iAt, iStreamAt); // a stream is read in order, each byte once
+        }
+        if (iAt >= iFailAt) {
+            errno = EIO;
+            return -1;
+        }
+        // Short reads, as a pipe gives them.
+        const size_t k = std::min({n, iAt < s.size() ? s.size() - iAt : 0, size_t{1} + iAt % 37, iFailAt - iAt});
+        std::memcpy(p, s.data() + iAt, k);
+        if (!bRandom) {
+            iStreamAt += k; // a file is read by every scanning thread at once, a stream by one
+        }
+        return static_cast<long>(k);
+    }
+    bool f_random_access() const override { return bRandom; }
+    size_t f_size() const override { return bRandom ? s.size() : 0; }
+
+private:
+    std::string_view s;
+    bool bRandom;
+    size_t iFailAt;
+    size_t iStreamAt = 0;
+};
+
+Scan f_from_source(ScanSource& source, unsigned iThreads, size_t iPieceBytes, size_t iMaxLine, int& iErrno)
+{
+    Scan scan;
+    scan.outcome = f_scan_source_runs(source, f_rows_into(scan), iErrno, iThreads, iPieceBytes, iMaxLine);
+    return scan;
+}
+
+// What the stream scanner, holding one bounded line, gives.
+Scan f_streamed(const std::string& sText, size_t iMaxLine)
+{
+    Scan want;
+    MatrixStreamScanner stream([&](const std::string& id, const Selection& sel) { want.rows.push_back({id, sel}); },
+                               iMaxLine);
+    stream.f_feed(sText);
+    want.outcome = stream.f_finish();
+    return want;
+}
+
+// A file or a stream read in pieces gives what the stream scanner gives over the whole text; a
+// header skipped is said even when an error follows, as for a text in memory.
+TEST_P(ScannerPieces, FilesAndStreamsReadInPiecesMatchTheStreamScanner)
+{
+    const std::string sLong(30, '7');
+    for (const std::string& sText : {GetParam().text, "id hold pass max_hold max_pass\r\n" + GetParam().text}) {
+        for (const size_t iMaxLine : {size_t{64}, MatrixStreamScanner::kMaxLine}) {
+            const Scan want = f_streamed(sText, iMaxLine);
+            for (const bool bFile : {true, false}) {
+                for (const size_t iPiece : {size_t{1}, size_t{7}, size_t{100}, size_t{5000}, size_t{0}}) {
+                    for (const unsigned iThreads : {1U, 3U}) {
+                        SCOPED_TRACE(::testing::Message() << (bFile ? "file" : "stream") << ", piece " << iPiece
+                                                          << ", threads " << iThreads << ", line limit " << iMaxLine);
+                        TextSource source(sText, bFile);
+                        int iErrno = -1;
+                        const Scan got = f_from_source(source, iThreads, iPiece, iMaxLine, iErrno);
+                        EXPECT_EQ(iErrno, 0);
+                        f_expect_same(got, want);
+                        EXPECT_EQ(got.outcome.bHeaderSkipped, f_scan(sText).outcome.bHeaderSkipped);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A read that fails stops the scan with its errno, unless an error in a line before it stopped it
+// first; what was delivered is the rows before it.
+TEST_P(ScannerPieces, AFailedReadStopsTheScanAfterRowsBeforeIt)
+{
+    const std::string& sText = GetParam().text;
+    const Scan serial = f_scan(sText);
+    for (const bool bFile : {true, false}) {
+        for (const size_t iFailAt : {size_t{0}, sText.size() / 3, sText.size() - 1}) {
+            SCOPED_TRACE(::testing::Message() << (bFile ? "file" : "stream") << ", failing at " << iFailAt);
+            TextSource source(sText, bFile, iFailAt);
+            int iErrno = 0;
+            const Scan got = f_from_source(source, 3, 500, SIZE_MAX, iErrno);
+            if (got.outcome.bSyntaxError) {
+                EXPECT_EQ(iErrno, 0);
+                f_expect_same(got, serial);
+            } else {
+                EXPECT_EQ(iErrno, EIO);
+            }
+            ASSERT_LE(got.rows.size(), serial.rows.size());
+            EXPECT_TRUE(std::equal(got.rows.begin(), got.rows.end(), serial.rows.begin()));
+        }
+    }
+}
+
 std::string f_with_line(std::string s, int iLine, const std::string& sLine)
 {
     size_t at = 0;
@@ -135,6 +248,22 @@ TEST(ScannerPieces, TableHoldsEveryUsersRowsInInputOrder)
 
 TEST(ScannerPieces, LongLinesEndTheScanAsInTheStream)
 {
+    // Read in pieces from a file or a stream, too.
+    const std::string sLongLine(30, ' ');
+    for (const std::string& sText : {f_with_line(f_text(40), 60, sLongLine + "3 1 2 3 4\n"), f_text(40) + sLongLine,
+                                      f_with_line(f_with_line(f_text(40), 90, sLongLine + "\n"), 30, "1 2\n"),
+                                      sLongLine + "\n" + f_text(40), std::string(5000, '1')}) {
+        const Scan want = f_streamed(sText, 24);
+        ASSERT_TRUE(want.outcome.bSyntaxError);
+        for (const bool bFile : {true, false}) {
+            for (const size_t iPiece : {size_t{1}, size_t{10}, size_t{100}}) {
+                SCOPED_TRACE(::testing::Message() << (bFile ? "file" : "stream") << ", piece " << iPiece);
+                TextSource source(sText, bFile);
+                int iErrno = 0;
+                f_expect_same(f_from_source(source, 3, iPiece, 24, iErrno), want);
+            }
+        }
+    }
     // A text read whole gives what the stream scanner, holding one bounded line, gives.
     const std::string sLong(30, ' ');
     for (const std::string& sText : {f_with_line(f_text(40), 60, sLong + "3 1 2 3 4\n"), f_text(40) + sLong,

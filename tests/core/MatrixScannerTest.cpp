@@ -3,6 +3,8 @@
 #include "ScannedRows.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace varnexa {
@@ -194,6 +196,46 @@ TEST(Scanner, DataRowTexts)
 {
     EXPECT_EQ(f_data_row_texts(0, "17", {29.0 / 30.0, 0.5, 100, 1e-5}),
               (std::array<std::string, 6>{"1", "17", "0.966667", "0.5", "100", "1e-05"}));
+}
+
+// Lines read at once (plain numbers apart by blanks, tabs, commas or semicolons) give what the
+// general reading gives: a blank before each line makes every line go the general way, which
+// must deliver the same rows, ids and error. The lines are random texts of digits, points, signs,
+// exponents, separators and letters, mostly of five numbers.
+TEST(Scanner, LinesReadAtOnceReadAsTheGeneralWay)
+{
+    static const char* const kTokens[] = {"1",   "76.3", "0",  "100", "5.", ".5",  "007", "123456789012345",
+                                          "1234567890123456", "1e3", "-2", "+4", "1.2.3", ".", "x", "A1"};
+    static const char* const kSeparators[] = {"\t", " ", ",", ";", "  ", "\t\t", "\r", "", ",\t"};
+    std::uint64_t iSeed = 99;
+    auto f_next = [&iSeed](size_t n) {
+        iSeed = iSeed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<size_t>((iSeed >> 33) % n);
+    };
+    for (int t = 0; t < 3000; ++t) {
+        std::string sText, sBlanked;
+        for (int iLine = 0; iLine < 4; ++iLine) {
+            std::string sLine;
+            const size_t iFields = 4 + f_next(3);
+            for (size_t k = 0; k < iFields; ++k) {
+                sLine += f_next(3) == 0 ? kTokens[f_next(std::size(kTokens))] : kTokens[f_next(7)];
+                if (k + 1 < iFields) {
+                    sLine += f_next(4) == 0 ? kSeparators[f_next(std::size(kSeparators))] : "\t";
+                }
+            }
+            sLine += f_next(4) == 0 ? "\r\n" : (f_next(3) == 0 ? " \n" : "\n");
+            sText += sLine;
+            sBlanked += " " + sLine;
+        }
+        SCOPED_TRACE(sText);
+        const Scan fast = f_scan(sText);
+        const Scan general = f_scan(sBlanked);
+        EXPECT_TRUE(fast.rows == general.rows);
+        EXPECT_EQ(fast.outcome.bSyntaxError, general.outcome.bSyntaxError);
+        EXPECT_EQ(fast.outcome.iLine, general.outcome.iLine);
+        EXPECT_EQ(fast.outcome.iColumn, general.outcome.iColumn);
+        EXPECT_EQ(fast.outcome.bOutOfRange, general.outcome.bOutOfRange);
+    }
 }
 
 TEST(Scanner, BinaryBytesAndAMillionRowsNeitherCrashNorHang)

@@ -121,13 +121,28 @@ TEST(NumberText, ReadsTheDoubleStrtodGives)
         }
         vTexts.push_back(s);
     }
+    size_t iPlain = 0;
     for (const std::string& sText : vTexts) {
         SCOPED_TRACE(sText);
         const std::optional<double> d = f_read_lf(sText);
         ASSERT_TRUE(d.has_value());
         const double want = std::strtod(sText.c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&*d, &want, sizeof want), 0) << *d << " " << want;
+        // The common forms' shortcut, where it takes the text, gives the same double and end; the
+        // form without an end stops at the string's terminating zero.
+        const char* pEnd = sText.data() + sText.size();
+        double dPlain = 0.0;
+        double dScanned = 0.0;
+        if (const char* q = f_plain_decimal(sText.data(), pEnd, dPlain)) {
+            ++iPlain;
+            EXPECT_EQ(q, f_scan_decimal(sText.data(), pEnd, dScanned));
+            EXPECT_EQ(std::memcmp(&dPlain, &want, sizeof want), 0) << dPlain << " " << want;
+            double dBefore = 0.0;
+            EXPECT_EQ(f_plain_decimal_before(sText.c_str(), dBefore), q);
+            EXPECT_EQ(std::memcmp(&dBefore, &want, sizeof want), 0);
+        }
     }
+    EXPECT_GT(iPlain, vTexts.size() / 4); // the shortcut was tried
 }
 
 TEST(NumberText, IgnoresTheProcessLocale)
