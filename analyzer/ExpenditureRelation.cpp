@@ -9,6 +9,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace varnexa {
 
@@ -57,9 +58,84 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row_at_one(const double*
     }
 }
 
+// The same decisions at e = 1 without a division per cell, written as bit words, for a row whose
+// every cell but its own (i) is decided away from a tie; returns false (the row to be decided
+// again by f_decide_expenditure_row_at_one) when some other cell is not. The columns come from
+// BandedColumns: every limit in [2^-400, 2^400], every quantity 0 or of a size within it, padded
+// to whole words with cells that are neither strict, nor in doubt, nor the same bundle.
+//
+// Why the strict cells are the same. Write u = 2^-53, A = p / maxPass_j, B = h / maxHold_j
+// (exact, at least 0) and S = A + B. Every product, quotient and sum here is 0 or normal, so
+// each rounds with a relative error of at most u. The cost the division takes is
+// c = fl(fl(A) + fl(B)); this one takes c' = fl(fl(p r) + fl(h s)) with r = fl(1 / maxPass_j) and
+// s = fl(1 / maxHold_j), so fl(p r) = A (1 + d) with |d| <= 2u + u^2; then
+// c' >= S (1 - 3.1u), and |c - c'| <= 5.02u S <= 5.1u c'. The column's band is
+// low = fl(own (1 - 2^-47)) <= own (1 - 62.9u) and high = fl(own (1 + 2^-47)) >= own (1 + 62.9u),
+// 2^-47 being 64u. So c' < low gives c <= c' (1 + 5.1u) < own: a strict step (at S = 0 both costs
+// are 0 exactly and own > 0); c' > high gives c >= c' (1 - 5.1u) > own: no step. A cell between is
+// left to the division, and the own cell always lies between (c = own there). A row so decided
+// has no tie, so its weak cells are its strict ones.
+//
+// At distance 0 the same bundle is (h - h_j)^2 + (p - p_j)^2 <= 0; every quantity being 0 or at
+// least 2^-400 in size, a difference that is not 0 is at least 2^-452 in size and its square no
+// less than 2^-904, so that is h == h_j and p == p_j.
+template<bool bAtZero>
+[[gnu::always_inline]] inline bool f_decide_banded_row(const double* pHold, const double* pPass,
+                                                       const double* pRecipHold, const double* pRecipPass,
+                                                       const double* pLow, const double* pHigh, uint64_t* pStrict,
+                                                       uint64_t* pSame, [[maybe_unused]] size_t n, size_t iWords, size_t i, double h,
+                                                       double p, double dTol)
+{
+    uint64_t iUnsure = 0;
+    for (size_t w = 0; w < iWords; ++w) {
+        const size_t o = w * 64;
+        uint64_t iStrictBits = 0, iSameBits = 0, iNotAboveBits = 0;
+        for (size_t b = 0; b < 64; ++b) {
+            // Masks, not branches, so that the loop vectorises. c is a number: !(c > high) is c <= high.
+            const double c = p * pRecipPass[o + b] + h * pRecipHold[o + b];
+            int64_t iSame;
+            if constexpr (bAtZero) {
+                iSame = -static_cast<int64_t>(h == pHold[o + b]) & -static_cast<int64_t>(p == pPass[o + b]);
+            } else {
+                const double dh = h - pHold[o + b], dp = p - pPass[o + b];
+                iSame = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
+            }
+            const int64_t iBelow = -static_cast<int64_t>(c < pLow[o + b]);
+            const int64_t iNotAbove = -static_cast<int64_t>(c <= pHigh[o + b]);
+            iStrictBits |= (static_cast<uint64_t>(iBelow) & 1U) << b;
+            iNotAboveBits |= (static_cast<uint64_t>(iNotAbove) & 1U) << b;
+            iSameBits |= (static_cast<uint64_t>(iSame) & 1U) << b;
+        }
+        uint64_t iDoubt = iNotAboveBits & ~iStrictBits;
+        if (i / 64 == w) {
+            const uint64_t iOwn = uint64_t{1} << (i % 64); // no choice is related to itself
+            iDoubt &= ~iOwn;
+            iStrictBits &= ~iOwn;
+            iSameBits &= ~iOwn;
+        }
+        pStrict[w] = iStrictBits;
+        pSame[w] = iSameBits;
+        iUnsure |= iDoubt;
+    }
+    return iUnsure == 0;
+}
+
+VARNEXA_TARGET_CLONES("avx2") bool f_decide_expenditure_row_banded(const double* pHold, const double* pPass,
+                                                                   const double* pRecipHold, const double* pRecipPass,
+                                                                   const double* pLow, const double* pHigh,
+                                                                   uint64_t* pStrict, uint64_t* pSame, size_t n,
+                                                                   size_t iWords, size_t i, double h, double p,
+                                                                   double dTol)
+{
+    if (dTol == 0.0) {
+        return f_decide_banded_row<true>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, n, iWords,
+                                         i, h, p, dTol);
+    }
+    return f_decide_banded_row<false>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, n, iWords, i,
+                                      h, p, dTol);
+}
+
 using Clock = std::chrono::steady_clock;
-
-
 
 bool f_bit(const uint64_t* p, size_t v)
 {
@@ -242,6 +318,46 @@ void ExpenditureRelation::f_clear(size_t n, size_t iRowWords)
     vSame.assign(n * iWords, 0);
     vTies.assign(n * iWords, 0);
     vBelowOne.assign(n * iWords, 0);
+}
+
+bool BandedColumns::f_take(const std::vector<double>& vHoldIn, const std::vector<double>& vPassIn,
+                           const std::vector<double>& vMaxHold, const std::vector<double>& vMaxPass,
+                           const std::vector<double>& vOwn, size_t iWords)
+{
+    const size_t n = vHoldIn.size();
+    // Not a branch a value: most users qualify, and the loop stays one pass.
+    bool bWithin = true;
+    for (size_t j = 0; j < n; ++j) {
+        const double dMaxHold = vMaxHold[j], dMaxPass = vMaxPass[j], h = vHoldIn[j], p = vPassIn[j];
+        bWithin &= (dMaxHold >= 0x1p-400) & (dMaxHold <= 0x1p400) & (dMaxPass >= 0x1p-400) & (dMaxPass <= 0x1p400)
+                   & ((h == 0.0) | ((h >= 0x1p-400) & (h <= 0x1p400))) & ((p == 0.0) | ((p >= 0x1p-400) & (p <= 0x1p400)));
+    }
+    if (!bWithin) {
+        return false;
+    }
+    // The padding: no cost (0), below no low and above every high (-inf), the same as no bundle (NaN).
+    const size_t m = iWords * 64;
+    vHold.resize(m);
+    vPass.resize(m);
+    vRecipHold.resize(m);
+    vRecipPass.resize(m);
+    vLow.resize(m);
+    vHigh.resize(m);
+    for (size_t j = 0; j < n; ++j) {
+        vHold[j] = vHoldIn[j];
+        vPass[j] = vPassIn[j];
+        vRecipHold[j] = 1.0 / vMaxHold[j];
+        vRecipPass[j] = 1.0 / vMaxPass[j];
+        vLow[j] = vOwn[j] * (1.0 - 0x1p-47);
+        vHigh[j] = vOwn[j] * (1.0 + 0x1p-47);
+    }
+    std::fill(vHold.begin() + static_cast<std::ptrdiff_t>(n), vHold.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill(vPass.begin() + static_cast<std::ptrdiff_t>(n), vPass.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill(vRecipHold.begin() + static_cast<std::ptrdiff_t>(n), vRecipHold.end(), 0.0);
+    std::fill(vRecipPass.begin() + static_cast<std::ptrdiff_t>(n), vRecipPass.end(), 0.0);
+    std::fill(vLow.begin() + static_cast<std::ptrdiff_t>(n), vLow.end(), -std::numeric_limits<double>::infinity());
+    std::fill(vHigh.begin() + static_cast<std::ptrdiff_t>(n), vHigh.end(), -std::numeric_limits<double>::infinity());
+    return true;
 }
 
 void ExpenditureRelation::f_violation_row(const RelationGraph& graph, size_t i, uint64_t* pOut) const
@@ -470,7 +586,20 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
     int64_t* pSame = pStrict + iWords * 64;
     int64_t* pBelowOne = pSame + iWords * 64;
     vWeakBits.resize(iWords);
+    // Most rows are decided without a division per cell, straight into bit words.
+    BandedColumns& cols = expenditure.banded;
+    const bool bBanded = bPlain && cols.f_take(vHold, vPass, vMaxHold, vMaxPass, graph.vOwn, iWords);
     for (size_t i = 0; i < n; ++i) {
+        if (bBanded
+            && f_decide_expenditure_row_banded(cols.vHold.data(), cols.vPass.data(), cols.vRecipHold.data(),
+                                               cols.vRecipPass.data(), cols.vLow.data(), cols.vHigh.data(),
+                                               vWeakBits.data(), expenditure.f_same_row(i), n, iWords, i, vHold[i],
+                                               vPass[i], dTolerance)) {
+            std::copy_n(vWeakBits.data(), iWords, expenditure.f_strict_row(i));
+            f_keep_expenditure_row(i, vWeakBits.data(), bDropSame);
+            std::copy_n(expenditure.f_strict_row(i), iWords, expenditure.f_below_one_row(i));
+            continue;
+        }
         if (bPlain) {
             f_decide_expenditure_row_at_one(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(),
                                             graph.vOwn.data(), vUsable.data(), pWeak, pStrict, pSame, n, vHold[i],
