@@ -123,8 +123,20 @@ double CceiCalculator::f_calc(const Analyzer& analyzer)
     const bool bWider = bCells && pExpenditure->dEfficiency == 1.0;
     const ViolationKeys& keys = analyzer.f_violation_keys();
     pWiderKeys = bWider && keys.bKept && analyzer.f_mode() != AnalyzerMode::Warp ? &keys : nullptr;
+    if (bWider && analyzer.f_graph().f_violations() == 0) {
+        // A cycle (mutual pair) of strict steps between different bundles is a violation as the
+        // relation counts them, so with none counted the cells below 1 hold none: the index is 1.
+        bStopped = false;
+        bHaveLast = false;
+        return 1.0;
+    }
+    // The relation's own costs f_cost(j, j), the same operations on the same choices.
+    const std::vector<double>* pOwn = bCells && analyzer.f_graph().vOwn.size() == analyzer.f_choices().size()
+                                          ? &analyzer.f_graph().vOwn
+                                          : nullptr;
     return f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance(),
-                            bCells ? &pExpenditure->f_below_one() : nullptr, bWider ? &analyzer.f_graph() : nullptr);
+                            bCells ? &pExpenditure->f_below_one() : nullptr, bWider ? &analyzer.f_graph() : nullptr,
+                            pOwn);
 }
 
 double CceiCalculator::f_calc(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence)
@@ -154,7 +166,8 @@ bool CceiCalculator::f_prefix_violates(size_t k)
 }
 
 double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
-                                        const std::vector<uint64_t>* pBelowOne, const RelationGraph* pWider)
+                                        const std::vector<uint64_t>* pBelowOne, const RelationGraph* pWider,
+                                        const std::vector<double>* pOwn)
 {
     bStopped = false;
     bHaveLast = false;
@@ -173,17 +186,21 @@ double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, Anal
         graph.vMaxHold[j] = vSel[j].maxHold;
         graph.vMaxPass[j] = vSel[j].maxPass;
     }
-    vOwn.resize(n);
-    for (size_t j = 0; j < n; ++j) {
-        vOwn[j] = graph.f_cost(j, j);
-    }
-    vUsable.resize(n);
-    for (size_t j = 0; j < n; ++j) {
-        vUsable[j] = vSel[j].maxPass != 0.0 ? -1 : 0;
+    if (pOwn) {
+        vOwn = *pOwn;
+    } else {
+        vOwn.resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            vOwn[j] = graph.f_cost(j, j);
+        }
     }
     if (pBelowOne) {
         std::copy(pBelowOne->begin(), pBelowOne->end(), graph.vRowBits.begin());
         return f_calc_on_bits(n, pWider);
+    }
+    vUsable.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        vUsable[j] = vSel[j].maxPass != 0.0 ? -1 : 0;
     }
     // Only cells below 1 can matter: the index is at most 1, and a cell of ratio 1 or more is
     // related only at e >= 1. The comparison is false for a ratio that is not a number.

@@ -84,9 +84,10 @@ private:
 
     // With pBelowOne, the cells below 1 as bit rows, decided already with this arithmetic; with
     // pWider, a relation tested already whose components (mutual pairs) hold every cycle (pair)
-    // of those cells.
+    // of those cells; with pOwn, the own costs f_cost(j, j) computed already.
     double f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
-                            const std::vector<uint64_t>* pBelowOne = nullptr, const RelationGraph* pWider = nullptr);
+                            const std::vector<uint64_t>* pBelowOne = nullptr, const RelationGraph* pWider = nullptr,
+                            const std::vector<double>* pOwn = nullptr);
     // The general form (GeneralRelation.cpp): the ratios are the costs the engine's relation holds
     // (c_ij = p_j.x_i / p_j.x_j), the same choice within the distance over the K quantities.
     double f_calc_goods(const GoodsChoices& goods, const RelationGraph& costs, AnalyzerMode iMode, double dTolerance);

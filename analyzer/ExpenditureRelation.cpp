@@ -312,6 +312,7 @@ void ExpenditureRelation::f_clear(size_t n, size_t iRowWords)
     iNodes = n;
     iWords = iRowWords;
     bTiesOut = false;
+    bExactSame = false;
     bBelowOne = false;
     bPure = true;
     vStrict.assign(n * iWords, 0);
@@ -379,8 +380,12 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
         return graph.iViolations / 2;
     }
     // The closure's components: the graph's own, or those of the graph with the ties left out.
+    // With each pair of the same bundle equal bundles (bExactSame), two such choices have the same
+    // row, so a cycle of the closure through a step between different bundles gives one of the
+    // graph (replace a tie followed by a step by that step from the tie's start): where the graph
+    // has no component, the closure's hold only ties, and the count is 0.
     const RelationGraph* pClosure = &graph;
-    if (bTiesOut) {
+    if (bTiesOut && !(bExactSame && graph.f_component_count() == 0)) {
         closure.f_clear(iNodes);
         for (size_t k = 0; k < iNodes * iWords; ++k) {
             closure.vRowBits[k] = graph.vRowBits[k] | vTies[k];
@@ -589,6 +594,7 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
     // Most rows are decided without a division per cell, straight into bit words.
     BandedColumns& cols = expenditure.banded;
     const bool bBanded = bPlain && cols.f_take(vHold, vPass, vMaxHold, vMaxPass, graph.vOwn, iWords);
+    expenditure.bExactSame = bBanded && dTolerance == 0.0; // see BandedColumns::f_take's range
     for (size_t i = 0; i < n; ++i) {
         if (bBanded
             && f_decide_expenditure_row_banded(cols.vHold.data(), cols.vPass.data(), cols.vRecipHold.data(),

@@ -58,6 +58,9 @@ public:
     double dEfficiency = 1.0; // of the last build
     // Whether some weak steps between equal bundles were left out of the graph (f_ties_row).
     bool bTiesOut = false;
+    // Whether two choices are the same bundle exactly when their quantities are equal (distance 0,
+    // quantities 0 or of a size in [2^-400, 2^400]): then their rows are equal too.
+    bool bExactSame = false;
 
     // After the graph's test under iMode (f_test_cycles or f_test_warp): the violations as
     // counted above; under SARP and GARP the graph's components not holding one are dropped, its
