@@ -135,6 +135,51 @@ VARNEXA_TARGET_CLONES("avx2") bool f_decide_expenditure_row_banded(const double*
                                       h, p, dTol);
 }
 
+// Each choice's own cost f_cost(j, j), the same operations in the same order, into pOwn; whether
+// every limit and every own cost is a positive number (all ones) or not (0). Masks, not
+// branches, so that the loop vectorises.
+VARNEXA_TARGET_CLONES("avx2") int64_t f_own_costs(const double* pHold, const double* pPass, const double* pMaxHold,
+                                                  const double* pMaxPass, double* pOwn, size_t n)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    int64_t iPlain = -1;
+    for (size_t j = 0; j < n; ++j) {
+        const double dOwn = pPass[j] / pMaxPass[j] + pHold[j] / pMaxHold[j];
+        pOwn[j] = dOwn;
+        iPlain &= -static_cast<int64_t>(pMaxHold[j] > 0.0) & -static_cast<int64_t>(pMaxHold[j] <= kMax)
+                  & -static_cast<int64_t>(pMaxPass[j] > 0.0) & -static_cast<int64_t>(pMaxPass[j] <= kMax)
+                  & -static_cast<int64_t>(dOwn > 0.0) & -static_cast<int64_t>(dOwn <= kMax);
+    }
+    return iPlain;
+}
+
+// Whether x is 0 or positive with a size in [2^-400, 2^400] (all ones) or not (0); bZero: 0 allowed.
+inline int64_t f_within_mask(double x, bool bZero)
+{
+    return (-static_cast<int64_t>(bZero && x == 0.0))
+           | (-static_cast<int64_t>(x >= 0x1p-400) & -static_cast<int64_t>(x <= 0x1p400));
+}
+
+// Whether the choices lie in BandedColumns' range (all ones) or not (0).
+VARNEXA_TARGET_CLONES("avx2") int64_t f_banded_range(const double* pHold, const double* pPass, const double* pMaxHold,
+                                                     const double* pMaxPass, size_t n)
+{
+    int64_t iWithin = -1;
+    for (size_t j = 0; j < n; ++j) {
+        iWithin &= f_within_mask(pMaxHold[j], false) & f_within_mask(pMaxPass[j], false) & f_within_mask(pHold[j], true)
+                   & f_within_mask(pPass[j], true);
+    }
+    return iWithin;
+}
+
+// pOut[j] = 1 / pIn[j].
+VARNEXA_TARGET_CLONES("avx2") void f_reciprocals(const double* pIn, double* pOut, size_t n)
+{
+    for (size_t j = 0; j < n; ++j) {
+        pOut[j] = 1.0 / pIn[j];
+    }
+}
+
 using Clock = std::chrono::steady_clock;
 
 bool f_bit(const uint64_t* p, size_t v)
@@ -326,17 +371,6 @@ bool BandedColumns::f_take(const std::vector<double>& vHoldIn, const std::vector
                            const std::vector<double>& vOwn, size_t iWords)
 {
     const size_t n = vHoldIn.size();
-    // Not a branch a value: most users qualify, and the loop stays one pass.
-    bool bWithin = true;
-    for (size_t j = 0; j < n; ++j) {
-        const double dMaxHold = vMaxHold[j], dMaxPass = vMaxPass[j], h = vHoldIn[j], p = vPassIn[j];
-        bWithin &= (dMaxHold >= 0x1p-400) & (dMaxHold <= 0x1p400) & (dMaxPass >= 0x1p-400) & (dMaxPass <= 0x1p400)
-                   & ((h == 0.0) | ((h >= 0x1p-400) & (h <= 0x1p400))) & ((p == 0.0) | ((p >= 0x1p-400) & (p <= 0x1p400)));
-    }
-    if (!bWithin) {
-        return false;
-    }
-    // The padding: no cost (0), below no low and above every high (-inf), the same as no bundle (NaN).
     const size_t m = iWords * 64;
     vHold.resize(m);
     vPass.resize(m);
@@ -344,14 +378,18 @@ bool BandedColumns::f_take(const std::vector<double>& vHoldIn, const std::vector
     vRecipPass.resize(m);
     vLow.resize(m);
     vHigh.resize(m);
+    if (f_banded_range(vHoldIn.data(), vPassIn.data(), vMaxHold.data(), vMaxPass.data(), n) == 0) {
+        return false;
+    }
+    std::copy(vHoldIn.begin(), vHoldIn.end(), vHold.begin());
+    std::copy(vPassIn.begin(), vPassIn.end(), vPass.begin());
+    f_reciprocals(vMaxHold.data(), vRecipHold.data(), n);
+    f_reciprocals(vMaxPass.data(), vRecipPass.data(), n);
     for (size_t j = 0; j < n; ++j) {
-        vHold[j] = vHoldIn[j];
-        vPass[j] = vPassIn[j];
-        vRecipHold[j] = 1.0 / vMaxHold[j];
-        vRecipPass[j] = 1.0 / vMaxPass[j];
         vLow[j] = vOwn[j] * (1.0 - 0x1p-47);
         vHigh[j] = vOwn[j] * (1.0 + 0x1p-47);
     }
+    // The padding: no cost (0), below no low and above every high (-inf), the same as no bundle (NaN).
     std::fill(vHold.begin() + static_cast<std::ptrdiff_t>(n), vHold.end(), std::numeric_limits<double>::quiet_NaN());
     std::fill(vPass.begin() + static_cast<std::ptrdiff_t>(n), vPass.end(), std::numeric_limits<double>::quiet_NaN());
     std::fill(vRecipHold.begin() + static_cast<std::ptrdiff_t>(n), vRecipHold.end(), 0.0);
@@ -575,12 +613,10 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
     const std::vector<double>& vMaxHold = graph.vMaxHold;
     const std::vector<double>& vMaxPass = graph.vMaxPass;
     graph.vOwn.resize(n);
-    bool bPlain = dEfficiency == 1.0; // every cost a number and every own cost above 0, at e = 1
-    for (size_t j = 0; j < n; ++j) {
-        graph.vOwn[j] = graph.f_cost(j, j);
-        bPlain = bPlain && vMaxHold[j] > 0.0 && vMaxPass[j] > 0.0 && std::isfinite(vMaxHold[j])
-                 && std::isfinite(vMaxPass[j]) && graph.vOwn[j] > 0.0 && std::isfinite(graph.vOwn[j]);
-    }
+    // Every cost a number and every own cost above 0, at e = 1. The own costs are f_cost(j, j).
+    const bool bPlain =
+        f_own_costs(vHold.data(), vPass.data(), vMaxHold.data(), vMaxPass.data(), graph.vOwn.data(), n) != 0
+        && dEfficiency == 1.0;
     // Pairs of equal bundles leave the graph at distance 0 and under WARP (see ExpenditureRelation).
     const bool bDropSame = dTolerance == 0.0 || iMode == AnalyzerMode::Warp;
     const size_t iWords = graph.iWords;
