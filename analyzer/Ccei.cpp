@@ -217,6 +217,29 @@ double CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, Anal
 double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
 {
     vPick.clear();
+    if (pWider && n <= kGrowingNodes && pWiderKeys) {
+        // The wider relation's cells spread by their kept keys as they are, and those not below 1
+        // passed over by the walk: the order of the others, and so the first to close a cycle,
+        // is the same as theirs alone, without gathering them first.
+        size_t k = 0;
+        f_spread_over_buckets(
+            pWiderKeys->iCount, [&](size_t m) { return pWiderKeys->vKeys[m]; },
+            [&](auto&& fnPlace) {
+                pWider->f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
+                    fnPlace(pWiderKeys->vKeys[k++], f_cell_id(i, j));
+                });
+            },
+            vPickSorted, vBucketEnd);
+        growing.f_reset(n);
+        const auto* pFirst = f_first_closing(vPickSorted, vBucketEnd, [&](size_t i, size_t j) {
+            return graph.f_related(i, j) && growing.f_add_closes_cycle(i, j);
+        });
+        if (pFirst == nullptr) {
+            return 1.0;
+        }
+        pairLast = *pFirst;
+        return f_last_ratio();
+    }
     if (pWider && n <= kGrowingNodes) {
         // Every cycle (mutual pair) of these cells lies inside one of the wider relation's, so
         // its cells there are enough candidates: the walk below meets the same first cycle.
@@ -300,6 +323,11 @@ double CceiCalculator::f_calc_on_bits(size_t n, const RelationGraph* pWider)
         }
         pairLast = vPick[hi - 1];
     }
+    return f_last_ratio();
+}
+
+double CceiCalculator::f_last_ratio()
+{
     bHaveLast = true;
     // Below 1 by the cells' choice; a cycle already at e = 0 (only with negative limits) gives 0.
     const double dRatio = f_ratio(f_cell_row(pairLast.second), f_cell_col(pairLast.second));

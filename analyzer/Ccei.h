@@ -98,6 +98,8 @@ private:
     const ViolationKeys* pWiderKeys = nullptr;
     // Whether the first k entries of vPick hold a cycle (a mutual pair under WARP).
     bool f_prefix_violates(size_t k);
+    // The index at pairLast, the cell that closed the first violation, kept for f_cycle.
+    double f_last_ratio();
 };
 
 } // namespace varnexa

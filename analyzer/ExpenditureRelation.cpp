@@ -78,13 +78,15 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row_at_one(const double*
 //
 // At distance 0 the same bundle is (h - h_j)^2 + (p - p_j)^2 <= 0; every quantity being 0 or at
 // least 2^-400 in size, a difference that is not 0 is at least 2^-452 in size and its square no
-// less than 2^-904, so that is h == h_j and p == p_j.
+// less than 2^-904, so that is h == h_j and p == p_j. Then c' is the same number as at the own
+// cell of j, in doubt, so a row decided here at distance 0 has no other same bundle: bAtZero
+// leaves the test out.
 template<bool bAtZero>
 [[gnu::always_inline]] inline bool f_decide_banded_row(const double* pHold, const double* pPass,
                                                        const double* pRecipHold, const double* pRecipPass,
                                                        const double* pLow, const double* pHigh, uint64_t* pStrict,
-                                                       uint64_t* pSame, [[maybe_unused]] size_t n, size_t iWords, size_t i, double h,
-                                                       double p, double dTol)
+                                                       uint64_t* pSame, size_t iWords, size_t i, double h, double p,
+                                                       double dTol)
 {
     uint64_t iUnsure = 0;
     for (size_t w = 0; w < iWords; ++w) {
@@ -93,18 +95,15 @@ template<bool bAtZero>
         for (size_t b = 0; b < 64; ++b) {
             // Masks, not branches, so that the loop vectorises. c is a number: !(c > high) is c <= high.
             const double c = p * pRecipPass[o + b] + h * pRecipHold[o + b];
-            int64_t iSame;
-            if constexpr (bAtZero) {
-                iSame = -static_cast<int64_t>(h == pHold[o + b]) & -static_cast<int64_t>(p == pPass[o + b]);
-            } else {
-                const double dh = h - pHold[o + b], dp = p - pPass[o + b];
-                iSame = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
-            }
             const int64_t iBelow = -static_cast<int64_t>(c < pLow[o + b]);
             const int64_t iNotAbove = -static_cast<int64_t>(c <= pHigh[o + b]);
             iStrictBits |= (static_cast<uint64_t>(iBelow) & 1U) << b;
             iNotAboveBits |= (static_cast<uint64_t>(iNotAbove) & 1U) << b;
-            iSameBits |= (static_cast<uint64_t>(iSame) & 1U) << b;
+            if constexpr (!bAtZero) {
+                const double dh = h - pHold[o + b], dp = p - pPass[o + b];
+                const int64_t iSame = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
+                iSameBits |= (static_cast<uint64_t>(iSame) & 1U) << b;
+            }
         }
         uint64_t iDoubt = iNotAboveBits & ~iStrictBits;
         if (i / 64 == w) {
@@ -123,16 +122,15 @@ template<bool bAtZero>
 VARNEXA_TARGET_CLONES("avx2") bool f_decide_expenditure_row_banded(const double* pHold, const double* pPass,
                                                                    const double* pRecipHold, const double* pRecipPass,
                                                                    const double* pLow, const double* pHigh,
-                                                                   uint64_t* pStrict, uint64_t* pSame, size_t n,
-                                                                   size_t iWords, size_t i, double h, double p,
-                                                                   double dTol)
+                                                                   uint64_t* pStrict, uint64_t* pSame, size_t iWords,
+                                                                   size_t i, double h, double p, double dTol)
 {
     if (dTol == 0.0) {
-        return f_decide_banded_row<true>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, n, iWords,
-                                         i, h, p, dTol);
+        return f_decide_banded_row<true>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, iWords, i,
+                                         h, p, dTol);
     }
-    return f_decide_banded_row<false>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, n, iWords, i,
-                                      h, p, dTol);
+    return f_decide_banded_row<false>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, iWords, i, h,
+                                      p, dTol);
 }
 
 // Each choice's own cost f_cost(j, j), the same operations in the same order, into pOwn; whether
@@ -635,7 +633,7 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
         if (bBanded
             && f_decide_expenditure_row_banded(cols.vHold.data(), cols.vPass.data(), cols.vRecipHold.data(),
                                                cols.vRecipPass.data(), cols.vLow.data(), cols.vHigh.data(),
-                                               vWeakBits.data(), expenditure.f_same_row(i), n, iWords, i, vHold[i],
+                                               vWeakBits.data(), expenditure.f_same_row(i), iWords, i, vHold[i],
                                                vPass[i], dTolerance)) {
             std::copy_n(vWeakBits.data(), iWords, expenditure.f_strict_row(i));
             f_keep_expenditure_row(i, vWeakBits.data(), bDropSame);
