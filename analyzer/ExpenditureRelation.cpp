@@ -178,6 +178,18 @@ VARNEXA_TARGET_CLONES("avx2") void f_reciprocals(const double* pIn, double* pOut
     }
 }
 
+// The cells of pCells, less those of pLeftOut, within pMask; processors with a bit-count
+// instruction count in one step.
+VARNEXA_TARGET_CLONES("popcnt") long long f_count_cells(const uint64_t* pCells, const uint64_t* pLeftOut,
+                                                        const uint64_t* pMask, size_t iWords)
+{
+    long long iCount = 0;
+    for (size_t w = 0; w < iWords; ++w) {
+        iCount += std::popcount(pCells[w] & ~pLeftOut[w] & pMask[w]);
+    }
+    return iCount;
+}
+
 using Clock = std::chrono::steady_clock;
 
 bool f_bit(const uint64_t* p, size_t v)
@@ -441,13 +453,9 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
         const int* pMembers = pClosure->f_component_begin(c);
         for (size_t k = 0; k < pClosure->f_component_size(c); ++k) {
             const auto i = static_cast<size_t>(pMembers[k]);
-            const uint64_t* pRow = pClosure->f_row(i);
-            const uint64_t* pStrict = vStrict.data() + i * iWords;
-            const uint64_t* pSame = vSame.data() + i * iWords;
-            for (size_t w = 0; w < iWords; ++w) {
-                const uint64_t bits = iMode == AnalyzerMode::Garp ? pStrict[w] : pRow[w] & ~pSame[w];
-                iCount += std::popcount(bits & vMask[w]);
-            }
+            // The strict cells leave out the same bundle already.
+            const uint64_t* pCells = iMode == AnalyzerMode::Garp ? vStrict.data() + i * iWords : pClosure->f_row(i);
+            iCount += f_count_cells(pCells, vSame.data() + i * iWords, vMask.data(), iWords);
         }
     }
     // The graph's components that hold a violation, in their order; the others' members leave the
