@@ -428,10 +428,10 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
         return graph.iViolations / 2;
     }
     // The closure's components: the graph's own, or those of the graph with the ties left out.
-    // With each pair of the same bundle equal bundles (bExactSame), two such choices have the same
+    // Where the same bundle means equal quantities (bExactSame), two such choices have the same
     // row, so a cycle of the closure through a step between different bundles gives one of the
-    // graph (replace a tie followed by a step by that step from the tie's start): where the graph
-    // has no component, the closure's hold only ties, and the count is 0.
+    // graph (a tie followed by a step is that step from the tie's start): where the graph has no
+    // component, the closure's hold only ties, and the count is 0.
     const RelationGraph* pClosure = &graph;
     if (bTiesOut && !(bExactSame && graph.f_component_count() == 0)) {
         closure.f_clear(iNodes);
