@@ -124,8 +124,19 @@ std::optional<double> CceiCalculator::f_calc(const Analyzer& analyzer, std::stop
     const bool bWider = bCells && pExpenditure->dEfficiency == 1.0;
     const ViolationKeys& keys = analyzer.f_violation_keys();
     pWiderKeys = bWider && keys.bKept && analyzer.f_mode() != AnalyzerMode::Warp ? &keys : nullptr;
+    if (bWider && analyzer.f_graph().f_violations() == 0) {
+        // A cycle (mutual pair) of strict steps between different bundles is a violation as the
+        // relation counts them, so with none counted the cells below 1 hold none: the index is 1.
+        bHaveLast = false;
+        return 1.0;
+    }
+    // The relation's own costs f_cost(j, j), the same operations on the same choices.
+    const std::vector<double>* pOwn = bCells && analyzer.f_graph().f_own().size() == analyzer.f_choices().size()
+                                          ? &analyzer.f_graph().f_own()
+                                          : nullptr;
     return f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance(), stop,
-                            bCells ? &pExpenditure->f_below_one() : nullptr, bWider ? &analyzer.f_graph() : nullptr);
+                            bCells ? &pExpenditure->f_below_one() : nullptr, bWider ? &analyzer.f_graph() : nullptr,
+                            pOwn);
 }
 
 double CceiCalculator::f_calc(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence)
@@ -158,17 +169,19 @@ bool CceiCalculator::f_prefix_violates(size_t k)
 std::optional<double> CceiCalculator::f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode,
                                                        double dTolerance, const std::stop_token& stop,
                                                        const std::vector<uint64_t>* pBelowOne,
-                                                       const RelationGraph* pWider)
+                                                       const RelationGraph* pWider, const std::vector<double>* pOwn)
 {
     bHaveLast = false;
     bWarp = iMode == AnalyzerMode::Warp;
     const size_t n = vSel.size();
-    vOwn.resize(n);
-    vUsable.resize(n);
-    for (size_t j = 0; j < n; ++j) {
-        const Selection& sj = vSel[j];
-        vOwn[j] = RelationGraph::f_line_cost(sj.hold, sj.pass, sj.maxHold, sj.maxPass);
-        vUsable[j] = sj.maxPass != 0.0 ? -1 : 0;
+    if (pOwn) {
+        vOwn = *pOwn;
+    } else {
+        vOwn.resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            const Selection& sj = vSel[j];
+            vOwn[j] = RelationGraph::f_line_cost(sj.hold, sj.pass, sj.maxHold, sj.maxPass);
+        }
     }
     const size_t iWords = RelationGraph::f_words_for(n);
     if (pBelowOne) {
@@ -176,6 +189,10 @@ std::optional<double> CceiCalculator::f_calc_tolerance(const std::vector<Selecti
             std::copy_n(pBelowOne->data() + i * iWords, iWords, pRow);
         });
         return f_calc_on_bits(n, stop, pWider);
+    }
+    vUsable.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        vUsable[j] = vSel[j].maxPass != 0.0 ? -1 : 0;
     }
     // Only cells below 1 can matter: the index is at most 1, and a cell of ratio 1 or more is
     // related only at e >= 1. The comparison is false for a ratio that is not a number.
@@ -194,6 +211,29 @@ std::optional<double> CceiCalculator::f_calc_on_bits(size_t n, const std::stop_t
                                                      const RelationGraph* pWider)
 {
     vPick.clear();
+    if (pWider && n <= kGrowingNodes && pWiderKeys) {
+        // The wider relation's cells spread by their kept keys as they are, and those not below 1
+        // passed over by the walk: the order of the others, and so the first to close a cycle,
+        // is the same as theirs alone, without gathering them first.
+        size_t k = 0;
+        f_spread_over_buckets(
+            pWiderKeys->iCount, [&](size_t m) { return pWiderKeys->vKeys[m]; },
+            [&](auto&& fnPlace) {
+                pWider->f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
+                    fnPlace(pWiderKeys->vKeys[k++], f_cell_id(i, j));
+                });
+            },
+            vPickSorted, vBucketEnd);
+        growing.f_reset(n);
+        const auto* pFirst = f_first_closing(vPickSorted, vBucketEnd, [&](size_t i, size_t j) {
+            return graph.f_related(i, j) && growing.f_add_closes_cycle(i, j);
+        });
+        if (pFirst == nullptr) {
+            return 1.0;
+        }
+        pairLast = *pFirst;
+        return f_last_ratio();
+    }
     if (pWider && n <= kGrowingNodes) {
         // Every cycle (mutual pair) of these cells lies inside one of the wider relation's, so
         // its cells there are enough candidates: the walk below meets the same first cycle.
@@ -273,6 +313,11 @@ std::optional<double> CceiCalculator::f_calc_on_bits(size_t n, const std::stop_t
         }
         pairLast = vPick[hi - 1];
     }
+    return f_last_ratio();
+}
+
+double CceiCalculator::f_last_ratio()
+{
     bHaveLast = true;
     // Below 1 by the cells' choice; a cycle already at e = 0 (only with negative limits) gives 0.
     const double dRatio = f_ratio(f_cell_row(pairLast.second), f_cell_col(pairLast.second));

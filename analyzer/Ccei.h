@@ -82,12 +82,13 @@ private:
 
     // With pBelowOne, the cells below 1 as bit rows, decided already with this arithmetic; with
     // pWider, a relation tested already whose components (mutual pairs) hold every cycle (pair)
-    // of those cells.
+    // of those cells; with pOwn, the own costs f_cost(j, j) computed already.
     // nullopt when the stop request came, as for every step below.
     std::optional<double> f_calc_tolerance(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dTolerance,
                                            const std::stop_token& stop,
                                            const std::vector<uint64_t>* pBelowOne = nullptr,
-                                           const RelationGraph* pWider = nullptr);
+                                           const RelationGraph* pWider = nullptr,
+                                           const std::vector<double>* pOwn = nullptr);
     // The general form (GeneralRelation.cpp): the ratios are the costs the engine's relation holds
     // (c_ij = p_j.x_i / p_j.x_j), the same choice within the distance over the K quantities.
     std::optional<double> f_calc_goods(const GoodsChoices& goods, const RelationGraph& costs, AnalyzerMode iMode,
@@ -99,6 +100,8 @@ private:
     const ViolationKeys* pWiderKeys = nullptr;
     // Whether the first k entries of vPick hold a cycle (a mutual pair under WARP).
     bool f_prefix_violates(size_t k);
+    // The index at pairLast, the cell that closed the first violation, kept for f_cycle.
+    double f_last_ratio();
 };
 
 } // namespace varnexa

@@ -9,6 +9,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace varnexa {
 
@@ -57,9 +58,136 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row_at_one(const double*
     }
 }
 
+// The same decisions at e = 1 without a division per cell, written as bit words, for a row whose
+// every cell but its own (i) is decided away from a tie; returns false (the row to be decided
+// again by f_decide_expenditure_row_at_one) when some other cell is not. The columns come from
+// BandedColumns: every limit in [2^-400, 2^400], every quantity 0 or of a size within it, padded
+// to whole words with cells that are neither strict, nor in doubt, nor the same bundle.
+//
+// Why the strict cells are the same. Write u = 2^-53, A = p / maxPass_j, B = h / maxHold_j
+// (exact, at least 0) and S = A + B. Every product, quotient and sum here is 0 or normal, so
+// each rounds with a relative error of at most u. The cost the division takes is
+// c = fl(fl(A) + fl(B)); this one takes c' = fl(fl(p r) + fl(h s)) with r = fl(1 / maxPass_j) and
+// s = fl(1 / maxHold_j), so fl(p r) = A (1 + d) with |d| <= 2u + u^2; then
+// c' >= S (1 - 3.1u), and |c - c'| <= 5.02u S <= 5.1u c'. The column's band is
+// low = fl(own (1 - 2^-47)) <= own (1 - 62.9u) and high = fl(own (1 + 2^-47)) >= own (1 + 62.9u),
+// 2^-47 being 64u. So c' < low gives c <= c' (1 + 5.1u) < own: a strict step (at S = 0 both costs
+// are 0 exactly and own > 0); c' > high gives c >= c' (1 - 5.1u) > own: no step. A cell between is
+// left to the division, and the own cell always lies between (c = own there). A row so decided
+// has no tie, so its weak cells are its strict ones.
+//
+// At distance 0 the same bundle is (h - h_j)^2 + (p - p_j)^2 <= 0; every quantity being 0 or at
+// least 2^-400 in size, a difference that is not 0 is at least 2^-452 in size and its square no
+// less than 2^-904, so that is h == h_j and p == p_j. Then c' is the same number as at the own
+// cell of j, in doubt, so a row decided here at distance 0 has no other same bundle: bAtZero
+// leaves the test out.
+template<bool bAtZero>
+[[gnu::always_inline]] inline bool f_decide_banded_row(const double* pHold, const double* pPass,
+                                                       const double* pRecipHold, const double* pRecipPass,
+                                                       const double* pLow, const double* pHigh, uint64_t* pStrict,
+                                                       uint64_t* pSame, size_t iWords, size_t i, double h, double p,
+                                                       double dTol)
+{
+    uint64_t iUnsure = 0;
+    for (size_t w = 0; w < iWords; ++w) {
+        const size_t o = w * 64;
+        uint64_t iStrictBits = 0, iSameBits = 0, iNotAboveBits = 0;
+        for (size_t b = 0; b < 64; ++b) {
+            // Masks, not branches, so that the loop vectorises. c is a number: !(c > high) is c <= high.
+            const double c = p * pRecipPass[o + b] + h * pRecipHold[o + b];
+            const int64_t iBelow = -static_cast<int64_t>(c < pLow[o + b]);
+            const int64_t iNotAbove = -static_cast<int64_t>(c <= pHigh[o + b]);
+            iStrictBits |= (static_cast<uint64_t>(iBelow) & 1U) << b;
+            iNotAboveBits |= (static_cast<uint64_t>(iNotAbove) & 1U) << b;
+            if constexpr (!bAtZero) {
+                const double dh = h - pHold[o + b], dp = p - pPass[o + b];
+                const int64_t iSame = -static_cast<int64_t>(dh * dh + dp * dp <= dTol);
+                iSameBits |= (static_cast<uint64_t>(iSame) & 1U) << b;
+            }
+        }
+        uint64_t iDoubt = iNotAboveBits & ~iStrictBits;
+        if (i / 64 == w) {
+            const uint64_t iOwn = uint64_t{1} << (i % 64); // no choice is related to itself
+            iDoubt &= ~iOwn;
+            iStrictBits &= ~iOwn;
+            iSameBits &= ~iOwn;
+        }
+        pStrict[w] = iStrictBits;
+        pSame[w] = iSameBits;
+        iUnsure |= iDoubt;
+    }
+    return iUnsure == 0;
+}
+
+VARNEXA_TARGET_CLONES("avx2") bool f_decide_expenditure_row_banded(const double* pHold, const double* pPass,
+                                                                   const double* pRecipHold, const double* pRecipPass,
+                                                                   const double* pLow, const double* pHigh,
+                                                                   uint64_t* pStrict, uint64_t* pSame, size_t iWords,
+                                                                   size_t i, double h, double p, double dTol)
+{
+    if (dTol == 0.0) {
+        return f_decide_banded_row<true>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, iWords, i,
+                                         h, p, dTol);
+    }
+    return f_decide_banded_row<false>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, iWords, i, h,
+                                      p, dTol);
+}
+
+// Whether every limit and every own cost is a positive number (all ones) or not (0). Masks, not
+// branches, so that the loop vectorises.
+VARNEXA_TARGET_CLONES("avx2") int64_t f_plain_costs(const double* pMaxHold, const double* pMaxPass, const double* pOwn,
+                                                    size_t n)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    int64_t iPlain = -1;
+    for (size_t j = 0; j < n; ++j) {
+        iPlain &= -static_cast<int64_t>(pMaxHold[j] > 0.0) & -static_cast<int64_t>(pMaxHold[j] <= kMax)
+                  & -static_cast<int64_t>(pMaxPass[j] > 0.0) & -static_cast<int64_t>(pMaxPass[j] <= kMax)
+                  & -static_cast<int64_t>(pOwn[j] > 0.0) & -static_cast<int64_t>(pOwn[j] <= kMax);
+    }
+    return iPlain;
+}
+
+// Whether x is 0 or positive with a size in [2^-400, 2^400] (all ones) or not (0); bZero: 0 allowed.
+inline int64_t f_within_mask(double x, bool bZero)
+{
+    return (-static_cast<int64_t>(bZero && x == 0.0))
+           | (-static_cast<int64_t>(x >= 0x1p-400) & -static_cast<int64_t>(x <= 0x1p400));
+}
+
+// Whether the choices lie in BandedColumns' range (all ones) or not (0).
+VARNEXA_TARGET_CLONES("avx2") int64_t f_banded_range(const double* pHold, const double* pPass, const double* pMaxHold,
+                                                     const double* pMaxPass, size_t n)
+{
+    int64_t iWithin = -1;
+    for (size_t j = 0; j < n; ++j) {
+        iWithin &= f_within_mask(pMaxHold[j], false) & f_within_mask(pMaxPass[j], false) & f_within_mask(pHold[j], true)
+                   & f_within_mask(pPass[j], true);
+    }
+    return iWithin;
+}
+
+// pOut[j] = 1 / pIn[j].
+VARNEXA_TARGET_CLONES("avx2") void f_reciprocals(const double* pIn, double* pOut, size_t n)
+{
+    for (size_t j = 0; j < n; ++j) {
+        pOut[j] = 1.0 / pIn[j];
+    }
+}
+
+// The cells of pCells, less those of pLeftOut, within pMask; processors with a bit-count
+// instruction count in one step.
+VARNEXA_TARGET_CLONES("popcnt") long long f_count_cells(const uint64_t* pCells, const uint64_t* pLeftOut,
+                                                        const uint64_t* pMask, size_t iWords)
+{
+    long long iCount = 0;
+    for (size_t w = 0; w < iWords; ++w) {
+        iCount += std::popcount(pCells[w] & ~pLeftOut[w] & pMask[w]);
+    }
+    return iCount;
+}
+
 using Clock = std::chrono::steady_clock;
-
-
 
 bool f_bit(const uint64_t* p, size_t v)
 {
@@ -236,12 +364,46 @@ void ExpenditureRelation::f_clear(size_t n, size_t iRowWords)
     iNodes = n;
     iWords = iRowWords;
     bTiesOut = false;
+    bExactSame = false;
     bBelowOne = false;
     bPure = true;
     vStrict.assign(n * iWords, 0);
     vSame.assign(n * iWords, 0);
     vTies.assign(n * iWords, 0);
     vBelowOne.assign(n * iWords, 0);
+}
+
+bool BandedColumns::f_take(const std::vector<double>& vHoldIn, const std::vector<double>& vPassIn,
+                           const std::vector<double>& vMaxHold, const std::vector<double>& vMaxPass,
+                           const std::vector<double>& vOwn, size_t iWords)
+{
+    const size_t n = vHoldIn.size();
+    const size_t m = iWords * 64;
+    vHold.resize(m);
+    vPass.resize(m);
+    vRecipHold.resize(m);
+    vRecipPass.resize(m);
+    vLow.resize(m);
+    vHigh.resize(m);
+    if (f_banded_range(vHoldIn.data(), vPassIn.data(), vMaxHold.data(), vMaxPass.data(), n) == 0) {
+        return false;
+    }
+    std::copy(vHoldIn.begin(), vHoldIn.end(), vHold.begin());
+    std::copy(vPassIn.begin(), vPassIn.end(), vPass.begin());
+    f_reciprocals(vMaxHold.data(), vRecipHold.data(), n);
+    f_reciprocals(vMaxPass.data(), vRecipPass.data(), n);
+    for (size_t j = 0; j < n; ++j) {
+        vLow[j] = vOwn[j] * (1.0 - 0x1p-47);
+        vHigh[j] = vOwn[j] * (1.0 + 0x1p-47);
+    }
+    // The padding: no cost (0), below no low and above every high (-inf), the same as no bundle (NaN).
+    std::fill(vHold.begin() + static_cast<std::ptrdiff_t>(n), vHold.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill(vPass.begin() + static_cast<std::ptrdiff_t>(n), vPass.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill(vRecipHold.begin() + static_cast<std::ptrdiff_t>(n), vRecipHold.end(), 0.0);
+    std::fill(vRecipPass.begin() + static_cast<std::ptrdiff_t>(n), vRecipPass.end(), 0.0);
+    std::fill(vLow.begin() + static_cast<std::ptrdiff_t>(n), vLow.end(), -std::numeric_limits<double>::infinity());
+    std::fill(vHigh.begin() + static_cast<std::ptrdiff_t>(n), vHigh.end(), -std::numeric_limits<double>::infinity());
+    return true;
 }
 
 void ExpenditureRelation::f_violation_row(const RelationGraph& graph, size_t i, uint64_t* pOut) const
@@ -263,8 +425,12 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
         return graph.f_violations() / 2;
     }
     // The closure's components: the graph's own, or those of the graph with the ties left out.
+    // Where the same bundle means equal quantities (bExactSame), two such choices have the same
+    // row, so a cycle of the closure through a step between different bundles gives one of the
+    // graph (a tie followed by a step is that step from the tie's start): where the graph has no
+    // component, the closure's hold only ties, and the count is 0.
     const RelationGraph* pClosure = &graph;
-    if (bTiesOut) {
+    if (bTiesOut && !(bExactSame && graph.f_component_count() == 0)) {
         closure.f_build_from_bits(iNodes, [&](size_t i, uint64_t* pRow) {
             const uint64_t* pGraph = graph.f_row(i);
             const uint64_t* pTies = vTies.data() + i * iWords;
@@ -284,13 +450,9 @@ int ExpenditureRelation::f_count_and_keep(RelationGraph& graph, AnalyzerMode iTe
         const int* pMembers = pClosure->f_component_begin(c);
         for (size_t k = 0; k < pClosure->f_component_size(c); ++k) {
             const auto i = static_cast<size_t>(pMembers[k]);
-            const uint64_t* pRow = pClosure->f_row(i);
-            const uint64_t* pStrict = vStrict.data() + i * iWords;
-            const uint64_t* pSame = vSame.data() + i * iWords;
-            for (size_t w = 0; w < iWords; ++w) {
-                const uint64_t bits = iMode == AnalyzerMode::Garp ? pStrict[w] : pRow[w] & ~pSame[w];
-                iCount += std::popcount(bits & vMask[w]);
-            }
+            // The strict cells leave out the same bundle already.
+            const uint64_t* pCells = iMode == AnalyzerMode::Garp ? vStrict.data() + i * iWords : pClosure->f_row(i);
+            iCount += f_count_cells(pCells, vSame.data() + i * iWords, vMask.data(), iWords);
         }
     }
     // The graph's components that hold a violation, in their order; the others' members leave the
@@ -428,12 +590,11 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
     const size_t iWords = RelationGraph::f_words_for(n);
     expenditure.f_clear(n, iWords);
     expenditure.dEfficiency = dEfficiency;
-    bool bPlain = dEfficiency == 1.0; // every cost a number and every own cost above 0, at e = 1
-    for (const Selection& s : vSelections) {
-        const double dOwn = RelationGraph::f_line_cost(s.hold, s.pass, s.maxHold, s.maxPass);
-        bPlain = bPlain && s.maxHold > 0.0 && s.maxPass > 0.0 && std::isfinite(s.maxHold) && std::isfinite(s.maxPass)
-                 && dOwn > 0.0 && std::isfinite(dOwn);
-    }
+    // Every cost a number and every own cost above 0, at e = 1 (read off the columns before the
+    // first row), and then most rows decided without a division per cell, straight into bit words.
+    bool bPlain = false;
+    bool bBanded = false;
+    BandedColumns& cols = expenditure.banded;
     // Pairs of equal bundles leave the graph at distance 0 and under WARP (see ExpenditureRelation).
     const bool bDropSame = dTolerance == 0.0 || iMode == AnalyzerMode::Warp;
     // weak, strict, same, below one; f_decide_expenditure_row fills the first n of each
@@ -449,6 +610,23 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
         const double* pMaxHold = graph.f_max_hold().data();
         const double* pMaxPass = graph.f_max_pass().data();
         const double* pOwn = graph.f_own().data();
+        if (i == 0) {
+            bPlain = dEfficiency == 1.0 && f_plain_costs(pMaxHold, pMaxPass, pOwn, n) != 0;
+            bBanded = bPlain
+                      && cols.f_take(graph.f_hold(), graph.f_pass(), graph.f_max_hold(), graph.f_max_pass(),
+                                     graph.f_own(), iWords);
+            expenditure.bExactSame = bBanded && dTolerance == 0.0; // see BandedColumns::f_take's range
+        }
+        if (bBanded
+            && f_decide_expenditure_row_banded(cols.vHold.data(), cols.vPass.data(), cols.vRecipHold.data(),
+                                               cols.vRecipPass.data(), cols.vLow.data(), cols.vHigh.data(),
+                                               vWeakBits.data(), expenditure.f_same_row(i), iWords, i, pHold[i],
+                                               pPass[i], dTolerance)) {
+            std::copy_n(vWeakBits.data(), iWords, expenditure.f_strict_row(i));
+            f_keep_expenditure_row(i, pRow, vWeakBits.data(), bDropSame);
+            std::copy_n(expenditure.f_strict_row(i), iWords, expenditure.f_below_one_row(i));
+            return;
+        }
         if (bPlain) {
             f_decide_expenditure_row_at_one(pHold, pPass, pMaxHold, pMaxPass, pOwn, vUsable.data(), pWeak, pStrict,
                                             pSame, n, pHold[i], pPass[i], dTolerance);

@@ -28,6 +28,19 @@ namespace varnexa {
 // needs the closure with them, which f_count_and_keep takes. Above distance 0 the graph keeps
 // them. Under SARP and GARP the graph's components are then cut down to those holding a
 // violation: a component whose cycles are all ties (GARP) or all of one bundle passes.
+// The columns from which the two-good build at e = 1 decides a row by multiplications
+// (ExpenditureRelation.cpp proves its cells the division's), padded to whole words of iWords.
+struct BandedColumns
+{
+    std::vector<double> vHold, vPass, vRecipHold, vRecipPass;
+    std::vector<double> vLow, vHigh; // own (1 - 2^-47) and own (1 + 2^-47)
+    // Taken when every limit lies in [2^-400, 2^400] and every quantity is 0 or positive within it;
+    // false (nothing taken) otherwise.
+    bool f_take(const std::vector<double>& vHoldIn, const std::vector<double>& vPassIn,
+                const std::vector<double>& vMaxHold, const std::vector<double>& vMaxPass,
+                const std::vector<double>& vOwn, size_t iWords);
+};
+
 class ExpenditureRelation
 {
 public:
@@ -41,9 +54,13 @@ public:
     // with its arithmetic, so that it need not decide them again. Set by the two-good build.
     const std::vector<uint64_t>& f_below_one() const { return vBelowOne; }
     bool bBelowOne = false;
+    BandedColumns banded; // scratch of the two-good build at e = 1
     double dEfficiency = 1.0; // of the last build
     // Whether some weak steps between equal bundles were left out of the graph (f_ties_row).
     bool bTiesOut = false;
+    // Whether two choices are the same bundle exactly when their quantities are equal (distance 0,
+    // quantities 0 or of a size in [2^-400, 2^400]): then their rows are equal too.
+    bool bExactSame = false;
 
     // After the graph's test under iMode (f_test_cycles or f_test_warp): the violations as
     // counted above; under SARP and GARP the graph's components not holding one are dropped, its

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
@@ -364,27 +365,58 @@ long f_own_peak_kb()
     return 0;
 }
 
-// The whole tool over a generated file, with vOptions; range(2) 1 pins it to one core and one job.
-void f_cli_analyze(benchmark::State& state, const std::vector<std::string>& vOptions)
+// The arguments of one analyze run over a generated file, with vOptions; range(2) 1: one job.
+std::vector<std::string> f_analyze_args(const benchmark::State& state, const std::vector<std::string>& vOptions)
 {
     const std::string& sPath = f_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const bool bOneCore = state.range(2) != 0;
     std::vector<std::string> vArgs = {"analyze"};
     vArgs.insert(vArgs.end(), vOptions.begin(), vOptions.end());
     vArgs.push_back(sPath);
-    if (bOneCore) {
+    if (state.range(2) != 0) {
         vArgs.insert(vArgs.begin() + 1, {"-j", "1"});
     }
+    return vArgs;
+}
+
+// The whole tool over a generated file, with vOptions; range(2) 1 pins it to one core and one job.
+// With pBeside, each iteration also runs that other analyze (the line relation's), untimed, and
+// the counter ratio_to_line is the least wall clock of the timed runs over the least of its.
+void f_cli_analyze(benchmark::State& state, const std::vector<std::string>& vOptions,
+                   const std::vector<std::string>* pBeside = nullptr)
+{
+    const bool bOneCore = state.range(2) != 0;
+    const std::vector<std::string> vArgs = f_analyze_args(state, vOptions);
+    const std::vector<std::string> vBesideArgs = pBeside ? f_analyze_args(state, *pBeside) : std::vector<std::string>{};
+    using Clock = std::chrono::steady_clock;
+    double dLeast = 0.0, dLeastBeside = 0.0;
     long iPeakKb = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         const long iKb = f_run_cli_process(vArgs, bOneCore);
+        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (iKb < 0) {
             state.SkipWithError("varnexa-cli analyze failed");
             break;
         }
         iPeakKb = std::max(iPeakKb, iKb);
+        dLeast = dLeast == 0.0 ? dSeconds : std::min(dLeast, dSeconds);
+        if (pBeside) {
+            state.PauseTiming();
+            const Clock::time_point besideStart = Clock::now();
+            const long iBesideKb = f_run_cli_process(vBesideArgs, bOneCore);
+            const double dBeside = std::chrono::duration<double>(Clock::now() - besideStart).count();
+            state.ResumeTiming();
+            if (iBesideKb < 0) {
+                state.SkipWithError("varnexa-cli analyze (beside) failed");
+                break;
+            }
+            dLeastBeside = dLeastBeside == 0.0 ? dBeside : std::min(dLeastBeside, dBeside);
+        }
     }
     state.counters["peak_MB"] = static_cast<double>(iPeakKb) / 1024.0;
+    if (pBeside && dLeastBeside > 0.0) {
+        state.counters["ratio_to_line"] = dLeast / dLeastBeside;
+    }
     f_set_rows(state, static_cast<size_t>(state.range(0) * state.range(1)));
 }
 
@@ -454,10 +486,13 @@ void BM_ReadProcess(benchmark::State& state)
 BENCHMARK(BM_ReadProcess)->ArgName("users")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same run under the published relation (strict cells and the pairs of one bundle beside the
-// graph, the count over the closure): meant to stay within 1.2 times the line relation's time.
+// graph, the count over the closure): meant to stay within 1.2 times the line relation's time,
+// which each iteration measures beside it (ratio_to_line: the least of each).
 void BM_CliAnalyzeExpenditure(benchmark::State& state)
 {
-    f_cli_analyze(state, {"--relation", "expenditure", "--mode", state.range(3) != 0 ? "garp" : "sarp"});
+    const char* sMode = state.range(3) != 0 ? "garp" : "sarp";
+    const std::vector<std::string> vLine = {"--relation", "line", "--mode", sMode};
+    f_cli_analyze(state, {"--relation", "expenditure", "--mode", sMode}, &vLine);
 }
 BENCHMARK(BM_CliAnalyzeExpenditure)
     ->ArgNames({"users", "choices", "one_core", "garp"})

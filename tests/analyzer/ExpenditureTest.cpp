@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -199,6 +200,66 @@ INSTANTIATE_TEST_SUITE_P(
         SmallCase{"ThroughARepeatedBundle", "1 50 50 100 100\n1 20 80 100 100\n1 50 50 200 60\n",
                   AnalyzerMode::Sarp, 2, 3, 1}),
     [](const ::testing::TestParamInfo<SmallCase>& one) { return std::string(one.param.sName); });
+
+// Bundle 1 at budget 0, next to choice 0's own cost: where the cost is decided by multiplications,
+// the cells near a tie must still be the division's.
+struct TieCase
+{
+    const char* sName;
+    Selection choice0, choice1;
+    bool bRelated; // the graph's cell (1, 0): weak, bundles different
+    bool bStrict;  // the strict cell (1, 0), bundles different
+};
+
+void PrintTo(const TieCase& c, std::ostream* pOut)
+{
+    *pOut << c.sName;
+}
+
+class ExpenditureTieTest : public ::testing::TestWithParam<TieCase>
+{
+};
+
+TEST_P(ExpenditureTieTest, DecidesTheCellAsTheDivisionDoes)
+{
+    const TieCase& c = GetParam();
+    const std::vector<Selection> vSel{c.choice0, c.choice1};
+    const literal::ExpenditureCells cells = literal::f_expenditure_cells(vSel, 1.0, 0.0);
+    EXPECT_EQ(cells.vWeak[1][0] && !cells.vSame[1][0], c.bRelated);
+    EXPECT_EQ(cells.vStrict[1][0] != 0, c.bStrict);
+    Analyzer engine;
+    for (AnalyzerMode mode : {AnalyzerMode::Garp, AnalyzerMode::Sarp, AnalyzerMode::Warp}) {
+        SCOPED_TRACE(::testing::Message() << mode);
+        const AnalysisResult got = engine.f_examine(vSel, f_request(mode, 0.0, kAll));
+        EXPECT_EQ(engine.f_graph().f_related(1, 0), c.bRelated);
+        ASSERT_NE(engine.f_expenditure(), nullptr);
+        EXPECT_EQ((engine.f_expenditure()->f_below_one()[1] & 1U) != 0, c.bStrict);
+        f_expect_as_literal(got, cells, mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expenditure, ExpenditureTieTest,
+    ::testing::Values(
+        // Choice 0 costs exactly 1 at its budget; bundle 1 costs 0.7 + 0.3 there.
+        TieCase{"OnTheLine", {50, 50, 100, 100}, {30, 70, 80, 125}, true, false},
+        // One double above and below 1 (pass 70 plus or less two steps of its own).
+        TieCase{"OneStepAbove", {50, 50, 100, 100}, {30, 0x1.1800000000001p+6, 80, 125}, false, false},
+        TieCase{"OneStepBelow", {50, 50, 100, 100}, {30, 0x1.17ffffffffffep+6, 80, 125}, true, true},
+        // 1 - 2^-50 and 1 - 2^-45: inside and outside the band around the own cost.
+        TieCase{"InsideTheBand", {50, 50, 100, 100}, {30, 0x1.17ffffffffffap+6, 80, 125}, true, true},
+        TieCase{"OutsideTheBand", {50, 50, 100, 100}, {30, 0x1.17fffffffff38p+6, 80, 125}, true, true},
+        // 0.3 / 3 + 6.3 / 7 is 1 exactly, 0.3 * (1 / 3) + 6.3 * (1 / 7) one double below it.
+        TieCase{"TieTheProductMisses", {3.5, 1.5, 7, 3}, {6.3, 0.3, 20, 20}, true, false},
+        // 0.6 / 6 + 11.7 / 13 is one double below 1, 0.6 * (1 / 6) + 11.7 * (1 / 13) 1 exactly.
+        TieCase{"StrictTheProductMisses", {6.5, 3, 13, 6}, {11.7, 0.6, 20, 20}, true, true},
+        // Nothing bought costs 0 anywhere.
+        TieCase{"NothingBought", {50, 50, 100, 100}, {0, 0, 80, 125}, true, true},
+        // The same bundle at another budget: a tie left out of the graph, never strict.
+        TieCase{"SameBundle", {50, 50, 100, 100}, {50, 50, 80, 125}, false, false},
+        // A quantity below 2^-400: decided by the division alone.
+        TieCase{"TinyQuantity", {50, 50, 100, 100}, {1e-130, 100, 80, 125}, true, false}),
+    [](const ::testing::TestParamInfo<TieCase>& one) { return std::string(one.param.sName); });
 
 TEST(ExpenditureTest, AnEmptyUserPasses)
 {
