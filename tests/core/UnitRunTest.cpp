@@ -84,10 +84,17 @@ TEST(UnitRunTest, AUnitsExceptionEndsTheRunAndIsThrownAgain)
     for (const size_t iFailing : {size_t{0}, size_t{50}, size_t{999}}) {
         SCOPED_TRACE(iFailing);
         std::atomic<size_t> iDone{0};
+        std::atomic<bool> bFailed{false};
         try {
             f_run_units(200000, 4, {}, [&](size_t i) {
                 if (i == iFailing) {
+                    bFailed = true;
                     throw std::runtime_error("unit failed");
+                }
+                // The units after the failing one wait for it, so that a thread held back by the
+                // machine's load cannot let the others finish every unit before it fails.
+                while (i > iFailing && !bFailed) {
+                    std::this_thread::yield();
                 }
                 ++iDone;
             });
