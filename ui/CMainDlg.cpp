@@ -291,6 +291,8 @@ void CMainDlg::f_create_controls()
     // How a choice is revealed preferred: along the budget line (the program's own relation) or
     // by what the bundles cost (the published one); prices and quantities have only the second.
     pRelation = f_make_relation_choice(this, VARNEXA_OBJECT_NAME(IDC_RELATION), RelationKind::Line);
+    // The column of controls has the room for the long entry, which a cut would leave unreadable.
+    pRelation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pModeLayout->addWidget(pRelation, 4, 0, 1, 2);
 
     pProgress = new QProgressBar(this);
@@ -480,7 +482,8 @@ void CMainDlg::f_create_controls()
         }
         iListsWidth = std::max(iListsWidth, iColumns);
     }
-    const int iColumnWidth = pUpper->minimumSize().width();
+    // The column as wide as it asks to be, so that the lists keep their width beside it.
+    const int iColumnWidth = pUpper->sizeHint().width();
     const QSize preferred = units.f_size(307, 364) + QSize(0, pMenuBar->sizeHint().height());
     f_fit_to_screen(this, preferred.expandedTo(QSize(iListsWidth + iColumnWidth + units.f_x(7 + 9 + 7), 0)));
 

@@ -89,6 +89,8 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pSeed->setPlaceholderText(QStringLiteral("from the clock"));
     // How every set is tested, the user's own choices too; it opens on the main window's choice.
     pRelation = f_make_relation_choice(this, QStringLiteral("PowerRelation"), relation);
+    // Its row has the room for the long entry, which a cut would leave unreadable.
+    pRelation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pRun = new QPushButton(QStringLiteral("Run"), this);
     pRun->setObjectName(QStringLiteral("PowerRun"));
     connect(pRun, &QPushButton::clicked, this, &CPowerDlg::f_on_run);
