@@ -473,6 +473,19 @@ std::vector<std::vector<int>> f_parts(const CutProblem& problem)
 
 } // namespace
 
+uint64_t f_least_cuts_peak_bytes(size_t iNodes, size_t iEdges, size_t iGroups)
+{
+    const auto m = static_cast<uint64_t>(iNodes), e = static_cast<uint64_t>(iEdges), g = static_cast<uint64_t>(iGroups);
+    // The parts: adjacency lists (at most twice their size) and the parts' edge ids.
+    const uint64_t iParts = 2 * 4 * e + 8 * e + 64 * m;
+    // One search: out lists (twice), reverses, residuals, a split's copy of the kept edges with
+    // its own parts; per group the levels (the caller's, the best, the floors) and marks; the
+    // edge index; per node the scratch of the cycle searches and a frame of the branching.
+    const uint64_t iSearch = 2 * 8 * e + 8 * e + 8 * e + (sizeof(CutEdge) + 8) * e + iParts + 25 * g + 8 * m * m
+                             + 256 * m;
+    return iParts + 2 * iSearch + 4096;
+}
+
 double f_cut_cost(const CutProblem& problem, const std::vector<double>& vLevel)
 {
     double d = 0.0;
