@@ -21,17 +21,71 @@ struct PumpEdge
 
 constexpr double kSlack = 1e-12;
 
-// A cycle of the edges whose weights fnWeight(e) sum below zero, by Bellman-Ford from a virtual
-// source joined to every node; a cycle of the predecessor edges is such a cycle. Returns the
-// cycle's edges in walking order, or nothing.
-template <typename Weight>
-std::vector<size_t> f_negative_cycle(size_t n, const std::vector<PumpEdge>& vEdges, Weight&& fnWeight)
+// A cycle of the edges whose weights vWeight[e] sum below zero, by Bellman-Ford from a virtual
+// source joined to every node; a cycle of the predecessor edges is such a cycle. The cycle's
+// edges in walking order, or nothing. The arrays are kept from search to search.
+class NegativeCycleSearch
 {
-    std::vector<double> vDist(n, 0.0);
-    std::vector<size_t> vPred(n, kNoNode);
-    std::vector<size_t> vMark(n, 0);
-    size_t iStamp = 0;
-    auto f_pred_cycle = [&]() -> std::vector<size_t> {
+public:
+    std::vector<double> vWeight; // per edge, set by the caller
+
+    // The edges come grouped by their tail (each tail's edges one run, as both callers build them).
+    std::vector<size_t> f_find(size_t n, const std::vector<PumpEdge>& vEdges)
+    {
+        vDist.assign(n, 0.0);
+        vPred.assign(n, kNoNode);
+        vMark.assign(n, 0);
+        // A tail whose distance has not changed since its edges were last relaxed is passed over:
+        // each of them gives the same sum as then, which did not beat the head's distance then and
+        // cannot beat it now that the head's distance is no larger, so the rounds are the same.
+        vChangedAt.assign(n, 0);
+        vRelaxedAt.assign(n, 0);
+        uint64_t iTick = 0;
+        for (size_t iRound = 0; iRound <= n; ++iRound) {
+            bool bChanged = false;
+            for (size_t e = 0; e < vEdges.size();) {
+                const auto i = static_cast<size_t>(vEdges[e].i);
+                size_t iEnd = e + 1;
+                while (iEnd < vEdges.size() && static_cast<size_t>(vEdges[iEnd].i) == i) {
+                    ++iEnd;
+                }
+                if (vChangedAt[i] < vRelaxedAt[i]) {
+                    e = iEnd;
+                    continue;
+                }
+                vRelaxedAt[i] = ++iTick;
+                for (; e < iEnd; ++e) {
+                    const auto j = static_cast<size_t>(vEdges[e].j);
+                    const double d = vDist[i] + vWeight[e]; // a self-loop may have lowered it
+                    if (d < vDist[j] - kSlack) {
+                        vDist[j] = d;
+                        vPred[j] = e;
+                        vChangedAt[j] = iTick;
+                        bChanged = true;
+                    }
+                }
+            }
+            if (!bChanged) {
+                return {};
+            }
+            std::fill(vMark.begin(), vMark.end(), 0);
+            std::vector<size_t> vCycle = f_pred_cycle(n, vEdges);
+            if (!vCycle.empty()) {
+                return vCycle;
+            }
+        }
+        return {};
+    }
+
+private:
+    std::vector<double> vDist;
+    std::vector<size_t> vPred;
+    std::vector<size_t> vMark;
+    std::vector<uint64_t> vChangedAt, vRelaxedAt; // ticks of a tail's last change and last relaxation
+
+    std::vector<size_t> f_pred_cycle(size_t n, const std::vector<PumpEdge>& vEdges)
+    {
+        size_t iStamp = 1;
         for (size_t s = 0; s < n; ++s) {
             if (vMark[s] != 0) {
                 continue;
@@ -58,30 +112,8 @@ std::vector<size_t> f_negative_cycle(size_t n, const std::vector<PumpEdge>& vEdg
             }
         }
         return {};
-    };
-    for (size_t iRound = 0; iRound <= n; ++iRound) {
-        bool bChanged = false;
-        for (size_t e = 0; e < vEdges.size(); ++e) {
-            const auto i = static_cast<size_t>(vEdges[e].i), j = static_cast<size_t>(vEdges[e].j);
-            const double d = vDist[i] + fnWeight(vEdges[e]);
-            if (d < vDist[j] - kSlack) {
-                vDist[j] = d;
-                vPred[j] = e;
-                bChanged = true;
-            }
-        }
-        if (!bChanged) {
-            return {};
-        }
-        std::fill(vMark.begin(), vMark.end(), 0);
-        iStamp = 1;
-        std::vector<size_t> vCycle = f_pred_cycle();
-        if (!vCycle.empty()) {
-            return vCycle;
-        }
     }
-    return {};
-}
+};
 
 double f_ratio(const std::vector<PumpEdge>& vEdges, const std::vector<size_t>& vCycle)
 {
@@ -108,11 +140,15 @@ std::vector<int> f_published(const std::vector<PumpEdge>& vEdges, const std::vec
 // until none does. bMax seeks the largest ratio, else the least.
 void f_improve(size_t n, const std::vector<PumpEdge>& vEdges, bool bMax, std::vector<size_t>& vBest, double& dBest)
 {
+    NegativeCycleSearch search;
+    search.vWeight.resize(vEdges.size());
     for (int iStep = 0; iStep < 10000; ++iStep) {
         const double dLambda = dBest;
-        std::vector<size_t> vCycle = f_negative_cycle(n, vEdges, [&](const PumpEdge& e) {
-            return bMax ? dLambda * e.dSpend - e.dGain : e.dGain - dLambda * e.dSpend;
-        });
+        for (size_t e = 0; e < vEdges.size(); ++e) {
+            const PumpEdge& edge = vEdges[e];
+            search.vWeight[e] = bMax ? dLambda * edge.dSpend - edge.dGain : edge.dGain - dLambda * edge.dSpend;
+        }
+        std::vector<size_t> vCycle = search.f_find(n, vEdges);
         if (vCycle.empty()) {
             return;
         }
@@ -232,16 +268,23 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
 {
     MoneyPump result;
     auto f_cost = [&](size_t i, size_t j) { return pCost[i * n + j]; };
+    std::vector<double> vOwn(n);
+    for (size_t j = 0; j < n; ++j) {
+        vOwn[j] = f_cost(j, j);
+    }
     std::vector<std::vector<int>> vAdj(n);
+    // A row's list gathered first without a branch per cell, so each list is allocated once.
+    std::vector<int> vRow(n);
     for (size_t i = 0; i < n; ++i) {
-        if (!(f_cost(i, i) > 0.0)) {
+        if (!(vOwn[i] > 0.0)) {
             continue;
         }
+        size_t k = 0;
         for (size_t j = 0; j < n; ++j) {
-            if (j != i && f_cost(j, j) > 0.0 && f_cost(i, j) <= f_cost(j, j)) {
-                vAdj[i].push_back(static_cast<int>(j));
-            }
+            vRow[k] = static_cast<int>(j);
+            k += static_cast<size_t>((j != i) & (vOwn[j] > 0.0) & (f_cost(i, j) <= vOwn[j]));
         }
+        vAdj[i].assign(vRow.begin(), vRow.begin() + static_cast<std::ptrdiff_t>(k));
     }
     const std::vector<int> vPart = f_strong_parts(vAdj);
     // Room for exactly the edges: a tangled user's edges are most of its memory, and growing by
@@ -284,14 +327,19 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
             if (r == kNoNode || !(vEdges[e].dGain > 0.0 || vEdges[r].dGain > 0.0)) {
                 continue;
             }
-            const std::vector<size_t> vPair = {e, r};
-            const double d = f_ratio(vEdges, vPair);
+            // f_ratio of the pair {e, r}, summed in the same order.
+            double dGain = 0.0, dSpend = 0.0;
+            dGain += vEdges[e].dGain;
+            dSpend += vEdges[e].dSpend;
+            dGain += vEdges[r].dGain;
+            dSpend += vEdges[r].dSpend;
+            const double d = dGain / dSpend;
             if (vMaxCycle.empty() || d > dMax) {
-                vMaxCycle = vPair;
+                vMaxCycle = {e, r};
                 dMax = d;
             }
             if (vPairMin.empty() || d < dPairMin) {
-                vPairMin = vPair;
+                vPairMin = {e, r};
                 dPairMin = d;
             }
         }
@@ -324,8 +372,10 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     std::sort(vStart.begin(), vStart.end());
     size_t iKept = 0;
     for (size_t e = 0, s = 0; e < vEdges.size(); ++e) {
-        const bool bKeep =
-            !f_same_costs(n, pCost, static_cast<size_t>(vEdges[e].i), static_cast<size_t>(vEdges[e].j));
+        // Identical bundles are tied (bundle i costs at budget j what bundle j does), so only a
+        // tie's rows need comparing.
+        const bool bKeep = vEdges[e].dGain != 0.0
+            || !f_same_costs(n, pCost, static_cast<size_t>(vEdges[e].i), static_cast<size_t>(vEdges[e].j));
         for (; s < vStart.size() && vStart[s].first == e; ++s) {
             vMinCycle[vStart[s].second] = bKeep ? iKept : kNoNode;
         }
@@ -371,11 +421,18 @@ MoneyPump f_money_pump(const RelationGraph& graph, uint64_t iSteps)
     const size_t n = graph.f_nodes();
     std::vector<double> vCost(n * n);
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < n; ++j) {
-            vCost[i * n + j] = graph.f_cost(i, j);
-        }
+        graph.f_cost_row(i, vCost.data() + i * n);
     }
     return f_money_pump(n, vCost.data(), iSteps);
+}
+
+uint64_t f_largest_cycle_ratio_peak_bytes(size_t n)
+{
+    const auto m = static_cast<uint64_t>(n);
+    const uint64_t iCells = m * m;
+    // An edge per cell (the list at most twice its size while it grows), a weight per edge, and
+    // per choice the search's arrays.
+    return 2 * sizeof(PumpEdge) * iCells + 8 * iCells + 64 * m + 4096;
 }
 
 uint64_t f_money_pump_peak_bytes(size_t n)
