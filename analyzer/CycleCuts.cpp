@@ -65,6 +65,7 @@ public:
         vUsed.assign(problem.iGroups, 0);
         bPerEdge = problem.iGroups == problem.vEdges.size();
         vResidual.resize(vIds.size());
+        vResidualAt.assign(vIds.size(), 0);
         if (m <= 64) {
             vByGroup.resize(vIds.size());
             for (size_t k = 0; k < vIds.size(); ++k) {
@@ -303,19 +304,24 @@ private:
         // With one edge per group a cycle takes only its least cut's worth from each of its edges
         // (a packing of the cycles' weights, as the linear program's dual), and an edge whose worth
         // is used up leaves; a group of several edges is taken whole.
-        if (bPerEdge) {
-            for (size_t k = 0; k < vIds.size(); ++k) {
+        // Each edge's worth starts as f_extra, taken when a cycle first meets it (the levels and
+        // floors stay as they are meanwhile).
+        ++iBoundStamp;
+        auto f_residual = [&](size_t k) -> double& {
+            if (vResidualAt[k] != iBoundStamp) {
+                vResidualAt[k] = iBoundStamp;
                 vResidual[k] = f_extra(k);
             }
-        }
+            return vResidual[k];
+        };
         auto f_take = [&](const size_t* pEdges, size_t iCount) {
             double dLeast = kInf;
             for (size_t i = 0; i < iCount; ++i) {
-                dLeast = std::min(dLeast, bPerEdge ? vResidual[pEdges[i]] : f_extra(pEdges[i]));
+                dLeast = std::min(dLeast, bPerEdge ? f_residual(pEdges[i]) : f_extra(pEdges[i]));
             }
             dBound += dLeast;
             for (size_t i = 0; i < iCount; ++i) {
-                if (!bPerEdge || (vResidual[pEdges[i]] -= dLeast) <= 0.0) {
+                if (!bPerEdge || (f_residual(pEdges[i]) -= dLeast) <= 0.0) {
                     f_mark(pEdges[i]);
                 }
             }
@@ -534,6 +540,8 @@ private:
     std::vector<char> vUsed;    // groups taken by the bound's cycles
     bool bPerEdge = false;      // every group one edge
     std::vector<double> vResidual; // per edge, the worth the bound's cycles have not taken
+    std::vector<uint64_t> vResidualAt; // the bound's call that set it
+    uint64_t iBoundStamp = 0;
     std::vector<double> vBest;
     double dCost = 0.0;
     uint64_t iCalls = 0;
