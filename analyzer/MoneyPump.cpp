@@ -3,6 +3,7 @@
 #include "analyzer/GraphQuestions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace varnexa {
@@ -256,6 +257,48 @@ bool f_enumerate(size_t n, const std::vector<PumpEdge>& vEdges, uint64_t iSteps,
     return true;
 }
 
+// The strongly connected parts of a relation of at most 64 choices given as bit rows (bit j of
+// row i: edge i -> j): each part is what one of its choices reaches and is reached from.
+std::vector<int> f_word_parts(const std::vector<uint64_t>& vRows)
+{
+    const size_t n = vRows.size();
+    std::vector<uint64_t> vCols(n, 0); // bit i of column j: edge i -> j
+    for (size_t i = 0; i < n; ++i) {
+        for (uint64_t bits = vRows[i]; bits; bits &= bits - 1) {
+            vCols[static_cast<size_t>(std::countr_zero(bits))] |= uint64_t{1} << i;
+        }
+    }
+    std::vector<int> vPart(n, -1);
+    int iParts = 0;
+    for (size_t v = 0; v < n; ++v) {
+        if (vPart[v] != -1) {
+            continue;
+        }
+        uint64_t iAhead = uint64_t{1} << v, iBehind = iAhead;
+        for (uint64_t iNew = iAhead; iNew != 0;) {
+            uint64_t iNext = 0;
+            for (uint64_t bits = iNew; bits; bits &= bits - 1) {
+                iNext |= vRows[static_cast<size_t>(std::countr_zero(bits))];
+            }
+            iNew = iNext & ~iAhead;
+            iAhead |= iNew;
+        }
+        for (uint64_t iNew = iBehind; iNew != 0;) {
+            uint64_t iNext = 0;
+            for (uint64_t bits = iNew; bits; bits &= bits - 1) {
+                iNext |= vCols[static_cast<size_t>(std::countr_zero(bits))];
+            }
+            iNew = iNext & ~iBehind;
+            iBehind |= iNew;
+        }
+        for (uint64_t bits = iAhead & iBehind; bits; bits &= bits - 1) {
+            vPart[static_cast<size_t>(std::countr_zero(bits))] = iParts;
+        }
+        ++iParts;
+    }
+    return vPart;
+}
+
 // Whether bundles i and j cost the same at every budget: identical bundles.
 bool f_same_costs(size_t n, const double* pCost, size_t i, size_t j)
 {
@@ -272,42 +315,64 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     for (size_t j = 0; j < n; ++j) {
         vOwn[j] = f_cost(j, j);
     }
-    std::vector<std::vector<int>> vAdj(n);
-    // A row's list gathered first without a branch per cell, so each list is allocated once.
-    std::vector<int> vRow(n);
+    // The weak relation's lists and its strongly connected parts; up to 64 choices as bit rows
+    // (no list to allocate), beyond that as lists gathered first without a branch per cell, so
+    // each is allocated once.
+    const bool bWords = n <= 64;
+    std::vector<uint64_t> vBits(bWords ? n : 0, 0);
+    std::vector<std::vector<int>> vAdj(bWords ? 0 : n);
+    std::vector<int> vRow(bWords ? 0 : n);
     for (size_t i = 0; i < n; ++i) {
         if (!(vOwn[i] > 0.0)) {
             continue;
         }
         size_t k = 0;
         for (size_t j = 0; j < n; ++j) {
-            vRow[k] = static_cast<int>(j);
-            k += static_cast<size_t>((j != i) & (vOwn[j] > 0.0) & (f_cost(i, j) <= vOwn[j]));
+            const bool bWeak = (j != i) & (vOwn[j] > 0.0) & (f_cost(i, j) <= vOwn[j]);
+            if (bWords) {
+                vBits[i] |= static_cast<uint64_t>(bWeak) << j;
+            } else {
+                vRow[k] = static_cast<int>(j);
+                k += static_cast<size_t>(bWeak);
+            }
         }
-        vAdj[i].assign(vRow.begin(), vRow.begin() + static_cast<std::ptrdiff_t>(k));
+        if (!bWords) {
+            vAdj[i].assign(vRow.begin(), vRow.begin() + static_cast<std::ptrdiff_t>(k));
+        }
     }
-    const std::vector<int> vPart = f_strong_parts(vAdj);
+    const std::vector<int> vPart = bWords ? f_word_parts(vBits) : f_strong_parts(vAdj);
+    // Calls fn(i, j) for every weak relation inside a part, rows ascending, each row's ascending.
+    auto f_for_each_inside = [&](auto&& fn) {
+        for (size_t i = 0; i < n; ++i) {
+            if (bWords) {
+                for (uint64_t bits = vBits[i]; bits; bits &= bits - 1) {
+                    const auto j = static_cast<size_t>(std::countr_zero(bits));
+                    if (vPart[i] == vPart[j]) {
+                        fn(i, j);
+                    }
+                }
+                continue;
+            }
+            for (int j : vAdj[i]) {
+                if (vPart[i] == vPart[static_cast<size_t>(j)]) {
+                    fn(i, static_cast<size_t>(j));
+                }
+            }
+        }
+    };
     // Room for exactly the edges: a tangled user's edges are most of its memory, and growing by
     // doubling would take three times theirs at the last step.
     size_t iEdges = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (int j : vAdj[i]) {
-            iEdges += vPart[i] == vPart[static_cast<size_t>(j)] ? 1 : 0;
-        }
-    }
+    f_for_each_inside([&](size_t, size_t) { ++iEdges; });
     std::vector<PumpEdge> vEdges;
     vEdges.reserve(iEdges);
     bool bStrict = false;
-    for (size_t i = 0; i < n; ++i) {
-        for (int j : vAdj[i]) {
-            if (vPart[i] == vPart[static_cast<size_t>(j)]) {
-                const double dOwn = f_cost(static_cast<size_t>(j), static_cast<size_t>(j));
-                const double dGain = dOwn - f_cost(i, static_cast<size_t>(j));
-                vEdges.push_back({static_cast<int>(i), j, dGain, dOwn});
-                bStrict = bStrict || dGain > 0.0;
-            }
-        }
-    }
+    f_for_each_inside([&](size_t i, size_t j) {
+        const double dOwn = f_cost(j, j);
+        const double dGain = dOwn - f_cost(i, j);
+        vEdges.push_back({static_cast<int>(i), static_cast<int>(j), dGain, dOwn});
+        bStrict = bStrict || dGain > 0.0;
+    });
     if (!bStrict) {
         return result;
     }
