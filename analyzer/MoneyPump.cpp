@@ -1,6 +1,7 @@
 #include "analyzer/MoneyPump.h"
 
 #include "analyzer/GraphQuestions.h"
+#include "analyzer/TargetClones.h"
 
 #include <algorithm>
 #include <bit>
@@ -257,6 +258,14 @@ bool f_enumerate(size_t n, const std::vector<PumpEdge>& vEdges, uint64_t iSteps,
     return true;
 }
 
+// pOut[j] = 1 where bundle i (its costs pRow) is weakly below budget j's own expenditure pOwn[j].
+VARNEXA_TARGET_CLONES("avx2") void f_weak_flags(const double* pRow, const double* pOwn, unsigned char* pOut, size_t n)
+{
+    for (size_t j = 0; j < n; ++j) {
+        pOut[j] = static_cast<unsigned char>(pRow[j] <= pOwn[j]);
+    }
+}
+
 // The strongly connected parts of a relation of at most 64 choices given as bit rows (bit j of
 // row i: edge i -> j): each part is what one of its choices reaches and is reached from.
 std::vector<int> f_word_parts(const std::vector<uint64_t>& vRows)
@@ -322,34 +331,42 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     std::vector<uint64_t> vBits(bWords ? n : 0, 0);
     std::vector<std::vector<int>> vAdj(bWords ? 0 : n);
     std::vector<int> vRow(bWords ? 0 : n);
+    uint64_t iPositive = 0; // the choices of positive expenditure, up to 64 of them
+    for (size_t j = 0; j < n && bWords; ++j) {
+        iPositive |= static_cast<uint64_t>(vOwn[j] > 0.0) << j;
+    }
+    std::vector<unsigned char> vFlags(bWords ? n : 0);
     for (size_t i = 0; i < n; ++i) {
         if (!(vOwn[i] > 0.0)) {
             continue;
         }
+        if (bWords) {
+            f_weak_flags(pCost + i * n, vOwn.data(), vFlags.data(), n);
+            uint64_t bits = 0;
+            for (size_t j = 0; j < n; ++j) {
+                bits |= static_cast<uint64_t>(vFlags[j]) << j;
+            }
+            vBits[i] = bits & iPositive & ~(uint64_t{1} << i);
+            continue;
+        }
         size_t k = 0;
         for (size_t j = 0; j < n; ++j) {
-            const bool bWeak = (j != i) & (vOwn[j] > 0.0) & (f_cost(i, j) <= vOwn[j]);
-            if (bWords) {
-                vBits[i] |= static_cast<uint64_t>(bWeak) << j;
-            } else {
-                vRow[k] = static_cast<int>(j);
-                k += static_cast<size_t>(bWeak);
-            }
+            vRow[k] = static_cast<int>(j);
+            k += static_cast<size_t>((j != i) & (vOwn[j] > 0.0) & (f_cost(i, j) <= vOwn[j]));
         }
-        if (!bWords) {
-            vAdj[i].assign(vRow.begin(), vRow.begin() + static_cast<std::ptrdiff_t>(k));
-        }
+        vAdj[i].assign(vRow.begin(), vRow.begin() + static_cast<std::ptrdiff_t>(k));
     }
     const std::vector<int> vPart = bWords ? f_word_parts(vBits) : f_strong_parts(vAdj);
+    std::vector<uint64_t> vPartBits(bWords ? n : 0, 0); // per part its members, up to 64 choices
+    for (size_t v = 0; v < vPartBits.size(); ++v) {
+        vPartBits[static_cast<size_t>(vPart[v])] |= uint64_t{1} << v;
+    }
     // Calls fn(i, j) for every weak relation inside a part, rows ascending, each row's ascending.
     auto f_for_each_inside = [&](auto&& fn) {
         for (size_t i = 0; i < n; ++i) {
             if (bWords) {
-                for (uint64_t bits = vBits[i]; bits; bits &= bits - 1) {
-                    const auto j = static_cast<size_t>(std::countr_zero(bits));
-                    if (vPart[i] == vPart[j]) {
-                        fn(i, j);
-                    }
+                for (uint64_t bits = vBits[i] & vPartBits[static_cast<size_t>(vPart[i])]; bits; bits &= bits - 1) {
+                    fn(i, static_cast<size_t>(std::countr_zero(bits)));
                 }
                 continue;
             }
