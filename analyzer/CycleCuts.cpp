@@ -427,29 +427,15 @@ private:
     // Whether f_split may find two pieces with strict edges: on a word-wide part, only when a kept
     // strict edge has both ends outside the piece of the cycle found (the pieces with strict edges
     // are then that one and, perhaps, others). Larger parts always ask f_split.
-    bool f_may_split(const std::vector<size_t>& vCycle) const
+    bool f_may_split(const std::vector<size_t>& vCycle)
     {
         if (m > 64) {
             return true;
         }
         const uint64_t iStart = uint64_t{1} << f_node(f_edge(vCycle.front()).u);
-        uint64_t iAhead = iStart, iBehind = iStart;
-        for (uint64_t iNew = iStart; iNew != 0;) {
-            uint64_t iNext = 0;
-            for (uint64_t bits = iNew; bits; bits &= bits - 1) {
-                iNext |= vAdj[static_cast<size_t>(std::countr_zero(bits))];
-            }
-            iNew = iNext & ~iAhead;
-            iAhead |= iNew;
-        }
-        for (uint64_t iNew = iStart; iNew != 0;) {
-            uint64_t iNext = 0;
-            for (size_t u = 0; u < m; ++u) {
-                iNext |= (vAdj[u] & iNew) != 0 ? uint64_t{1} << u : 0;
-            }
-            iNew = iNext & ~iBehind;
-            iBehind |= iNew;
-        }
+        const uint64_t iAhead = f_word_reach(vAdj.data(), iStart);
+        f_word_transpose(vAdj.data(), m, vCols);
+        const uint64_t iBehind = f_word_reach(vCols.data(), iStart);
         const uint64_t iPiece = iAhead & iBehind;
         for (size_t b = 0; b < m; ++b) {
             if (!((iPiece >> b) & 1U) && (vStrictIn[b] & ~iPiece) != 0) {
@@ -534,7 +520,7 @@ private:
     std::vector<size_t> vReverse; // an edge's reverse, kNone without one
     std::vector<size_t> vAt;      // the edge from local node a to b at a * m + b, kNone without one
     std::vector<uint64_t> vAdj, vStrictIn; // the kept edges, bit rows (parts of at most 64 nodes)
-    std::vector<uint64_t> vLevels;         // scratch of the word-wide search
+    std::vector<uint64_t> vLevels, vCols;  // scratch of the word-wide searches
     std::vector<size_t> vByGroup;          // the edges by group, for f_refresh_group
     std::vector<double> vFloor; // per group: its kept edges' largest ratio, which a cut must pass
     std::vector<char> vUsed;    // groups taken by the bound's cycles

@@ -271,36 +271,17 @@ VARNEXA_TARGET_CLONES("avx2") void f_weak_flags(const double* pRow, const double
 std::vector<int> f_word_parts(const std::vector<uint64_t>& vRows)
 {
     const size_t n = vRows.size();
-    std::vector<uint64_t> vCols(n, 0); // bit i of column j: edge i -> j
-    for (size_t i = 0; i < n; ++i) {
-        for (uint64_t bits = vRows[i]; bits; bits &= bits - 1) {
-            vCols[static_cast<size_t>(std::countr_zero(bits))] |= uint64_t{1} << i;
-        }
-    }
+    std::vector<uint64_t> vCols;
+    f_word_transpose(vRows.data(), n, vCols);
     std::vector<int> vPart(n, -1);
     int iParts = 0;
     for (size_t v = 0; v < n; ++v) {
         if (vPart[v] != -1) {
             continue;
         }
-        uint64_t iAhead = uint64_t{1} << v, iBehind = iAhead;
-        for (uint64_t iNew = iAhead; iNew != 0;) {
-            uint64_t iNext = 0;
-            for (uint64_t bits = iNew; bits; bits &= bits - 1) {
-                iNext |= vRows[static_cast<size_t>(std::countr_zero(bits))];
-            }
-            iNew = iNext & ~iAhead;
-            iAhead |= iNew;
-        }
-        for (uint64_t iNew = iBehind; iNew != 0;) {
-            uint64_t iNext = 0;
-            for (uint64_t bits = iNew; bits; bits &= bits - 1) {
-                iNext |= vCols[static_cast<size_t>(std::countr_zero(bits))];
-            }
-            iNew = iNext & ~iBehind;
-            iBehind |= iNew;
-        }
-        for (uint64_t bits = iAhead & iBehind; bits; bits &= bits - 1) {
+        const uint64_t iStart = uint64_t{1} << v;
+        for (uint64_t bits = f_word_reach(vRows.data(), iStart) & f_word_reach(vCols.data(), iStart); bits;
+             bits &= bits - 1) {
             vPart[static_cast<size_t>(std::countr_zero(bits))] = iParts;
         }
         ++iParts;
