@@ -381,12 +381,30 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     std::vector<size_t> vMaxCycle, vPairMin;
     double dMax = 0.0, dPairMin = 0.0;
     {
-        std::vector<size_t> vEdgeOf(n * n, kNoNode);
-        for (size_t e = 0; e < vEdges.size(); ++e) {
+        // Each edge's reverse: on bit rows where the tail's edges begin and the rank of its bit
+        // among them (the edges run by tail, heads ascending), else an index over the cells.
+        std::vector<size_t> vEdgeOf(bWords ? 0 : n * n, kNoNode), vFirstEdge(bWords ? n : 0, 0);
+        std::vector<uint64_t> vInside(bWords ? n : 0, 0);
+        size_t iAt = 0;
+        for (size_t i = 0; i < vInside.size(); ++i) {
+            vInside[i] = vBits[i] & vPartBits[static_cast<size_t>(vPart[i])];
+            vFirstEdge[i] = iAt;
+            iAt += static_cast<size_t>(std::popcount(vInside[i]));
+        }
+        for (size_t e = 0; e < vEdges.size() && !bWords; ++e) {
             vEdgeOf[static_cast<size_t>(vEdges[e].i) * n + static_cast<size_t>(vEdges[e].j)] = e;
         }
+        auto f_reverse = [&](size_t e) {
+            const auto i = static_cast<size_t>(vEdges[e].i), j = static_cast<size_t>(vEdges[e].j);
+            if (!bWords) {
+                return vEdgeOf[j * n + i];
+            }
+            return ((vInside[j] >> i) & 1U) == 0
+                ? kNoNode
+                : vFirstEdge[j] + static_cast<size_t>(std::popcount(vInside[j] & ((uint64_t{1} << i) - 1)));
+        };
         for (size_t e = 0; e < vEdges.size(); ++e) {
-            const size_t r = vEdgeOf[static_cast<size_t>(vEdges[e].j) * n + static_cast<size_t>(vEdges[e].i)];
+            const size_t r = f_reverse(e);
             if (r == kNoNode || !(vEdges[e].dGain > 0.0 || vEdges[r].dGain > 0.0)) {
                 continue;
             }
