@@ -38,4 +38,11 @@ CutProblem f_cut_problem(const Expenditures& ex, CutKind kind, double dDegree)
     return problem;
 }
 
+uint64_t f_cut_measure_peak_bytes(size_t n)
+{
+    const auto iCells = static_cast<uint64_t>(n) * static_cast<uint64_t>(n);
+    // The edges' list, at most twice its size while it grows.
+    return 2 * sizeof(CutEdge) * iCells + f_least_cuts_peak_bytes(n, iCells, iCells);
+}
+
 } // namespace varnexa

@@ -22,4 +22,8 @@ enum class CutKind
 // as small as wished, so it never costs (the index is an infimum, as the CCEI is a supremum).
 CutProblem f_cut_problem(const Expenditures& ex, CutKind kind, double dDegree);
 
+// The bytes the least cuts of a user of n choices take at most, the problem with its search: an
+// edge per cell (self-loops too), a group per edge.
+uint64_t f_cut_measure_peak_bytes(size_t n);
+
 } // namespace varnexa

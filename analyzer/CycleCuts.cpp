@@ -65,6 +65,15 @@ public:
         vUsed.assign(problem.iGroups, 0);
         bPerEdge = problem.iGroups == problem.vEdges.size();
         vResidual.resize(vIds.size());
+        vResidualAt.assign(vIds.size(), 0);
+        if (m <= 64) {
+            vByGroup.resize(vIds.size());
+            for (size_t k = 0; k < vIds.size(); ++k) {
+                vByGroup[k] = k;
+            }
+            std::stable_sort(vByGroup.begin(), vByGroup.end(),
+                             [&](size_t a, size_t b) { return f_edge(a).iGroup < f_edge(b).iGroup; });
+        }
     }
 
     // True when the least cuts were proven (vLevel then holds them), false when the budget ran
@@ -72,12 +81,14 @@ public:
     bool f_run()
     {
         dCost = 0.0;
+        f_rebuild_bits();
         dRootLower = f_packed_bound();
         // A first solution: cut the cheapest edge of each cycle found until none is left.
         std::vector<double> vStart = vLevel;
         dBest = f_greedy();
         vBest = vLevel;
         vLevel = vStart;
+        f_rebuild_bits();
         dCost = 0.0;
         const bool bDone = f_search(0);
         vLevel = vBest;
@@ -95,6 +106,49 @@ private:
         return e.r < vLevel[static_cast<size_t>(e.iGroup)] && !vUsed[static_cast<size_t>(e.iGroup)];
     }
     size_t f_node(int u) const { return static_cast<size_t>(vLocalOf[static_cast<size_t>(u)]); }
+
+    // The kept edges as bit rows (a part of at most 64 nodes), kept up to date as levels and the
+    // bound's marks change, so the word-wide search need not gather them at every call. One edge
+    // per ordered pair of nodes, so an edge's bit is its own.
+    void f_set_bits(size_t k)
+    {
+        const size_t a = f_node(f_edge(k).u), b = f_node(f_edge(k).v);
+        if (f_kept(k)) {
+            vAdj[a] |= uint64_t{1} << b;
+            if (f_edge(k).bStrict) {
+                vStrictIn[b] |= uint64_t{1} << a;
+            }
+        } else {
+            vAdj[a] &= ~(uint64_t{1} << b);
+            if (f_edge(k).bStrict) {
+                vStrictIn[b] &= ~(uint64_t{1} << a);
+            }
+        }
+    }
+    void f_rebuild_bits()
+    {
+        if (m > 64) {
+            return;
+        }
+        vAdj.assign(m, 0);
+        vStrictIn.assign(m, 0);
+        for (size_t k = 0; k < vIds.size(); ++k) {
+            f_set_bits(k);
+        }
+    }
+    // After group g's level or mark changed.
+    void f_refresh_group(size_t g)
+    {
+        if (m > 64) {
+            return;
+        }
+        const auto it = std::lower_bound(vByGroup.begin(), vByGroup.end(), g, [&](size_t k, size_t gWanted) {
+            return static_cast<size_t>(f_edge(k).iGroup) < gWanted;
+        });
+        for (auto at = it; at != vByGroup.end() && static_cast<size_t>(f_edge(*at).iGroup) == g; ++at) {
+            f_set_bits(*at);
+        }
+    }
 
     // What cutting edge k adds; infinite when a kept edge of its group forbids it.
     double f_extra(size_t k) const
@@ -165,17 +219,6 @@ private:
     // levels of the kept edges until one holds the tail of a strict kept edge into v.
     std::vector<size_t> f_cycle_in_word(bool bShortest)
     {
-        vAdj.assign(m, 0);
-        vStrictIn.assign(m, 0);
-        for (size_t k = 0; k < vIds.size(); ++k) {
-            if (f_kept(k)) {
-                const size_t a = f_node(f_edge(k).u), b = f_node(f_edge(k).v);
-                vAdj[a] |= uint64_t{1} << b;
-                if (f_edge(k).bStrict) {
-                    vStrictIn[b] |= uint64_t{1} << a;
-                }
-            }
-        }
         size_t iBestLength = std::numeric_limits<size_t>::max(), vBestStart = 0;
         std::vector<uint64_t> vBestLevels;
         for (size_t v = 0; v < m; ++v) {
@@ -255,24 +298,30 @@ private:
             if (!vUsed[g]) {
                 vUsed[g] = 1;
                 vMarked.push_back(g);
+                f_refresh_group(g);
             }
         };
         // With one edge per group a cycle takes only its least cut's worth from each of its edges
         // (a packing of the cycles' weights, as the linear program's dual), and an edge whose worth
         // is used up leaves; a group of several edges is taken whole.
-        if (bPerEdge) {
-            for (size_t k = 0; k < vIds.size(); ++k) {
+        // Each edge's worth starts as f_extra, taken when a cycle first meets it (the levels and
+        // floors stay as they are meanwhile).
+        ++iBoundStamp;
+        auto f_residual = [&](size_t k) -> double& {
+            if (vResidualAt[k] != iBoundStamp) {
+                vResidualAt[k] = iBoundStamp;
                 vResidual[k] = f_extra(k);
             }
-        }
+            return vResidual[k];
+        };
         auto f_take = [&](const size_t* pEdges, size_t iCount) {
             double dLeast = kInf;
             for (size_t i = 0; i < iCount; ++i) {
-                dLeast = std::min(dLeast, bPerEdge ? vResidual[pEdges[i]] : f_extra(pEdges[i]));
+                dLeast = std::min(dLeast, bPerEdge ? f_residual(pEdges[i]) : f_extra(pEdges[i]));
             }
             dBound += dLeast;
             for (size_t i = 0; i < iCount; ++i) {
-                if (!bPerEdge || (vResidual[pEdges[i]] -= dLeast) <= 0.0) {
+                if (!bPerEdge || (f_residual(pEdges[i]) -= dLeast) <= 0.0) {
                     f_mark(pEdges[i]);
                 }
             }
@@ -295,6 +344,7 @@ private:
         }
         for (size_t g : vMarked) {
             vUsed[g] = 0;
+            f_refresh_group(g);
         }
         return dBound;
     }
@@ -315,6 +365,7 @@ private:
             }
             dTotal += f_extra(kBest);
             vLevel[static_cast<size_t>(f_edge(kBest).iGroup)] = f_edge(kBest).r;
+            f_refresh_group(static_cast<size_t>(f_edge(kBest).iGroup));
         }
     }
 
@@ -338,7 +389,7 @@ private:
             return true;
         }
         // Cuts may have split the part: its pieces are searched one by one, not as a product.
-        if (const std::optional<bool> split = f_split()) {
+        if (const std::optional<bool> split = f_may_split(vCycle) ? f_split() : std::nullopt) {
             return *split;
         }
         std::vector<std::pair<double, size_t>> vOrder;
@@ -354,10 +405,12 @@ private:
             if (dNow < kInf && dCost + dNow < dBest) {
                 const double dOld = vLevel[g];
                 vLevel[g] = f_edge(k).r;
+                f_refresh_group(g);
                 dCost += dNow;
                 bDone = f_search(iDepth + 1);
                 dCost -= dNow;
                 vLevel[g] = dOld;
+                f_refresh_group(g);
                 if (!bDone) {
                     break;
                 }
@@ -369,6 +422,27 @@ private:
             vFloor[it->first] = it->second;
         }
         return bDone;
+    }
+
+    // Whether f_split may find two pieces with strict edges: on a word-wide part, only when a kept
+    // strict edge has both ends outside the piece of the cycle found (the pieces with strict edges
+    // are then that one and, perhaps, others). Larger parts always ask f_split.
+    bool f_may_split(const std::vector<size_t>& vCycle)
+    {
+        if (m > 64) {
+            return true;
+        }
+        const uint64_t iStart = uint64_t{1} << f_node(f_edge(vCycle.front()).u);
+        const uint64_t iAhead = f_word_reach(vAdj.data(), iStart);
+        f_word_transpose(vAdj.data(), m, vCols);
+        const uint64_t iBehind = f_word_reach(vCols.data(), iStart);
+        const uint64_t iPiece = iAhead & iBehind;
+        for (size_t b = 0; b < m; ++b) {
+            if (!((iPiece >> b) & 1U) && (vStrictIn[b] & ~iPiece) != 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // When the kept edges fall into two or more strongly connected pieces with violating cycles,
@@ -418,6 +492,7 @@ private:
                              iUsed, bSpent, stop, &vFloor);
             if (!piece.f_run()) {
                 vLevel = vBefore;
+                f_rebuild_bits();
                 return false;
             }
             dTotal += piece.dBest;
@@ -427,6 +502,7 @@ private:
             vBest = vLevel;
         }
         vLevel = vBefore;
+        f_rebuild_bits();
         return true;
     }
 
@@ -443,11 +519,15 @@ private:
     std::vector<std::vector<size_t>> vOut;
     std::vector<size_t> vReverse; // an edge's reverse, kNone without one
     std::vector<size_t> vAt;      // the edge from local node a to b at a * m + b, kNone without one
-    std::vector<uint64_t> vAdj, vStrictIn, vLevels; // scratch of the word-wide search
+    std::vector<uint64_t> vAdj, vStrictIn; // the kept edges, bit rows (parts of at most 64 nodes)
+    std::vector<uint64_t> vLevels, vCols;  // scratch of the word-wide searches
+    std::vector<size_t> vByGroup;          // the edges by group, for f_refresh_group
     std::vector<double> vFloor; // per group: its kept edges' largest ratio, which a cut must pass
     std::vector<char> vUsed;    // groups taken by the bound's cycles
     bool bPerEdge = false;      // every group one edge
     std::vector<double> vResidual; // per edge, the worth the bound's cycles have not taken
+    std::vector<uint64_t> vResidualAt; // the bound's call that set it
+    uint64_t iBoundStamp = 0;
     std::vector<double> vBest;
     double dCost = 0.0;
     uint64_t iCalls = 0;
@@ -472,6 +552,19 @@ std::vector<std::vector<int>> f_parts(const CutProblem& problem)
 }
 
 } // namespace
+
+uint64_t f_least_cuts_peak_bytes(size_t iNodes, size_t iEdges, size_t iGroups)
+{
+    const auto m = static_cast<uint64_t>(iNodes), e = static_cast<uint64_t>(iEdges), g = static_cast<uint64_t>(iGroups);
+    // The parts: adjacency lists (at most twice their size) and the parts' edge ids.
+    const uint64_t iParts = 2 * 4 * e + 8 * e + 64 * m;
+    // One search: out lists (twice), reverses, residuals, a split's copy of the kept edges with
+    // its own parts; per group the levels (the caller's, the best, the floors) and marks; the
+    // edge index; per node the scratch of the cycle searches and a frame of the branching.
+    const uint64_t iSearch = 2 * 8 * e + 8 * e + 8 * e + (sizeof(CutEdge) + 8) * e + iParts + 25 * g + 8 * m * m
+                             + 256 * m;
+    return iParts + 2 * iSearch + 4096;
+}
 
 double f_cut_cost(const CutProblem& problem, const std::vector<double>& vLevel)
 {

@@ -52,6 +52,12 @@ struct CutResult
 // request gives the bounds only.
 CutResult f_least_cuts(const CutProblem& problem, const ExactVBudget& budget, std::stop_token stop = {});
 
+// The bytes f_least_cuts takes at most beyond the problem, for a problem of iNodes nodes, iEdges
+// edges and iGroups groups: the parts' lists, and for the part searched and the piece of one
+// split beneath it the edges kept, their lists and indices, the groups' levels and the m × m
+// index of the edges.
+uint64_t f_least_cuts_peak_bytes(size_t iNodes, size_t iEdges, size_t iGroups);
+
 // The total cost of the cuts at vLevel (per group), summed in group order.
 double f_cut_cost(const CutProblem& problem, const std::vector<double>& vLevel);
 

@@ -38,12 +38,14 @@ const std::array<ExpenditureMeasure, 6> kExpenditureMeasures = {{
      [](const Expenditures& ex, const AnalysisRequest&, std::stop_token stop, UserMeasures* pOut) {
          pOut->dHarp = f_harp(ex, std::move(stop));
          return pOut->dHarp.has_value();
-     }},
+     },
+     f_harp_peak_bytes},
     {Measure::Cm,
      [](const Expenditures& ex, const AnalysisRequest&, std::stop_token, UserMeasures* pOut) {
          pOut->dCm = 1.0 - f_largest_cycle_ratio(ex.n, ex.vCost.data(), ex.vOwn.data());
          return true;
-     }},
+     },
+     f_largest_cycle_ratio_peak_bytes},
     {Measure::Varian,
      [](const Expenditures& ex, const AnalysisRequest& request, std::stop_token stop, UserMeasures* pOut) {
          if (!request.measures.f_has(Measure::PerChoice)) {
@@ -51,20 +53,42 @@ const std::array<ExpenditureMeasure, 6> kExpenditureMeasures = {{
          }
          PerChoice& answers = pOut->perChoice ? *pOut->perChoice : pOut->perChoice.emplace();
          return f_cuts(ex, request, stop, CutKind::Varian, pOut->varian, &answers.vVarianE);
-     }},
+     },
+     f_cut_measure_peak_bytes},
     {Measure::InverseVarian,
      [](const Expenditures& ex, const AnalysisRequest& request, std::stop_token stop, UserMeasures* pOut) {
          return f_cuts(ex, request, stop, CutKind::InverseVarian, pOut->inverseVarian);
-     }},
+     },
+     f_cut_measure_peak_bytes},
     {Measure::Nmci,
      [](const Expenditures& ex, const AnalysisRequest& request, std::stop_token stop, UserMeasures* pOut) {
          return f_cuts(ex, request, stop, CutKind::Nmci, pOut->nmci);
-     }},
+     },
+     f_cut_measure_peak_bytes},
     {Measure::Swaps,
      [](const Expenditures& ex, const AnalysisRequest& request, std::stop_token stop, UserMeasures* pOut) {
          return f_cuts(ex, request, stop, CutKind::Swaps, pOut->swaps);
-     }},
+     },
+     f_cut_measure_peak_bytes},
 }};
+
+uint64_t f_expenditure_measures_peak_bytes(size_t n, Measures measures)
+{
+    // Beyond 2^26 choices the cells' bytes would overflow: no such user fits anywhere.
+    if (n > (size_t{1} << 26)) {
+        return UINT64_MAX;
+    }
+    uint64_t iLargest = 0;
+    bool bAsked = false;
+    for (const ExpenditureMeasure& m : kExpenditureMeasures) {
+        if (measures.f_has(m.measure)) {
+            bAsked = true;
+            iLargest = std::max(iLargest, m.fnPeakBytes(n));
+        }
+    }
+    const auto iN = static_cast<uint64_t>(n);
+    return bAsked ? 8 * iN * iN + 8 * iN + sizeof(Expenditures) + iLargest : 0;
+}
 
 bool f_asks_expenditure_measures(const AnalysisRequest& request)
 {

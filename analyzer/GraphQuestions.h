@@ -130,6 +130,33 @@ struct CompactDigraph
 
 inline constexpr size_t kNoNode = static_cast<size_t>(-1);
 
+// On a digraph of at most 64 nodes given as bit rows (bit j of pRows[i]: edge i -> j), the nodes
+// the nodes iFrom reach, iFrom included; on the transposed rows, the nodes that reach them.
+inline uint64_t f_word_reach(const uint64_t* pRows, uint64_t iFrom)
+{
+    uint64_t iSeen = iFrom;
+    for (uint64_t iNew = iFrom; iNew != 0;) {
+        uint64_t iNext = 0;
+        for (uint64_t bits = iNew; bits; bits &= bits - 1) {
+            iNext |= pRows[std::countr_zero(bits)];
+        }
+        iNew = iNext & ~iSeen;
+        iSeen |= iNew;
+    }
+    return iSeen;
+}
+
+// The bit rows of the transposed digraph (n <= 64 nodes) into vCols.
+inline void f_word_transpose(const uint64_t* pRows, size_t n, std::vector<uint64_t>& vCols)
+{
+    vCols.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        for (uint64_t bits = pRows[i]; bits; bits &= bits - 1) {
+            vCols[static_cast<size_t>(std::countr_zero(bits))] |= uint64_t{1} << i;
+        }
+    }
+}
+
 // The first node at or after cursor j whose bit is set in the bit row pRow and clear in
 // pVisited (both iWords words over n nodes), with j moved past it; kNoNode, with j at n, when
 // there is none. The searches over bit rows take their next neighbour this way, a word at a

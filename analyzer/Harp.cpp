@@ -57,4 +57,11 @@ std::optional<double> f_harp(const Expenditures& ex, std::stop_token stop)
     return std::exp(std::min(0.0, dMean));
 }
 
+uint64_t f_harp_peak_bytes(size_t n)
+{
+    const auto m = static_cast<uint64_t>(n);
+    // The log ratios and the walks' table, the list of choices.
+    return 8 * m * m + 8 * (m + 1) * m + 16 * m + 4096;
+}
+
 } // namespace varnexa

@@ -5,6 +5,8 @@
 
 #include "analyzer/Expenditures.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stop_token>
 
@@ -15,5 +17,8 @@ namespace varnexa {
 // bundle costs nothing at another budget. 1 for fewer than two such choices. Nothing when the stop
 // request came.
 std::optional<double> f_harp(const Expenditures& ex, std::stop_token stop = {});
+
+// The bytes f_harp of n choices takes at most beyond the expenditures.
+uint64_t f_harp_peak_bytes(size_t n);
 
 } // namespace varnexa

@@ -1,5 +1,6 @@
 #include "analyzer/MemoryBudget.h"
 
+#include "analyzer/ExpenditureMeasures.h"
 #include "core/NumberText.h"
 
 #include <algorithm>
@@ -79,6 +80,8 @@ double f_extra_bytes(size_t n, AnalyzerMode iMode, Measures measures)
     if (measures.f_has(Measure::MoneyPump)) {
         d = std::max(d, static_cast<double>(f_money_pump_peak_bytes(n)));
     }
+    // The expenditure relation's measures, one after another on the expenditures.
+    d = std::max(d, static_cast<double>(f_expenditure_measures_peak_bytes(n, measures)));
     if (measures.f_has(Measure::Ccei)) {
         // A relation of its own, with the search of its last cell as E's.
         d = std::max(d, static_cast<double>(f_line_peak_bytes(n, iMode, false, 0.0)));

@@ -2,8 +2,10 @@
 
 #include "analyzer/Analyzer.h"
 #include "analyzer/GraphQuestions.h"
+#include "analyzer/TargetClones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace varnexa {
@@ -22,17 +24,71 @@ struct PumpEdge
 
 constexpr double kSlack = 1e-12;
 
-// A cycle of the edges whose weights fnWeight(e) sum below zero, by Bellman-Ford from a virtual
-// source joined to every node; a cycle of the predecessor edges is such a cycle. Returns the
-// cycle's edges in walking order, or nothing.
-template <typename Weight>
-std::vector<size_t> f_negative_cycle(size_t n, const std::vector<PumpEdge>& vEdges, Weight&& fnWeight)
+// A cycle of the edges whose weights vWeight[e] sum below zero, by Bellman-Ford from a virtual
+// source joined to every node; a cycle of the predecessor edges is such a cycle. The cycle's
+// edges in walking order, or nothing. The arrays are kept from search to search.
+class NegativeCycleSearch
 {
-    std::vector<double> vDist(n, 0.0);
-    std::vector<size_t> vPred(n, kNoNode);
-    std::vector<size_t> vMark(n, 0);
-    size_t iStamp = 0;
-    auto f_pred_cycle = [&]() -> std::vector<size_t> {
+public:
+    std::vector<double> vWeight; // per edge, set by the caller
+
+    // The edges come grouped by their tail (each tail's edges one run, as both callers build them).
+    std::vector<size_t> f_find(size_t n, const std::vector<PumpEdge>& vEdges)
+    {
+        vDist.assign(n, 0.0);
+        vPred.assign(n, kNoNode);
+        vMark.assign(n, 0);
+        // A tail whose distance has not changed since its edges were last relaxed is passed over:
+        // each of them gives the same sum as then, which did not beat the head's distance then and
+        // cannot beat it now that the head's distance is no larger, so the rounds are the same.
+        vChangedAt.assign(n, 0);
+        vRelaxedAt.assign(n, 0);
+        uint64_t iTick = 0;
+        for (size_t iRound = 0; iRound <= n; ++iRound) {
+            bool bChanged = false;
+            for (size_t e = 0; e < vEdges.size();) {
+                const auto i = static_cast<size_t>(vEdges[e].i);
+                size_t iEnd = e + 1;
+                while (iEnd < vEdges.size() && static_cast<size_t>(vEdges[iEnd].i) == i) {
+                    ++iEnd;
+                }
+                if (vChangedAt[i] < vRelaxedAt[i]) {
+                    e = iEnd;
+                    continue;
+                }
+                vRelaxedAt[i] = ++iTick;
+                for (; e < iEnd; ++e) {
+                    const auto j = static_cast<size_t>(vEdges[e].j);
+                    const double d = vDist[i] + vWeight[e]; // a self-loop may have lowered it
+                    if (d < vDist[j] - kSlack) {
+                        vDist[j] = d;
+                        vPred[j] = e;
+                        vChangedAt[j] = iTick;
+                        bChanged = true;
+                    }
+                }
+            }
+            if (!bChanged) {
+                return {};
+            }
+            std::fill(vMark.begin(), vMark.end(), 0);
+            std::vector<size_t> vCycle = f_pred_cycle(n, vEdges);
+            if (!vCycle.empty()) {
+                return vCycle;
+            }
+        }
+        return {};
+    }
+
+private:
+    std::vector<double> vDist;
+    std::vector<size_t> vPred;
+    std::vector<size_t> vMark;
+    std::vector<uint64_t> vChangedAt, vRelaxedAt; // ticks of a tail's last change and last relaxation
+
+    std::vector<size_t> f_pred_cycle(size_t n, const std::vector<PumpEdge>& vEdges)
+    {
+        size_t iStamp = 1;
         for (size_t s = 0; s < n; ++s) {
             if (vMark[s] != 0) {
                 continue;
@@ -59,30 +115,8 @@ std::vector<size_t> f_negative_cycle(size_t n, const std::vector<PumpEdge>& vEdg
             }
         }
         return {};
-    };
-    for (size_t iRound = 0; iRound <= n; ++iRound) {
-        bool bChanged = false;
-        for (size_t e = 0; e < vEdges.size(); ++e) {
-            const auto i = static_cast<size_t>(vEdges[e].i), j = static_cast<size_t>(vEdges[e].j);
-            const double d = vDist[i] + fnWeight(vEdges[e]);
-            if (d < vDist[j] - kSlack) {
-                vDist[j] = d;
-                vPred[j] = e;
-                bChanged = true;
-            }
-        }
-        if (!bChanged) {
-            return {};
-        }
-        std::fill(vMark.begin(), vMark.end(), 0);
-        iStamp = 1;
-        std::vector<size_t> vCycle = f_pred_cycle();
-        if (!vCycle.empty()) {
-            return vCycle;
-        }
     }
-    return {};
-}
+};
 
 double f_ratio(const std::vector<PumpEdge>& vEdges, const std::vector<size_t>& vCycle)
 {
@@ -109,11 +143,15 @@ std::vector<int> f_published(const std::vector<PumpEdge>& vEdges, const std::vec
 // until none does. bMax seeks the largest ratio, else the least.
 void f_improve(size_t n, const std::vector<PumpEdge>& vEdges, bool bMax, std::vector<size_t>& vBest, double& dBest)
 {
+    NegativeCycleSearch search;
+    search.vWeight.resize(vEdges.size());
     for (int iStep = 0; iStep < 10000; ++iStep) {
         const double dLambda = dBest;
-        std::vector<size_t> vCycle = f_negative_cycle(n, vEdges, [&](const PumpEdge& e) {
-            return bMax ? dLambda * e.dSpend - e.dGain : e.dGain - dLambda * e.dSpend;
-        });
+        for (size_t e = 0; e < vEdges.size(); ++e) {
+            const PumpEdge& edge = vEdges[e];
+            search.vWeight[e] = bMax ? dLambda * edge.dSpend - edge.dGain : edge.dGain - dLambda * edge.dSpend;
+        }
+        std::vector<size_t> vCycle = search.f_find(n, vEdges);
         if (vCycle.empty()) {
             return;
         }
@@ -221,6 +259,37 @@ bool f_enumerate(size_t n, const std::vector<PumpEdge>& vEdges, uint64_t iSteps,
     return true;
 }
 
+// pOut[j] = 1 where bundle i (its costs pRow) is weakly below budget j's own expenditure pOwn[j].
+VARNEXA_TARGET_CLONES("avx2") void f_weak_flags(const double* pRow, const double* pOwn, unsigned char* pOut, size_t n)
+{
+    for (size_t j = 0; j < n; ++j) {
+        pOut[j] = static_cast<unsigned char>(pRow[j] <= pOwn[j]);
+    }
+}
+
+// The strongly connected parts of a relation of at most 64 choices given as bit rows (bit j of
+// row i: edge i -> j): each part is what one of its choices reaches and is reached from.
+std::vector<int> f_word_parts(const std::vector<uint64_t>& vRows)
+{
+    const size_t n = vRows.size();
+    std::vector<uint64_t> vCols;
+    f_word_transpose(vRows.data(), n, vCols);
+    std::vector<int> vPart(n, -1);
+    int iParts = 0;
+    for (size_t v = 0; v < n; ++v) {
+        if (vPart[v] != -1) {
+            continue;
+        }
+        const uint64_t iStart = uint64_t{1} << v;
+        for (uint64_t bits = f_word_reach(vRows.data(), iStart) & f_word_reach(vCols.data(), iStart); bits;
+             bits &= bits - 1) {
+            vPart[static_cast<size_t>(std::countr_zero(bits))] = iParts;
+        }
+        ++iParts;
+    }
+    return vPart;
+}
+
 // Whether bundles i and j cost the same at every budget: identical bundles.
 bool f_same_costs(size_t n, const double* pCost, size_t i, size_t j)
 {
@@ -233,39 +302,76 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
 {
     MoneyPump result;
     auto f_cost = [&](size_t i, size_t j) { return pCost[i * n + j]; };
-    std::vector<std::vector<int>> vAdj(n);
+    std::vector<double> vOwn(n);
+    for (size_t j = 0; j < n; ++j) {
+        vOwn[j] = f_cost(j, j);
+    }
+    // The weak relation's lists and its strongly connected parts; up to 64 choices as bit rows
+    // (no list to allocate), beyond that as lists gathered first without a branch per cell, so
+    // each is allocated once.
+    const bool bWords = n <= 64;
+    std::vector<uint64_t> vBits(bWords ? n : 0, 0);
+    std::vector<std::vector<int>> vAdj(bWords ? 0 : n);
+    std::vector<int> vRow(bWords ? 0 : n);
+    uint64_t iPositive = 0; // the choices of positive expenditure, up to 64 of them
+    for (size_t j = 0; j < n && bWords; ++j) {
+        iPositive |= static_cast<uint64_t>(vOwn[j] > 0.0) << j;
+    }
+    std::vector<unsigned char> vFlags(bWords ? n : 0);
     for (size_t i = 0; i < n; ++i) {
-        if (!(f_cost(i, i) > 0.0)) {
+        if (!(vOwn[i] > 0.0)) {
             continue;
         }
+        if (bWords) {
+            f_weak_flags(pCost + i * n, vOwn.data(), vFlags.data(), n);
+            uint64_t bits = 0;
+            for (size_t j = 0; j < n; ++j) {
+                bits |= static_cast<uint64_t>(vFlags[j]) << j;
+            }
+            vBits[i] = bits & iPositive & ~(uint64_t{1} << i);
+            continue;
+        }
+        size_t k = 0;
         for (size_t j = 0; j < n; ++j) {
-            if (j != i && f_cost(j, j) > 0.0 && f_cost(i, j) <= f_cost(j, j)) {
-                vAdj[i].push_back(static_cast<int>(j));
+            vRow[k] = static_cast<int>(j);
+            k += static_cast<size_t>((j != i) & (vOwn[j] > 0.0) & (f_cost(i, j) <= vOwn[j]));
+        }
+        vAdj[i].assign(vRow.begin(), vRow.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    const std::vector<int> vPart = bWords ? f_word_parts(vBits) : f_strong_parts(vAdj);
+    std::vector<uint64_t> vPartBits(bWords ? n : 0, 0); // per part its members, up to 64 choices
+    for (size_t v = 0; v < vPartBits.size(); ++v) {
+        vPartBits[static_cast<size_t>(vPart[v])] |= uint64_t{1} << v;
+    }
+    // Calls fn(i, j) for every weak relation inside a part, rows ascending, each row's ascending.
+    auto f_for_each_inside = [&](auto&& fn) {
+        for (size_t i = 0; i < n; ++i) {
+            if (bWords) {
+                for (uint64_t bits = vBits[i] & vPartBits[static_cast<size_t>(vPart[i])]; bits; bits &= bits - 1) {
+                    fn(i, static_cast<size_t>(std::countr_zero(bits)));
+                }
+                continue;
+            }
+            for (int j : vAdj[i]) {
+                if (vPart[i] == vPart[static_cast<size_t>(j)]) {
+                    fn(i, static_cast<size_t>(j));
+                }
             }
         }
-    }
-    const std::vector<int> vPart = f_strong_parts(vAdj);
+    };
     // Room for exactly the edges: a tangled user's edges are most of its memory, and growing by
     // doubling would take three times theirs at the last step.
     size_t iEdges = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (int j : vAdj[i]) {
-            iEdges += vPart[i] == vPart[static_cast<size_t>(j)] ? 1 : 0;
-        }
-    }
+    f_for_each_inside([&](size_t, size_t) { ++iEdges; });
     std::vector<PumpEdge> vEdges;
     vEdges.reserve(iEdges);
     bool bStrict = false;
-    for (size_t i = 0; i < n; ++i) {
-        for (int j : vAdj[i]) {
-            if (vPart[i] == vPart[static_cast<size_t>(j)]) {
-                const double dOwn = f_cost(static_cast<size_t>(j), static_cast<size_t>(j));
-                const double dGain = dOwn - f_cost(i, static_cast<size_t>(j));
-                vEdges.push_back({static_cast<int>(i), j, dGain, dOwn});
-                bStrict = bStrict || dGain > 0.0;
-            }
-        }
-    }
+    f_for_each_inside([&](size_t i, size_t j) {
+        const double dOwn = f_cost(j, j);
+        const double dGain = dOwn - f_cost(i, j);
+        vEdges.push_back({static_cast<int>(i), static_cast<int>(j), dGain, dOwn});
+        bStrict = bStrict || dGain > 0.0;
+    });
     if (!bStrict) {
         return result;
     }
@@ -276,23 +382,46 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     std::vector<size_t> vMaxCycle, vPairMin;
     double dMax = 0.0, dPairMin = 0.0;
     {
-        std::vector<size_t> vEdgeOf(n * n, kNoNode);
-        for (size_t e = 0; e < vEdges.size(); ++e) {
+        // Each edge's reverse: on bit rows where the tail's edges begin and the rank of its bit
+        // among them (the edges run by tail, heads ascending), else an index over the cells.
+        std::vector<size_t> vEdgeOf(bWords ? 0 : n * n, kNoNode), vFirstEdge(bWords ? n : 0, 0);
+        std::vector<uint64_t> vInside(bWords ? n : 0, 0);
+        size_t iAt = 0;
+        for (size_t i = 0; i < vInside.size(); ++i) {
+            vInside[i] = vBits[i] & vPartBits[static_cast<size_t>(vPart[i])];
+            vFirstEdge[i] = iAt;
+            iAt += static_cast<size_t>(std::popcount(vInside[i]));
+        }
+        for (size_t e = 0; e < vEdges.size() && !bWords; ++e) {
             vEdgeOf[static_cast<size_t>(vEdges[e].i) * n + static_cast<size_t>(vEdges[e].j)] = e;
         }
+        auto f_reverse = [&](size_t e) {
+            const auto i = static_cast<size_t>(vEdges[e].i), j = static_cast<size_t>(vEdges[e].j);
+            if (!bWords) {
+                return vEdgeOf[j * n + i];
+            }
+            return ((vInside[j] >> i) & 1U) == 0
+                ? kNoNode
+                : vFirstEdge[j] + static_cast<size_t>(std::popcount(vInside[j] & ((uint64_t{1} << i) - 1)));
+        };
         for (size_t e = 0; e < vEdges.size(); ++e) {
-            const size_t r = vEdgeOf[static_cast<size_t>(vEdges[e].j) * n + static_cast<size_t>(vEdges[e].i)];
+            const size_t r = f_reverse(e);
             if (r == kNoNode || !(vEdges[e].dGain > 0.0 || vEdges[r].dGain > 0.0)) {
                 continue;
             }
-            const std::vector<size_t> vPair = {e, r};
-            const double d = f_ratio(vEdges, vPair);
+            // f_ratio of the pair {e, r}, summed in the same order.
+            double dGain = 0.0, dSpend = 0.0;
+            dGain += vEdges[e].dGain;
+            dSpend += vEdges[e].dSpend;
+            dGain += vEdges[r].dGain;
+            dSpend += vEdges[r].dSpend;
+            const double d = dGain / dSpend;
             if (vMaxCycle.empty() || d > dMax) {
-                vMaxCycle = vPair;
+                vMaxCycle = {e, r};
                 dMax = d;
             }
             if (vPairMin.empty() || d < dPairMin) {
-                vPairMin = vPair;
+                vPairMin = {e, r};
                 dPairMin = d;
             }
         }
@@ -325,8 +454,10 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps)
     std::sort(vStart.begin(), vStart.end());
     size_t iKept = 0;
     for (size_t e = 0, s = 0; e < vEdges.size(); ++e) {
-        const bool bKeep =
-            !f_same_costs(n, pCost, static_cast<size_t>(vEdges[e].i), static_cast<size_t>(vEdges[e].j));
+        // Identical bundles are tied (bundle i costs at budget j what bundle j does), so only a
+        // tie's rows need comparing.
+        const bool bKeep = vEdges[e].dGain != 0.0
+            || !f_same_costs(n, pCost, static_cast<size_t>(vEdges[e].i), static_cast<size_t>(vEdges[e].j));
         for (; s < vStart.size() && vStart[s].first == e; ++s) {
             vMinCycle[vStart[s].second] = bKeep ? iKept : kNoNode;
         }
@@ -373,11 +504,18 @@ MoneyPump f_money_pump(const Analyzer& analyzer, uint64_t iSteps)
     const size_t n = graph.f_nodes();
     std::vector<double> vCost(n * n);
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < n; ++j) {
-            vCost[i * n + j] = graph.f_cost(i, j);
-        }
+        graph.f_cost_row(i, vCost.data() + i * n);
     }
     return f_money_pump(n, vCost.data(), iSteps);
+}
+
+uint64_t f_largest_cycle_ratio_peak_bytes(size_t n)
+{
+    const auto m = static_cast<uint64_t>(n);
+    const uint64_t iCells = m * m;
+    // An edge per cell (the list at most twice its size while it grows), a weight per edge, and
+    // per choice the search's arrays.
+    return 2 * sizeof(PumpEdge) * iCells + 8 * iCells + 64 * m + 4096;
 }
 
 uint64_t f_money_pump_peak_bytes(size_t n)

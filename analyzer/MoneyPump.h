@@ -56,6 +56,9 @@ MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps = 500'000)
 // Dinkelbach's method as for the largest money pump.
 double f_largest_cycle_ratio(size_t n, const double* pCost, const double* pOwn);
 
+// The bytes f_largest_cycle_ratio of n choices takes at most beyond the costs.
+uint64_t f_largest_cycle_ratio_peak_bytes(size_t n);
+
 // The same with the costs of the analyzer's relation (RelationGraph::f_cost, diagonal included).
 MoneyPump f_money_pump(const Analyzer& analyzer, uint64_t iSteps = 500'000);
 

@@ -33,6 +33,27 @@ void GraphNode::f_reset()
     dEVIndex = 1.0;
 }
 
+namespace {
+
+VARNEXA_TARGET_CLONES("avx2") void f_fill_cost_row(double dPass, double dHold, const double* pMaxPass,
+                                                   const double* pMaxHold, double* pOut, size_t n)
+{
+    for (size_t j = 0; j < n; ++j) {
+        pOut[j] = dPass / pMaxPass[j] + dHold / pMaxHold[j];
+    }
+}
+
+} // namespace
+
+void RelationGraph::f_cost_row(size_t i, double* pOut) const
+{
+    if (!vCost.empty()) {
+        std::copy_n(vCost.data() + i * iNodes, iNodes, pOut);
+        return;
+    }
+    f_fill_cost_row(vPass[i], vHold[i], vMaxPass.data(), vMaxHold.data(), pOut, iNodes);
+}
+
 void RelationGraph::f_clear(size_t n)
 {
     iNodes = n;

@@ -161,6 +161,8 @@ public:
         }
         return f_line_cost(vHold[i], vPass[i], vMaxHold[j], vMaxPass[j]);
     }
+    // Row i of f_cost into pOut[0, n): the same numbers, in one pass a processor can vectorise.
+    void f_cost_row(size_t i, double* pOut) const;
     // The cost that orders the steps of E+V: f_cost, relative to what choice j's own bundle cost
     // at its budget under the expenditure relation (the ratio p_j.x_i / p_j.x_j).
     double f_step_cost(size_t i, size_t j) const { return vOwn.empty() ? f_cost(i, j) : f_cost(i, j) / vOwn[j]; }

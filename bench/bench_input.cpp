@@ -517,15 +517,22 @@ BENCHMARK(BM_CliAnalyzeLineGarp)
     ->Iterations(3);
 
 // The measures as a study asks for them, the whole program: range(0) 0 the panel of 1,182 subjects
-// × 25 budgets with every measure on every core (the goal: 10 s at most, every subject proven);
-// 1 the four budget files (each on its own) with --measures all, 2 the same plain (the goal: 1 at most 3 times 2).
+// × 25 budgets with every measure of the expenditure relation on every core, 3 the same panel's
+// symmetric run (the goal: 0 and 3 together 10 s at most, every subject proven); 1 the four budget
+// files (each on its own) with --measures all, 2 the same plain (the goal: 1 at most 3 times 2).
 void BM_CliMeasures(benchmark::State& state)
 {
     const std::string sOut = "/tmp/varnexa-bench-measures-" + std::to_string(::getpid()) + ".csv";
     std::vector<std::string> vArgs = {"analyze", "--format", "tidy", "-o", sOut};
-    if (state.range(0) == 0) {
+    if (state.range(0) == 0 || state.range(0) == 3) {
         vArgs.insert(vArgs.end(), {"--mode", "garp", "--jobs", std::to_string(std::thread::hardware_concurrency()),
-                                   "--measures", "all,varian,inverse_varian,nmci,swaps,harp,cm", VARNEXA_CKMS_FILE});
+                                   "--relation", "expenditure"});
+        if (state.range(0) == 3) {
+            vArgs.insert(vArgs.end(), {"--symmetric", "--measures", "varian,inverse_varian,nmci,swaps,harp,cm"});
+        } else {
+            vArgs.insert(vArgs.end(), {"--measures", "all,varian,inverse_varian,nmci,swaps,harp,cm"});
+        }
+        vArgs.push_back(VARNEXA_CKMS_FILE);
     } else {
         vArgs.insert(vArgs.end(), {"--mode", "all", "--by-file"}); // pooled, a subject would be 200 choices
         if (state.range(0) == 1) {
@@ -543,11 +550,11 @@ void BM_CliMeasures(benchmark::State& state)
     }
     std::filesystem::remove(sOut);
     static const char* const kLabels[] = {"panel, every measure, all cores", "budget data, --measures all",
-                                          "budget data, plain"};
+                                          "budget data, plain", "panel, symmetric, every measure, all cores"};
     state.SetLabel(kLabels[state.range(0)]);
 }
 BENCHMARK(BM_CliMeasures)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

@@ -85,6 +85,8 @@ TEST(CutMeasures, SmallUsersMatchBruteForce)
         EXPECT_EQ(rs.measures.swaps->dValue, reference::f_brute_swaps(n, sym.vCost, sym.vOwn));
         f_certified(sym, CutKind::Varian, 1.0);
         f_certified(sym, CutKind::Swaps, 1.0);
+        EXPECT_EQ(f_certified(sym, CutKind::HoutmanMaks, 1.0).dValue,
+                  reference::f_brute_houtman_maks(n, sym.vCost, sym.vOwn));
     }
     EXPECT_GT(iViolating, 150);
 }

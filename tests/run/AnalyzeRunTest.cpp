@@ -343,6 +343,49 @@ TEST(AnalyzeRun, UserBeyondTheMemoryBudgetIsRefusedAndTheOthersAnalysed)
     }
 }
 
+// A user the plain run fits but the expenditure measures' matrices do not is refused before its
+// examination starts, with the need counted for what was asked; the plain run takes it.
+TEST(AnalyzeRun, UserBeyondTheBudgetWithTheExpenditureMeasuresIsRefused)
+{
+    std::string sText;
+    for (int k = 0; k < 300; ++k) {
+        sText += "u " + std::to_string(k % 50) + " 10 100 " + std::to_string(100 + k) + "\n";
+    }
+    const UserTable table = f_table(sText);
+    ExtraRequest extras;
+    extras.measures = *f_read_extra_measures("varian,swaps,harp");
+    extras.relation = RelationKind::Expenditure;
+    const Measures plain = kResultsMeasures;
+    const Measures asked = kResultsMeasures.f_with(extras.measures.f_needs());
+    ASSERT_GT(f_user_peak_bytes(300, 0, AnalyzerMode::Garp, asked), f_user_peak_bytes(300, 0, AnalyzerMode::Garp, plain));
+    for (unsigned iJobs : {1U, 3U}) {
+        for (const bool bAsk : {false, true}) {
+            SCOPED_TRACE(std::to_string(iJobs) + " jobs" + (bAsk ? ", with the measures" : ""));
+            AnalyzeOptions options{iJobs, false};
+            options.budget.iBytes = f_user_peak_bytes(300, 0, AnalyzerMode::Garp, plain);
+            options.extras.relation = RelationKind::Expenditure;
+            if (bAsk) {
+                options.extras = extras;
+            }
+            Analyzer analyzer;
+            RecordingSink sink;
+            AnalyzeRun(table, AnalyzerMode::Garp, 0.0, analyzer, sink, {}, options);
+            if (bAsk) {
+                const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(300, 0, AnalyzerMode::Garp, asked));
+                EXPECT_EQ(sink.vEvents, (std::vector<std::string>{"started", "Now Analyzing u",
+                                                                  "failed u: 300 choices need about " + sNeed
+                                                                      + "; the limit is "
+                                                                      + f_format_gigabytes(options.budget.iBytes)
+                                                                      + ": split the user",
+                                                                  "Analysis done"}));
+                EXPECT_TRUE(sink.vRows.empty());
+            } else {
+                EXPECT_EQ(sink.vRows.size(), 1U);
+            }
+        }
+    }
+}
+
 TEST(AnalyzeRun, ThreadsShareTheBudgetAndStillReportEveryUser)
 {
     // Each user needs more than half the budget, so no two are examined at once; all of them are.

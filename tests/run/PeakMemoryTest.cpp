@@ -139,6 +139,41 @@ TEST(PeakMemory, TheExtraMeasuresStayWithinTheirEstimate)
     }
 }
 
+// The expenditure relation's measures, each on its own and together, plain and symmetric, within
+// the estimate that counts their matrices.
+TEST(PeakMemory, TheExpenditureMeasuresStayWithinTheirEstimate)
+{
+    const std::pair<const char*, std::vector<Selection> (*)(size_t)> kinds[] = {
+        {"crossing", f_crossing}, {"one line", f_one_line}, {"random", f_random}};
+    for (const auto& [sKind, fnUser] : kinds) {
+        for (const size_t n : {size_t{24}, size_t{70}}) {
+            const std::vector<Selection> vSel = fnUser(n);
+            for (const char* sMeasures : {"varian", "nmci", "swaps", "harp", "cm", "varian,inverse_varian,nmci,swaps,harp,cm"}) {
+                for (const bool bSymmetric : {false, true}) {
+                    SCOPED_TRACE(std::string(sKind) + ", " + std::to_string(n) + " choices, " + sMeasures
+                                 + (bSymmetric ? ", symmetric" : ""));
+                    ExtraRequest extras;
+                    extras.measures = *f_read_extra_measures(sMeasures);
+                    extras.relation = RelationKind::Expenditure;
+                    extras.bSymmetric = bSymmetric;
+                    extras.exactVBudget.iSearchNodes = 400;
+                    const Measures measures = kResultsMeasures.f_with(extras.measures.f_needs());
+                    const std::size_t iBefore = g_iLive.load();
+                    g_iPeak = iBefore;
+                    {
+                        Analyzer analyzer;
+                        const UserResult result =
+                            f_examine_user(analyzer, "u", vSel, AnalyzerMode::Garp, 0.0, false, {}, extras);
+                        EXPECT_FALSE(result.bStopped);
+                    }
+                    const std::size_t iUsed = g_iPeak.load() - iBefore;
+                    EXPECT_LE(iUsed, f_user_peak_bytes(n, 0, AnalyzerMode::Garp, measures));
+                }
+            }
+        }
+    }
+}
+
 // Four threads with room for one examination at a time: together they stay within the budget.
 // Choices on one budget line relate every pair under SARP, so each set takes close to its
 // estimate, and four at once would take about four times the budget.

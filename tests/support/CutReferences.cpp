@@ -121,9 +121,9 @@ double f_brute_swaps(size_t n, const std::vector<double>& vCost, const std::vect
     return static_cast<double>(iBest) / static_cast<double>(n);
 }
 
-int f_brute_houtman_maks(size_t n, const std::vector<double>& vCost)
+int f_brute_houtman_maks(size_t n, const std::vector<double>& vCost, const std::vector<double>& vOwn)
 {
-    const std::vector<Relation> vAll = f_relations(n, vCost);
+    const std::vector<Relation> vAll = f_relations(n, vCost, vOwn);
     int iBest = static_cast<int>(n);
     std::vector<char> vKept(vAll.size());
     for (unsigned long long iSet = 0; iSet < (1ULL << n); ++iSet) {

@@ -29,7 +29,8 @@ double f_brute_adjusted(size_t n, const std::vector<double>& vCost, Adjusted adj
 double f_brute_swaps(size_t n, const std::vector<double>& vCost, const std::vector<double>& vOwn = {});
 
 // The fewest choices whose removal leaves no cycle of the expenditure relation with a strict
-// relation (the published Houtman-Maks index).
-int f_brute_houtman_maks(size_t n, const std::vector<double>& vCost);
+// relation (the published Houtman-Maks index); on the symmetric extension (vOwn given) a choice
+// dropped takes its mirrored comparisons with it, and one strictly preferred to itself must go.
+int f_brute_houtman_maks(size_t n, const std::vector<double>& vCost, const std::vector<double>& vOwn = {});
 
 } // namespace varnexa::reference
