@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 #include <QRegion>
 #include <QScreen>
 
@@ -256,12 +257,29 @@ void CRecoverPlotWnd::f_update_plot_rect()
     plotRect = f_inset_rect(size());
 }
 
-QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent) const
+QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent,
+                                        qreal dPixelRatio) const
 {
-    QImage layer(imageSize, QImage::Format_RGB32);
+    // On a screen of more pixels than points the image has the screen's pixels, and each pixel of
+    // a pattern becomes a whole number of them: scaled by 1.5 the two patterns would smear into
+    // like greys, at 2 they stay the same lines and checks, coarser.
+    const QSize pixels = (QSizeF(imageSize) * dPixelRatio).toSize();
+    QImage layer(pixels, QImage::Format_RGB32);
+    layer.setDevicePixelRatio(dPixelRatio);
     layer.fill(Qt::white);
-    QImage scratch(imageSize, QImage::Format_RGB32);
+    QImage scratch(pixels, QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(dPixelRatio);
     scratch.fill(Qt::white);
+    const qreal dPatternScale = std::max<qreal>(1.0, std::round(dPixelRatio)) / dPixelRatio;
+    auto f_scaled = [dPatternScale](const QBrush& brush) {
+        QBrush scaled(brush);
+        if (dPatternScale != 1.0) {
+            scaled.setTransform(QTransform::fromScale(dPatternScale, dPatternScale));
+        }
+        return scaled;
+    };
+    const QBrush preferredBrush = f_scaled(f_preferred_brush());
+    const QBrush worseBrush = f_scaled(f_worse_brush());
     const QRect bounds(QPoint(0, 0), imageSize);
     const QPen framePen = f_cosmetic_pen(QColor(4, 0, 0), Qt::SolidLine);
 
@@ -280,7 +298,7 @@ QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QW
             continue; // wholly outside the window
         }
         const QPolygonF& polygon = *corners;
-        const QBrush& brush = region.kind == RegionKind::Preferred ? f_preferred_brush() : f_worse_brush();
+        const QBrush& brush = region.kind == RegionKind::Preferred ? preferredBrush : worseBrush;
         const bool bFrame =
             (region.kind == RegionKind::Preferred && bRpFrontier) || (region.kind == RegionKind::Worse && bRwBorders);
         if (!bFrame) {
@@ -310,7 +328,8 @@ QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QW
         // union of their patterns whatever the order.
         const QRect box = polygon.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
         if (!box.isEmpty()) {
-            combine.drawImage(box.topLeft(), scratch, box);
+            combine.drawImage(QRectF(box), scratch,
+                              QRectF(QPointF(box.topLeft()) * dPixelRatio, QSizeF(box.size()) * dPixelRatio));
         }
         dirty = box;
     }
@@ -495,7 +514,7 @@ void CRecoverPlotWnd::f_render()
     if (size().isEmpty()) {
         return;
     }
-    QImage next = f_draw_regions(size(), plotRect, this);
+    QImage next = f_draw_regions(size(), plotRect, this, devicePixelRatioF());
     QPainter painter(&next);
     f_draw_marks(painter, size(), plotRect);
     painter.end();
@@ -612,7 +631,9 @@ void CRecoverPlotWnd::paintEvent(QPaintEvent* pEvent)
     if (image.isNull()) {
         painter.fillRect(rect(), Qt::white);
     } else {
-        painter.drawImage(pEvent->rect().topLeft(), image, pEvent->rect());
+        const qreal dRatio = image.devicePixelRatio();
+        painter.drawImage(QRectF(pEvent->rect()), image,
+                          QRectF(QPointF(pEvent->rect().topLeft()) * dRatio, QSizeF(pEvent->rect().size()) * dRatio));
     }
     f_update_plot_rect();
     const int L = plotRect.left;

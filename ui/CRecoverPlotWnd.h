@@ -132,6 +132,9 @@ public:
 
     const QImage& f_image() const { return image; }
     PlotRect f_plot_rect() const { return plotRect; }
+    // The areas as the screen shows them, at dPixelRatio screen pixels a point.
+    QImage f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent,
+                          qreal dPixelRatio = 1.0) const;
     std::optional<PlotHighlight> f_highlight() const { return highlight; }
 
     // The plot's least side: a square of 200 pixels (2 per unit) inside the margins.
@@ -177,7 +180,6 @@ private:
     // The regions alone, each patterned polygon ANDed into a white image of that size. A region
     // that cannot be made into a polygon is reported in a message box owned by pMessageParent
     // (none when it is null) and skipped.
-    QImage f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent) const;
     // Where the keyboard acts: the cross-hair while shown, else the mouse pointer.
     QPoint f_key_position() const;
     void f_move_by_key(int dx, int dy);

@@ -1126,6 +1126,48 @@ private slots:
         QVERIFY2(dWorse < 235, "the worse area is not white");
     }
 
+    // On a screen of more pixels than points each pixel of a pattern is a whole number of screen
+    // pixels (1.5 rounds to 2), so the lines and the checks stay what they are, only coarser.
+    void screenPatternsStayWholeOnDenserScreens_data()
+    {
+        QTest::addColumn<double>("dRatio");
+        QTest::addColumn<int>("iPixels"); // screen pixels a pattern pixel
+        QTest::newRow("1.5") << 1.5 << 2;
+        QTest::newRow("2") << 2.0 << 2;
+        QTest::newRow("3") << 3.0 << 3;
+    }
+
+    void screenPatternsStayWholeOnDenserScreens()
+    {
+        QFETCH(double, dRatio);
+        QFETCH(int, iPixels);
+        CPlotHost host(vOne, QSize(640, 640));
+        CRecoverPlotWnd* pPlot = host.f_active(true);
+        QVERIFY(pPlot);
+        const QImage image = pPlot->f_draw_regions(pPlot->size(), pPlot->f_plot_rect(), nullptr, dRatio);
+        QCOMPARE(image.size(), (QSizeF(pPlot->size()) * dRatio).toSize());
+        // Above-right of the test bundle (40, 40) only the area revealed preferred, below-left
+        // only the area revealed worse: pattern A's diagonals and pattern B's checks.
+        auto f_check = [&](double x0, double y0, int iModulus, int iBlackAt) {
+            const PlotRect plot = pPlot->f_plot_rect();
+            const QRect box(QPoint(f_value_to_column(plot.left, x0), f_value_to_row(plot.bottom, y0 + 10)) * dRatio,
+                            QPoint(f_value_to_column(plot.left, x0 + 10), f_value_to_row(plot.bottom, y0)) * dRatio);
+            for (int y = box.top(); y < box.bottom(); ++y) {
+                for (int x = box.left(); x < box.right(); ++x) {
+                    const bool bBlack = (x / iPixels + y / iPixels) % iModulus == iBlackAt;
+                    if ((qGray(image.pixel(x, y)) < 128) != bBlack) {
+                        return QStringLiteral("pixel (%1, %2)").arg(x).arg(y);
+                    }
+                }
+            }
+            return QString();
+        };
+        const QString sPreferred = f_check(82, 82, 3, 2);
+        QVERIFY2(sPreferred.isEmpty(), qPrintable(sPreferred));
+        const QString sWorse = f_check(12, 12, 2, 1);
+        QVERIFY2(sWorse.isEmpty(), qPrintable(sWorse));
+    }
+
     void closingAsksWhileSetsAreNotInASavedPlot()
     {
         f_open(vCycle);
