@@ -14,7 +14,9 @@ namespace varnexa {
 // the ids 10, 2, 20, 3 walk as 10, 2, 20, 3. Every walk over the users follows this order.
 //
 // A table holds the line form (five columns) or the general form (K prices and K quantities per
-// observation, f_goods() == K); every record of a table has the table's form.
+// observation, f_goods() == K). Each user's record holds its choices in the form they were read
+// in (UserRecord); the engine examines that form, and whatever needs budget lines (Recover, power)
+// asks the record for them and refuses a table of K != 2.
 class UserTable
 {
 public:
