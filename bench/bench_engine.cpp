@@ -65,7 +65,8 @@ void BM_TreatmentFile(benchmark::State& state)
     const bool bDetails = state.range(2) != 0;
     Analyzer analyzer;
     for (auto _ : state) {
-        for (const auto& [id, vSel] : table.f_users()) {
+        for (const auto& [id, record] : table.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             benchmark::DoNotOptimize(f_examine_user(analyzer, id, vSel, iMode, 0.0, bDetails));
         }
     }
@@ -88,7 +89,8 @@ void BM_RelationOnly(benchmark::State& state)
     const UserTable& table = f_table(0);
     Analyzer analyzer;
     for (auto _ : state) {
-        for (const auto& [id, vSel] : table.f_users()) {
+        for (const auto& [id, record] : table.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             analyzer.f_prepare(vSel, AnalyzerMode::Sarp, 0.0);
         }
     }
@@ -211,7 +213,8 @@ void BM_TreatmentFileCcei(benchmark::State& state)
     CceiCalculator calc;
     const AnalysisRequest request{AnalyzerMode::Garp, 0.0, Measures{Measure::E}};
     for (auto _ : state) {
-        for (const auto& [id, vSel] : table.f_users()) {
+        for (const auto& [id, record] : table.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             if (bCcei) {
                 benchmark::DoNotOptimize(calc.f_calc(vSel, AnalyzerMode::Garp, 0.0));
             } else {
@@ -251,7 +254,8 @@ void BM_RunJobs(benchmark::State& state)
     static UserTable all;
     if (all.f_user_count() == 0) {
         for (int f = 0; f < 4; ++f) {
-            for (const auto& [id, vSel] : f_table(f).f_users()) {
+            for (const auto& [id, record] : f_table(f).f_users()) {
+                const std::vector<Selection>& vSel = *record.f_lines();
                 for (const Selection& sel : vSel) {
                     all.f_append(std::string(kFiles[f]) + "-" + id, sel);
                 }

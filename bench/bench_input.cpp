@@ -208,7 +208,8 @@ void BM_ScanIntoTable(benchmark::State& state)
         const ScanOutcome outcome = f_scan_matrix_into(s, table, static_cast<unsigned>(state.range(0)));
         benchmark::DoNotOptimize(outcome);
         iRows = 0;
-        for (const auto& [id, vSel] : table.f_users()) {
+        for (const auto& [id, record] : table.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             iRows += vSel.size();
         }
     }

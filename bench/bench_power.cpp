@@ -64,7 +64,8 @@ BENCHMARK(BM_Power)->Args({10000, 8})->Unit(benchmark::kSecond)->UseRealTime()->
 void BM_Baseline(benchmark::State& state)
 {
     std::vector<Selection> vBudgets;
-    for (const auto& [userId, vSel] : f_treatment("dictator").f_users()) {
+    for (const auto& [userId, record] : f_treatment("dictator").f_users()) {
+        const std::vector<Selection>& vSel = *record.f_lines();
         vBudgets.insert(vBudgets.end(), vSel.begin(), vSel.end());
     }
     BaselineParams params;

@@ -37,16 +37,18 @@ int f_recover(const RecoverOptions& options, CliStreams& streams)
     if (const int iCode = f_pool_inputs(vLoaded, streams, table); iCode != CLI_OK) {
         return iCode;
     }
-    const std::vector<Selection>* pSel = table.f_find(options.sUser);
-    if (!pSel) {
+    const UserRecord* pRecord = table.f_find(options.sUser);
+    if (!pRecord) {
         streams.err << "varnexa-cli: --user: no user " << options.sUser << " in the input\n";
         return CLI_USAGE_ERROR;
     }
+    std::vector<Selection> vMade; // two goods' records give exactly their budget lines
+    const std::vector<Selection>& vSel = pRecord->f_as_lines(vMade);
     RecoverRequest req;
     req.sUser = options.sUser;
     req.iMode = options.mode;
     const MemoryBudget budget = f_cli_budget(options.dMaxMemoryGb);
-    if (const std::string sRefusal = f_recovery_refusal(pSel->size(), req.iMode, budget); !sRefusal.empty()) {
+    if (const std::string sRefusal = f_recovery_refusal(vSel.size(), req.iMode, budget); !sRefusal.empty()) {
         streams.err << "varnexa-cli: user " << options.sUser << ": " << sRefusal << "\n";
         return CLI_INPUT_ERROR;
     }
@@ -57,7 +59,7 @@ int f_recover(const RecoverOptions& options, CliStreams& streams)
     for (const std::string& s : options.vAt) {
         req.vAt.push_back(*f_read_bundle(s));
     }
-    streams.out << f_recover_json(*pSel, req, budget) << "\n";
+    streams.out << f_recover_json(vSel, req, budget) << "\n";
     return f_finish_output(streams.out, streams.err, CLI_OK);
 }
 

@@ -77,18 +77,20 @@ std::string f_input_fingerprint(const UserTable& table)
             iHash = (iHash ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ULL;
         }
     };
-    for (const auto& [userId, vSel] : table.f_users()) {
+    std::vector<Selection> vMade;
+    for (const auto& [userId, record] : table.f_users()) {
         const uint64_t iSize = userId.size();
         f_bytes(&iSize, sizeof iSize);
         f_bytes(userId.data(), userId.size());
-        const uint64_t iCount = vSel.size();
+        const uint64_t iCount = record.f_count();
         f_bytes(&iCount, sizeof iCount);
-        for (const Selection& sel : vSel) {
+        // A general record hashes its line view too, so that the stamps of earlier shards still match.
+        for (const Selection& sel : record.f_as_lines(vMade)) {
             for (const double d : {sel.hold, sel.pass, sel.maxHold, sel.maxPass}) {
                 f_bytes(&d, sizeof d);
             }
         }
-        if (const GoodsChoices* pGoods = table.f_find_goods(userId)) {
+        if (const GoodsChoices* pGoods = record.f_goods()) {
             f_bytes(pGoods->vPrices.data(), pGoods->vPrices.size() * sizeof(double));
             f_bytes(pGoods->vQuantities.data(), pGoods->vQuantities.size() * sizeof(double));
         }
@@ -105,7 +107,7 @@ UserTable f_shard_of(const UserTable& table, size_t iK, size_t iN)
 {
     UserTable shard;
     size_t i = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
         if (i++ % iN == iK - 1) {
             shard.f_copy_user(table, userId);
         }

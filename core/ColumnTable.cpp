@@ -84,7 +84,7 @@ std::string f_table_from_goods_columns(const ColumnIds& ids, const GoodsLayout& 
     const GoodsRowReader reader(layout);
     table.f_set_good_names(layout.vNames);
     std::vector<double> vPrices, vQuantities;
-    UserTable::GoodsHint hint = table.f_goods_end();
+    auto itHint = table.f_end();
     std::string sError;
     for (size_t i = 0; i < n && sError.empty();) {
         const long long iCode = ids.pCodes[i];
@@ -103,8 +103,8 @@ std::string f_table_from_goods_columns(const ColumnIds& ids, const GoodsLayout& 
             }
         }
         if (sError.empty()) {
-            hint = table.f_append_goods_run(hint, (*ids.pNames)[static_cast<size_t>(iCode)], vPrices.data(),
-                                            vQuantities.data(), j - i, K);
+            itHint = table.f_append_goods_run(itHint, (*ids.pNames)[static_cast<size_t>(iCode)], vPrices.data(),
+                                              vQuantities.data(), j - i, K);
         }
         i = j;
     }

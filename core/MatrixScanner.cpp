@@ -762,7 +762,7 @@ public:
     void operator()(const std::string& userId, const Selection* pRows, size_t iCount)
     {
         if (itLast != table.f_end() && itLast->first == userId) {
-            itLast->second.insert(itLast->second.end(), pRows, pRows + iCount);
+            itLast->second.f_add_lines(pRows, iCount);
             return;
         }
         itLast = table.f_append_run(itLast == table.f_end() ? itLast : std::next(itLast), userId, pRows, iCount);

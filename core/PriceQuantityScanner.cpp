@@ -70,7 +70,6 @@ struct GoodsRun
 {
     std::string sId;
     GoodsChoices goods;
-    std::vector<Selection> vSel; // the line form's view (UserTable::f_line_of), made here in parallel
 };
 
 struct GoodsPiece
@@ -206,19 +205,17 @@ private:
             sLastIdField.assign(sIdField);
             if (piece.vRuns.empty() || sId != sLastId) {
                 // Users mostly have as many rows as the one before: room for that many at once.
-                const size_t iRoom = piece.vRuns.empty() ? 16 : piece.vRuns.back().vSel.size();
-                piece.vRuns.push_back({sId, GoodsChoices{layout.iGoods, {}, {}}, {}});
+                const size_t iRoom = piece.vRuns.empty() ? 16 : piece.vRuns.back().goods.f_count();
+                piece.vRuns.push_back({sId, GoodsChoices{layout.iGoods, {}, {}}});
                 GoodsRun& run = piece.vRuns.back();
                 run.goods.vPrices.reserve(iRoom * layout.iGoods);
                 run.goods.vQuantities.reserve(iRoom * layout.iGoods);
-                run.vSel.reserve(iRoom);
             }
             sLastId = std::move(sId);
         }
         GoodsRun& run = piece.vRuns.back();
         run.goods.vPrices.insert(run.goods.vPrices.end(), vPrice.begin(), vPrice.end());
         run.goods.vQuantities.insert(run.goods.vQuantities.end(), vQuantity.begin(), vQuantity.end());
-        run.vSel.push_back(UserTable::f_line_of(vPrice.data(), vQuantity.data(), layout.iGoods));
         return true;
     }
 };
@@ -501,11 +498,11 @@ GoodsScanOutcome f_scan_goods_into(std::string_view sText, size_t iGoods, UserTa
         PieceScanner scanner(layout, vScanned[k]);
         scanner.f_scan(vPieces[k].data(), vPieces[k].data() + vPieces[k].size());
     });
-    UserTable::GoodsHint hint = table.f_goods_end();
+    auto itHint = table.f_end();
     int iLinesBefore = iLineBase;
     for (GoodsPiece& piece : vScanned) {
         for (GoodsRun& run : piece.vRuns) {
-            hint = table.f_append_goods_made(hint, run.sId, std::move(run.goods), std::move(run.vSel));
+            itHint = table.f_append_goods_made(itHint, run.sId, std::move(run.goods));
         }
         if (piece.outcome.bError) {
             const int iLocal = piece.outcome.iLine;

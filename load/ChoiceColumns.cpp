@@ -47,10 +47,11 @@ void f_order_users(ChoiceColumns& columns, std::vector<std::string>& vIds)
     columns.vOrder = std::move(vOrder);
 }
 
-// A table's users (a workbook's) as columns, in its key order already.
+// A line-form table's users (a workbook's) as columns, in its key order already.
 void f_columns_of_table(const UserTable& table, ChoiceColumns& columns)
 {
-    for (const auto& [userId, vSel] : table.f_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
+        const std::vector<Selection>& vSel = *record.f_lines();
         columns.vUsers.push_back(userId);
         columns.vCounts.push_back(vSel.size());
         for (const Selection& sel : vSel) {

@@ -372,7 +372,7 @@ std::vector<LoadMessage> f_shared_id_warnings(const std::vector<LoadedFile>& vLo
     std::vector<LoadMessage> vWarnings;
     std::map<std::string, std::vector<const std::string*>> mapFiles;
     for (const LoadedFile& file : vLoaded) {
-        for (const auto& [userId, vSel] : file.table.f_users()) {
+        for (const auto& [userId, record] : file.table.f_users()) {
             mapFiles[userId].push_back(&file.sName);
         }
     }
@@ -453,7 +453,7 @@ UserTable f_pooled(const std::vector<LoadedFile>& vLoaded, std::string& sRefusal
             pFirstGoods = &file;
             table.f_set_good_names(file.table.f_good_names());
         }
-        for (const auto& [userId, vSel] : file.table.f_users()) {
+        for (const auto& [userId, record] : file.table.f_users()) {
             f_append_user(table, file.table, userId, vOrder);
         }
     }
@@ -470,7 +470,7 @@ UserTable f_in_goods_order(const LoadedFile& first, const LoadedFile& second, st
     }
     UserTable table;
     table.f_set_good_names(f_has_goods(first) ? first.table.f_good_names() : second.table.f_good_names());
-    for (const auto& [userId, vSel] : second.table.f_users()) {
+    for (const auto& [userId, record] : second.table.f_users()) {
         f_append_user(table, second.table, userId, vOrder);
     }
     return table;

@@ -104,8 +104,10 @@ BaselineResult f_baseline_run(const std::vector<Selection>& vBudgets, const Base
 BaselineBudgets f_baseline_budgets(const std::vector<const UserTable*>& vTables)
 {
     BaselineBudgets budgets;
+    std::vector<Selection> vMade;
     for (const UserTable* pTable : vTables) {
-        for (const auto& [userId, vSel] : pTable->f_users()) {
+        for (const auto& [userId, record] : pTable->f_users()) {
+            const std::vector<Selection>& vSel = record.f_as_lines(vMade);
             budgets.bEqual = budgets.bEqual && (budgets.iPerSubject == 0 || vSel.size() == budgets.iPerSubject);
             budgets.iPerSubject = vSel.size();
             budgets.vBudgets.insert(budgets.vBudgets.end(), vSel.begin(), vSel.end());

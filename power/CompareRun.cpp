@@ -11,17 +11,21 @@ namespace varnexa {
 std::vector<ComparePair> f_match_subjects(const UserTable& first, const UserTable& second, CompareUnmatched& unmatched)
 {
     std::vector<ComparePair> vPairs;
-    for (const auto& [userId, vSel] : second.f_users()) {
+    for (const auto& [userId, record] : second.f_users()) {
         if (!first.f_find(userId)) {
             unmatched.vOnlySecond.push_back(userId);
         }
     }
-    for (const auto& [userId, vFirst] : first.f_users()) {
-        const std::vector<Selection>* pSecond = second.f_find(userId);
-        if (!pSecond) {
+    for (const auto& [userId, record] : first.f_users()) {
+        const UserRecord* pSecondRecord = second.f_find(userId);
+        if (!pSecondRecord) {
             unmatched.vOnlyFirst.push_back(userId);
             continue;
         }
+        // Budgets are matched by their lines (two goods' records give exactly theirs).
+        std::vector<Selection> vFirstMade, vSecondMade;
+        const std::vector<Selection>& vFirst = record.f_as_lines(vFirstMade);
+        const std::vector<Selection>* pSecond = &pSecondRecord->f_as_lines(vSecondMade);
         ComparePair pair {userId, {}, {}};
         CompareUnmatched::Budgets left {userId, {}, {}};
         std::vector<bool> vTaken(pSecond->size(), false);

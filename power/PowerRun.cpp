@@ -75,9 +75,12 @@ struct StreamCounts
 std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& params, unsigned iJobs,
                                      const std::stop_token& stop, const PowerProgress& fnProgress)
 {
+    // The subjects' budget lines: two goods' records give exactly theirs, made here once.
+    std::vector<std::vector<Selection>> vMade;
+    vMade.reserve(table.f_user_count()); // kept in place: vSubjects points into it
     std::vector<std::pair<const std::string*, const std::vector<Selection>*>> vSubjects;
-    for (const auto& [userId, vSel] : table.f_users()) {
-        vSubjects.emplace_back(&userId, &vSel);
+    for (const auto& [userId, record] : table.f_users()) {
+        vSubjects.emplace_back(&userId, &record.f_as_lines(vMade.emplace_back()));
     }
     const size_t iModes = params.modes.size();
     const Measures measures = f_power_measures(params);
@@ -172,9 +175,9 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
 
 std::string f_power_refusal(const UserTable& table, const PowerParams& params)
 {
-    for (const auto& [userId, vSel] : table.f_users()) {
-        if (const uint64_t iNeed = f_power_need(vSel.size(), params); !params.budget.f_fits(iNeed)) {
-            return "user " + userId + ": " + params.budget.f_refusal_text(vSel.size(), iNeed);
+    for (const auto& [userId, record] : table.f_users()) {
+        if (const uint64_t iNeed = f_power_need(record.f_count(), params); !params.budget.f_fits(iNeed)) {
+            return "user " + userId + ": " + params.budget.f_refusal_text(record.f_count(), iNeed);
         }
     }
     return std::string();

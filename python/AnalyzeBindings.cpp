@@ -315,19 +315,16 @@ std::string f_details(const UserTable& table,
     extras.relation = asked.relation;
     extras.dEfficiency = asked.dEfficiency;
     f_check_extras(extras);
-    const std::vector<Selection>& vSel = f_user_choices(table, sUser);
+    const UserRecord& record = f_user_record(table, sUser);
     const AnalyzerMode iMode = f_mode(sMode);
-    if (const std::string sRefusal = f_budget(maxMemoryGb).f_refusal(vSel.size(), iMode, true); !sRefusal.empty()) {
+    if (const std::string sRefusal = f_budget(maxMemoryGb).f_refusal(record.f_count(), iMode, true); !sRefusal.empty()) {
         f_raise_memory("user " + sUser + ": " + sRefusal);
     }
     std::string sDetails;
     f_run_watched(
         [&](std::stop_token stop) {
             Analyzer analyzer;
-            // The table's own form: a user of prices and quantities is examined on them.
-            UserResult result = table.f_goods() > 0
-                                    ? f_examine_table_user(analyzer, sUser, table, iMode, dConfidence, true, stop, extras)
-                                    : f_examine_user(analyzer, sUser, vSel, iMode, dConfidence, true, stop, extras);
+            UserResult result = f_examine_record(analyzer, sUser, record, iMode, dConfidence, true, stop, extras);
             sDetails = std::move(result.sDetails);
         },
         {});

@@ -124,13 +124,13 @@ void f_check_two_goods(const UserTable& table, const std::string& sWhat)
     }
 }
 
-const std::vector<Selection>& f_user_choices(const UserTable& table, const std::string& sUser)
+const UserRecord& f_user_record(const UserTable& table, const std::string& sUser)
 {
-    const std::vector<Selection>* pSel = table.f_find(sUser);
-    if (!pSel) {
+    const UserRecord* pRecord = table.f_find(sUser);
+    if (!pRecord) {
         throw py::value_error("user: no user " + sUser + " in the input");
     }
-    return *pSel;
+    return *pRecord;
 }
 
 } // namespace varnexa

@@ -57,7 +57,7 @@ ChooserKind f_replace(const std::optional<std::string>& replace);
 // as the tool does: "power needs two goods; this data has 3".
 void f_check_two_goods(const UserTable& table, const std::string& sWhat);
 
-// The choices of user sUser; ValueError when the table has no such user.
-const std::vector<Selection>& f_user_choices(const UserTable& table, const std::string& sUser);
+// The record of user sUser; ValueError when the table has no such user.
+const UserRecord& f_user_record(const UserTable& table, const std::string& sUser);
 
 } // namespace varnexa

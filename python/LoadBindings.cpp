@@ -145,18 +145,19 @@ py::tuple f_goods_rows(const UserTable& table)
 {
     const size_t K = table.f_goods();
     size_t n = 0;
-    for (const auto& [userId, goods] : table.f_goods_users()) {
-        n += goods.f_count();
+    for (const auto& [userId, record] : table.f_users()) {
+        n += record.f_count();
     }
     std::vector<std::string> vUsers;
-    py::array_t<long long> counts(static_cast<py::ssize_t>(table.f_goods_users().size()));
+    py::array_t<long long> counts(static_cast<py::ssize_t>(table.f_user_count()));
     const std::vector<py::ssize_t> vShape = { static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(K) };
     py::array_t<double> prices(vShape), quantities(vShape);
     long long* pCounts = counts.mutable_data();
     double* pPrices = prices.mutable_data();
     double* pQuantities = quantities.mutable_data();
     size_t u = 0;
-    for (const auto& [userId, goods] : table.f_goods_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
+        const GoodsChoices& goods = *record.f_goods();
         vUsers.push_back(userId);
         pCounts[u++] = static_cast<long long>(goods.f_count());
         pPrices = std::copy(goods.vPrices.begin(), goods.vPrices.end(), pPrices);
@@ -243,8 +244,8 @@ py::tuple f_read_columns(const std::string& sPath, const py::object& jobs)
 py::tuple f_table_rows(const UserTable& table)
 {
     size_t n = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
-        n += vSel.size();
+    for (const auto& [userId, record] : table.f_users()) {
+        n += record.f_count();
     }
     std::vector<std::string> vUsers;
     py::array_t<long long> counts(static_cast<py::ssize_t>(table.f_user_count()));
@@ -256,7 +257,9 @@ py::tuple f_table_rows(const UserTable& table)
         vColumns[3].mutable_data() };
     size_t i = 0;
     size_t u = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
+    std::vector<Selection> vMade;
+    for (const auto& [userId, record] : table.f_users()) {
+        const std::vector<Selection>& vSel = record.f_as_lines(vMade);
         vUsers.push_back(userId);
         pCounts[u++] = static_cast<long long>(vSel.size());
         for (const Selection& sel : vSel) {

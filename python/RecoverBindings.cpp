@@ -33,7 +33,8 @@ std::string f_recover(const UserTable& table,
     req.vSets = vSets;
     req.vAt = vAt;
     f_check_two_goods(table, "Recover");
-    const std::vector<Selection>& vSel = f_user_choices(table, sUser);
+    std::vector<Selection> vMade;
+    const std::vector<Selection>& vSel = f_user_record(table, sUser).f_as_lines(vMade);
     const MemoryBudget budget = f_budget(maxMemoryGb);
     if (const std::string sRefusal = f_recovery_refusal(vSel.size(), req.iMode, budget); !sRefusal.empty()) {
         f_raise_memory("user " + sUser + ": " + sRefusal);

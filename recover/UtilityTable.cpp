@@ -27,12 +27,13 @@ UtilityTableOutcome f_utility_table(const UserTable& users, const UtilityTableRe
     AfriatRequest afriat;
     afriat.bDropV = request.bDropV;
     afriat.exactVBudget = request.exactVBudget;
-    for (const auto& [sId, vSel] : users.f_users()) {
+    for (const auto& [sId, record] : users.f_users()) {
         if (request.sUser && sId != *request.sUser) {
             continue;
         }
-        const GoodsChoices* pGoods = users.f_find_goods(sId);
-        const AfriatOutcome result = pGoods ? f_afriat_utility(*pGoods, afriat) : f_afriat_utility(vSel, afriat);
+        const GoodsChoices* pGoods = record.f_goods();
+        const std::vector<Selection>* pSel = record.f_lines();
+        const AfriatOutcome result = pGoods ? f_afriat_utility(*pGoods, afriat) : f_afriat_utility(*pSel, afriat);
         if (result.status != AfriatStatus::Ok) {
             outcome.vRefused.emplace_back(sId, result.status);
             continue;
@@ -41,7 +42,7 @@ UtilityTableOutcome f_utility_table(const UserTable& users, const UtilityTableRe
         double dAt = 0.0;
         if (bAt) {
             dAt = f_utility_at(numbers, pGoods ? f_bundle_costs(*pGoods, numbers, request.vAt.data())
-                                               : f_bundle_costs(vSel, numbers, request.vAt[0], request.vAt[1]));
+                                               : f_bundle_costs(*pSel, numbers, request.vAt[0], request.vAt[1]));
         }
         for (size_t k = 0; k < numbers.vChoices.size(); ++k) {
             std::vector<TableCell> row{f_text_cell(sId),

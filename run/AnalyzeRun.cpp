@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace varnexa {
@@ -110,12 +111,24 @@ void f_take_extras(const AnalysisResult& examined, UserMeasures& measures, bool 
     }
 }
 
-// One user examined for the results row and the extras asked; the details when bDetails, a
-// large text written at once when pDirect is given. With pGoods the user's general record is
-// examined (vSel then only counts its choices).
-UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::vector<Selection>& vSel,
-                     const GoodsChoices* pGoods, AnalyzerMode iMode, double dConfidence, bool bDetails,
-                     DirectDetails* pDirect, std::stop_token stop, const ExtraRequest& extras)
+AnalysisResult f_examined(Analyzer& analyzer, const std::vector<Selection>& vSel, const AnalysisRequest& request,
+                          std::stop_token stop)
+{
+    return analyzer.f_examine(vSel, request, std::move(stop));
+}
+
+AnalysisResult f_examined(Analyzer& analyzer, const GoodsChoices& goods, const AnalysisRequest& request,
+                          std::stop_token stop)
+{
+    return analyzer.f_examine_goods(goods, request, std::move(stop));
+}
+
+// One user examined, in either form, for the results row and the extras asked; the details when
+// bDetails, a large text written at once when pDirect is given.
+template <class Choices>
+UserResult f_examine(Analyzer& analyzer, const std::string& userId, const Choices& choices, AnalyzerMode iMode,
+                     double dConfidence, bool bDetails, DirectDetails* pDirect, std::stop_token stop,
+                     const ExtraRequest& extras)
 {
     Measures asked = kResultsMeasures.f_with(extras.measures.f_needs());
     AnalysisRequest request{iMode, dConfidence, extras.bPerChoice ? asked.f_with(Measure::PerChoice) : asked};
@@ -124,8 +137,7 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
     request.dEfficiency = extras.dEfficiency;
     request.dDegree = extras.dDegree;
     request.bSymmetric = extras.bSymmetric;
-    const AnalysisResult examined = pGoods ? analyzer.f_examine_goods(*pGoods, request, std::move(stop))
-                                           : analyzer.f_examine(vSel, request, std::move(stop));
+    const AnalysisResult examined = f_examined(analyzer, choices, request, std::move(stop));
     UserResult result;
     result.bStopped = examined.bStopped;
     if (result.bStopped) {
@@ -153,6 +165,18 @@ UserResult f_examine(Analyzer& analyzer, const std::string& userId, const std::v
     }
     result.row = f_result_row(userId, result.measures);
     return result;
+}
+
+// The same for a record: the engine takes the form it holds.
+UserResult f_examine(Analyzer& analyzer, const std::string& userId, const UserRecord& record, AnalyzerMode iMode,
+                     double dConfidence, bool bDetails, DirectDetails* pDirect, std::stop_token stop,
+                     const ExtraRequest& extras)
+{
+    return std::visit(
+        [&](const auto& choices) {
+            return f_examine(analyzer, userId, choices, iMode, dConfidence, bDetails, pDirect, std::move(stop), extras);
+        },
+        record.f_form());
 }
 
 } // namespace
@@ -204,16 +228,14 @@ UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const s
                           AnalyzerMode iMode, double dConfidence, bool bDetails, std::stop_token stop,
                           const ExtraRequest& extras)
 {
-    return f_examine(analyzer, userId, vSel, nullptr, iMode, dConfidence, bDetails, nullptr, std::move(stop), extras);
+    return f_examine(analyzer, userId, vSel, iMode, dConfidence, bDetails, nullptr, std::move(stop), extras);
 }
 
-UserResult f_examine_table_user(Analyzer& analyzer, const std::string& userId, const UserTable& table,
-                                AnalyzerMode iMode, double dConfidence, bool bDetails, std::stop_token stop, const ExtraRequest& extras)
+UserResult f_examine_record(Analyzer& analyzer, const std::string& userId, const UserRecord& record,
+                            AnalyzerMode iMode, double dConfidence, bool bDetails, std::stop_token stop,
+                            const ExtraRequest& extras)
 {
-    static const std::vector<Selection> vNone;
-    const std::vector<Selection>* pSel = table.f_find(userId);
-    return f_examine(analyzer, userId, pSel ? *pSel : vNone, table.f_find_goods(userId), iMode, dConfidence, bDetails,
-                     nullptr, std::move(stop), extras);
+    return f_examine(analyzer, userId, record, iMode, dConfidence, bDetails, nullptr, std::move(stop), extras);
 }
 
 namespace {
@@ -244,7 +266,7 @@ void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence
 {
     const size_t n = table.f_user_count();
     size_t k = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
         if (stop.stop_requested()) {
             return;
         }
@@ -252,16 +274,14 @@ void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence
         ++k;
         const bool bDetails = f_wants_details(options, k, n);
         if (std::string sRefusal =
-                options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, f_budgeted(options, bDetails));
+                options.budget.f_refusal(record.f_count(), table.f_goods(), iMode, f_budgeted(options, bDetails));
             !sRefusal.empty()) {
             sink.f_user_failed(userId, sRefusal);
             continue;
         }
         UserResult result;
         try {
-            const GoodsChoices* pGoods = table.f_goods() > 0 ? table.f_find_goods(userId) : nullptr;
-            result = f_examine(analyzer, userId, vSel, pGoods, iMode, dConfidence, bDetails, pDirect, stop,
-                               options.extras);
+            result = f_examine(analyzer, userId, record, iMode, dConfidence, bDetails, pDirect, stop, options.extras);
         } catch (const std::bad_alloc&) {
             sink.f_user_failed(userId, kOutOfMemory);
             continue;
@@ -299,14 +319,14 @@ void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, A
     batch.vStarted.resize(batch.vUsers.size());
     batch.vAnalyzed.resize(batch.vUsers.size());
     for (size_t u = 0; u < batch.vUsers.size() && !stop.stop_requested(); ++u) {
-        const std::vector<Selection>& vSel = batch.vUsers[u]->second;
+        const UserRecord& record = batch.vUsers[u]->second;
         const bool bDetails = f_wants_details(options, batch.iFirst + u + 1, iUsers);
         const Measures measures = f_budgeted(options, bDetails);
-        const uint64_t iNeed = f_user_peak_bytes(vSel.size(), table.f_goods(), iMode, measures);
+        const uint64_t iNeed = f_user_peak_bytes(record.f_count(), table.f_goods(), iMode, measures);
         if (!options.budget.f_fits(iNeed)) {
             batch.vOutcomes[u] = Outcome::Failed;
             try {
-                batch.vFailures[u] = options.budget.f_refusal(vSel.size(), table.f_goods(), iMode, measures);
+                batch.vFailures[u] = options.budget.f_refusal(record.f_count(), table.f_goods(), iMode, measures);
             } catch (const std::bad_alloc&) {
                 batch.vFailures[u].clear();
             }
@@ -319,8 +339,7 @@ void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, A
             batch.vStarted[u] = "Now Analyzing " + batch.vUsers[u]->first;
             batch.vAnalyzed[u] = f_analyzed_text(batch.iFirst + u + 1, iUsers);
             const std::string& userId = batch.vUsers[u]->first;
-            const GoodsChoices* pGoods = table.f_goods() > 0 ? table.f_find_goods(userId) : nullptr;
-            batch.vResults[u] = f_examine(analyzer, userId, vSel, pGoods, iMode, dConfidence, bDetails, pDirect, stop,
+            batch.vResults[u] = f_examine(analyzer, userId, record, iMode, dConfidence, bDetails, pDirect, stop,
                                           options.extras);
             batch.vOutcomes[u] = batch.vResults[u].bStopped ? Outcome::Stopped : Outcome::Done;
         } catch (const std::bad_alloc&) {
@@ -408,7 +427,7 @@ void f_run_parallel(const UserTable& table, AnalyzerMode iMode, double dConfiden
             batch.iFirst = iQueued;
             size_t iWork = 0;
             while (it != end && batch.vUsers.size() < iBatchUsers && iWork < kBatchWork) {
-                iWork += it->second.size() * it->second.size() + 1;
+                iWork += it->second.f_count() * it->second.f_count() + 1;
                 batch.vUsers.push_back(&*it);
                 ++it;
             }
@@ -502,20 +521,20 @@ unsigned f_auto_jobs(const UserTable& table, const ExtraRequest& extras)
     const double dCores = f_usable_cores();
     const double dFactor = f_measures_factor(extras.measures);
     // Prices and quantities hold no budget lines to judge the tangle on.
-    const bool bLines = table.f_goods() == 0;
     double dWork = 0.0;
     // The batches the parallel run deals them in, as it makes them at their smallest.
     double dBatches = 0.0;
     size_t iInBatch = 0;
     size_t iBatchWork = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
-        const auto n = static_cast<double>(vSel.size());
+    for (const auto& [userId, record] : table.f_users()) {
+        const auto n = static_cast<double>(record.f_count());
         // A tangled user's E takes about one cycle test per halving of its n^2 costs.
-        const double dTangle = bLines && n > 1 && f_is_tangled(vSel) ? 1.0 + std::log2(n * n) : 1.0;
+        const std::vector<Selection>* pLines = record.f_lines();
+        const double dTangle = pLines && n > 1 && f_is_tangled(*pLines) ? 1.0 + std::log2(n * n) : 1.0;
         dWork += n * n * dTangle * dFactor + kPerUser;
         dBatches += iInBatch == 0 ? 1.0 : 0.0;
         ++iInBatch;
-        iBatchWork += vSel.size() * vSel.size() + 1;
+        iBatchWork += record.f_count() * record.f_count() + 1;
         if (iInBatch >= kBatchUsersLeast || iBatchWork >= kBatchWork) {
             iInBatch = 0;
             iBatchWork = 0;

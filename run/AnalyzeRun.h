@@ -76,10 +76,10 @@ UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const s
                           AnalyzerMode iMode, double dConfidence, bool bDetails = true, std::stop_token stop = {},
                           const ExtraRequest& extras = {});
 
-// The same for a user of the table, of either form (its general record when the table has one).
-UserResult f_examine_table_user(Analyzer& analyzer, const std::string& userId, const UserTable& table,
-                                AnalyzerMode iMode, double dConfidence, bool bDetails = true,
-                                std::stop_token stop = {}, const ExtraRequest& extras = {});
+// The same for a user's record of either form, examined on the form it holds.
+UserResult f_examine_record(Analyzer& analyzer, const std::string& userId, const UserRecord& record,
+                            AnalyzerMode iMode, double dConfidence, bool bDetails = true, std::stop_token stop = {},
+                            const ExtraRequest& extras = {});
 
 struct AnalyzeOptions
 {

@@ -55,7 +55,7 @@ std::vector<TidyRow> f_tidy_run(const std::vector<TidySource>& vSources, const s
         // A user's rows stand together, one per mode; a user that a run could not examine is
         // missing from that run only.
         std::vector<size_t> vAt(vRuns.size(), 0);
-        for (const auto& [userId, vSel] : vSources[i].pTable->f_users()) {
+        for (const auto& [userId, record] : vSources[i].pTable->f_users()) {
             for (size_t m = 0; m < vRuns.size(); ++m) {
                 const ModeRows& run = vRuns[m];
                 if (vAt[m] < run.vUsers.size() && run.vUsers[vAt[m]] == userId) {

@@ -582,9 +582,10 @@ void CMainDlg::f_on_results_list_menu(const QPoint& pos)
 
 void CMainDlg::f_show_power(const std::string& userId)
 {
-    static const std::vector<Selection> vNone;
-    const std::vector<Selection>* pSel = table.f_find(userId);
-    auto* pPower = new CPowerDlg(this, userId, pSel ? *pSel : vNone, iRunMode, dRunConfidence, runRelation);
+    std::vector<Selection> vMade; // two goods' records give exactly their budget lines
+    const UserRecord* pRecord = table.f_find(userId);
+    auto* pPower = new CPowerDlg(this, userId, pRecord ? pRecord->f_as_lines(vMade) : vMade, iRunMode,
+                                 dRunConfidence, runRelation);
     pPower->setAttribute(Qt::WA_DeleteOnClose);
     pPower->f_set_platform(&platform);
     if (table.f_goods() > 0) {
@@ -633,8 +634,8 @@ void CMainDlg::f_show_user_details(const std::string& userId)
     const QString sUser = QString::fromStdString(userId);
     pUserDetails->setWindowTitle(QStringLiteral("Details of user %1").arg(sUser));
     pUserDetails->f_set_save_name(f_details_save_name(userId));
-    const std::vector<Selection>* pSel = table.f_find(userId);
-    const size_t iChoices = pSel ? pSel->size() : 0;
+    const UserRecord* pRecord = table.f_find(userId);
+    const size_t iChoices = pRecord ? pRecord->f_count() : 0;
     // A user beyond the memory budget is named, as Analyze names it, instead of examined.
     if (const std::string sRefusal = MemoryBudget{}.f_refusal(iChoices, table.f_goods(), iRunMode, true);
         !sRefusal.empty()) {
@@ -652,7 +653,9 @@ void CMainDlg::f_show_user_details(const std::string& userId)
             DetailsView view;
             try {
                 Analyzer one;
-                UserResult r = f_examine_table_user(one, userId, table, mode, dConf, true, stop, request);
+                const UserRecord* pUser = table.f_find(userId);
+                UserResult r = f_examine_record(one, userId, pUser ? *pUser : UserRecord(), mode, dConf, true, stop,
+                                                request);
                 if (stop.stop_requested() || r.bStopped) {
                     return;
                 }
@@ -781,9 +784,9 @@ void CMainDlg::f_load_text(const std::string& sText)
     if (load.iGoods > 0) {
         // Prices and quantities of K goods: the list shows them by user, the engine examines them.
         f_match_data_columns();
-        for (const auto& [userId, vSel] : table.f_users()) {
-            for (size_t t = 0; t < vSel.size(); ++t) {
-                vDataRows.push_back({userId, vSel[t], t});
+        for (const auto& [userId, record] : table.f_users()) {
+            for (size_t t = 0; t < record.f_count(); ++t) {
+                vDataRows.push_back({userId, {}, t});
             }
         }
     }
@@ -840,8 +843,8 @@ void CMainDlg::f_open_data_file(const QString& sPath)
             if (dlg.vDataRows.empty()) {
                 dlg.f_match_data_columns();
             }
-            const std::vector<Selection>* pUser = dlg.table.f_find(userId);
-            dlg.vDataRows.push_back({userId, sel, pUser && !pUser->empty() ? pUser->size() - 1 : 0});
+            const UserRecord* pUser = dlg.table.f_find(userId);
+            dlg.vDataRows.push_back({userId, sel, pUser && pUser->f_count() > 0 ? pUser->f_count() - 1 : 0});
             if (dlg.vDataRows.size() % 65536 == 0) {
                 dlg.pDataModel->f_set_row_count(dlg.vDataRows.size());
             }
@@ -1110,8 +1113,8 @@ void CMainDlg::f_copy_results()
 void CMainDlg::f_show_loaded(const QString& sSource)
 {
     size_t iChoices = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
-        iChoices += vSel.size();
+    for (const auto& [userId, record] : table.f_users()) {
+        iChoices += record.f_count();
     }
     pLoaded->setText(
         table.f_user_count() == 0
@@ -1213,9 +1216,9 @@ void CMainDlg::f_on_recover()
     }
     // A user no longer loaded (the list shows an earlier data set) is shown with no choices;
     // the look-up never adds it to the table.
-    static const std::vector<Selection> vNone;
-    const std::vector<Selection>* pSel = table.f_find(userId);
-    const std::vector<Selection>& vSel = pSel ? *pSel : vNone;
+    std::vector<Selection> vMade; // two goods' records give exactly their budget lines
+    const UserRecord* pRecord = table.f_find(userId);
+    const std::vector<Selection>& vSel = pRecord ? pRecord->f_as_lines(vMade) : vMade;
     // A user too large for the memory budget is named instead of examined.
     if (const std::string sRefusal = f_recovery_refusal(vSel.size(), iMode, MemoryBudget{}); !sRefusal.empty()) {
         f_message_box(this, QString::fromStdString("User " + userId + ": " + sRefusal));

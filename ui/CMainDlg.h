@@ -122,7 +122,7 @@ private:
     struct DataRow
     {
         std::string userId;
-        Selection sel;
+        Selection sel;           // the line form's choice
         size_t iObservation = 0; // in the user's general record, when the data has prices and quantities
     };
     // One results row as numbers; its texts are made when the list shows it or a save writes it.

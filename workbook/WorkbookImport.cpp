@@ -155,7 +155,7 @@ long long f_import_goods(CellSource& source, const GoodsLayout& layout, UserTabl
         }
         table.f_append_goods(userId, vPrice.data(), vQuantity.data(), K);
         ++iCount;
-        sink.f_row(iCount, userId, UserTable::f_line_of(vPrice.data(), vQuantity.data(), K));
+        sink.f_row(iCount, userId, UserRecord::f_line_of(vPrice.data(), vQuantity.data(), K));
         if (iCount % 100 == 0) {
             sink.f_status("Loaded " + f_format_int(iCount));
         }

@@ -32,8 +32,8 @@ Rcpp::List f_goods_frame(const UserTable& table)
 {
     const size_t K = table.f_goods();
     R_xlen_t n = 0;
-    for (const auto& [userId, goods] : table.f_goods_users()) {
-        n += static_cast<R_xlen_t>(goods.f_count());
+    for (const auto& [userId, record] : table.f_users()) {
+        n += static_cast<R_xlen_t>(record.f_count());
     }
     Rcpp::CharacterVector user(n);
     std::vector<Rcpp::NumericVector> vColumns;
@@ -41,7 +41,8 @@ Rcpp::List f_goods_frame(const UserTable& table)
         vColumns.emplace_back(n);
     }
     R_xlen_t i = 0;
-    for (const auto& [userId, goods] : table.f_goods_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
+        const GoodsChoices& goods = *record.f_goods();
         for (size_t t = 0; t < goods.f_count(); ++t, ++i) {
             user[i] = f_r_text(userId);
             for (size_t g = 0; g < K; ++g) {

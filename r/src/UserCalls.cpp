@@ -17,13 +17,13 @@ namespace varnexa {
 
 namespace {
 
-const std::vector<Selection>& f_user_choices(const UserTable& table, const std::string& sUser)
+const UserRecord& f_user_record(const UserTable& table, const std::string& sUser)
 {
-    const std::vector<Selection>* pSel = table.f_find(sUser);
-    if (!pSel) {
+    const UserRecord* pRecord = table.f_find(sUser);
+    if (!pRecord) {
         Rcpp::stop("user: no user " + sUser + " in the input");
     }
-    return *pSel;
+    return *pRecord;
 }
 
 // Pairs of a two-column matrix, row by row.
@@ -52,15 +52,11 @@ std::string f_r_details(Rcpp::List data, SEXP user, std::string sMode, double dC
     extras.relation = asked.relation;
     extras.dEfficiency = asked.dEfficiency;
     const std::string sUser = f_r_user_id(user, 0);
-    const std::vector<Selection>& vSel = f_user_choices(table, sUser);
+    const UserRecord& record = f_user_record(table, sUser);
     std::string sDetails;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         Analyzer analyzer;
-        // The table's own form: a user of prices and quantities is examined on them.
-        sDetails = table.f_goods() > 0
-                       ? f_examine_table_user(analyzer, sUser, table, iMode, dConfidence, true, std::move(stop), extras)
-                             .sDetails
-                       : f_examine_user(analyzer, sUser, vSel, iMode, dConfidence, true, std::move(stop), extras).sDetails;
+        sDetails = f_examine_record(analyzer, sUser, record, iMode, dConfidence, true, std::move(stop), extras).sDetails;
     });
     return sDetails;
 }
@@ -76,7 +72,7 @@ std::string f_r_recover(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector 
     req.dConfidence = dConfidence;
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
     req.sUser = f_r_user_id(user, 0);
-    const std::vector<Selection>& vSel = f_user_choices(table, req.sUser);
+    const std::vector<Selection>& vSel = *f_user_record(table, req.sUser).f_lines(); // five columns
     req.vAt = f_pairs(at);
     req.vSets = f_pairs(sets);
     // A line needs both limits above 0 (a negative one would run past its end), as --set says.

@@ -269,8 +269,8 @@ TEST(CceiBudgetFiles, ReproducesThePublishedFigures)
         ASSERT_EQ(table.f_user_count(), 276U);
         double dSum = 0.0;
         int iAbove = 0;
-        for (const auto& [id, v] : table.f_users()) {
-            const double d = calc.f_calc(v, AnalyzerMode::Garp, 0.0);
+        for (const auto& [id, record] : table.f_users()) {
+            const double d = calc.f_calc(*record.f_lines(), AnalyzerMode::Garp, 0.0);
             dSum += d;
             iAbove += d > 0.9 ? 1 : 0;
         }
@@ -288,7 +288,7 @@ TEST(CceiBudgetFiles, ReproducesThePublishedFigures)
         const UserTable table = f_load(s.sFile);
         const auto it = table.f_users().find(s.sId);
         ASSERT_NE(it, table.f_users().end());
-        EXPECT_EQ(f_round3(calc.f_calc(it->second, AnalyzerMode::Garp, 0.0)), s.dCcei);
+        EXPECT_EQ(f_round3(calc.f_calc(*it->second.f_lines(), AnalyzerMode::Garp, 0.0)), s.dCcei);
     }
 }
 
@@ -297,7 +297,8 @@ TEST(CceiBudgetFiles, AgreesWithTheDefinitionOnEveryUserInEveryMode)
     CceiCalculator calc;
     for (const char* sFile : {"dictator", "risk", "moral", "observer"}) {
         const UserTable table = f_load(sFile);
-        for (const auto& [id, v] : table.f_users()) {
+        for (const auto& [id, record] : table.f_users()) {
+            const std::vector<Selection>& v = *record.f_lines();
             for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
                 SCOPED_TRACE(::testing::Message() << sFile << " user " << id << " mode " << iMode);
                 const double d = calc.f_calc(v, iMode, 0.0);

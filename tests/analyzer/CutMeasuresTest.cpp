@@ -173,7 +173,8 @@ TEST(CutMeasures, PanelMeansOfThePublishedIndices)
     double dCcei = 0.0, dHm = 0.0, dSymCcei = 0.0;
     size_t iUsers = 0;
     Analyzer a;
-    for (const auto& [userId, vSel] : table.f_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
+        const std::vector<Selection>& vSel = *record.f_lines();
         const AnalysisResult r = a.f_examine(vSel, {AnalyzerMode::Garp, 0.0, {Measure::Ccei}});
         dCcei += 1.0 - *r.dCcei;
         const CutResult hm = f_least_cuts(f_cut_problem(f_expenditures(vSel), CutKind::HoutmanMaks, 1.0), ExactVBudget{});

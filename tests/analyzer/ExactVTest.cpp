@@ -303,7 +303,8 @@ TEST(ExactV, BudgetFilesAreCertifiedInEveryMode)
             long long iGreedySum = 0, iExactSum = 0;
             int iUnproven = 0;
             Analyzer a;
-            for (const auto& [id, vSel] : table.f_users()) {
+            for (const auto& [id, record] : table.f_users()) {
+                const std::vector<Selection>& vSel = *record.f_lines();
                 SCOPED_TRACE(std::string(sFile) + " user " + id + " " + std::string(f_mode_name(iMode)));
                 // Through the engine's own request, as the tools ask for it.
                 const AnalysisResult r = a.f_examine(vSel, {iMode, 0.0, Measures{Measure::EstimatedV, Measure::ExactV}});

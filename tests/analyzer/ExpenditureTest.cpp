@@ -32,7 +32,7 @@ std::vector<Selection> f_rows(const std::string& sText)
 {
     UserTable table;
     EXPECT_FALSE(f_scan_matrix_into(sText, table).bSyntaxError);
-    return table.f_users().begin()->second;
+    return *table.f_users().begin()->second.f_lines();
 }
 
 // What any answer must satisfy beside the reference's numbers.
@@ -76,7 +76,8 @@ TEST_P(ExpenditureBudgetFileTest, PassesAsThePeersDoAndCountsAsTheReference)
     ASSERT_FALSE(f_scan_matrix_into(sText, table).bSyntaxError);
     Analyzer engine, line;
     int iPasses = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
+        const std::vector<Selection>& vSel = *record.f_lines();
         const literal::ExpenditureCells cells = literal::f_expenditure_cells(vSel, 1.0, 0.0);
         for (AnalyzerMode mode : {AnalyzerMode::Garp, AnalyzerMode::Sarp, AnalyzerMode::Warp}) {
             SCOPED_TRACE(::testing::Message() << "user " << userId << " " << mode);

@@ -177,7 +177,8 @@ TEST_P(GoodsBudgetFileTest, TwoGoodsGiveTheLineFormsCcei)
     ASSERT_FALSE(f_scan_matrix_into(sText, table).bSyntaxError);
     Analyzer line, general;
     int iUsers = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
+        const std::vector<Selection>& vSel = *record.f_lines();
         GoodsChoices goods;
         goods.iGoods = 2;
         bool bLines = true;

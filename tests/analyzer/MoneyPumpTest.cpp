@@ -197,7 +197,8 @@ TEST(MoneyPump, BudgetFilesAreExactWithoutEnumeration)
         const std::string sText = testing::f_read_file(std::string(VARNEXA_DATA_DIR) + "/" + sFile + ".txt");
         ASSERT_FALSE(f_scan_matrix_into(sText, table).bSyntaxError);
         Analyzer a;
-        for (const auto& [userId, vSel] : table.f_users()) {
+        for (const auto& [userId, record] : table.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             SCOPED_TRACE(std::string(sFile) + " user " + userId);
             a.f_prepare(vSel, AnalyzerMode::Garp, 0.0);
             const MoneyPump pump = f_money_pump(a, 0);

@@ -46,7 +46,7 @@ TEST_P(GoodsBadRowTest, EndsInItsMessageWithTheRowsBeforeKept)
     EXPECT_EQ(table.f_user_count(), 2U);
     ASSERT_TRUE(table.f_find_goods("A") && table.f_find_goods("B"));
     EXPECT_EQ(table.f_find_goods("B")->vQuantities, (std::vector<double>{0, 5}));
-    EXPECT_EQ(table.f_find("B")->size(), 1U);
+    EXPECT_EQ(table.f_find("B")->f_count(), 1U);
     EXPECT_EQ(table.f_find_goods("C"), nullptr);
 }
 
@@ -128,7 +128,8 @@ TEST(GoodsScannerTest, NamedColumnsInAnyOrder)
     EXPECT_EQ(pGoods->vPrices, (std::vector<double>{1, 2}));
     EXPECT_EQ(pGoods->vQuantities, (std::vector<double>{3, 4}));
     // Two goods: the line form's view is the observation's own budget line.
-    EXPECT_EQ(table.f_find("7")->front(), (Selection{3, 4, 11, 5.5}));
+    std::vector<Selection> vMade;
+    EXPECT_EQ(table.f_find("7")->f_as_lines(vMade), (std::vector<Selection>{{3, 4, 11, 5.5}}));
 }
 
 TEST(GoodsScannerTest, GoodsGivenSkipsANamedFirstLineAndRefusesAnotherCount)
@@ -153,7 +154,7 @@ TEST(GoodsScannerTest, IdsAsInTheFiveColumnForm)
     UserTable table;
     ASSERT_FALSE(f_scan_goods_into("007 1 1\n7.0 1 2\ns-01 1 3\n", 1, table, 1).bError);
     EXPECT_EQ(table.f_user_count(), 2U);
-    EXPECT_EQ(table.f_find("7")->size(), 2U);
+    EXPECT_EQ(table.f_find("7")->f_count(), 2U);
     EXPECT_TRUE(table.f_find("s-01"));
 }
 
@@ -176,7 +177,6 @@ TEST(GoodsScannerTest, PiecesOnThreadsGiveTheSerialTableAndError)
     const GoodsScanOutcome b = f_scan_goods_into(sText, 0, pieces, 4, 1000);
     ASSERT_FALSE(a.bError || b.bError);
     EXPECT_EQ(serial.f_users(), pieces.f_users());
-    EXPECT_EQ(serial.f_goods_users(), pieces.f_goods_users());
     sText += "bad,1,1,1,-1,1,1\n";
     for (int i = 0; i < 500; ++i) {
         sText += "z,1,1,1,1,1,1\n";
@@ -186,7 +186,7 @@ TEST(GoodsScannerTest, PiecesOnThreadsGiveTheSerialTableAndError)
     const GoodsScanOutcome d = f_scan_goods_into(sText, 0, piecesBad, 4, 1000);
     EXPECT_EQ(c.sMessage, "Negative quantity in line 3002, column 5");
     EXPECT_EQ(d.sMessage, c.sMessage);
-    EXPECT_EQ(serialBad.f_goods_users(), piecesBad.f_goods_users());
+    EXPECT_EQ(serialBad.f_users(), piecesBad.f_users());
 }
 
 TEST(FiveColumnHeaderTest, ANamedFirstLineIsSkippedAndSaid)
@@ -197,7 +197,7 @@ TEST(FiveColumnHeaderTest, ANamedFirstLineIsSkippedAndSaid)
         EXPECT_FALSE(outcome.bSyntaxError);
         EXPECT_TRUE(outcome.bHeaderSkipped);
         ASSERT_EQ(table.f_user_count(), 1U);
-        EXPECT_EQ(table.f_find("1")->front(), (Selection{2, 3, 4, 5}));
+        EXPECT_EQ(table.f_find("1")->f_lines()->front(), (Selection{2, 3, 4, 5}));
         UserTable streamed;
         MatrixStreamScanner scanner([&](const std::string& id, const Selection& sel) { streamed.f_append(id, sel); });
         scanner.f_feed(sText);

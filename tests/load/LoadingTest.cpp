@@ -105,7 +105,8 @@ TEST(LoadColumns, HoldTheTablesUsersInKeyOrder)
         std::vector<std::string> vUsers;
         std::vector<size_t> vCounts;
         std::vector<Selection> vRows;
-        for (const auto& [userId, vSel] : want.f_users()) {
+        for (const auto& [userId, record] : want.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             vUsers.push_back(userId);
             vCounts.push_back(vSel.size());
             vRows.insert(vRows.end(), vSel.begin(), vSel.end());

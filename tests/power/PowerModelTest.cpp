@@ -154,7 +154,7 @@ TEST(CompareRun, IdenticalTreatmentsGiveOne)
 {
     const UserTable table = f_load("dictator.txt");
     UserTable one;
-    for (const Selection& sel : table.f_users().begin()->second) {
+    for (const Selection& sel : *table.f_users().begin()->second.f_lines()) {
         one.f_append("s", sel);
     }
     CompareUnmatched unmatched;
@@ -226,7 +226,8 @@ TEST(PowerRun, SubjectsDrawsDependOnlyOnSeedAndSubject)
     const UserTable table = f_load("dictator.txt");
     UserTable some, one;
     size_t i = 0;
-    for (const auto& [userId, vSel] : table.f_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
+        const std::vector<Selection>& vSel = *record.f_lines();
         if (i++ < 4) {
             for (const Selection& sel : vSel) {
                 some.f_append(userId, sel);
@@ -260,7 +261,8 @@ TEST(BaselineRun, ReproducesThePublishedMeanCcei)
 {
     const UserTable table = f_load("dictator.txt");
     std::vector<Selection> vBudgets;
-    for (const auto& [userId, vSel] : table.f_users()) {
+    for (const auto& [userId, record] : table.f_users()) {
+        const std::vector<Selection>& vSel = *record.f_lines();
         vBudgets.insert(vBudgets.end(), vSel.begin(), vSel.end());
     }
     ASSERT_EQ(vBudgets.size(), 13800U);

@@ -224,7 +224,8 @@ TEST(AfriatNumbers, BudgetDataUnderTheExpenditureRelation)
         const std::string sText = testing::f_read_file(std::string(VARNEXA_DATA_DIR) + "/" + sFile + ".txt");
         ASSERT_FALSE(f_scan_matrix_into(sText, table).bSyntaxError);
         Analyzer engine;
-        for (const auto& [sId, vSel] : table.f_users()) {
+        for (const auto& [sId, record] : table.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             SCOPED_TRACE(std::string(sFile) + " user " + sId);
             const AnalysisResult examined = engine.f_examine(
                 vSel, AnalysisRequest(AnalyzerMode::Garp, 0.0, Measures{}, RelationKind::Expenditure, 1.0));

@@ -89,14 +89,14 @@ TEST(AnalyzeRun, ReportsUsersInKeyOrderWithStatusTexts)
     EXPECT_EQ(sink.vRows, (std::vector<ResultRow>{{"10", "1", "1", "<=0", "0", "1"},
                                                   {"2", "0.966667", "0.78", "<=1", "2", "2"}}));
     Analyzer one;
-    EXPECT_EQ(sink.sLastDetails, f_examine_user(one, "2", table.f_users().rbegin()->second, AnalyzerMode::Sarp, 0.0).sDetails);
+    EXPECT_EQ(sink.sLastDetails, f_examine_user(one, "2", *table.f_users().rbegin()->second.f_lines(), AnalyzerMode::Sarp, 0.0).sDetails);
 }
 
 TEST(AnalyzeRun, LastDetailsAloneComeWithTheLastUserOnAnyThreadCount)
 {
     const UserTable table = f_table("2 30 70 100 100\n10 5 5 10 10\n2 48 30 60 150\n7 1 1 2 2\n7 2 0 2 2\n");
     Analyzer analyzer;
-    const UserResult last = f_examine_user(analyzer, "7", table.f_users().rbegin()->second, AnalyzerMode::Sarp, 0.0);
+    const UserResult last = f_examine_user(analyzer, "7", *table.f_users().rbegin()->second.f_lines(), AnalyzerMode::Sarp, 0.0);
     ASSERT_FALSE(last.sDetails.empty());
     for (unsigned iJobs : {1U, 3U}) {
         RecordingSink sink;
@@ -154,7 +154,7 @@ TEST(AnalyzeRun, StopRequestInsideAUserReportsNoResult)
     source.request_stop();
     Analyzer analyzer;
     const UserTable table = f_table("1 30 70 100 100\n1 48 30 60 150\n");
-    const UserResult result = f_examine_user(analyzer, "1", table.f_users().begin()->second, AnalyzerMode::Sarp, 0.0,
+    const UserResult result = f_examine_user(analyzer, "1", *table.f_users().begin()->second.f_lines(), AnalyzerMode::Sarp, 0.0,
                                              true, source.get_token());
     EXPECT_TRUE(result.bStopped);
     EXPECT_EQ(result.row, ResultRow{});
@@ -266,7 +266,8 @@ TEST(AnalyzeRunData, LargeDetailsAreWrittenWhereMadeWithinTheBound)
         EXPECT_LT(recorder.iDirect, table.f_user_count()) << "small texts still come with their results";
         EXPECT_EQ(recorder.iMostAtOnce, 1);
         ASSERT_EQ(recorder.mapTexts.size(), table.f_user_count());
-        for (const auto& [userId, vSel] : table.f_users()) {
+        for (const auto& [userId, record] : table.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             Analyzer one;
             EXPECT_EQ(recorder.mapTexts[userId], f_examine_user(one, userId, vSel, AnalyzerMode::Sarp, 0.0).sDetails) << userId;
         }

@@ -560,14 +560,14 @@ private slots:
             QCOMPARE(keep.vTexts, QStringList{sQuestion});
         }
         // Kept: the old data and its rows, which still belong together.
-        QCOMPARE(pDlg->f_table().f_find("117")->size(), size_t{2});
+        QCOMPARE(pDlg->f_table().f_find("117")->f_count(), size_t{2});
         QCOMPARE(pResults->model()->rowCount(), 1);
         {
             CDiscardAnswer load(true);
             f_paste(QStringLiteral("117 5 5 10 10\n"));
             QCOMPARE(load.vTexts, QStringList{sQuestion});
         }
-        QCOMPARE(pDlg->f_table().f_find("117")->size(), size_t{1});
+        QCOMPARE(pDlg->f_table().f_find("117")->f_count(), size_t{1});
         QCOMPARE(pResults->model()->rowCount(), 0);
         const QPoint at(5, 5);
         QCOMPARE(f_results_menu(&at), QStringList{"Details..."});
@@ -833,8 +833,8 @@ private slots:
         QVERIFY2(iLongest <= 100, qPrintable(QString::number(iLongest)));
 
         Analyzer analyzer;
-        const std::string sFull = f_examine_table_user(analyzer, "1", pDlg->f_table(), AnalyzerMode::Sarp, 0.0, true,
-                                                       {}, ExtraRequest{*ExtraMeasures{}.f_with("v")})
+        const std::string sFull = f_examine_record(analyzer, "1", *pDlg->f_table().f_find("1"), AnalyzerMode::Sarp,
+                                                   0.0, true, {}, ExtraRequest{*ExtraMeasures{}.f_with("v")})
                                       .sDetails;
         QVERIFY(sFull.size() > 100000);
         QTemporaryDir dir;
@@ -1089,7 +1089,8 @@ private slots:
         Analyzer analyzer;
         std::vector<ResultRow> vRows;
         std::string sLastDetails;
-        for (const auto& [userId, vSel] : table.f_users()) {
+        for (const auto& [userId, record] : table.f_users()) {
+            const std::vector<Selection>& vSel = *record.f_lines();
             UserResult result = f_examine_user(analyzer, userId, vSel, AnalyzerMode::Sarp, 0.0, true, {},
                                                ExtraRequest{*ExtraMeasures{}.f_with("v")});
             vRows.push_back(result.row);

@@ -62,10 +62,11 @@ TEST(StataFile, ColumnsChosenByNameGiveTheFiveColumnForm)
     UserTable fromText;
     ASSERT_FALSE(f_scan_matrix_into(f_read(kRoot + "examples/three-users.txt"), fromText).bSyntaxError);
     ASSERT_EQ(fromDta.f_user_count(), fromText.f_user_count());
-    for (const auto& [userId, vSel] : fromText.f_users()) {
-        const std::vector<Selection>* pDta = fromDta.f_find(userId);
+    for (const auto& [userId, record] : fromText.f_users()) {
+        const std::vector<Selection>& vSel = *record.f_lines();
+        const UserRecord* pDta = fromDta.f_find(userId);
         ASSERT_NE(pDta, nullptr) << userId;
-        EXPECT_EQ(*pDta, vSel) << userId;
+        EXPECT_EQ(*pDta->f_lines(), vSel) << userId;
     }
 }
 

@@ -126,7 +126,6 @@ TEST(WorkbookGoods, RowsAndRefusedCells)
         if (c.sMessage.empty() && c.sWarning.empty()) {
             UserTable fromText;
             EXPECT_FALSE(f_scan_goods_into(f_as_text(c.grid), 0, fromText, 1).bError);
-            EXPECT_EQ(table.f_goods_users(), fromText.f_goods_users());
             EXPECT_EQ(table.f_users(), fromText.f_users());
         }
     }
@@ -289,7 +288,6 @@ TEST(WorkbookGoods, ExampleAsEachWorkbookIsItsText)
         UserTable table;
         CountingSink sink;
         EXPECT_TRUE(WorkbookImport(source, sPath, table, sink));
-        EXPECT_EQ(table.f_goods_users(), fromText.f_goods_users());
         EXPECT_EQ(table.f_users(), fromText.f_users());
         const CliRun book = f_run({"analyze", "--mode", "all", "--format", "tidy", sPath});
         EXPECT_EQ(book.iCode, 0);
@@ -312,7 +310,7 @@ TEST(WorkbookGoods, MalformedCellIsNamed)
     EXPECT_EQ(sink.vMessages, std::vector<std::string>{"Could not read " + sPath + "\nPrice not positive in cell C5"});
     EXPECT_EQ(sink.iRows, 3);
     ASSERT_NE(table.f_find("A1"), nullptr);
-    EXPECT_EQ(table.f_find("A1")->size(), 3U);
+    EXPECT_EQ(table.f_find("A1")->f_count(), 3U);
     const CliRun run = f_run({"analyze", sPath});
     EXPECT_EQ(run.iCode, 1);
     EXPECT_EQ(run.sErr, "varnexa-cli: Could not read " + sPath + "\nPrice not positive in cell C5\n");

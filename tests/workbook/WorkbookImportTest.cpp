@@ -170,7 +170,7 @@ TEST(WorkbookImport, ScatteredUserKeepsSheetOrder)
     RecordingSink sink;
     WorkbookImport(source, "b.xlsx", table, sink);
     ASSERT_NE(table.f_find("1"), nullptr);
-    EXPECT_EQ(*table.f_find("1"), (std::vector<Selection>{{1, 1, 1, 1}, {3, 3, 3, 3}}));
+    EXPECT_EQ(*table.f_find("1")->f_lines(), (std::vector<Selection>{{1, 1, 1, 1}, {3, 3, 3, 3}}));
     EXPECT_EQ(sink.vList[2][0], "3");
 }
 
@@ -184,7 +184,7 @@ TEST(WorkbookImport, LoadedEveryHundredRows)
         RecordingSink sink;
         WorkbookImport(source, "b.xlsx", table, sink);
         EXPECT_EQ(sink.vStatus, vWant);
-        EXPECT_EQ(table.f_find("1")->size(), static_cast<size_t>(iRows));
+        EXPECT_EQ(table.f_find("1")->f_count(), static_cast<size_t>(iRows));
     }
 }
 
@@ -207,7 +207,7 @@ TEST(WorkbookImport, FailuresSayWhatHappenedAndKeepTheRowsRead)
         RecordingSink sink;
         EXPECT_FALSE(WorkbookImport(source, "/d/b.xls", table, sink));
         EXPECT_EQ(sink.vMessages, std::vector<std::string>{"Could not read /d/b.xls\nthe file is damaged"});
-        EXPECT_EQ(table.f_find("1")->size(), 2U);
+        EXPECT_EQ(table.f_find("1")->f_count(), 2U);
         EXPECT_TRUE(sink.vStatus.empty());
         EXPECT_EQ(source.vCalls.back(), "end");
     }
@@ -219,7 +219,7 @@ TEST(WorkbookImport, FailuresSayWhatHappenedAndKeepTheRowsRead)
         RecordingSink sink;
         EXPECT_FALSE(WorkbookImport(source, "b.xls", table, sink));
         EXPECT_EQ(sink.vMessages, std::vector<std::string>{"Unknown error while importing"});
-        EXPECT_EQ(table.f_find("1")->size(), 1U);
+        EXPECT_EQ(table.f_find("1")->f_count(), 1U);
     }
 }
 
