@@ -45,7 +45,7 @@ QString f_number(double d)
 
 } // namespace
 
-CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
+CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode iMode,
                      double dConfidence, RelationKind relation, const MemoryBudget& runBudget)
     : QDialog(pParent)
     , sUser(userId)
@@ -55,7 +55,7 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
 {
     setObjectName(QStringLiteral("PowerDlg"));
     setWindowTitle(QStringLiteral("Power of user %1").arg(QString::fromStdString(userId)));
-    params.modes = {mode};
+    params.modes = {iMode};
     params.confidence = dConfidence;
     params.relation = relation;
     params.draws = kDraws;
@@ -89,8 +89,11 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pSeed->setPlaceholderText(QStringLiteral("from the clock"));
     // How every set is tested, the user's own choices too; it opens on the main window's choice.
     pRelation = f_make_relation_choice(this, QStringLiteral("PowerRelation"), relation);
-    // Its row has the room for the long entry, which a cut would leave unreadable.
-    pRelation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The row is full on a small screen, so the box keeps the choice's narrow size; its entry
+    // is whole in the list it opens and in its tip.
+    auto f_tip = [this] { pRelation->setToolTip(pRelation->currentText()); };
+    f_tip();
+    connect(pRelation, &QComboBox::currentIndexChanged, this, f_tip);
     pRun = new QPushButton(QStringLiteral("Run"), this);
     pRun->setObjectName(QStringLiteral("PowerRun"));
     connect(pRun, &QPushButton::clicked, this, &CPowerDlg::f_on_run);

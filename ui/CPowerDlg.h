@@ -37,7 +37,7 @@ public:
 
     // budget: what the run's examinations may take together. A user beyond it is named instead of
     // examined, and the threads are as many as fit.
-    CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode mode,
+    CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode iMode,
               double dConfidence, RelationKind relation = RelationKind::Line, const MemoryBudget& budget = {});
     ~CPowerDlg() override;
 

@@ -20,9 +20,9 @@ namespace {
 
 const Measures kAll{Measure::E, Measure::EV, Measure::EstimatedV, Measure::ExactV, Measure::Ccei, Measure::ECycle};
 
-AnalysisRequest f_request(AnalyzerMode mode, double dConfidence, Measures measures, double dEfficiency = 1.0)
+AnalysisRequest f_request(AnalyzerMode iMode, double dConfidence, Measures measures, double dEfficiency = 1.0)
 {
-    AnalysisRequest request{mode, dConfidence, measures};
+    AnalysisRequest request{iMode, dConfidence, measures};
     request.relation = RelationKind::Expenditure;
     request.dEfficiency = dEfficiency;
     return request;
@@ -50,12 +50,12 @@ void f_expect_consistent(const AnalysisResult& got)
 }
 
 // The count and exact V of the literal definitions, and what any answer must satisfy.
-void f_expect_as_literal(const AnalysisResult& got, const literal::ExpenditureCells& cells, AnalyzerMode mode)
+void f_expect_as_literal(const AnalysisResult& got, const literal::ExpenditureCells& cells, AnalyzerMode iMode)
 {
-    EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, mode));
+    EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, iMode));
     f_expect_consistent(got);
     ASSERT_TRUE(got.exactV && got.exactV->bProven);
-    EXPECT_EQ(got.exactV->iValue, literal::f_expenditure_exact_v(cells, mode));
+    EXPECT_EQ(got.exactV->iValue, literal::f_expenditure_exact_v(cells, iMode));
 }
 
 struct Published
@@ -79,17 +79,17 @@ TEST_P(ExpenditureBudgetFileTest, PassesAsThePeersDoAndCountsAsTheReference)
     for (const auto& [userId, record] : table.f_users()) {
         const std::vector<Selection>& vSel = *record.f_lines();
         const literal::ExpenditureCells cells = literal::f_expenditure_cells(vSel, 1.0, 0.0);
-        for (AnalyzerMode mode : {AnalyzerMode::Garp, AnalyzerMode::Sarp, AnalyzerMode::Warp}) {
-            SCOPED_TRACE(::testing::Message() << "user " << userId << " " << mode);
+        for (AnalyzerMode iMode : {AnalyzerMode::Garp, AnalyzerMode::Sarp, AnalyzerMode::Warp}) {
+            SCOPED_TRACE(::testing::Message() << "user " << userId << " " << iMode);
             const Measures asked{Measure::E, Measure::EV, Measure::EstimatedV, Measure::Ccei};
-            const AnalysisResult got = engine.f_examine(vSel, f_request(mode, 0.0, asked));
-            EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, mode));
+            const AnalysisResult got = engine.f_examine(vSel, f_request(iMode, 0.0, asked));
+            EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, iMode));
             // The CCEI is the same under either relation, and E is it under this one.
-            const AnalysisResult want = line.f_examine(vSel, {mode, 0.0, {Measure::Ccei}});
+            const AnalysisResult want = line.f_examine(vSel, {iMode, 0.0, {Measure::Ccei}});
             ASSERT_TRUE(got.dCcei && want.dCcei);
             EXPECT_EQ(*got.dCcei, *want.dCcei);
             EXPECT_EQ(got.measures.dE, *got.dCcei);
-            if (mode == AnalyzerMode::Garp && got.measures.iViolations == 0) {
+            if (iMode == AnalyzerMode::Garp && got.measures.iViolations == 0) {
                 ++iPasses;
             }
         }
@@ -110,15 +110,15 @@ TEST(ExpenditureRandomTest, TwoGoodsAgreeWithTheLiteralDefinitions)
         for (size_t n : {2, 3, 5, 8, 12}) {
             for (int iUser = 0; iUser < 6; ++iUser) {
                 const std::vector<Selection> vSel = testing::f_random_user(rng, n, static_cast<testing::UserKind>(iKind));
-                for (AnalyzerMode mode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
+                for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
                     for (double dConfidence : {0.0, 4.0}) {
                         for (double dEfficiency : {1.0, 0.95}) {
-                            SCOPED_TRACE(::testing::Message() << mode << " C " << dConfidence << " e " << dEfficiency
+                            SCOPED_TRACE(::testing::Message() << iMode << " C " << dConfidence << " e " << dEfficiency
                                                               << "\n" << testing::f_user_text(vSel));
                             const literal::ExpenditureCells cells =
                                 literal::f_expenditure_cells(vSel, dEfficiency, dConfidence);
-                            f_expect_as_literal(engine.f_examine(vSel, f_request(mode, dConfidence, kAll, dEfficiency)),
-                                                cells, mode);
+                            f_expect_as_literal(engine.f_examine(vSel, f_request(iMode, dConfidence, kAll, dEfficiency)),
+                                                cells, iMode);
                         }
                     }
                 }
@@ -135,18 +135,18 @@ TEST(ExpenditureRandomTest, GoodsAgreeWithTheLiteralDefinitions)
         for (size_t n : {3, 6, 10, 13}) {
             for (int iUser = 0; iUser < 4; ++iUser) {
                 const GoodsChoices goods = literal::f_random_goods(rng, n, K);
-                for (AnalyzerMode mode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
+                for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
                     for (double dConfidence : {0.0, 1.5}) {
                         for (double dEfficiency : {1.0, 0.9}) {
                             SCOPED_TRACE(::testing::Message() << "K " << K << " n " << n << " user " << iUser << " "
-                                                              << mode << " C " << dConfidence << " e " << dEfficiency);
+                                                              << iMode << " C " << dConfidence << " e " << dEfficiency);
                             const literal::ExpenditureCells cells =
                                 literal::f_expenditure_cells(goods, dEfficiency, dConfidence);
                             const AnalysisResult got =
-                                engine.f_examine_goods(goods, f_request(mode, dConfidence, kAll, dEfficiency));
-                            f_expect_as_literal(got, cells, mode);
+                                engine.f_examine_goods(goods, f_request(iMode, dConfidence, kAll, dEfficiency));
+                            f_expect_as_literal(got, cells, iMode);
                             ASSERT_TRUE(got.dCcei);
-                            EXPECT_EQ(*got.dCcei, literal::f_goods_ccei(goods, mode, dConfidence));
+                            EXPECT_EQ(*got.dCcei, literal::f_goods_ccei(goods, iMode, dConfidence));
                         }
                     }
                 }
@@ -229,13 +229,13 @@ TEST_P(ExpenditureTieTest, DecidesTheCellAsTheDivisionDoes)
     EXPECT_EQ(cells.vWeak[1][0] && !cells.vSame[1][0], c.bRelated);
     EXPECT_EQ(cells.vStrict[1][0] != 0, c.bStrict);
     Analyzer engine;
-    for (AnalyzerMode mode : {AnalyzerMode::Garp, AnalyzerMode::Sarp, AnalyzerMode::Warp}) {
-        SCOPED_TRACE(::testing::Message() << mode);
-        const AnalysisResult got = engine.f_examine(vSel, f_request(mode, 0.0, kAll));
+    for (AnalyzerMode iMode : {AnalyzerMode::Garp, AnalyzerMode::Sarp, AnalyzerMode::Warp}) {
+        SCOPED_TRACE(::testing::Message() << iMode);
+        const AnalysisResult got = engine.f_examine(vSel, f_request(iMode, 0.0, kAll));
         EXPECT_EQ(engine.f_graph().f_related(1, 0), c.bRelated);
         ASSERT_NE(engine.f_expenditure(), nullptr);
         EXPECT_EQ((engine.f_expenditure()->f_below_one()[1] & 1U) != 0, c.bStrict);
-        f_expect_as_literal(got, cells, mode);
+        f_expect_as_literal(got, cells, iMode);
     }
 }
 

@@ -22,9 +22,9 @@ namespace {
 const Measures kAll{Measure::E,       Measure::EV,   Measure::EstimatedV, Measure::ExactV,
                     Measure::Ccei,    Measure::MoneyPump, Measure::ECycle};
 
-std::vector<RelationCell> f_literal_cells(const GoodsChoices& goods, AnalyzerMode mode, double dConfidence)
+std::vector<RelationCell> f_literal_cells(const GoodsChoices& goods, AnalyzerMode iMode, double dConfidence)
 {
-    const literal::Cells R = literal::f_goods_relation(goods, mode, dConfidence);
+    const literal::Cells R = literal::f_goods_relation(goods, iMode, dConfidence);
     const literal::Costs c = literal::f_goods_costs(goods);
     std::vector<RelationCell> vCells;
     for (size_t i = 0; i < R.size(); ++i) {
@@ -59,31 +59,31 @@ TEST_P(GoodsRandomTest, AgreesWithTheLiteralDefinitions)
     Analyzer engine, reference;
     for (int iUser = 0; iUser < 12; ++iUser) {
         const GoodsChoices goods = literal::f_random_goods(rng, n, K);
-        for (AnalyzerMode mode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
+        for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
             for (double dConfidence : {0.0, 0.5, 1.5}) {
-                SCOPED_TRACE(::testing::Message() << "K " << K << " n " << n << " user " << iUser << " " << mode
+                SCOPED_TRACE(::testing::Message() << "K " << K << " n " << n << " user " << iUser << " " << iMode
                                                 << " C " << dConfidence);
                 // The least money pump enumerates tie cycles, which integer data is full of: asked
                 // of the smaller users only.
                 const bool bPump = n <= 12;
                 const Measures asked = bPump ? kAll : kAll.f_without(Measure::MoneyPump);
-                const AnalysisResult got = engine.f_examine_goods(goods, {mode, dConfidence, asked});
+                const AnalysisResult got = engine.f_examine_goods(goods, {iMode, dConfidence, asked});
                 // The general form is examined under the expenditure relation, its violations
                 // counted as the field counts them.
                 const literal::ExpenditureCells cells = literal::f_expenditure_cells(goods, 1.0, dConfidence);
-                EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, mode));
+                EXPECT_EQ(got.measures.iViolations, literal::f_expenditure_violations(cells, iMode));
                 EXPECT_EQ(got.measures.iDataSize, static_cast<long long>(n));
                 // There is no line: E is the CCEI, and so is the CCEI column.
-                const double dCcei = literal::f_goods_ccei(goods, mode, dConfidence);
+                const double dCcei = literal::f_goods_ccei(goods, iMode, dConfidence);
                 EXPECT_EQ(got.measures.dE, dCcei);
                 ASSERT_TRUE(got.dCcei);
                 EXPECT_EQ(*got.dCcei, dCcei);
                 // Where every cycle of the weak relation is a violation (SARP and WARP with the
                 // pairs of one bundle left out) the steps after the build are the engine's own:
                 // on the literal relation they give the same E+V, estimate and exact V.
-                if (mode != AnalyzerMode::Garp && dConfidence == 0.0) {
+                if (iMode != AnalyzerMode::Garp && dConfidence == 0.0) {
                     const AnalysisResult want =
-                        reference.f_examine_relation(n, f_literal_cells(goods, mode, dConfidence), {mode, 0.0, asked});
+                        reference.f_examine_relation(n, f_literal_cells(goods, iMode, dConfidence), {iMode, 0.0, asked});
                     EXPECT_EQ(got.measures.dEV, want.measures.dEV);
                     EXPECT_EQ(got.measures.iEstimatedV, want.measures.iEstimatedV);
                     ASSERT_TRUE(got.exactV && want.exactV);
@@ -191,11 +191,11 @@ TEST_P(GoodsBudgetFileTest, TwoGoodsGiveTheLineFormsCcei)
             continue; // a degenerate line has no prices
         }
         ++iUsers;
-        for (AnalyzerMode mode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
+        for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
             for (double dConfidence : {0.0, 1.0}) {
-                SCOPED_TRACE(::testing::Message() << "user " << userId << " " << mode << " C " << dConfidence);
-                const AnalysisResult want = line.f_examine(vSel, {mode, dConfidence, {Measure::Ccei}});
-                const AnalysisResult got = general.f_examine_goods(goods, {mode, dConfidence, {Measure::E, Measure::Ccei}});
+                SCOPED_TRACE(::testing::Message() << "user " << userId << " " << iMode << " C " << dConfidence);
+                const AnalysisResult want = line.f_examine(vSel, {iMode, dConfidence, {Measure::Ccei}});
+                const AnalysisResult got = general.f_examine_goods(goods, {iMode, dConfidence, {Measure::E, Measure::Ccei}});
                 ASSERT_TRUE(want.dCcei && got.dCcei);
                 // The same ratios up to the rounding of 1 / maxHold: the same printed numbers.
                 EXPECT_NEAR(*got.dCcei, *want.dCcei, 1e-12);

@@ -437,9 +437,9 @@ struct Graph
 
 } // namespace
 
-Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode mode, double dConfidence, bool bCalcE, bool bCalcEV)
+Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence, bool bCalcE, bool bCalcEV)
 {
-    const int iMode = static_cast<int>(mode); // 0 SARP, 1 GARP, 2 WARP
+    const int iAxiom = static_cast<int>(iMode); // 0 SARP, 1 GARP, 2 WARP
     const double dTolerance = dConfidence * dConfidence;
     Graph graph;
     graph.bCalcEV = bCalcEV;
@@ -455,7 +455,7 @@ Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode mode, double d
                 const double dp = vSel[i].pass - vSel[j].pass;
                 if (!(dh * dh + dp * dp <= dTolerance)) {
                     const double K = vSel[j].maxHold - (vSel[j].maxHold / vSel[j].maxPass) * vSel[i].pass;
-                    cell.bRelated = iMode == 1 ? vSel[i].hold < K : vSel[i].hold <= K;
+                    cell.bRelated = iAxiom == 1 ? vSel[i].hold < K : vSel[i].hold <= K;
                     if (cell.bRelated) {
                         cell.dValue = vSel[i].pass / vSel[j].maxPass + vSel[i].hold / vSel[j].maxHold;
                         vEdges.push_back(cell);
@@ -467,7 +467,7 @@ Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode mode, double d
     }
     std::stable_sort(vEdges.begin(), vEdges.end(), [](const Cell& a, const Cell& b) { return f_less(a.dValue, b.dValue); });
 
-    if (iMode == 2) {
+    if (iAxiom == 2) {
         graph.f_test_warp();
     } else {
         graph.f_test_cycles();
@@ -486,7 +486,7 @@ Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode mode, double d
                 vEdges.pop_back();
                 work.vRows[last.iRow][last.iCol].dValue = 0.0;
                 work.vRows[last.iRow][last.iCol].bRelated = false;
-                if (iMode == 2) {
+                if (iAxiom == 2) {
                     work.f_test_warp();
                 } else {
                     work.f_test_cycles();
@@ -501,7 +501,7 @@ Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode mode, double d
     }
     result.dEV = graph.dEV;
     result.sDetails = graph.sDetails;
-    result.iEstimate = graph.f_estimate_v(iMode == 2);
+    result.iEstimate = graph.f_estimate_v(iAxiom == 2);
     return result;
 }
 

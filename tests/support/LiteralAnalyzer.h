@@ -28,6 +28,6 @@ struct Result
 };
 
 // Mode values as in the engine: 0 SARP, 1 GARP, 2 WARP.
-Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode mode, double dConfidence, bool bCalcE, bool bCalcEV);
+Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence, bool bCalcE, bool bCalcEV);
 
 } // namespace varnexa::literal

@@ -51,9 +51,9 @@ bool f_fails(const Matrix& W, const Matrix& S, int iMode)
 
 } // namespace
 
-double f_ccei(const std::vector<Selection>& vSel, AnalyzerMode mode, double dConfidence)
+double f_ccei(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence)
 {
-    const int iMode = static_cast<int>(mode); // 0 SARP, 1 GARP, 2 WARP
+    const int iAxiom = static_cast<int>(iMode); // 0 SARP, 1 GARP, 2 WARP
     const size_t n = vSel.size();
     const double dTolerance = dConfidence * dConfidence;
     std::vector<std::vector<double>> c(n, std::vector<double>(n, NAN));
@@ -85,7 +85,7 @@ double f_ccei(const std::vector<Selection>& vSel, AnalyzerMode mode, double dCon
                 S[i][j] = c[i][j] < e;
             }
         }
-        return f_fails(W, S, iMode) || (e < 1.0 && f_fails(W, W, iMode));
+        return f_fails(W, S, iAxiom) || (e < 1.0 && f_fails(W, W, iAxiom));
     };
     size_t lo = 0, hi = vCandidates.size(); // the first failing candidate is in [lo, hi]
     while (lo < hi) {

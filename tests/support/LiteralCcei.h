@@ -16,6 +16,6 @@ namespace varnexa::literal {
 // bundles at the confidence distance or closer. Mode values as in the engine: 0 SARP (a cycle of
 // weak cells), 1 GARP (a cycle of weak cells with a strict one), 2 WARP (a pair weak both ways).
 // Returns sup{e in [0, 1] : the test holds at e}. O(n^5).
-double f_ccei(const std::vector<Selection>& vSel, AnalyzerMode mode, double dConfidence);
+double f_ccei(const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence);
 
 } // namespace varnexa::literal

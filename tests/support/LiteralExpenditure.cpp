@@ -61,12 +61,12 @@ ExpenditureCells f_expenditure_cells(const GoodsChoices& goods, double dEfficien
     return cells;
 }
 
-int f_expenditure_violations(const ExpenditureCells& cells, AnalyzerMode mode, const std::vector<char>& vDropped)
+int f_expenditure_violations(const ExpenditureCells& cells, AnalyzerMode iMode, const std::vector<char>& vDropped)
 {
     const size_t n = cells.vWeak.size();
     auto f_in = [&](size_t i) { return vDropped.empty() || !vDropped[i]; };
     int iCount = 0;
-    if (mode == AnalyzerMode::Warp) {
+    if (iMode == AnalyzerMode::Warp) {
         for (size_t i = 0; i < n; ++i) {
             for (size_t j = i + 1; j < n; ++j) {
                 if (f_in(i) && f_in(j) && cells.vWeak[i][j] && cells.vWeak[j][i] && !cells.vSame[i][j]) {
@@ -98,7 +98,7 @@ int f_expenditure_violations(const ExpenditureCells& cells, AnalyzerMode mode, c
             if (!f_in(i) || !f_in(j) || !path[j][i]) {
                 continue;
             }
-            if (mode == AnalyzerMode::Garp ? cells.vStrict[i][j] : cells.vWeak[i][j] && !cells.vSame[i][j]) {
+            if (iMode == AnalyzerMode::Garp ? cells.vStrict[i][j] : cells.vWeak[i][j] && !cells.vSame[i][j]) {
                 ++iCount;
             }
         }
@@ -106,10 +106,10 @@ int f_expenditure_violations(const ExpenditureCells& cells, AnalyzerMode mode, c
     return iCount;
 }
 
-int f_expenditure_exact_v(const ExpenditureCells& cells, AnalyzerMode mode)
+int f_expenditure_exact_v(const ExpenditureCells& cells, AnalyzerMode iMode)
 {
     return reference::f_brute_exact_v(cells.vWeak.size(), [&](const std::vector<char>& vDropped) {
-        return f_expenditure_violations(cells, mode, vDropped) > 0;
+        return f_expenditure_violations(cells, iMode, vDropped) > 0;
     });
 }
 

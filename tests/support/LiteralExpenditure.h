@@ -29,9 +29,9 @@ ExpenditureCells f_expenditure_cells(const GoodsChoices& goods, double dEfficien
 //   GARP: ordered pairs (i, j) with x_i R x_j and x_j P0 x_i;
 //   SARP: ordered pairs with x_i R x_j and x_j R0 x_i, bundles not the same;
 //   WARP: unordered pairs with x_i R0 x_j and x_j R0 x_i, bundles not the same.
-int f_expenditure_violations(const ExpenditureCells& cells, AnalyzerMode mode, const std::vector<char>& vDropped = {});
+int f_expenditure_violations(const ExpenditureCells& cells, AnalyzerMode iMode, const std::vector<char>& vDropped = {});
 
 // The fewest choices whose removal leaves no violation, every subset by size (n <= 20 or so).
-int f_expenditure_exact_v(const ExpenditureCells& cells, AnalyzerMode mode);
+int f_expenditure_exact_v(const ExpenditureCells& cells, AnalyzerMode iMode);
 
 } // namespace varnexa::literal

@@ -22,9 +22,9 @@ Cells f_closure(Cells reach)
     return reach;
 }
 
-bool f_passes(const Cells& R, AnalyzerMode mode)
+bool f_passes(const Cells& R, AnalyzerMode iMode)
 {
-    return f_violations(R, mode) == 0;
+    return f_violations(R, iMode) == 0;
 }
 
 } // namespace
@@ -57,25 +57,25 @@ bool f_same_choice(const GoodsChoices& goods, size_t i, size_t j, double dConfid
     return d2 <= dConfidence * dConfidence;
 }
 
-Cells f_goods_relation(const GoodsChoices& goods, AnalyzerMode mode, double dConfidence)
+Cells f_goods_relation(const GoodsChoices& goods, AnalyzerMode iMode, double dConfidence)
 {
     const Costs c = f_goods_costs(goods);
     const size_t n = c.size();
     Cells R(n, std::vector<char>(n));
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < n; ++j) {
-            const bool bCheap = mode == AnalyzerMode::Garp ? c[i][j] < 1.0 : c[i][j] <= 1.0;
+            const bool bCheap = iMode == AnalyzerMode::Garp ? c[i][j] < 1.0 : c[i][j] <= 1.0;
             R[i][j] = i != j && bCheap && !f_same_choice(goods, i, j, dConfidence);
         }
     }
     return R;
 }
 
-int f_violations(const Cells& R, AnalyzerMode mode)
+int f_violations(const Cells& R, AnalyzerMode iMode)
 {
     const size_t n = R.size();
     int iCount = 0;
-    if (mode == AnalyzerMode::Warp) {
+    if (iMode == AnalyzerMode::Warp) {
         for (size_t i = 0; i < n; ++i) {
             for (size_t j = 0; j < n; ++j) {
                 iCount += R[i][j] && R[j][i];
@@ -92,10 +92,10 @@ int f_violations(const Cells& R, AnalyzerMode mode)
     return iCount;
 }
 
-double f_goods_e(const GoodsChoices& goods, AnalyzerMode mode, double dConfidence)
+double f_goods_e(const GoodsChoices& goods, AnalyzerMode iMode, double dConfidence)
 {
-    Cells R = f_goods_relation(goods, mode, dConfidence);
-    if (f_passes(R, mode)) {
+    Cells R = f_goods_relation(goods, iMode, dConfidence);
+    if (f_passes(R, iMode)) {
         return 1.0;
     }
     const Costs c = f_goods_costs(goods);
@@ -115,7 +115,7 @@ double f_goods_e(const GoodsChoices& goods, AnalyzerMode mode, double dConfidenc
             const auto& [d, i, j] = vCells[vCells.size() - 1 - r];
             kept[i][j] = 0;
         }
-        return f_passes(kept, mode);
+        return f_passes(kept, iMode);
     };
     size_t lo = 1, hi = vCells.size();
     while (lo < hi) {
@@ -129,7 +129,7 @@ double f_goods_e(const GoodsChoices& goods, AnalyzerMode mode, double dConfidenc
     return std::get<0>(vCells[vCells.size() - lo]);
 }
 
-double f_goods_ccei(const GoodsChoices& goods, AnalyzerMode mode, double dConfidence)
+double f_goods_ccei(const GoodsChoices& goods, AnalyzerMode iMode, double dConfidence)
 {
     const Costs c = f_goods_costs(goods);
     const size_t n = c.size();
@@ -151,11 +151,11 @@ double f_goods_ccei(const GoodsChoices& goods, AnalyzerMode mode, double dConfid
                 S[i][j] = bUsable && (bAbove ? c[i][j] <= e : c[i][j] < e);
             }
         }
-        if (mode == AnalyzerMode::Warp) {
-            return f_violations(W, mode) > 0;
+        if (iMode == AnalyzerMode::Warp) {
+            return f_violations(W, iMode) > 0;
         }
         const Cells reach = f_closure(W);
-        const Cells& closing = mode == AnalyzerMode::Garp ? S : W;
+        const Cells& closing = iMode == AnalyzerMode::Garp ? S : W;
         for (size_t i = 0; i < n; ++i) {
             for (size_t j = 0; j < n; ++j) {
                 if (closing[i][j] && reach[j][i]) {
