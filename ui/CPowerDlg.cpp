@@ -89,8 +89,13 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pSeed->setPlaceholderText(QStringLiteral("from the clock"));
     // How every set is tested, the user's own choices too; it opens on the main window's choice.
     pRelation = f_make_relation_choice(this, QStringLiteral("PowerRelation"), relation);
-    // The row is full on a small screen, so the box keeps the choice's narrow size; its entry
-    // is whole in the list it opens and in its tip.
+    // The box takes the row's room up to its long entry's width and narrows on a small screen,
+    // where its entry stays whole in the list it opens and in its tip.
+    pRelation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int iWhole = pRelation->sizeHint().width();
+    pRelation->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pRelation->setMaximumWidth(iWhole);
+    pRelation->setSizePolicy(QSizePolicy::Expanding, pRelation->sizePolicy().verticalPolicy());
     auto f_tip = [this] { pRelation->setToolTip(pRelation->currentText()); };
     f_tip();
     connect(pRelation, &QComboBox::currentIndexChanged, this, f_tip);
@@ -153,9 +158,9 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     pChoices->addStretch(1);
     auto* pTest = new QHBoxLayout;
     pTest->addWidget(new QLabel(QStringLiteral("Relation:"), this));
-    pTest->addWidget(pRelation);
+    pTest->addWidget(pRelation, 1); // the room first goes to the box, up to its whole entry
     pTest->addWidget(pRun);
-    pTest->addStretch(1);
+    pTest->addStretch(0); // what the box leaves
     pTest->addWidget(pCopy);
     pTest->addWidget(pSave);
     auto* pButtons = new QHBoxLayout;
