@@ -440,13 +440,22 @@ double Analyzer::f_calc_e()
             kBuckets - 1);
         std::vector<uint16_t> vBucketOf(iAll); // by the order of f_each_violation
         std::fill(vUpTo.begin(), vUpTo.end(), 0);
+        // Room for a few times the sample's guess: where more lie in those buckets (ties, or a
+        // sample far off), they are gathered again below into room of their exact number.
+        const size_t iCheapRoom = 16 * kDirect;
+        bool bCheapMissed = false;
+        f_make_room(vPick, iCheapRoom);
         {
             size_t k = 0;
             f_each_violation([&](size_t i, size_t j, uint64_t iKey) {
                 const size_t iBucket = f_bucket(iKey);
                 vBucketOf[k++] = static_cast<uint16_t>(iBucket);
                 if (iBucket <= iFirst) {
-                    vPick.emplace_back(iKey, f_cell_id(i, j));
+                    if (vPick.size() < iCheapRoom) {
+                        vPick.emplace_back(iKey, f_cell_id(i, j));
+                    } else {
+                        bCheapMissed = true;
+                    }
                 }
             });
         }
@@ -493,6 +502,10 @@ double Analyzer::f_calc_e()
                 }
             }
         };
+        if (bCheapMissed) {
+            std::vector<std::pair<uint64_t, uint64_t>>().swap(vPick);
+            f_scan(std::array<size_t, 0>{}, 0, iFirst);
+        }
         if (stop.stop_requested()) {
             bStopped = true;
             return -1.0;
