@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <utility>
 
 namespace varnexa {
@@ -392,35 +393,80 @@ double Analyzer::f_calc_e()
         // searched by bisection, each step a cycle search over the bit rows without the cells
         // above it; once few cells lie between the last threshold that passed and the first that
         // failed, those alone are sorted and added in order.
+        //
+        // The buckets' range comes from every kSampleStep-th member of each component (at least
+        // one row of each), not from a pass over every violation: keys outside it go to the end
+        // buckets, which keeps the buckets ascending with the keys, so any range gives the same
+        // E. The sample's histogram also says which buckets hold the cheapest 4 kDirect or so.
+        constexpr size_t kBuckets = size_t{1} << 16;
+        constexpr size_t kSampleStep = 16;
+        const size_t iWords = graph.f_words();
+        std::vector<size_t> vUpTo(kBuckets, 0); // the cells in buckets up to b: the sample's, then all
         uint64_t iMin = ~uint64_t{0}, iMax = 0;
-        f_each_violation([&](size_t, size_t, uint64_t iKey) {
+        size_t iSample = 0;
+        auto f_each_sampled = [&](auto&& fnVisit) {
+            for (size_t c = 0; c < graph.f_component_count(); ++c) {
+                graph.f_component_mask(c, vMask);
+                const int* pMembers = graph.f_component_begin(c);
+                for (size_t m = 0; m < graph.f_component_size(c); m += kSampleStep) {
+                    const auto i = static_cast<size_t>(pMembers[m]);
+                    const uint64_t* pRow = graph.f_row(i);
+                    for (size_t w = 0; w < iWords; ++w) {
+                        for (uint64_t bits = pRow[w] & vMask[w]; bits; bits &= bits - 1) {
+                            const size_t j = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                            fnVisit(f_cost_key(graph.f_cost(i, j)));
+                        }
+                    }
+                }
+            }
+        };
+        f_each_sampled([&](uint64_t iKey) {
             iMin = std::min(iMin, iKey);
             iMax = std::max(iMax, iKey);
+            ++iSample;
         });
         const int iShift = std::max(0, static_cast<int>(std::bit_width(iMax - iMin)) - 16);
-        constexpr size_t kBuckets = size_t{1} << 16;
+        auto f_bucket = [&](uint64_t iKey) {
+            return static_cast<size_t>((std::clamp(iKey, iMin, iMax) - iMin) >> iShift);
+        };
+        f_each_sampled([&](uint64_t iKey) { ++vUpTo[f_bucket(iKey)]; });
+        std::partial_sum(vUpTo.begin(), vUpTo.end(), vUpTo.begin());
+        // The cheapest first, as a list of edges gathered by the pass that makes the buckets: a
+        // tangled user's answer.
+        const size_t iFirst = std::min(
+            static_cast<size_t>(std::lower_bound(vUpTo.begin(), vUpTo.end(),
+                                                 std::max<size_t>(1, (4 * kDirect * iSample + iAll - 1) / iAll)) -
+                                vUpTo.begin()),
+            kBuckets - 1);
         std::vector<uint16_t> vBucketOf(iAll); // by the order of f_each_violation
-        std::vector<size_t> vUpTo(kBuckets, 0);  // then: the cells in buckets up to b
+        std::fill(vUpTo.begin(), vUpTo.end(), 0);
+        // Room for a few times the sample's guess: where more lie in those buckets (ties, or a
+        // sample far off), they are gathered again below into room of their exact number.
+        const size_t iCheapRoom = 16 * kDirect;
+        bool bCheapMissed = false;
+        f_make_room(vPick, iCheapRoom);
         {
             size_t k = 0;
-            f_each_violation([&](size_t, size_t, uint64_t iKey) {
-                vBucketOf[k++] = static_cast<uint16_t>((iKey - iMin) >> iShift);
+            f_each_violation([&](size_t i, size_t j, uint64_t iKey) {
+                const size_t iBucket = f_bucket(iKey);
+                vBucketOf[k++] = static_cast<uint16_t>(iBucket);
+                if (iBucket <= iFirst) {
+                    if (vPick.size() < iCheapRoom) {
+                        vPick.emplace_back(iKey, f_cell_id(i, j));
+                    } else {
+                        bCheapMissed = true;
+                    }
+                }
             });
         }
         for (uint16_t iBucket : vBucketOf) {
             ++vUpTo[iBucket];
         }
-        for (size_t b = 1; b < kBuckets; ++b) {
-            vUpTo[b] += vUpTo[b - 1];
-        }
-        // The cheapest kDirect or so first, as a list of edges: a tangled user's answer.
-        const auto iFirst = static_cast<size_t>(
-            std::lower_bound(vUpTo.begin(), vUpTo.end(), kDirect) - vUpTo.begin());
+        std::partial_sum(vUpTo.begin(), vUpTo.end(), vUpTo.begin());
         // One pass over the violations word by word, in the order of f_for_each_violation: each
         // vWorks[o] for o < kOut gets as rows of component members the relation without the
         // violations above bucket vKeep[o] (each word built in a register); the cells of buckets
         // bFrom to bTo are gathered into vPick with their exact keys.
-        const size_t iWords = graph.f_words();
         std::array<std::vector<uint64_t>, 3> vWorks;
         auto f_scan = [&]<size_t kOut>(const std::array<size_t, kOut>& vKeep, size_t bFrom, size_t bTo) {
             vPick.clear();
@@ -456,7 +502,14 @@ double Analyzer::f_calc_e()
                 }
             }
         };
-        f_scan(std::array<size_t, 0>{}, 0, iFirst);
+        if (bCheapMissed) {
+            std::vector<std::pair<uint64_t, uint64_t>>().swap(vPick);
+            f_scan(std::array<size_t, 0>{}, 0, iFirst);
+        }
+        if (stop.stop_requested()) {
+            bStopped = true;
+            return -1.0;
+        }
         if (!checker.f_violates(vPick.size())) {
             const std::vector<char> vNoneDropped(n, 0);
             vWorks.fill(graph.f_rows()); // the rows outside components stay as they are

@@ -193,5 +193,39 @@ TEST(AnalyzerOracle, LargeUsersFindTheFirstViolationOfTheSortedCells)
     }
 }
 
+// Larger nearly consistent users on several seeds, whose components have many rows left out of
+// the sample that places the cost buckets: the cells cheaper or dearer than every sampled one
+// share the end buckets, and E must still be the first violation of the sorted cells.
+TEST(AnalyzerOracle, SeededLargeUsersFindTheFirstViolationOfTheSortedCells)
+{
+    struct Case
+    {
+        size_t n;
+        double dNoise;
+        unsigned seed;
+        AnalyzerMode mode;
+    };
+    const Case kCases[] = {
+        {1200, 0.05, 3, AnalyzerMode::Garp},
+        {1500, 0.08, 5, AnalyzerMode::Sarp},
+        {1800, 0.04, 8, AnalyzerMode::Garp},
+        {2000, 0.05, 12, AnalyzerMode::Garp},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << c.n << " choices, noise " << c.dNoise << ", seed " << c.seed << ", "
+                                          << f_mode_name(c.mode));
+        std::mt19937_64 rng(c.seed);
+        const auto vSel = testing::f_noisy_cobb_douglas_user(rng, c.n, 0.5, c.dNoise);
+        Analyzer a;
+        const AnalysisResult r = a.f_examine(vSel, {c.mode, 0.0, Measures{Measure::E}});
+        ASSERT_GT(r.measures.iViolations, 4096);
+        const auto last = a.f_last_removed();
+        ASSERT_TRUE(last.has_value());
+        const std::pair<size_t, size_t> want = f_first_violation_by_sorting(a, false);
+        EXPECT_EQ(*last, want);
+        EXPECT_TRUE(f_same(r.measures.dE, a.f_graph().f_cost(want.first, want.second)));
+    }
+}
+
 } // namespace
 } // namespace varnexa
