@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "core/FileSave.h"
+#include "core/HeapRoom.h"
 #include "core/OptionRules.h"
 #include "core/ResultsWorkbook.h"
 #include "core/StataWriter.h"
@@ -212,9 +213,25 @@ int f_report_load(const LoadOutcome& load, std::ostream& err)
     return load.f_ok() ? CLI_OK : CLI_INPUT_ERROR;
 }
 
+void f_heap_room_for(const std::vector<std::string>& vFiles)
+{
+    size_t iBytes = 0;
+    for (const std::string& sFile : vFiles) {
+        std::error_code error;
+        if (sFile != "-" && std::filesystem::is_regular_file(sFile, error)) {
+            const auto iSize = std::filesystem::file_size(sFile, error);
+            iBytes += error ? 0 : static_cast<size_t>(iSize);
+        }
+    }
+    // A choice's record (four numbers) outweighs its line of text by about a third, and each
+    // user adds its entry.
+    f_make_heap_room(iBytes + iBytes / 2);
+}
+
 int f_load_line_inputs(const std::vector<std::string>& vFiles, CliStreams& streams, std::vector<LoadedFile>& vLoaded,
                        unsigned iJobs, const std::string& sWhat)
 {
+    f_heap_room_for(vFiles);
     if (const int iCode = f_report_load(f_load_files(vFiles, streams.in, vLoaded, iJobs), streams.err); iCode != CLI_OK) {
         return iCode;
     }

@@ -85,6 +85,10 @@ int f_write_cell_table(const CellTable& table, std::string_view sFormat, const s
 int f_report_load(const LoadOutcome& load, std::ostream& err);
 void f_report_messages(const std::vector<LoadMessage>& vMessages, std::ostream& err);
 
+// Makes room on the heap for the tables of the named regular files before they load (standard
+// input's size is not known ahead).
+void f_heap_room_for(const std::vector<std::string>& vFiles);
+
 // Loads the inputs of a command that works on budget lines (sWhat names it where data of other
 // than two goods is refused); the exit code, after the messages.
 int f_load_line_inputs(const std::vector<std::string>& vFiles, CliStreams& streams, std::vector<LoadedFile>& vLoaded,
