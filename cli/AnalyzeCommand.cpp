@@ -476,6 +476,7 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
             return CLI_OUTPUT_ERROR;
         }
     }
+    f_keep_to_exit(std::move(vTables));
     if (const int iCode = f_write_output(options.sOutput, sBytes, streams); iCode != CLI_OK) {
         return iCode;
     }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
@@ -223,9 +224,20 @@ void f_heap_room_for(const std::vector<std::string>& vFiles)
             iBytes += error ? 0 : static_cast<size_t>(iSize);
         }
     }
-    // A choice's record (four numbers) outweighs its line of text by about a third, and each
-    // user adds its entry.
-    f_make_heap_room(iBytes + iBytes / 2);
+    // A choice's record (four numbers) outweighs its common line of text by about a third, and
+    // each user adds its entry: room for a little less than that.
+    f_make_heap_room(iBytes + iBytes / 4);
+}
+
+void f_keep_to_exit(std::vector<LoadedFile>&& vTables)
+{
+    static std::mutex mutex;
+    // Never destroyed: a static's destructor would free them one by one at the end.
+    static auto* pKept = new std::vector<LoadedFile>;
+    std::vector<LoadedFile> vEarlier;
+    std::lock_guard lock(mutex);
+    vEarlier.swap(*pKept); // freed after the lock
+    *pKept = std::move(vTables);
 }
 
 int f_load_line_inputs(const std::vector<std::string>& vFiles, CliStreams& streams, std::vector<LoadedFile>& vLoaded,

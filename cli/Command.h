@@ -89,6 +89,11 @@ void f_report_messages(const std::vector<LoadMessage>& vMessages, std::ostream& 
 // input's size is not known ahead).
 void f_heap_room_for(const std::vector<std::string>& vFiles);
 
+// Keeps the tables until the process ends, which returns their memory at once: freeing a million
+// users one by one takes a good part of a second. Only the last ones handed over are kept (a
+// process that runs several commands frees the earlier ones then).
+void f_keep_to_exit(std::vector<LoadedFile>&& vTables);
+
 // Loads the inputs of a command that works on budget lines (sWhat names it where data of other
 // than two goods is refused); the exit code, after the messages.
 int f_load_line_inputs(const std::vector<std::string>& vFiles, CliStreams& streams, std::vector<LoadedFile>& vLoaded,

@@ -1,5 +1,10 @@
 #include "core/HeapRoom.h"
 
+#include "core/UsableCores.h"
+#include "core/WorkerGroup.h"
+
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 
@@ -11,10 +16,41 @@
 
 namespace varnexa {
 
+namespace {
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+
+constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+
+// Has the pages of [iFrom, iTo) (huge-page aligned) made on every core: making a page means
+// clearing it, which one thread filling a table does at a small fraction of the memory's speed.
+void f_make_pages(uintptr_t iFrom, uintptr_t iTo)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t kSlice = 16 * kHuge;
+    std::atomic<uintptr_t> next{iFrom};
+    auto f_work = [&] {
+        for (uintptr_t at = next.fetch_add(kSlice); at < iTo; at = next.fetch_add(kSlice)) {
+            // Advice only: a refusal (an older system) leaves the pages to be made when touched.
+            (void)madvise(reinterpret_cast<void*>(at), std::min(kSlice, iTo - at), MADV_POPULATE_WRITE);
+        }
+    };
+    WorkerGroup workers(f_usable_cores() - 1, [&](const std::stop_token&) { f_work(); });
+    f_work();
+    workers.f_join();
+#else
+    (void)iFrom;
+    (void)iTo;
+#endif
+}
+
+#endif
+
+} // namespace
+
 void f_make_heap_room(size_t iBytes)
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kHuge = size_t{2} << 20;
     // The allocator's settings are ints.
     constexpr size_t kMost = (static_cast<size_t>(INT_MAX) - kHuge) & ~(kHuge - 1);
     if (iBytes < 4 * kHuge) {
@@ -34,11 +70,11 @@ void f_make_heap_room(size_t iBytes)
     mallopt(M_TOP_PAD, 128 * 1024); // the allocator's own default
     auto* pAfter = static_cast<char*>(sbrk(0));
     if (pBefore != reinterpret_cast<char*>(-1) && pAfter != reinterpret_cast<char*>(-1) && pAfter > pBefore) {
-        const auto iFrom = (reinterpret_cast<uintptr_t>(pBefore) + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
-        const auto iTo = reinterpret_cast<uintptr_t>(pAfter) & ~(uintptr_t{kHuge} - 1);
-        if (iTo > iFrom) {
-            // Advice only: a refusal leaves ordinary pages.
-            (void)madvise(reinterpret_cast<void*>(iFrom), iTo - iFrom, MADV_HUGEPAGE);
+        const auto iFrom = (reinterpret_cast<uintptr_t>(pBefore) + kHuge - 1) & ~(kHuge - 1);
+        const auto iTo = reinterpret_cast<uintptr_t>(pAfter) & ~(kHuge - 1);
+        // Advice only: a refusal leaves ordinary pages, made as they are touched.
+        if (iTo > iFrom && madvise(reinterpret_cast<void*>(iFrom), iTo - iFrom, MADV_HUGEPAGE) == 0) {
+            f_make_pages(iFrom, iTo);
         }
     }
     free(pProbe);
