@@ -289,7 +289,7 @@ ExtraMeasures f_tidy_extras(const ExtraRequest& extras)
 int f_analyze(const CLI::App& command, Options options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
-    f_heap_room_for(options.vFiles);
+    f_heap_room_for(options.vFiles, options.iJobs);
     if (const int iCode =
             f_report_load(f_load_files(options.vFiles, streams.in, vLoaded, options.iJobs, options.iGoods,
                                        options.columns ? &*options.columns : nullptr),

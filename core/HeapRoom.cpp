@@ -24,7 +24,7 @@ constexpr uintptr_t kHuge = uintptr_t{2} << 20;
 
 // Has the pages of [iFrom, iTo) (huge-page aligned) made on every core: making a page means
 // clearing it, which one thread filling a table does at a small fraction of the memory's speed.
-void f_make_pages(uintptr_t iFrom, uintptr_t iTo)
+void f_make_pages(uintptr_t iFrom, uintptr_t iTo, unsigned iThreads)
 {
 #if defined(MADV_POPULATE_WRITE)
     constexpr uintptr_t kSlice = 16 * kHuge;
@@ -35,12 +35,14 @@ void f_make_pages(uintptr_t iFrom, uintptr_t iTo)
             (void)madvise(reinterpret_cast<void*>(at), std::min(kSlice, iTo - at), MADV_POPULATE_WRITE);
         }
     };
-    WorkerGroup workers(f_usable_cores() - 1, [&](const std::stop_token&) { f_work(); });
+    const unsigned iCores = f_usable_cores();
+    WorkerGroup workers((iThreads == 0 ? iCores : std::min(iThreads, iCores)) - 1, [&](const std::stop_token&) { f_work(); });
     f_work();
     workers.f_join();
 #else
     (void)iFrom;
     (void)iTo;
+    (void)iThreads;
 #endif
 }
 
@@ -48,7 +50,7 @@ void f_make_pages(uintptr_t iFrom, uintptr_t iTo)
 
 } // namespace
 
-void f_make_heap_room(size_t iBytes)
+void f_make_heap_room(size_t iBytes, unsigned iThreads)
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     // The allocator's settings are ints.
@@ -74,12 +76,13 @@ void f_make_heap_room(size_t iBytes)
         const auto iTo = reinterpret_cast<uintptr_t>(pAfter) & ~(kHuge - 1);
         // Advice only: a refusal leaves ordinary pages, made as they are touched.
         if (iTo > iFrom && madvise(reinterpret_cast<void*>(iFrom), iTo - iFrom, MADV_HUGEPAGE) == 0) {
-            f_make_pages(iFrom, iTo);
+            f_make_pages(iFrom, iTo, iThreads);
         }
     }
     free(pProbe);
 #else
     (void)iBytes;
+    (void)iThreads;
 #endif
 }
 

@@ -12,6 +12,7 @@ namespace varnexa {
 // from the heap rather than from maps of their own. Meant for a program that loads
 // once (the command-line tool), not for a host process. Nothing below a few MiB, on systems
 // without glibc's heap, or where the system refuses (the memory is then taken as it comes).
-void f_make_heap_room(size_t iBytes);
+// The pages are made on iThreads threads (0: every usable core).
+void f_make_heap_room(size_t iBytes, unsigned iThreads);
 
 } // namespace varnexa
