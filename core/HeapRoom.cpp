@@ -64,7 +64,9 @@ void f_make_heap_room(size_t iBytes, unsigned iThreads)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     // The next growth of the heap takes the room at once: a block larger than the heap's free
-    // top (a few hundred KiB at the start) makes it grow; it is never written, so costs no memory.
+    // top (at most the allocator's pad once trimmed) makes it grow; it is never written, so
+    // costs no memory.
+    malloc_trim(0);
     auto* pBefore = static_cast<char*>(sbrk(0));
     mallopt(M_TOP_PAD, static_cast<int>(iBytes));
     // Volatile: a block freed unused may be left out of the program altogether.
