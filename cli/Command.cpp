@@ -219,7 +219,11 @@ void f_heap_room_for(const std::vector<std::string>& vFiles, unsigned iJobs)
     size_t iBytes = 0;
     for (const std::string& sFile : vFiles) {
         std::error_code error;
-        if (sFile != "-" && std::filesystem::is_regular_file(sFile, error)) {
+        struct stat input {};
+        if (sFile == "-" && ::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
+            const off_t iAt = ::lseek(STDIN_FILENO, 0, SEEK_CUR); // a file given with <
+            iBytes += iAt >= 0 && iAt < input.st_size ? static_cast<size_t>(input.st_size - iAt) : 0;
+        } else if (sFile != "-" && std::filesystem::is_regular_file(sFile, error)) {
             const auto iSize = std::filesystem::file_size(sFile, error);
             iBytes += error ? 0 : static_cast<size_t>(iSize);
         }

@@ -85,8 +85,8 @@ int f_write_cell_table(const CellTable& table, std::string_view sFormat, const s
 int f_report_load(const LoadOutcome& load, std::ostream& err);
 void f_report_messages(const std::vector<LoadMessage>& vMessages, std::ostream& err);
 
-// Makes room on the heap for the tables of the named regular files before they load (standard
-// input's size is not known ahead), on iJobs threads (0: every usable core).
+// Makes room on the heap for the tables of the regular files named or given as standard input
+// before they load (a pipe's size is not known ahead), on iJobs threads (0: every usable core).
 void f_heap_room_for(const std::vector<std::string>& vFiles, unsigned iJobs);
 
 // Keeps the tables until the process ends, which returns their memory at once: freeing a million
