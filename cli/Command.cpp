@@ -1,7 +1,6 @@
 #include "cli/Command.h"
 
 #include "core/FileSave.h"
-#include "core/HeapRoom.h"
 #include "core/OptionRules.h"
 #include "core/ResultsWorkbook.h"
 #include "core/StataWriter.h"
@@ -214,7 +213,7 @@ int f_report_load(const LoadOutcome& load, std::ostream& err)
     return load.f_ok() ? CLI_OK : CLI_INPUT_ERROR;
 }
 
-void f_heap_room_for(const std::vector<std::string>& vFiles, unsigned iJobs)
+HeapRoom f_heap_room_for(const std::vector<std::string>& vFiles, unsigned iJobs)
 {
     size_t iBytes = 0;
     for (const std::string& sFile : vFiles) {
@@ -230,7 +229,7 @@ void f_heap_room_for(const std::vector<std::string>& vFiles, unsigned iJobs)
     }
     // A choice's record (four numbers) outweighs its common line of text by about a third, and
     // each user adds its entry: room for a little less than that.
-    f_make_heap_room(iBytes + iBytes / 4, iJobs);
+    return HeapRoom(iBytes + iBytes / 4, iJobs);
 }
 
 void f_keep_to_exit(std::vector<LoadedFile>&& vTables)
@@ -247,8 +246,12 @@ void f_keep_to_exit(std::vector<LoadedFile>&& vTables)
 int f_load_line_inputs(const std::vector<std::string>& vFiles, CliStreams& streams, std::vector<LoadedFile>& vLoaded,
                        unsigned iJobs, const std::string& sWhat)
 {
-    f_heap_room_for(vFiles, iJobs);
-    if (const int iCode = f_report_load(f_load_files(vFiles, streams.in, vLoaded, iJobs), streams.err); iCode != CLI_OK) {
+    LoadOutcome load;
+    {
+        const HeapRoom room = f_heap_room_for(vFiles, iJobs); // its pages made while the files load
+        load = f_load_files(vFiles, streams.in, vLoaded, iJobs);
+    }
+    if (const int iCode = f_report_load(load, streams.err); iCode != CLI_OK) {
         return iCode;
     }
     if (const std::string sProblem = f_two_goods_problem(vLoaded, sWhat); !sProblem.empty()) {

@@ -36,7 +36,8 @@ class HeapRoomTest : public ::testing::TestWithParam<RoomCase>
 };
 
 // The room is taken in one growth and then serves a table's many small blocks without growing
-// again, made on one thread or several; a room too small to be worth it changes nothing.
+// again, its pages made as touched (one job) or ahead by threads of its own; a room too small to
+// be worth it changes nothing.
 TEST_P(HeapRoomTest, TakesTheRoomAtOnceAndServesBlocksFromIt)
 {
     if (!kOwnHeap) {
@@ -44,7 +45,8 @@ TEST_P(HeapRoomTest, TakesTheRoomAtOnceAndServesBlocksFromIt)
     }
     const RoomCase& c = GetParam();
     const intptr_t iBefore = f_heap_end();
-    f_make_heap_room(c.iBytes, c.iThreads);
+    HeapRoom room(c.iBytes, c.iThreads);
+    room.f_wait();
     const intptr_t iAfter = f_heap_end();
     if (!c.bGrows) {
         EXPECT_EQ(iAfter, iBefore);
@@ -64,7 +66,7 @@ TEST_P(HeapRoomTest, TakesTheRoomAtOnceAndServesBlocksFromIt)
 
 INSTANTIATE_TEST_SUITE_P(Rooms, HeapRoomTest,
                          ::testing::Values(RoomCase{"TooSmall", size_t{1} << 20, 0, false},
-                                           RoomCase{"OneThread", size_t{48} << 20, 1, true},
+                                           RoomCase{"OneJob", size_t{48} << 20, 1, true},
                                            RoomCase{"EveryCore", size_t{96} << 20, 0, true}),
                          [](const auto& param) { return std::string(param.param.sName); });
 
