@@ -212,7 +212,8 @@ void RelationGraph::f_search(std::vector<GraphNode>& vGraph, int iStart, bool bR
             if (!bReverse) {
                 vFinishOrder.push_back(static_cast<int>(v));
             }
-        });
+        },
+        vSearchStack);
 }
 
 void RelationGraph::f_dfs_forward(int iStart)

@@ -246,6 +246,7 @@ private:
     std::vector<double> vEVIndex;
 
     std::vector<uint64_t> vVisited;
+    std::vector<std::pair<size_t, size_t>> vSearchStack; // the searches' stack, kept for its memory
     std::vector<int> vFinishOrder;
     uint64_t* pKeyNext = nullptr; // where f_calc_ev stores the next kept key, while keys are kept
     std::vector<double> vLowCost; // f_calc_ev: the cheapest in-relation so far, by node

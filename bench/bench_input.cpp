@@ -462,6 +462,11 @@ void BM_CliRealUsers(benchmark::State& state)
         dCpu += d;
     }
     f_set_users(state, iUsers, sPath, dCpu);
+    // The goals of a named file on 15 cores, and of the million on one, beside the figures.
+    const double dGoal = bPipe ? 0.0 : iUsers >= 1000000 ? (bOneCore ? 4.0 : 1.0) : bOneCore ? 0.0 : 0.12;
+    if (dGoal > 0.0) {
+        state.counters["goal_s"] = dGoal;
+    }
     state.SetLabel(sOther ? sOther : "this build");
 }
 BENCHMARK(BM_CliRealUsers)->ArgNames({"users", "one_core", "pipe"})->Apply(f_real_runs);

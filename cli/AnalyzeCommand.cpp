@@ -289,11 +289,13 @@ ExtraMeasures f_tidy_extras(const ExtraRequest& extras)
 int f_analyze(const CLI::App& command, Options options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode =
-            f_report_load(f_load_files(options.vFiles, streams.in, vLoaded, options.iJobs, options.iGoods,
-                                       options.columns ? &*options.columns : nullptr),
-                          streams.err);
-        iCode != CLI_OK) {
+    LoadOutcome load;
+    {
+        const HeapRoom room = f_heap_room_for(options.vFiles, options.iJobs); // its pages made while the files load
+        load = f_load_files(options.vFiles, streams.in, vLoaded, options.iJobs, options.iGoods,
+                            options.columns ? &*options.columns : nullptr);
+    }
+    if (const int iCode = f_report_load(load, streams.err); iCode != CLI_OK) {
         return iCode;
     }
     for (const LoadedFile& file : vLoaded) {
@@ -475,6 +477,7 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
             return CLI_OUTPUT_ERROR;
         }
     }
+    f_keep_to_exit(std::move(vTables));
     if (const int iCode = f_write_output(options.sOutput, sBytes, streams); iCode != CLI_OK) {
         return iCode;
     }

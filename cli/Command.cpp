@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
@@ -212,10 +213,45 @@ int f_report_load(const LoadOutcome& load, std::ostream& err)
     return load.f_ok() ? CLI_OK : CLI_INPUT_ERROR;
 }
 
+HeapRoom f_heap_room_for(const std::vector<std::string>& vFiles, unsigned iJobs)
+{
+    size_t iBytes = 0;
+    for (const std::string& sFile : vFiles) {
+        std::error_code error;
+        struct stat input {};
+        if (sFile == "-" && ::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
+            const off_t iAt = ::lseek(STDIN_FILENO, 0, SEEK_CUR); // a file given with <
+            iBytes += iAt >= 0 && iAt < input.st_size ? static_cast<size_t>(input.st_size - iAt) : 0;
+        } else if (sFile != "-" && std::filesystem::is_regular_file(sFile, error)) {
+            const auto iSize = std::filesystem::file_size(sFile, error);
+            iBytes += error ? 0 : static_cast<size_t>(iSize);
+        }
+    }
+    // A choice's record (four numbers) outweighs its common line of text by about a third, and
+    // each user adds its entry: room for a little less than that.
+    return HeapRoom(iBytes + iBytes / 4, iJobs);
+}
+
+void f_keep_to_exit(std::vector<LoadedFile>&& vTables)
+{
+    static std::mutex mutex;
+    // Never destroyed: a static's destructor would free them one by one at the end.
+    static auto* pKept = new std::vector<LoadedFile>;
+    std::vector<LoadedFile> vEarlier;
+    std::lock_guard lock(mutex);
+    vEarlier.swap(*pKept); // freed after the lock
+    *pKept = std::move(vTables);
+}
+
 int f_load_line_inputs(const std::vector<std::string>& vFiles, CliStreams& streams, std::vector<LoadedFile>& vLoaded,
                        unsigned iJobs, const std::string& sWhat)
 {
-    if (const int iCode = f_report_load(f_load_files(vFiles, streams.in, vLoaded, iJobs), streams.err); iCode != CLI_OK) {
+    LoadOutcome load;
+    {
+        const HeapRoom room = f_heap_room_for(vFiles, iJobs); // its pages made while the files load
+        load = f_load_files(vFiles, streams.in, vLoaded, iJobs);
+    }
+    if (const int iCode = f_report_load(load, streams.err); iCode != CLI_OK) {
         return iCode;
     }
     if (const std::string sProblem = f_two_goods_problem(vLoaded, sWhat); !sProblem.empty()) {

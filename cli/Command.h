@@ -6,6 +6,7 @@
 #include "analyzer/MemoryBudget.h"
 #include "cli/Cli.h"
 #include "core/CellTable.h"
+#include "core/HeapRoom.h"
 #include "load/InputLoading.h"
 
 #include <functional>
@@ -84,6 +85,16 @@ int f_write_cell_table(const CellTable& table, std::string_view sFormat, const s
 // warning: ...", "varnexa-cli: ..." for an error); CLI_OK, or CLI_INPUT_ERROR when the load failed.
 int f_report_load(const LoadOutcome& load, std::ostream& err);
 void f_report_messages(const std::vector<LoadMessage>& vMessages, std::ostream& err);
+
+// Makes room on the heap for the tables of the regular files named or given as standard input
+// before they load (a pipe's size is not known ahead), for a run of iJobs (0: every usable core);
+// kept while they load.
+HeapRoom f_heap_room_for(const std::vector<std::string>& vFiles, unsigned iJobs);
+
+// Keeps the tables until the process ends, which returns their memory at once: freeing a million
+// users one by one takes a good part of a second. Only the last ones handed over are kept (a
+// process that runs several commands frees the earlier ones then).
+void f_keep_to_exit(std::vector<LoadedFile>&& vTables);
 
 // Loads the inputs of a command that works on budget lines (sWhat names it where data of other
 // than two goods is refused); the exit code, after the messages.
