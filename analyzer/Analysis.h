@@ -62,7 +62,8 @@ struct AnalysisResult
     std::optional<ExactV> exactV;
     std::optional<double> dCcei;
     std::optional<MoneyPump> moneyPump;
-    std::optional<std::vector<int>> vECycle; // choices 0-based, each revealed preferred to the next; empty without violations
+    std::optional<std::vector<int>>
+        vECycle; // choices 0-based, each revealed preferred to the next; empty without violations
 };
 
 } // namespace varnexa

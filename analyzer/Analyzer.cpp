@@ -27,9 +27,9 @@ constexpr size_t kGrowingNodes = 256;
 // Decides the cells of row i: out[j] is all ones when bundle (h, p) is related to budget j.
 // The same IEEE operations in the same order as one cell at a time (contraction is off), so
 // the vectorised copy that runs where the processor has AVX2 decides exactly the same cells.
-VARNEXA_TARGET_CLONES("avx2") void f_decide_row(const double* pHold, const double* pPass, const double* pMaxHold,
-                                                const double* pSlope, const int64_t* pUsable, int64_t* pOut,
-                                                size_t n, double h, double p, double dTol, bool bStrict)
+VARNEXA_TARGET_CLONES("avx2")
+void f_decide_row(const double* pHold, const double* pPass, const double* pMaxHold, const double* pSlope,
+                  const int64_t* pUsable, int64_t* pOut, size_t n, double h, double p, double dTol, bool bStrict)
 {
     // K is the hold level of budget line j at bundle i's pass level, in exactly this order of
     // operations.
@@ -199,7 +199,8 @@ AnalysisResult Analyzer::f_test_and_measure(const AnalysisRequest& request)
     }
     if (f_asks_expenditure_measures(request)) {
         // A relation given cell by cell has only its costs (its diagonal 0: no choice counts).
-        const Expenditures ex = pGoods ? (request.bSymmetric ? f_symmetric_expenditures(*pGoods) : f_expenditures(*pGoods))
+        const Expenditures ex = pGoods
+            ? (request.bSymmetric ? f_symmetric_expenditures(*pGoods) : f_expenditures(*pGoods))
             : graph.f_costs().empty()
             ? (request.bSymmetric ? f_symmetric_expenditures(vSelections) : f_expenditures(vSelections))
             : f_expenditures(graph.f_nodes(), graph.f_costs());
@@ -294,8 +295,8 @@ void Analyzer::f_build_relation()
         const std::vector<double>& vHold = graph.f_hold();
         const std::vector<double>& vPass = graph.f_pass();
         int64_t* pRelated = vRelatedRow.data();
-        f_decide_row(vHold.data(), vPass.data(), graph.f_max_hold().data(), vSlope.data(), vUsable.data(), pRelated,
-                     n, vHold[i], vPass[i], dTolerance, bStrict);
+        f_decide_row(vHold.data(), vPass.data(), graph.f_max_hold().data(), vSlope.data(), vUsable.data(), pRelated, n,
+                     vHold[i], vPass[i], dTolerance, bStrict);
         pRelated[i] = 0; // no choice is related to itself
         f_pack_masks(pRelated, graph.f_words(), pRow);
     });
@@ -360,9 +361,8 @@ double Analyzer::f_calc_e()
                 keys.iCount, [&](size_t k) { return keys.vKeys[k]; },
                 [&](auto&& fnPlace) {
                     size_t k = 0;
-                    graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
-                        fnPlace(keys.vKeys[k++], f_cell_id(i, j));
-                    });
+                    graph.f_for_each_violation(bWarp, vMask,
+                                               [&](size_t i, size_t j) { fnPlace(keys.vKeys[k++], f_cell_id(i, j)); });
                 },
                 vPickSorted, vBucketEnd);
         } else {
@@ -435,8 +435,8 @@ double Analyzer::f_calc_e()
         // tangled user's answer.
         const size_t iFirst = std::min(
             static_cast<size_t>(std::lower_bound(vUpTo.begin(), vUpTo.end(),
-                                                 std::max<size_t>(1, (4 * kDirect * iSample + iAll - 1) / iAll)) -
-                                vUpTo.begin()),
+                                                 std::max<size_t>(1, (4 * kDirect * iSample + iAll - 1) / iAll))
+                                - vUpTo.begin()),
             kBuckets - 1);
         std::vector<uint16_t> vBucketOf(iAll); // by the order of f_each_violation
         std::fill(vUpTo.begin(), vUpTo.end(), 0);
@@ -535,7 +535,8 @@ double Analyzer::f_calc_e()
                 const size_t iBetween = f_cells_between();
                 auto f_quarter = [&](size_t q) {
                     const size_t iCount = vUpTo[bPass] + iBetween / 4 * q;
-                    const auto b = static_cast<size_t>(std::lower_bound(vUpTo.begin(), vUpTo.end(), iCount) - vUpTo.begin());
+                    const auto b =
+                        static_cast<size_t>(std::lower_bound(vUpTo.begin(), vUpTo.end(), iCount) - vUpTo.begin());
                     return std::clamp(b, bPass + 1, bFail - 1);
                 };
                 const std::array<size_t, 3> vAt{f_quarter(1), f_quarter(2), f_quarter(3)};
@@ -643,8 +644,7 @@ void Analyzer::f_fill_cells()
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < n; ++j) {
             const RelationCell& cell = bTransposed ? vRows[j][i] : vRows[i][j];
-            if (cell.bRelated
-                && (!bHaveLast || std::pair(f_cost_key(cell.dValue), f_cell_id(i, j)) < pairLast)) {
+            if (cell.bRelated && (!bHaveLast || std::pair(f_cost_key(cell.dValue), f_cell_id(i, j)) < pairLast)) {
                 vEdges.push_back(cell);
             }
         }
@@ -682,9 +682,7 @@ std::vector<int> Analyzer::f_get_reachables_to_sel(int iSelIdx)
                 vReachables.push_back(static_cast<int>(v));
             }
         },
-        [&](size_t v, size_t& j) {
-            return f_next_unvisited(graph.f_row(v), vSeen.data(), iWords, n, j);
-        },
+        [&](size_t v, size_t& j) { return f_next_unvisited(graph.f_row(v), vSeen.data(), iWords, n, j); },
         [](size_t) {});
     return vReachables;
 }

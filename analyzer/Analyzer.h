@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <optional>
 #include <stop_token>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnexa {
@@ -111,9 +111,9 @@ private:
     std::vector<int64_t> vUsable, vRelatedRow; // masks: all ones or zero
     std::vector<uint32_t> vBuckets;
     std::vector<uint64_t> vMask;
-    std::vector<std::pair<uint64_t, uint64_t>> vPickKept; // E's candidate relations
+    std::vector<std::pair<uint64_t, uint64_t>> vPickKept;   // E's candidate relations
     std::vector<std::pair<uint64_t, uint64_t>> vPickSorted; // E's candidates spread over buckets
-    std::vector<size_t> vBucketEnd;                          // where each bucket of vPickSorted ends
+    std::vector<size_t> vBucketEnd;                         // where each bucket of vPickSorted ends
     GrowingDigraph growing;
     BitSearchScratch bitScratch; // E's cycle searches over bit rows
     // The relation that completes the first violation, as (cost key, row << 32 | column), when E found it.
@@ -137,7 +137,7 @@ private:
     bool bExpenditure = false; // the last build was of the expenditure relation
     ExpenditureRelation expenditure;
     std::vector<uint64_t> vWeakBits; // one row of the expenditure relation's weak cells
-    std::optional<double> dCceiE;  // E under the expenditure relation, the CCEI, for the CCEI measure
+    std::optional<double> dCceiE;    // E under the expenditure relation, the CCEI, for the CCEI measure
     // E under the expenditure relation: the CCEI, with the cycle behind it when asked.
     double f_expenditure_e(bool bCycle, std::optional<std::vector<int>>& vCycle);
     // The general form's relation and costs (vCost), once per user. O(n^2 K).

@@ -22,15 +22,16 @@ constexpr size_t kFirstPrefix = 4096;
 // is above the tolerance, costs less at budget j than bundle j did (a ratio below 1). The same
 // IEEE operations in the same order as f_cost(i, j) / f_cost(j, j), so the vectorised copy
 // decides exactly the cells a cell-by-cell loop would.
-VARNEXA_TARGET_CLONES("avx2") void f_decide_ratio_row(const double* pHold, const double* pPass, const double* pMaxHold,
-                                                      const double* pMaxPass, const double* pOwn,
-                                                      const int64_t* pUsable, int64_t* pOut, size_t n, double h,
-                                                      double p, double dTol)
+VARNEXA_TARGET_CLONES("avx2")
+void f_decide_ratio_row(const double* pHold, const double* pPass, const double* pMaxHold, const double* pMaxPass,
+                        const double* pOwn, const int64_t* pUsable, int64_t* pOut, size_t n, double h, double p,
+                        double dTol)
 {
     for (size_t j = 0; j < n; ++j) {
         const double dh = h - pHold[j], dp = p - pPass[j];
         const double dRatio = (p / pMaxPass[j] + h / pMaxHold[j]) / pOwn[j];
-        pOut[j] = pUsable[j] & -static_cast<int64_t>(!(dh * dh + dp * dp <= dTol)) & -static_cast<int64_t>(dRatio < 1.0);
+        pOut[j] =
+            pUsable[j] & -static_cast<int64_t>(!(dh * dh + dp * dp <= dTol)) & -static_cast<int64_t>(dRatio < 1.0);
     }
 }
 
@@ -132,8 +133,8 @@ std::optional<double> CceiCalculator::f_calc(const Analyzer& analyzer, std::stop
     }
     // The relation's own costs f_cost(j, j), the same operations on the same choices.
     const std::vector<double>* pOwn = bCells && analyzer.f_graph().f_own().size() == analyzer.f_choices().size()
-                                          ? &analyzer.f_graph().f_own()
-                                          : nullptr;
+        ? &analyzer.f_graph().f_own()
+        : nullptr;
     return f_calc_tolerance(analyzer.f_choices(), analyzer.f_mode(), analyzer.f_tolerance(), stop,
                             bCells ? &pExpenditure->f_below_one() : nullptr, bWider ? &analyzer.f_graph() : nullptr,
                             pOwn);
@@ -185,9 +186,8 @@ std::optional<double> CceiCalculator::f_calc_tolerance(const std::vector<Selecti
     }
     const size_t iWords = RelationGraph::f_words_for(n);
     if (pBelowOne) {
-        graph.f_build_from_lines(vSel, false, [&](size_t i, uint64_t* pRow) {
-            std::copy_n(pBelowOne->data() + i * iWords, iWords, pRow);
-        });
+        graph.f_build_from_lines(
+            vSel, false, [&](size_t i, uint64_t* pRow) { std::copy_n(pBelowOne->data() + i * iWords, iWords, pRow); });
         return f_calc_on_bits(n, stop, pWider);
     }
     vUsable.resize(n);
@@ -207,8 +207,7 @@ std::optional<double> CceiCalculator::f_calc_tolerance(const std::vector<Selecti
     return f_calc_on_bits(n, stop);
 }
 
-std::optional<double> CceiCalculator::f_calc_on_bits(size_t n, const std::stop_token& stop,
-                                                     const RelationGraph* pWider)
+std::optional<double> CceiCalculator::f_calc_on_bits(size_t n, const std::stop_token& stop, const RelationGraph* pWider)
 {
     vPick.clear();
     if (pWider && n <= kGrowingNodes && pWiderKeys) {
@@ -219,9 +218,8 @@ std::optional<double> CceiCalculator::f_calc_on_bits(size_t n, const std::stop_t
         f_spread_over_buckets(
             pWiderKeys->iCount, [&](size_t m) { return pWiderKeys->vKeys[m]; },
             [&](auto&& fnPlace) {
-                pWider->f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
-                    fnPlace(pWiderKeys->vKeys[k++], f_cell_id(i, j));
-                });
+                pWider->f_for_each_violation(
+                    bWarp, vMask, [&](size_t i, size_t j) { fnPlace(pWiderKeys->vKeys[k++], f_cell_id(i, j)); });
             },
             vPickSorted, vBucketEnd);
         growing.f_reset(n);
@@ -262,9 +260,8 @@ std::optional<double> CceiCalculator::f_calc_on_bits(size_t n, const std::stop_t
             return 1.0;
         }
         // Only cells inside a component (in a mutual pair under WARP) can complete a violation.
-        graph.f_for_each_violation(bWarp, vMask, [&](size_t i, size_t j) {
-            vPick.emplace_back(f_cost_key(f_ratio(i, j)), f_cell_id(i, j));
-        });
+        graph.f_for_each_violation(
+            bWarp, vMask, [&](size_t i, size_t j) { vPick.emplace_back(f_cost_key(f_ratio(i, j)), f_cell_id(i, j)); });
     }
     if (n <= kGrowingNodes) {
         // Cheapest first: a tangled user closes a cycle after a few of its cells, so they are
@@ -329,11 +326,10 @@ std::vector<int> CceiCalculator::f_cycle() const
     if (!bHaveLast) {
         return {};
     }
-    return f_cycle_through(graph.f_nodes(), f_cell_row(pairLast.second), f_cell_col(pairLast.second),
-                           [&](size_t a, size_t b) {
-                               return graph.f_related(a, b)
-                                      && std::pair(f_cost_key(f_ratio(a, b)), f_cell_id(a, b)) < pairLast;
-                           });
+    return f_cycle_through(
+        graph.f_nodes(), f_cell_row(pairLast.second), f_cell_col(pairLast.second), [&](size_t a, size_t b) {
+            return graph.f_related(a, b) && std::pair(f_cost_key(f_ratio(a, b)), f_cell_id(a, b)) < pairLast;
+        });
 }
 
 } // namespace varnexa

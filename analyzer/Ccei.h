@@ -66,13 +66,13 @@ public:
     std::vector<int> f_cycle() const;
 
 private:
-    RelationGraph graph; // the cells with a ratio below 1, and the choices for f_cost
+    RelationGraph graph;      // the cells with a ratio below 1, and the choices for f_cost
     std::vector<double> vOwn; // f_cost(j, j): what choice j's bundle cost at its budget
     std::vector<uint64_t> vMask;
-    std::vector<int64_t> vUsable, vMasks; // all ones or zero, by budget and by cell of a row
-    std::vector<std::pair<uint64_t, uint64_t>> vPick; // (cost key, row << 32 | column) of the violations
+    std::vector<int64_t> vUsable, vMasks;                   // all ones or zero, by budget and by cell of a row
+    std::vector<std::pair<uint64_t, uint64_t>> vPick;       // (cost key, row << 32 | column) of the violations
     std::vector<std::pair<uint64_t, uint64_t>> vPickSorted; // vPick spread over buckets of their keys
-    std::vector<size_t> vBucketEnd;                          // where each bucket of vPickSorted ends
+    std::vector<size_t> vBucketEnd;                         // where each bucket of vPickSorted ends
     GrowingDigraph growing;
     CompactDigraph compact;
     std::vector<uint64_t> vIds;

@@ -8,8 +8,7 @@
 
 namespace varnexa {
 
-enum class CutKind
-{
+enum class CutKind {
     Varian,        // a_t per choice t: t R s strictly when r_ts < 1 - a_t
     InverseVarian, // a_s per bundle compared: t R s strictly when r_ts < 1 - a_s
     Nmci,          // a_ts per relation: t R s strictly when r_ts < 1 - a_ts

@@ -30,9 +30,9 @@ std::vector<std::vector<int>> f_parts(const CutProblem& problem);
 class PartSearch
 {
 public:
-    PartSearch(const CutProblem& problemIn, std::vector<size_t> vEdgeIds, size_t iPartNodes,
-               std::vector<int> vLocal, std::vector<double>& vLevelIo, uint64_t iNodeLimit, uint64_t& iNodesUsed,
-               bool& bBudgetSpent, const std::stop_token& stopToken, const std::vector<double>* pFloors = nullptr)
+    PartSearch(const CutProblem& problemIn, std::vector<size_t> vEdgeIds, size_t iPartNodes, std::vector<int> vLocal,
+               std::vector<double>& vLevelIo, uint64_t iNodeLimit, uint64_t& iNodesUsed, bool& bBudgetSpent,
+               const std::stop_token& stopToken, const std::vector<double>* pFloors = nullptr)
         : problem(problemIn)
         , vIds(std::move(vEdgeIds))
         , m(iPartNodes)
@@ -517,16 +517,16 @@ private:
     const std::stop_token& stop;
     uint64_t iWeight;
     std::vector<std::vector<size_t>> vOut;
-    std::vector<size_t> vReverse; // an edge's reverse, kNone without one
-    std::vector<size_t> vAt;      // the edge from local node a to b at a * m + b, kNone without one
+    std::vector<size_t> vReverse;          // an edge's reverse, kNone without one
+    std::vector<size_t> vAt;               // the edge from local node a to b at a * m + b, kNone without one
     std::vector<uint64_t> vAdj, vStrictIn; // the kept edges, bit rows (parts of at most 64 nodes)
     std::vector<uint64_t> vLevels, vCols;  // scratch of the word-wide searches
     std::vector<size_t> vByGroup;          // the edges by group, for f_refresh_group
-    std::vector<double> vFloor; // per group: its kept edges' largest ratio, which a cut must pass
-    std::vector<char> vUsed;    // groups taken by the bound's cycles
-    bool bPerEdge = false;      // every group one edge
-    std::vector<double> vResidual; // per edge, the worth the bound's cycles have not taken
-    std::vector<uint64_t> vResidualAt; // the bound's call that set it
+    std::vector<double> vFloor;            // per group: its kept edges' largest ratio, which a cut must pass
+    std::vector<char> vUsed;               // groups taken by the bound's cycles
+    bool bPerEdge = false;                 // every group one edge
+    std::vector<double> vResidual;         // per edge, the worth the bound's cycles have not taken
+    std::vector<uint64_t> vResidualAt;     // the bound's call that set it
     uint64_t iBoundStamp = 0;
     std::vector<double> vBest;
     double dCost = 0.0;
@@ -561,8 +561,8 @@ uint64_t f_least_cuts_peak_bytes(size_t iNodes, size_t iEdges, size_t iGroups)
     // One search: out lists (twice), reverses, residuals, a split's copy of the kept edges with
     // its own parts; per group the levels (the caller's, the best, the floors) and marks; the
     // edge index; per node the scratch of the cycle searches and a frame of the branching.
-    const uint64_t iSearch = 2 * 8 * e + 8 * e + 8 * e + (sizeof(CutEdge) + 8) * e + iParts + 25 * g + 8 * m * m
-                             + 256 * m;
+    const uint64_t iSearch =
+        2 * 8 * e + 8 * e + 8 * e + (sizeof(CutEdge) + 8) * e + iParts + 25 * g + 8 * m * m + 256 * m;
     return iParts + 2 * iSearch + 4096;
 }
 
@@ -627,8 +627,8 @@ CutResult f_least_cuts(const CutProblem& problem, const ExactVBudget& budget, st
         if (vPartEdges[p].empty()) {
             continue;
         }
-        PartSearch search(problem, std::move(vPartEdges[p]), vParts[p].size(), vLocal, result.vLevel, budget.iSearchNodes,
-                          result.iSearchNodes, bSpent, stop);
+        PartSearch search(problem, std::move(vPartEdges[p]), vParts[p].size(), vLocal, result.vLevel,
+                          budget.iSearchNodes, result.iSearchNodes, bSpent, stop);
         const bool bProven = search.f_run();
         bAllProven = bAllProven && bProven;
         result.dLower += bProven ? search.dBest : search.dRootLower;

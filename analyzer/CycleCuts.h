@@ -37,10 +37,10 @@ struct CutProblem
 
 struct CutResult
 {
-    bool bProven = false;  // dValue and vLevel hold; otherwise only the bounds
-    double dValue = 0.0;   // the least total cost
-    double dLower = 0.0;   // a proven lower bound: dValue when proven
-    double dUpper = 0.0;   // the cost of the best cuts found: dValue when proven
+    bool bProven = false; // dValue and vLevel hold; otherwise only the bounds
+    double dValue = 0.0;  // the least total cost
+    double dLower = 0.0;  // a proven lower bound: dValue when proven
+    double dUpper = 0.0;  // the cost of the best cuts found: dValue when proven
     // Per group, the level of the best cuts found (2 where uncut), proven when bProven.
     std::vector<double> vLevel;
     uint64_t iSearchNodes = 0;

@@ -112,7 +112,7 @@ size_t f_details_bytes(const RelationGraph& graph, bool bWarp)
     }
     // Each component's heading and end, each pair and its blank, each row of the E+V table.
     return graph.f_component_count() * (31 + 11 + 3 + 2) + static_cast<size_t>(iCells) * (iPairChars + 1) + 24
-           + graph.f_ev_indices().size() * (f_digits(n) + 8 + 16 + 2);
+        + graph.f_ev_indices().size() * (f_digits(n) + 8 + 16 + 2);
 }
 
 std::string f_details_text(const RelationGraph& graph, bool bWarp)
@@ -184,7 +184,6 @@ std::string f_details_text(const RelationGraph& graph, bool bWarp)
     }
     return s;
 }
-
 
 std::string f_measure_details(const AnalysisResult& result)
 {

@@ -14,8 +14,7 @@ constexpr std::string_view kViolation = "Violation ";
 constexpr std::string_view kEvHeading = "Selection \tE+V Index";
 
 // The lists of an account; each cut names its kind.
-enum class ListKind
-{
+enum class ListKind {
     None,
     Violations,
     Components,
@@ -89,8 +88,8 @@ private:
     const DetailsViewLimits& limits;
     ListKind listKind = ListKind::None;
     uint64_t iInList = 0;
-    bool bPairsNext = false;  // the line after a component's heading holds its pairs
-    bool bEntryShown = true;  // of the entry under way
+    bool bPairsNext = false; // the line after a component's heading holds its pairs
+    bool bEntryShown = true; // of the entry under way
     bool bInEvTable = false;
 
     void f_note(uint64_t iLeft, std::string_view sWhat)
@@ -167,11 +166,11 @@ DetailsView f_details_view(std::string_view sFull, const DetailsViewLimits& limi
     }
     // What the whole account holds, before the parts of it, in lines within the width.
     view.sText = "Shortened for the screen: Save Full Details... writes the whole account ("
-                 + f_format_grouped(static_cast<long long>(iBytes)) + " bytes).\r\nIt holds ";
+        + f_format_grouped(static_cast<long long>(iBytes)) + " bytes).\r\nIt holds ";
     if (writer.iComponents > 0 || writer.iChoices > 0) {
         view.sText += f_format_grouped(static_cast<long long>(writer.iComponents)) + " components with "
-                      + f_format_grouped(static_cast<long long>(writer.iPairs)) + " pairs and the E+V indices of "
-                      + f_format_grouped(static_cast<long long>(writer.iChoices)) + " choices";
+            + f_format_grouped(static_cast<long long>(writer.iPairs)) + " pairs and the E+V indices of "
+            + f_format_grouped(static_cast<long long>(writer.iChoices)) + " choices";
     } else {
         view.sText += f_format_grouped(static_cast<long long>(writer.iViolations)) + " mutual pairs";
     }

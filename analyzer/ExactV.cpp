@@ -29,8 +29,7 @@ void f_clear_bit(uint64_t* p, size_t v)
 
 // Calls fn(v) for every bit set in the iWords words at p, ascending. Words are read one at a
 // time as the walk reaches them, so fn may clear bits it has passed.
-template <typename Fn>
-void f_each_bit(const uint64_t* p, size_t iWords, Fn&& fn)
+template <typename Fn> void f_each_bit(const uint64_t* p, size_t iWords, Fn&& fn)
 {
     for (size_t w = 0; w < iWords; ++w) {
         for (uint64_t bits = p[w]; bits; bits &= bits - 1) {
@@ -53,9 +52,8 @@ void f_each_bit(const uint64_t* p, size_t iWords, Fn&& fn)
 class FvsSearch
 {
 public:
-    FvsSearch(size_t iNodes, const std::vector<uint64_t>& vRowsIn, Clock::time_point deadlineAt,
-              uint64_t iNodeLimit, size_t iLevelLimit, uint64_t& iNodesUsed, bool& bBudgetSpent,
-              const std::stop_token& stopToken)
+    FvsSearch(size_t iNodes, const std::vector<uint64_t>& vRowsIn, Clock::time_point deadlineAt, uint64_t iNodeLimit,
+              size_t iLevelLimit, uint64_t& iNodesUsed, bool& bBudgetSpent, const std::stop_token& stopToken)
         : m(iNodes)
         , W((iNodes + 63) / 64)
         , iLevelWords((2 * iNodes + 1) * ((iNodes + 63) / 64))
@@ -442,8 +440,8 @@ private:
             for (size_t w = 0; w < W; ++w) {
                 iMutual += static_cast<size_t>(std::popcount(pRows[v * W + w] & pCols[v * W + w] & pS[w]));
             }
-            const uint64_t iScore = (static_cast<uint64_t>(iMutual) << 40)
-                                    + f_count_in(pRows + v * W, pS) * f_count_in(pCols + v * W, pS);
+            const uint64_t iScore =
+                (static_cast<uint64_t>(iMutual) << 40) + f_count_in(pRows + v * W, pS) * f_count_in(pCols + v * W, pS);
             if (iBest == kNoNode || iScore > iBestScore) {
                 iBest = v;
                 iBestScore = iScore;

@@ -2,8 +2,8 @@
 // such set of choices, found by branch and bound within a budget.
 #pragma once
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <stop_token>
 #include <vector>

@@ -20,12 +20,11 @@ namespace {
 // tolerance of bundle j, and pBelowOne[j] when r < 1 and not the same bundle: the CCEI's cells.
 // The ratio is the CCEI's, the same IEEE operations in the same order, so the vectorised copy
 // decides exactly the cells a cell-by-cell loop would, and the CCEI's cells are its own.
-VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row(const double* pHold, const double* pPass,
-                                                            const double* pMaxHold, const double* pMaxPass,
-                                                            const double* pOwn, const int64_t* pUsable,
-                                                            int64_t* pWeak, int64_t* pStrict, int64_t* pSame,
-                                                            int64_t* pBelowOne, size_t n, double h, double p,
-                                                            double dEfficiency, double dTol)
+VARNEXA_TARGET_CLONES("avx2")
+void f_decide_expenditure_row(const double* pHold, const double* pPass, const double* pMaxHold, const double* pMaxPass,
+                              const double* pOwn, const int64_t* pUsable, int64_t* pWeak, int64_t* pStrict,
+                              int64_t* pSame, int64_t* pBelowOne, size_t n, double h, double p, double dEfficiency,
+                              double dTol)
 {
     for (size_t j = 0; j < n; ++j) {
         const double dh = h - pHold[j], dp = p - pPass[j];
@@ -43,11 +42,10 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row(const double* pHold,
 // exactly when a < b (the doubles next to 1 lie 2^-53 below and 2^-52 above it, nearer than any
 // a / b with a != b can come), so the cells are the same; the cells below 1 are then the strict
 // ones between different bundles.
-VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row_at_one(const double* pHold, const double* pPass,
-                                                                   const double* pMaxHold, const double* pMaxPass,
-                                                                   const double* pOwn, const int64_t* pUsable,
-                                                                   int64_t* pWeak, int64_t* pStrict, int64_t* pSame,
-                                                                   size_t n, double h, double p, double dTol)
+VARNEXA_TARGET_CLONES("avx2")
+void f_decide_expenditure_row_at_one(const double* pHold, const double* pPass, const double* pMaxHold,
+                                     const double* pMaxPass, const double* pOwn, const int64_t* pUsable, int64_t* pWeak,
+                                     int64_t* pStrict, int64_t* pSame, size_t n, double h, double p, double dTol)
 {
     for (size_t j = 0; j < n; ++j) {
         const double dh = h - pHold[j], dp = p - pPass[j];
@@ -81,12 +79,11 @@ VARNEXA_TARGET_CLONES("avx2") void f_decide_expenditure_row_at_one(const double*
 // less than 2^-904, so that is h == h_j and p == p_j. Then c' is the same number as at the own
 // cell of j, in doubt, so a row decided here at distance 0 has no other same bundle: bAtZero
 // leaves the test out.
-template<bool bAtZero>
-[[gnu::always_inline]] inline bool f_decide_banded_row(const double* pHold, const double* pPass,
-                                                       const double* pRecipHold, const double* pRecipPass,
-                                                       const double* pLow, const double* pHigh, uint64_t* pStrict,
-                                                       uint64_t* pSame, size_t iWords, size_t i, double h, double p,
-                                                       double dTol)
+template <bool bAtZero>
+[[gnu::always_inline]] inline bool
+f_decide_banded_row(const double* pHold, const double* pPass, const double* pRecipHold, const double* pRecipPass,
+                    const double* pLow, const double* pHigh, uint64_t* pStrict, uint64_t* pSame, size_t iWords,
+                    size_t i, double h, double p, double dTol)
 {
     uint64_t iUnsure = 0;
     for (size_t w = 0; w < iWords; ++w) {
@@ -119,11 +116,11 @@ template<bool bAtZero>
     return iUnsure == 0;
 }
 
-VARNEXA_TARGET_CLONES("avx2") bool f_decide_expenditure_row_banded(const double* pHold, const double* pPass,
-                                                                   const double* pRecipHold, const double* pRecipPass,
-                                                                   const double* pLow, const double* pHigh,
-                                                                   uint64_t* pStrict, uint64_t* pSame, size_t iWords,
-                                                                   size_t i, double h, double p, double dTol)
+VARNEXA_TARGET_CLONES("avx2")
+bool f_decide_expenditure_row_banded(const double* pHold, const double* pPass, const double* pRecipHold,
+                                     const double* pRecipPass, const double* pLow, const double* pHigh,
+                                     uint64_t* pStrict, uint64_t* pSame, size_t iWords, size_t i, double h, double p,
+                                     double dTol)
 {
     if (dTol == 0.0) {
         return f_decide_banded_row<true>(pHold, pPass, pRecipHold, pRecipPass, pLow, pHigh, pStrict, pSame, iWords, i,
@@ -135,15 +132,15 @@ VARNEXA_TARGET_CLONES("avx2") bool f_decide_expenditure_row_banded(const double*
 
 // Whether every limit and every own cost is a positive number (all ones) or not (0). Masks, not
 // branches, so that the loop vectorises.
-VARNEXA_TARGET_CLONES("avx2") int64_t f_plain_costs(const double* pMaxHold, const double* pMaxPass, const double* pOwn,
-                                                    size_t n)
+VARNEXA_TARGET_CLONES("avx2")
+int64_t f_plain_costs(const double* pMaxHold, const double* pMaxPass, const double* pOwn, size_t n)
 {
     constexpr double kMax = std::numeric_limits<double>::max();
     int64_t iPlain = -1;
     for (size_t j = 0; j < n; ++j) {
         iPlain &= -static_cast<int64_t>(pMaxHold[j] > 0.0) & -static_cast<int64_t>(pMaxHold[j] <= kMax)
-                  & -static_cast<int64_t>(pMaxPass[j] > 0.0) & -static_cast<int64_t>(pMaxPass[j] <= kMax)
-                  & -static_cast<int64_t>(pOwn[j] > 0.0) & -static_cast<int64_t>(pOwn[j] <= kMax);
+            & -static_cast<int64_t>(pMaxPass[j] > 0.0) & -static_cast<int64_t>(pMaxPass[j] <= kMax)
+            & -static_cast<int64_t>(pOwn[j] > 0.0) & -static_cast<int64_t>(pOwn[j] <= kMax);
     }
     return iPlain;
 }
@@ -152,17 +149,18 @@ VARNEXA_TARGET_CLONES("avx2") int64_t f_plain_costs(const double* pMaxHold, cons
 inline int64_t f_within_mask(double x, bool bZero)
 {
     return (-static_cast<int64_t>(bZero && x == 0.0))
-           | (-static_cast<int64_t>(x >= 0x1p-400) & -static_cast<int64_t>(x <= 0x1p400));
+        | (-static_cast<int64_t>(x >= 0x1p-400) & -static_cast<int64_t>(x <= 0x1p400));
 }
 
 // Whether the choices lie in BandedColumns' range (all ones) or not (0).
-VARNEXA_TARGET_CLONES("avx2") int64_t f_banded_range(const double* pHold, const double* pPass, const double* pMaxHold,
-                                                     const double* pMaxPass, size_t n)
+VARNEXA_TARGET_CLONES("avx2")
+int64_t
+    f_banded_range(const double* pHold, const double* pPass, const double* pMaxHold, const double* pMaxPass, size_t n)
 {
     int64_t iWithin = -1;
     for (size_t j = 0; j < n; ++j) {
         iWithin &= f_within_mask(pMaxHold[j], false) & f_within_mask(pMaxPass[j], false) & f_within_mask(pHold[j], true)
-                   & f_within_mask(pPass[j], true);
+            & f_within_mask(pPass[j], true);
     }
     return iWithin;
 }
@@ -177,8 +175,8 @@ VARNEXA_TARGET_CLONES("avx2") void f_reciprocals(const double* pIn, double* pOut
 
 // The cells of pCells, less those of pLeftOut, within pMask; processors with a bit-count
 // instruction count in one step.
-VARNEXA_TARGET_CLONES("popcnt") long long f_count_cells(const uint64_t* pCells, const uint64_t* pLeftOut,
-                                                        const uint64_t* pMask, size_t iWords)
+VARNEXA_TARGET_CLONES("popcnt")
+long long f_count_cells(const uint64_t* pCells, const uint64_t* pLeftOut, const uint64_t* pMask, size_t iWords)
 {
     long long iCount = 0;
     for (size_t w = 0; w < iWords; ++w) {
@@ -309,7 +307,8 @@ public:
     bool f_fits(std::vector<uint64_t>& vAlive, std::vector<uint64_t> vFixed, size_t k, std::vector<size_t>& vDrops)
     {
         ++*pUsed;
-        if (bSpent || *pUsed >= iLimit || ((*pUsed & 63) == 0 && (pStop->stop_requested() || Clock::now() >= deadline))) {
+        if (bSpent || *pUsed >= iLimit
+            || ((*pUsed & 63) == 0 && (pStop->stop_requested() || Clock::now() >= deadline))) {
             bSpent = true;
             return false;
         }
@@ -613,8 +612,8 @@ void Analyzer::f_build_expenditure_relation(double dEfficiency)
         if (i == 0) {
             bPlain = dEfficiency == 1.0 && f_plain_costs(pMaxHold, pMaxPass, pOwn, n) != 0;
             bBanded = bPlain
-                      && cols.f_take(graph.f_hold(), graph.f_pass(), graph.f_max_hold(), graph.f_max_pass(),
-                                     graph.f_own(), iWords);
+                && cols.f_take(graph.f_hold(), graph.f_pass(), graph.f_max_hold(), graph.f_max_pass(), graph.f_own(),
+                               iWords);
             expenditure.bExactSame = bBanded && dTolerance == 0.0; // see BandedColumns::f_take's range
         }
         if (bBanded

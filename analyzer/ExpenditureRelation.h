@@ -54,7 +54,7 @@ public:
     // with its arithmetic, so that it need not decide them again. Set by the two-good build.
     const std::vector<uint64_t>& f_below_one() const { return vBelowOne; }
     bool bBelowOne = false;
-    BandedColumns banded; // scratch of the two-good build at e = 1
+    BandedColumns banded;     // scratch of the two-good build at e = 1
     double dEfficiency = 1.0; // of the last build
     // Whether some weak steps between equal bundles were left out of the graph (f_ties_row).
     bool bTiesOut = false;
@@ -64,8 +64,8 @@ public:
 
     // After the graph's test under iMode (f_test_cycles or f_test_warp): the violations as
     // counted above; under SARP and GARP the graph's components not holding one are dropped, its
-    // E+V indices taken from the others, and the keys the test kept of their cells dropped too. O(n^2 / 64) beyond the test, twice that with ties out.
-    // The keys the test kept of the cells inside components are cut down with them.
+    // E+V indices taken from the others, and the keys the test kept of their cells dropped too. O(n^2 / 64) beyond the
+    // test, twice that with ties out. The keys the test kept of the cells inside components are cut down with them.
     int f_count_and_keep(RelationGraph& graph, AnalyzerMode iMode, ViolationKeys& keys);
 
     // Whether, after f_count_and_keep, some cell inside the components kept is no violation (a
@@ -83,12 +83,12 @@ private:
     size_t iNodes = 0;
     size_t iWords = 0;
     AnalyzerMode iMode = AnalyzerMode::Sarp;
-    bool bPure = true; // every cell inside the components kept is a violation
+    bool bPure = true;             // every cell inside the components kept is a violation
     std::vector<uint64_t> vStrict; // P0 without pairs of the same bundle
     std::vector<uint64_t> vSame;   // pairs of the same bundle, related or not
     std::vector<uint64_t> vTies;   // weak steps between equal bundles left out of the graph
     std::vector<uint64_t> vBelowOne;
-    RelationGraph closure;         // R0 with those steps, when some were left out
+    RelationGraph closure; // R0 with those steps, when some were left out
     // Scratch of f_count_and_keep, kept between users.
     std::vector<uint64_t> vScratchMask, vScratchRow;
     std::vector<char> vKeep;

@@ -17,8 +17,9 @@ namespace {
 // Euclidean distance of bundles i and j. The sums run over the goods in order, the same IEEE
 // operations as one cell at a time (contraction is off), so the vectorised copy gives the same
 // numbers as a literal loop over k.
-VARNEXA_TARGET_CLONES("avx2") void f_goods_row(const double* pPriceT, const double* pQuantityT, const double* pOwn,
-                                               const double* pX, size_t n, size_t K, double* pCost, double* pDist)
+VARNEXA_TARGET_CLONES("avx2")
+void f_goods_row(const double* pPriceT, const double* pQuantityT, const double* pOwn, const double* pX, size_t n,
+                 size_t K, double* pCost, double* pDist)
 {
     for (size_t j = 0; j < n; ++j) {
         pCost[j] = 0.0;
@@ -42,8 +43,8 @@ VARNEXA_TARGET_CLONES("avx2") void f_goods_row(const double* pPriceT, const doub
 // Masks of row i: pOut[j] all ones when bundle i is related to observation j (cost at most 1,
 // below 1 when bStrict) and farther from bundle j than the tolerance; one loop the compiler can
 // vectorise.
-VARNEXA_TARGET_CLONES("avx2") void f_goods_decide(const double* pCost, const double* pDist, size_t n, double dTol,
-                                                  bool bStrict, int64_t* pOut)
+VARNEXA_TARGET_CLONES("avx2")
+void f_goods_decide(const double* pCost, const double* pDist, size_t n, double dTol, bool bStrict, int64_t* pOut)
 {
     if (bStrict) {
         for (size_t j = 0; j < n; ++j) {
@@ -59,9 +60,9 @@ VARNEXA_TARGET_CLONES("avx2") void f_goods_decide(const double* pCost, const dou
 // Masks of row i under the expenditure relation: pWeak[j] all ones when bundle i costs at most e
 // at observation j (relative to bundle j), pStrict[j] when less, pSame[j] when the bundles lie
 // within the tolerance.
-VARNEXA_TARGET_CLONES("avx2") void f_goods_expenditure(const double* pCost, const double* pDist, size_t n,
-                                                       double dEfficiency, double dTol, int64_t* pWeak,
-                                                       int64_t* pStrict, int64_t* pSame)
+VARNEXA_TARGET_CLONES("avx2")
+void f_goods_expenditure(const double* pCost, const double* pDist, size_t n, double dEfficiency, double dTol,
+                         int64_t* pWeak, int64_t* pStrict, int64_t* pSame)
 {
     for (size_t j = 0; j < n; ++j) {
         pWeak[j] = -static_cast<int64_t>(pCost[j] <= dEfficiency);

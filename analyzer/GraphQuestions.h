@@ -45,8 +45,7 @@ inline constexpr size_t f_cell_col(uint64_t id)
 // Calls fnVisit(a, b) for every mutual pair a <= b (fnRelated(a, b) and fnRelated(b, a)) of
 // nodes 0 to n - 1, in row-major order; a node related to itself is a pair with itself.
 // fnVisit returns false to stop early. Returns whether it stopped early. O(n^2).
-template <typename Related, typename Visit>
-bool f_for_each_mutual_pair(size_t n, Related&& fnRelated, Visit&& fnVisit)
+template <typename Related, typename Visit> bool f_for_each_mutual_pair(size_t n, Related&& fnRelated, Visit&& fnVisit)
 {
     for (size_t a = 0; a < n; ++a) {
         for (size_t b = a; b < n; ++b) {
@@ -59,8 +58,7 @@ bool f_for_each_mutual_pair(size_t n, Related&& fnRelated, Visit&& fnVisit)
 }
 
 // Whether nodes 0 to n - 1 hold a mutual pair (see f_for_each_mutual_pair). O(n^2).
-template <typename Related>
-bool f_has_mutual_pair(size_t n, Related&& fnRelated)
+template <typename Related> bool f_has_mutual_pair(size_t n, Related&& fnRelated)
 {
     return f_for_each_mutual_pair(n, fnRelated, [](size_t, size_t) { return false; });
 }
@@ -78,8 +76,7 @@ struct CompactDigraph
 
     // Builds the graph from fnEdges(emit), which calls emit(from, to) once per edge. Edges from a
     // node to itself are left out. O(n + edges), two passes over the edges.
-    template <typename Edges>
-    void f_build(size_t n, Edges&& fnEdges)
+    template <typename Edges> void f_build(size_t n, Edges&& fnEdges)
     {
         vStart.assign(n + 1, 0);
         fnEdges([&](size_t from, size_t to) {
@@ -214,8 +211,7 @@ void f_depth_first(size_t iStart, Enter&& fnEnter, Next&& fnNext, Finish&& fnFin
 
 // The bookkeeping of a search's node (iState 1 on the path, 2 finished; the tree parent), for
 // the node records that keep it.
-template <typename Node>
-void f_enter_node(Node& node, size_t parent)
+template <typename Node> void f_enter_node(Node& node, size_t parent)
 {
     node.iState = 1;
     if (parent != kNoNode) {
@@ -223,8 +219,7 @@ void f_enter_node(Node& node, size_t parent)
     }
 }
 
-template <typename Node>
-void f_finish_node(Node& node)
+template <typename Node> void f_finish_node(Node& node)
 {
     node.iState = 2;
 }
@@ -430,8 +425,7 @@ struct GrowingDigraph
 // to first and last: to, from, then back along the path to to; for a relation whose edges point
 // to the revealed-preferred choice, each node is revealed preferred to the next. Empty when no
 // path leads back (from == to gives {to, to}). O(n^2) calls of fnRelated.
-template <typename Related>
-std::vector<int> f_cycle_through(size_t n, size_t from, size_t to, Related&& fnRelated)
+template <typename Related> std::vector<int> f_cycle_through(size_t n, size_t from, size_t to, Related&& fnRelated)
 {
     if (from == to) {
         return {static_cast<int>(to), static_cast<int>(to)};
@@ -532,8 +526,7 @@ const std::pair<uint64_t, uint64_t>* f_first_closing(std::vector<std::pair<uint6
 
 // The smallest k in [lo, hi] for which fnHolds(k) is true, where fnHolds is false up to some
 // point and true from there on and fnHolds(hi) is known to be true. O(log(hi - lo)) calls.
-template <typename Holds>
-size_t f_first_holding(size_t lo, size_t hi, Holds&& fnHolds)
+template <typename Holds> size_t f_first_holding(size_t lo, size_t hi, Holds&& fnHolds)
 {
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;

@@ -141,7 +141,7 @@ std::string MemoryBudget::f_refusal(size_t n, AnalyzerMode iMode, bool bDetails)
 std::string MemoryBudget::f_refusal_text(size_t n, uint64_t iNeed) const
 {
     return f_format_int(static_cast<long long>(n)) + " choices need about " + f_format_gigabytes(iNeed)
-           + "; the limit is " + f_format_gigabytes(iBytes) + ": " + pRemedy;
+        + "; the limit is " + f_format_gigabytes(iBytes) + ": " + pRemedy;
 }
 
 std::string f_format_gigabytes(uint64_t iBytes)

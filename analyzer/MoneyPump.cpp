@@ -198,8 +198,8 @@ bool f_enumerate(size_t n, const std::vector<PumpEdge>& vEdges, uint64_t iSteps,
         vAbove[v] = vAbove[v + 1] + vOwn[v];
     }
     std::vector<char> vOnPath(n, 0);
-    std::vector<size_t> vPath;                      // edges
-    std::vector<std::pair<size_t, size_t>> vStack;  // (node, next out position)
+    std::vector<size_t> vPath;                     // edges
+    std::vector<std::pair<size_t, size_t>> vStack; // (node, next out position)
     uint64_t iUsed = 0;
     for (size_t s = 0; s < n; ++s) {
         vStack.assign(1, {s, 0});
@@ -527,7 +527,7 @@ uint64_t f_money_pump_peak_bytes(size_t n)
     // numbers (at most twice their size). Per choice the lists' headers and the searches' arrays.
     const uint64_t iEdges = sizeof(PumpEdge) * iCells;
     return 8 * iCells + 2 * sizeof(int) * iCells + iEdges + std::max<uint64_t>(8 * iCells, 2 * sizeof(size_t) * iCells)
-           + 256 * m + 4096;
+        + 256 * m + 4096;
 }
 
 } // namespace varnexa

@@ -43,10 +43,10 @@ struct MoneyPump
 // exceeds that of its best simple cycle, and a positive one has a strict relation): Dinkelbach's
 // method, each step a Bellman-Ford search for a cycle that beats the last ratio. The least index
 // is the minimum ratio cycle in the same way when the ties (cells with p_j·x_i = p_j·x_j, but those
-// of identical bundles) form no cycle inside a strongly connected part, since then every cycle is violating. Where they do, a
-// walk could pad a violating cycle with tie cycles, so the least index is found by enumerating
-// simple cycles within iSteps steps. Ratios are those of actual cycles, summed in double; a cycle
-// that beats the result by less than about 1e-12 may go unseen.
+// of identical bundles) form no cycle inside a strongly connected part, since then every cycle is violating. Where they
+// do, a walk could pad a violating cycle with tie cycles, so the least index is found by enumerating simple cycles
+// within iSteps steps. Ratios are those of actual cycles, summed in double; a cycle that beats the result by less than
+// about 1e-12 may go unseen.
 MoneyPump f_money_pump(size_t n, const double* pCost, uint64_t iSteps = 500'000);
 
 // The largest ratio over all cycles (not only violating ones) of the complete graph on the choices

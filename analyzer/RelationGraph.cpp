@@ -35,8 +35,8 @@ void GraphNode::f_reset()
 
 namespace {
 
-VARNEXA_TARGET_CLONES("avx2") void f_fill_cost_row(double dPass, double dHold, const double* pMaxPass,
-                                                   const double* pMaxHold, double* pOut, size_t n)
+VARNEXA_TARGET_CLONES("avx2")
+void f_fill_cost_row(double dPass, double dHold, const double* pMaxPass, const double* pMaxHold, double* pOut, size_t n)
 {
     for (size_t j = 0; j < n; ++j) {
         pOut[j] = dPass / pMaxPass[j] + dHold / pMaxHold[j];
@@ -204,9 +204,7 @@ void RelationGraph::f_search(std::vector<GraphNode>& vGraph, int iStart, bool bR
             f_enter_node(vGraph[v], parent);
             vVisited[v / 64] |= uint64_t{1} << (v % 64);
         },
-        [&](size_t v, size_t& j) {
-            return f_next_unvisited(vBits.data() + v * iWords, vVisited.data(), iWords, n, j);
-        },
+        [&](size_t v, size_t& j) { return f_next_unvisited(vBits.data() + v * iWords, vVisited.data(), iWords, n, j); },
         [&](size_t v) {
             f_finish_node(vGraph[v]);
             if (!bReverse) {
@@ -438,9 +436,9 @@ namespace {
 
 // Each member's related cells within the mask: out of its row and into its column; processors
 // with a bit-count instruction count in one step.
-VARNEXA_TARGET_CLONES("popcnt") void f_group_degrees(const uint64_t* pRowBits, const uint64_t* pColBits,
-                                                     const uint64_t* pMask, size_t iWords, const int* pGroup,
-                                                     size_t m, size_t* pIn, size_t* pOut)
+VARNEXA_TARGET_CLONES("popcnt")
+void f_group_degrees(const uint64_t* pRowBits, const uint64_t* pColBits, const uint64_t* pMask, size_t iWords,
+                     const int* pGroup, size_t m, size_t* pIn, size_t* pOut)
 {
     for (size_t lx = 0; lx < m; ++lx) {
         const auto x = static_cast<size_t>(pGroup[lx]);

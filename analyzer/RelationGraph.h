@@ -89,8 +89,7 @@ public:
     // writes row i of the costs (n of them: the cost of bundle i at observation j) beside its
     // bits. When fnRow returns false (a stop request) the relation is left with none related and
     // false comes back.
-    template <typename FillRow>
-    bool f_build_from_costs(size_t n, FillRow&& fnRow)
+    template <typename FillRow> bool f_build_from_costs(size_t n, FillRow&& fnRow)
     {
         f_clear(n);
         vOwn.clear();
@@ -105,8 +104,7 @@ public:
         return true;
     }
     // Bits alone, for a relation only tested: f_cost may not be asked of it.
-    template <typename FillRow>
-    void f_build_from_bits(size_t n, FillRow&& fnRow)
+    template <typename FillRow> void f_build_from_bits(size_t n, FillRow&& fnRow)
     {
         f_clear(n);
         vCost.clear();
@@ -193,8 +191,7 @@ public:
 
     // Calls fn(i, j) for every related cell inside a component (bWarp false) or in a mutual pair
     // (bWarp true): the violations of the last test. Grouped by row, not in row-major order.
-    template <typename Visit>
-    void f_for_each_violation(bool bWarp, std::vector<uint64_t>& vMask, Visit&& fnVisit) const
+    template <typename Visit> void f_for_each_violation(bool bWarp, std::vector<uint64_t>& vMask, Visit&& fnVisit) const
     {
         if (bWarp) {
             for (size_t i = 0; i < iNodes; ++i) {
@@ -248,8 +245,8 @@ private:
     std::vector<uint64_t> vVisited;
     std::vector<std::pair<size_t, size_t>> vSearchStack; // the searches' stack, kept for its memory
     std::vector<int> vFinishOrder;
-    uint64_t* pKeyNext = nullptr; // where f_calc_ev stores the next kept key, while keys are kept
-    std::vector<double> vLowCost; // f_calc_ev: the cheapest in-relation so far, by node
+    uint64_t* pKeyNext = nullptr;  // where f_calc_ev stores the next kept key, while keys are kept
+    std::vector<double> vLowCost;  // f_calc_ev: the cheapest in-relation so far, by node
     std::vector<uint64_t> vLowKey; // and its cost key
     // Scratch of the estimate, kept between groups and users.
     std::vector<uint64_t> vGroupMask, vLocal, vMutual;

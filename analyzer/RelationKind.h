@@ -46,8 +46,9 @@ struct RelationRefusal
 constexpr RelationRefusal f_relation_refusal(std::optional<RelationKind> named, bool bEfficiency, bool bGoods)
 {
     if (bGoods && named == RelationKind::Line) {
-        return {"relation", "prices and quantities have no budget line; they are tested under the expenditure "
-                            "relation only"};
+        return {"relation",
+                "prices and quantities have no budget line; they are tested under the expenditure "
+                "relation only"};
     }
     const RelationKind kind = bGoods ? RelationKind::Expenditure : named.value_or(RelationKind::Line);
     if (bEfficiency && kind != RelationKind::Expenditure) {

@@ -1,14 +1,14 @@
 // Speed of the engine on the real budget data and on random users with many violations, and
 // against the literal procedures that the tests use as an oracle.
+#include "LiteralAnalyzer.h"
+#include "RandomUsers.h"
 #include "analyzer/Analyzer.h"
 #include "analyzer/Ccei.h"
 #include "analyzer/ECycle.h"
 #include "analyzer/ExactV.h"
 #include "analyzer/MoneyPump.h"
-#include "run/AnalyzeRun.h"
 #include "core/MatrixScanner.h"
-#include "LiteralAnalyzer.h"
-#include "RandomUsers.h"
+#include "run/AnalyzeRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +20,9 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
-#include <sys/resource.h>
 
 namespace varnexa {
 namespace {
@@ -242,10 +242,10 @@ BENCHMARK(BM_LiteralRandomUser)->Arg(50)->Iterations(3)->Unit(benchmark::kMillis
 class NullSink : public AnalyzeSink
 {
 public:
-    void f_run_started() override {}
-    void f_user_started(const std::string&) override {}
+    void f_run_started() override { }
+    void f_user_started(const std::string&) override { }
     void f_user_done(const UserResult& result, const std::string&) override { benchmark::DoNotOptimize(result); }
-    void f_run_done(const std::string&) override {}
+    void f_run_done(const std::string&) override { }
 };
 
 // The whole run over 4 x 276 users (all four files in one table) on N threads.
@@ -364,7 +364,8 @@ void BM_ExactVRandom50(benchmark::State& state)
                         analyzer.f_examine(vSel, {iMode, 0.0, Measures{Measure::EstimatedV}}).measures.iEstimatedV;
                     const auto t0 = std::chrono::steady_clock::now();
                     const ExactV v = f_exact_v(analyzer, iGreedy, {});
-                    vMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                    vMs.push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                     iUnproven += v.bProven ? 0 : 1;
                 }
             }

@@ -191,7 +191,13 @@ void BM_GoodsCliRun(benchmark::State& state)
     }
     state.counters["MB"] = static_cast<double>(sText.size()) / 1e6;
 }
-BENCHMARK(BM_GoodsCliRun)->ArgNames({"tangled"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GoodsCliRun)
+    ->ArgNames({"tangled"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 } // namespace varnexa

@@ -8,24 +8,24 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
-#include <fcntl.h>
 #include <map>
 #include <sched.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace varnexa {
@@ -224,7 +224,9 @@ BENCHMARK(BM_ScanIntoTable)
 // This process's processor time so far, user and system, in seconds.
 double f_cpu_seconds()
 {
-    struct rusage usage{};
+    struct rusage usage
+    {
+    };
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -314,8 +316,8 @@ long f_run_cli_process(const std::vector<std::string>& vArgs, bool bOneCore, boo
         posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
     }
-    const int iSpawn = ::posix_spawn(&pid, bProgram ? sProgram.c_str() : "/proc/self/exe", &actions, nullptr,
-                                     vArgv.data(), environ);
+    const int iSpawn =
+        ::posix_spawn(&pid, bProgram ? sProgram.c_str() : "/proc/self/exe", &actions, nullptr, vArgv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (pipeFds[0] >= 0) {
         ::close(pipeFds[0]);
@@ -338,7 +340,9 @@ long f_run_cli_process(const std::vector<std::string>& vArgs, bool bOneCore, boo
         return -1;
     }
     int iStatus = 0;
-    struct rusage usage{};
+    struct rusage usage
+    {
+    };
     ::wait4(pid, &iStatus, 0, &usage);
     if (catPid > 0) {
         ::waitpid(catPid, nullptr, 0);
@@ -455,7 +459,8 @@ void BM_CliRealUsers(benchmark::State& state)
     double dCpu = 0.0;
     for (auto _ : state) {
         double d = 0.0;
-        if (f_run_cli_process(vArgs, bOneCore, true, sOther ? sOther : VARNEXA_CLI_PROGRAM, bPipe ? sPath : "", &d) < 0) {
+        if (f_run_cli_process(vArgs, bOneCore, true, sOther ? sOther : VARNEXA_CLI_PROGRAM, bPipe ? sPath : "", &d)
+            < 0) {
             state.SkipWithError("varnexa-cli analyze failed");
             break;
         }
@@ -489,7 +494,13 @@ void BM_ReadProcess(benchmark::State& state)
     state.counters["peak_MB"] = static_cast<double>(iPeakKb) / 1024.0;
     f_set_users(state, iUsers, sPath, -1.0);
 }
-BENCHMARK(BM_ReadProcess)->ArgName("users")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadProcess)
+    ->ArgName("users")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The same run under the published relation (strict cells and the pairs of one bundle beside the
 // graph, the count over the closure): meant to stay within 1.2 times the line relation's time,
@@ -531,8 +542,9 @@ void BM_CliMeasures(benchmark::State& state)
     const std::string sOut = "/tmp/varnexa-bench-measures-" + std::to_string(::getpid()) + ".csv";
     std::vector<std::string> vArgs = {"analyze", "--format", "tidy", "-o", sOut};
     if (state.range(0) == 0 || state.range(0) == 3) {
-        vArgs.insert(vArgs.end(), {"--mode", "garp", "--jobs", std::to_string(std::thread::hardware_concurrency()),
-                                   "--relation", "expenditure"});
+        vArgs.insert(vArgs.end(),
+                     {"--mode", "garp", "--jobs", std::to_string(std::thread::hardware_concurrency()), "--relation",
+                      "expenditure"});
         if (state.range(0) == 3) {
             vArgs.insert(vArgs.end(), {"--symmetric", "--measures", "varian,inverse_varian,nmci,swaps,harp,cm"});
         } else {

@@ -14,9 +14,9 @@ using namespace varnexa;
 class NullSink : public RandomStatsSink
 {
 public:
-    void f_round_done() override {}
-    void f_run_ended() override {}
-    void f_math_error(const std::string&) override {}
+    void f_round_done() override { }
+    void f_run_ended() override { }
+    void f_math_error(const std::string&) override { }
 };
 
 // A fixed number of rounds per iteration, so that the end condition does not decide the work.

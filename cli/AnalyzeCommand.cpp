@@ -2,13 +2,10 @@
 // tidy table or a workbook, with details files, by file or as one shard of a run.
 #include "analyzer/Expenditures.h"
 #include "cli/CliValidators.h"
-#include "cli/SharedOptions.h"
 #include "cli/Command.h"
 #include "cli/RelationOption.h"
 #include "cli/ShardStamp.h"
-#include "load/GoodsLoading.h"
-#include "load/InputLoading.h"
-#include "run/TidyRun.h"
+#include "cli/SharedOptions.h"
 #include "core/ErrorReport.h"
 #include "core/FileSave.h"
 #include "core/GoodsChoices.h"
@@ -17,12 +14,15 @@
 #include "core/ResultsWorkbook.h"
 #include "core/SaveFolder.h"
 #include "core/SaveQueue.h"
-#include "core/TerminalText.h"
 #include "core/StataWriter.h"
+#include "core/TerminalText.h"
 #include "core/TextTable.h"
 #include "core/UsableCores.h"
+#include "load/GoodsLoading.h"
+#include "load/InputLoading.h"
 #include "run/AnalyzeRun.h"
 #include "run/PerChoiceTable.h"
+#include "run/TidyRun.h"
 
 #include <CLI/CLI.hpp>
 
@@ -39,8 +39,7 @@ namespace varnexa {
 namespace {
 
 // The axiom of a run, or all three: one row per user and axiom.
-enum class ModeChoice
-{
+enum class ModeChoice {
     Sarp = static_cast<int>(AnalyzerMode::Sarp),
     Garp = static_cast<int>(AnalyzerMode::Garp),
     Warp = static_cast<int>(AnalyzerMode::Warp),
@@ -54,8 +53,7 @@ std::string_view f_mode_choice_name(ModeChoice mode)
 
 // How analyze writes its results: the results file as the window saves it, the tidy table as
 // comma-separated text, or the tidy table as a workbook or a Stata file.
-enum class Format
-{
+enum class Format {
     Results,
     Tidy,
     Xlsx,
@@ -69,10 +67,10 @@ struct Options
     std::string sOutput;
     std::string sDetailsDir;
     Format format = Format::Results; // when --format is not given: by the output's extension
-    std::string sShard;           // "K/N", or empty for all users
+    std::string sShard;              // "K/N", or empty for all users
     unsigned iJobs = 0;
-    double dMaxMemoryGb = 0.0; // 0: the default budget
-    size_t iGoods = 0;         // --goods K: headerless rows of id, K prices, K quantities
+    double dMaxMemoryGb = 0.0;          // 0: the default budget
+    size_t iGoods = 0;                  // --goods K: headerless rows of id, K prices, K quantities
     std::optional<ColumnNames> columns; // --columns: a workbook's five columns by name
     bool bByFile = false;
     std::vector<std::string> vFiles;
@@ -113,7 +111,7 @@ public:
     bool bPerChoiceSource = false;
     std::string sPerChoiceSource;
 
-    void f_run_started() override {}
+    void f_run_started() override { }
 
     // A user that could not be examined (out of memory) is named; the others go on.
     void f_user_failed(const std::string& userId, const std::string& sMessage) override
@@ -121,7 +119,7 @@ public:
         streams.err << "varnexa-cli: user " << userId << ": " << sMessage << "\n";
         pFailedUsers->insert(userId);
     }
-    void f_user_started(const std::string&) override {}
+    void f_user_started(const std::string&) override { }
 
     void f_user_done(const UserResult& result, const std::string&) override
     {
@@ -142,8 +140,7 @@ public:
                 pDetails->f_saved_elsewhere(result.sDetailsFailure);
             } else {
                 const std::string& userId = result.row[COL_USER];
-                pDetails->f_save_at(fdDetailsDir, f_details_file_name(userId), f_details_path(userId),
-                                    result.sDetails);
+                pDetails->f_save_at(fdDetailsDir, f_details_file_name(userId), f_details_path(userId), result.sDetails);
             }
         }
         if (streams.bProgress) {
@@ -191,7 +188,7 @@ private:
         constexpr size_t iWidth = 40;
         const size_t iFilled = iUsers ? k * iWidth / iUsers : iWidth;
         f_bar() << "\r[" << std::string(iFilled, '#') << std::string(iWidth - iFilled, ' ') << "] " << k << "/"
-                    << iUsers << std::flush;
+                << iUsers << std::flush;
     }
 
     std::ostream& f_bar() { return streams.pBar ? *streams.pBar : streams.err; }
@@ -306,9 +303,8 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
         }
     }
     FolderHandle detailsFolder;
-    const bool bGoods = std::any_of(vLoaded.begin(), vLoaded.end(), [](const LoadedFile& file) {
-        return file.table.f_goods() > 0;
-    });
+    const bool bGoods =
+        std::any_of(vLoaded.begin(), vLoaded.end(), [](const LoadedFile& file) { return file.table.f_goods() > 0; });
     if (const std::string sProblem = f_relation_problem(options.relation, bGoods); !sProblem.empty()) {
         return f_usage_error(command, streams, sProblem);
     }
@@ -317,7 +313,8 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     // "all" keeps to its four measures, since the search of each NP-hard one may take seconds per
     // subject; the others are the expenditure relation's.
     if (const ExtrasRefusal refusal = f_extras_refusal(options.extras); !refusal.sWhere.empty()) {
-        return f_usage_error(command, streams, "--" + refusal.sWhere + ": " + refusal.sWhy + ": add --relation expenditure");
+        return f_usage_error(command, streams,
+                             "--" + refusal.sWhere + ": " + refusal.sWhy + ": add --relation expenditure");
     }
     // The relation's column and shard word stand only where it was named, so that runs without
     // it keep their bytes.
@@ -343,8 +340,8 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
                 const std::string sBase = std::filesystem::path(vLoaded[i].sName).filename().string();
                 const std::string sSub = f_format_int(static_cast<long long>(i + 1)) + "-" + f_details_file_name(sBase);
                 sDir = (std::filesystem::path(options.sDetailsDir) / sSub).string();
-                if (const int iCode = f_take_folder(f_open_own_folder(detailsFolder.f_fd(), sSub, sDir), folder,
-                                                    streams.err);
+                if (const int iCode =
+                        f_take_folder(f_open_own_folder(detailsFolder.f_fd(), sSub, sDir), folder, streams.err);
                     iCode != CLI_OK) {
                     return iCode;
                 }
@@ -483,8 +480,8 @@ int f_analyze(const CLI::App& command, Options options, Format format, CliStream
     }
     if (perChoice) {
         std::string sTable;
-        if (const int iCode =
-                f_cell_table_bytes(*perChoice, f_format_by_name(options.sPerChoice), options.sPerChoice, sTable, streams.err);
+        if (const int iCode = f_cell_table_bytes(*perChoice, f_format_by_name(options.sPerChoice), options.sPerChoice,
+                                                 sTable, streams.err);
             iCode != CLI_OK) {
             return iCode;
         }
@@ -510,39 +507,46 @@ Format f_format_of(const CLI::App& command, const Options& options)
 
 int f_run_analyze(const CLI::App& command, const Options& options, CliStreams& streams)
 {
-    if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams); iCode != CLI_OK) {
+    if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams);
+        iCode != CLI_OK) {
         return iCode;
     }
     const Format format = f_format_of(command, options);
     // The results file keeps the window's six columns, which have no room for the axiom.
     if (options.mode == ModeChoice::All && format == Format::Results) {
-        return f_usage_error(command, streams, "--mode all: needs --format tidy, xlsx or dta (the results file has no mode column)");
+        return f_usage_error(command, streams,
+                             "--mode all: needs --format tidy, xlsx or dta (the results file has no mode column)");
     }
     if (!options.extras.measures.f_empty() && format == Format::Results) {
-        return f_usage_error(command, streams, "--measures: needs --format tidy, xlsx or dta (the results file has no such columns)");
+        return f_usage_error(command, streams,
+                             "--measures: needs --format tidy, xlsx or dta (the results file has no such columns)");
     }
     Options run = options;
     if (!options.sPerChoice.empty()) {
         if (options.sPerChoice == "-") {
-            return f_usage_error(command, streams, "--per-choice: needs a file name (standard output carries the results)");
+            return f_usage_error(command, streams,
+                                 "--per-choice: needs a file name (standard output carries the results)");
         }
         if (const std::string sProblem =
                 f_per_choice_problem(options.mode == ModeChoice::All ? 3 : 1, options.extras.bSymmetric);
             !sProblem.empty()) {
             return f_usage_error(command, streams, "--per-choice: " + sProblem);
         }
-        if (const int iCode = f_refuse_output_among_inputs(command, options.sPerChoice, options.vFiles, streams, "--per-choice");
+        if (const int iCode =
+                f_refuse_output_among_inputs(command, options.sPerChoice, options.vFiles, streams, "--per-choice");
             iCode != CLI_OK) {
             return iCode;
         }
-        if (const int iCode = f_refuse_equal_outputs(command, "--output", options.sOutput, "--per-choice", options.sPerChoice, streams);
+        if (const int iCode = f_refuse_equal_outputs(command, "--output", options.sOutput, "--per-choice",
+                                                     options.sPerChoice, streams);
             iCode != CLI_OK) {
             return iCode;
         }
         f_ask_per_choice(run.extras);
     }
     if (options.extras.bSymmetric) {
-        if (const std::string sProblem = f_symmetric_problem(options.extras.measures, "--measures"); !sProblem.empty()) {
+        if (const std::string sProblem = f_symmetric_problem(options.extras.measures, "--measures");
+            !sProblem.empty()) {
             return f_usage_error(command, streams, "--symmetric: " + sProblem);
         }
         if (options.iGoods > kMaxSymmetricGoods) {
@@ -617,7 +621,8 @@ CommandRun f_add_analyze_command(CLI::App& app)
                     std::string sBad;
                     const auto more = f_read_extra_measures(sValue, &sBad);
                     if (!more) {
-                        throw CLI::ValidationError("--measures", "unknown measure '" + sBad + "' (" + f_measure_names_text() + ")");
+                        throw CLI::ValidationError("--measures",
+                                                   "unknown measure '" + sBad + "' (" + f_measure_names_text() + ")");
                     }
                     options.extras.measures = options.extras.measures.f_with(*more);
                 }
@@ -636,10 +641,12 @@ CommandRun f_add_analyze_command(CLI::App& app)
                       "compared through its permutations (two goods: its mirror), for risk experiments with equally "
                       "likely states; at most 4 goods");
     analyze
-        ->add_option("--search-nodes", options.extras.exactVBudget.iSearchNodes,
-                     "Search nodes exact V and each of varian, inverse_varian, nmci and swaps may take per user (default " + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))
-                         + ", a few seconds at most); past them, a proven lower bound is given instead. The results "
-                           "depend on the data alone")
+        ->add_option(
+            "--search-nodes", options.extras.exactVBudget.iSearchNodes,
+            "Search nodes exact V and each of varian, inverse_varian, nmci and swaps may take per user (default "
+                + f_format_int(static_cast<long long>(ExactVBudget::kDefaultSearchNodes))
+                + ", a few seconds at most); past them, a proven lower bound is given instead. The results "
+                  "depend on the data alone")
         ->check(f_rule_check("search-nodes", "N"))
         ->option_text("N");
     analyze

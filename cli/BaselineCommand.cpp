@@ -1,8 +1,8 @@
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "load/InputLoading.h"
 #include "cli/PowerCommandOptions.h"
 #include "core/FileSave.h"
+#include "load/InputLoading.h"
 #include "power/BaselineRun.h"
 #include "power/PowerTables.h"
 
@@ -37,7 +37,8 @@ int f_run_baseline(const CLI::App& command, const BaselineCliOptions& options, C
         return iCode;
     }
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "baseline"); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "baseline");
+        iCode != CLI_OK) {
         return iCode;
     }
     std::vector<const UserTable*> vTables;

@@ -15,15 +15,9 @@ namespace {
 
 // The tool's commands, in the order its help lists them.
 constexpr CommandRun (*kCommands[])(CLI::App&) = {
-    f_add_analyze_command,
-    f_add_recover_command,
-    f_add_random_stats_command,
-    f_add_power_command,
-    f_add_baseline_command,
-    f_add_compare_command,
-    f_add_merge_command,
-    f_add_summary_command,
-    f_add_utility_command,
+    f_add_analyze_command, f_add_recover_command,  f_add_random_stats_command,
+    f_add_power_command,   f_add_baseline_command, f_add_compare_command,
+    f_add_merge_command,   f_add_summary_command,  f_add_utility_command,
 };
 
 // The tool itself; f_run_cli gives it an err that escapes control bytes.
@@ -82,7 +76,8 @@ int f_run_commands(const std::vector<std::string>& args, CliStreams streams)
             streams.out << app.help();
             return f_finish_output(streams.out, streams.err, CLI_OK);
         }
-        streams.err << app.get_name() << ": " << e.what() << "\n" << "Run with --help for more information.\n";
+        streams.err << app.get_name() << ": " << e.what() << "\n"
+                    << "Run with --help for more information.\n";
         return CLI_USAGE_ERROR;
     }
     for (size_t i = 0; i < vCommands.size(); ++i) {

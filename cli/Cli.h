@@ -21,9 +21,9 @@ struct CliStreams
 
 // Exit codes of the tool, one meaning each for every command.
 inline constexpr int CLI_OK = 0;
-inline constexpr int CLI_INPUT_ERROR = 1;  // an input unreadable, a syntax error, a negative value, a user too large
-inline constexpr int CLI_USAGE_ERROR = 2;  // a bad option, or one that would destroy an input
-inline constexpr int CLI_OUTPUT_ERROR = 3; // results, details, a histogram file or standard output not (all) written
+inline constexpr int CLI_INPUT_ERROR = 1;    // an input unreadable, a syntax error, a negative value, a user too large
+inline constexpr int CLI_USAGE_ERROR = 2;    // a bad option, or one that would destroy an input
+inline constexpr int CLI_OUTPUT_ERROR = 3;   // results, details, a histogram file or standard output not (all) written
 inline constexpr int CLI_RESOURCE_ERROR = 4; // the system refused the memory or the threads the run needed
 inline constexpr int CLI_COMPUTATION_ERROR = 5; // a computation failed (random-stats: a math error in a round)
 

@@ -46,8 +46,7 @@ inline std::optional<double> f_read_finite(std::string_view s)
 
 // Two values around the first cSeparator, each read in full: whole numbers ("K/N") or finite
 // numbers ("A,B"); nullopt when either side is not one.
-template <class T>
-std::optional<std::pair<T, T>> f_read_two(std::string_view s, char cSeparator)
+template <class T> std::optional<std::pair<T, T>> f_read_two(std::string_view s, char cSeparator)
 {
     auto f_one = [](std::string_view sPart) -> std::optional<T> {
         if constexpr (std::is_floating_point_v<T>) {
@@ -85,7 +84,7 @@ inline std::optional<std::pair<double, double>> f_read_pair(std::string_view s)
 // (the value of sFirst, then of sSecond); nullopt when a name is unknown or given twice, or the
 // forms are mixed.
 inline std::optional<std::pair<double, double>> f_read_named_pair(std::string_view s, std::string_view sFirst,
-                                                                   std::string_view sSecond)
+                                                                  std::string_view sSecond)
 {
     if (s.find('=') == std::string_view::npos) {
         return f_read_pair(s);
@@ -192,7 +191,7 @@ inline const CLI::Validator kLimits(
     "MAXHOLD,MAXPASS");
 
 // A file or folder name: an empty one would silently mean standard output or the current folder.
-inline const CLI::Validator kFileName(
-    [](std::string& s) -> std::string { return s.empty() ? "must not be empty" : std::string{}; }, "");
+inline const CLI::Validator
+    kFileName([](std::string& s) -> std::string { return s.empty() ? "must not be empty" : std::string{}; }, "");
 
 } // namespace varnexa

@@ -36,12 +36,16 @@ namespace {
 // compared is the file it writes.
 std::optional<std::string> f_output_among_inputs(const std::string& sOutput, const std::vector<std::string>& vFiles)
 {
-    struct stat out{};
+    struct stat out
+    {
+    };
     if (sOutput.empty() || sOutput == "-" || ::stat(sOutput.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) {
         return std::nullopt;
     }
     for (const std::string& sName : vFiles) {
-        struct stat in{};
+        struct stat in
+        {
+        };
         const int iStat = sName == "-" ? ::fstat(STDIN_FILENO, &in) : ::stat(sName.c_str(), &in);
         if (iStat == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
             return sName == "-" ? std::string("- (standard input)") : sName;
@@ -72,7 +76,9 @@ std::filesystem::path f_saved_path(const std::string& sPath)
 // else the same path as a save resolves it.
 bool f_same_output(const std::string& sA, const std::string& sB)
 {
-    struct stat a{}, b{};
+    struct stat a
+    {
+    }, b{};
     if (::stat(sA.c_str(), &a) == 0 && ::stat(sB.c_str(), &b) == 0) {
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     }
@@ -94,11 +100,13 @@ int f_usage_error(const CLI::App& command, CliStreams& streams, const std::strin
 }
 
 int f_refuse_output_among_inputs(const CLI::App& command, const std::string& sOutput,
-                                 const std::vector<std::string>& vFiles, CliStreams& streams, const std::string& sOption)
+                                 const std::vector<std::string>& vFiles, CliStreams& streams,
+                                 const std::string& sOption)
 {
     if (const auto sInput = f_output_among_inputs(sOutput, vFiles)) {
         const CLI::App* pTool = command.get_parent() ? command.get_parent() : &command;
-        streams.err << pTool->get_name() << ": " << sOption << ": " << sOutput << " is the input file " << *sInput << "\n";
+        streams.err << pTool->get_name() << ": " << sOption << ": " << sOutput << " is the input file " << *sInput
+                    << "\n";
         return CLI_USAGE_ERROR;
     }
     return CLI_OK;
@@ -134,7 +142,8 @@ int f_finish_output(std::ostream& out, std::ostream& err, int iCode)
 std::string_view f_format_by_name(const std::string& sOutput)
 {
     std::string sName = sOutput;
-    std::transform(sName.begin(), sName.end(), sName.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(sName.begin(), sName.end(), sName.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // A name that is only the extension (".xlsx") is a hidden file of text.
     if (sName.size() > 5 && sName.ends_with(".xlsx")) {
         return "xlsx";
@@ -142,8 +151,8 @@ std::string_view f_format_by_name(const std::string& sOutput)
     return sName.size() > 4 && sName.ends_with(".dta") ? "dta" : "";
 }
 
-int f_cell_table_bytes(const CellTable& table, std::string_view sFormat, const std::string& sOutput, std::string& sBytes,
-                       std::ostream& err)
+int f_cell_table_bytes(const CellTable& table, std::string_view sFormat, const std::string& sOutput,
+                       std::string& sBytes, std::ostream& err)
 {
     const std::string sTarget = sOutput.empty() || sOutput == "-" ? "-" : sOutput;
     SaveOutcome outcome{true, {}};
@@ -200,9 +209,9 @@ MemoryBudget f_cli_budget(double dMaxMemoryGb)
 void f_report_messages(const std::vector<LoadMessage>& vMessages, std::ostream& err)
 {
     for (const LoadMessage& message : vMessages) {
-        err << (message.kind == LoadMessage::Kind::Note      ? "varnexa-cli: note: "
-                : message.kind == LoadMessage::Kind::Warning ? "varnexa-cli: warning: "
-                                                             : "varnexa-cli: ")
+        err << (message.kind == LoadMessage::Kind::Note          ? "varnexa-cli: note: "
+                    : message.kind == LoadMessage::Kind::Warning ? "varnexa-cli: warning: "
+                                                                 : "varnexa-cli: ")
             << message.sText << "\n";
     }
 }
@@ -218,7 +227,9 @@ HeapRoom f_heap_room_for(const std::vector<std::string>& vFiles, unsigned iJobs)
     size_t iBytes = 0;
     for (const std::string& sFile : vFiles) {
         std::error_code error;
-        struct stat input {};
+        struct stat input
+        {
+        };
         if (sFile == "-" && ::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode)) {
             const off_t iAt = ::lseek(STDIN_FILENO, 0, SEEK_CUR); // a file given with <
             iBytes += iAt >= 0 && iAt < input.st_size ? static_cast<size_t>(input.st_size - iAt) : 0;

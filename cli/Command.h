@@ -70,8 +70,8 @@ std::string_view f_format_by_name(const std::string& sOutput);
 // A command's table as sFormat asks ("xlsx" a workbook, "dta" a Stata file, else comma-separated
 // text), bytes for sOutput (named in messages; "-" or empty: standard output); CLI_OK, or
 // CLI_OUTPUT_ERROR after the message on err.
-int f_cell_table_bytes(const CellTable& table, std::string_view sFormat, const std::string& sOutput, std::string& sBytes,
-                       std::ostream& err);
+int f_cell_table_bytes(const CellTable& table, std::string_view sFormat, const std::string& sOutput,
+                       std::string& sBytes, std::ostream& err);
 
 // Writes the results text or workbook bytes to -o or standard output; the exit code.
 int f_write_output(const std::string& sOutput, const std::string& sBytes, CliStreams& streams);

@@ -1,9 +1,9 @@
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "load/InputLoading.h"
 #include "cli/PowerCommandOptions.h"
 #include "cli/ShardStamp.h"
 #include "core/NumberText.h"
+#include "load/InputLoading.h"
 #include "power/CompareRun.h"
 #include "power/PowerTables.h"
 
@@ -42,7 +42,8 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
         return f_usage_error(command, streams, "--shard: needs --format tidy (merge joins text)");
     }
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "compare"); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "compare");
+        iCode != CLI_OK) {
         return iCode;
     }
     // Treatments of prices and quantities are compared good by good, whatever their columns' order.
@@ -81,14 +82,13 @@ int f_run_compare(const CLI::App& command, const CompareCliOptions& options, Cli
                 both.f_append(pair.sUser, pair.vSecond[i]);
             }
         }
-        sInput = f_power_run_fingerprint(both,
-                                         "compare seed=" + f_format_int(static_cast<long long>(params.iSeed))
-                                             + " draws=" + f_format_int(static_cast<long long>(params.iDraws))
-                                             + " mu=" + f_format_shortest(params.dMu)
-                                             + " epsilon=" + f_format_shortest(params.dEpsilon)
-                                             + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
-                                             + (sRelation.empty() ? std::string()
-                                                                  : " efficiency=" + f_format_shortest(params.dEfficiency)));
+        sInput = f_power_run_fingerprint(
+            both,
+            "compare seed=" + f_format_int(static_cast<long long>(params.iSeed))
+                + " draws=" + f_format_int(static_cast<long long>(params.iDraws))
+                + " mu=" + f_format_shortest(params.dMu) + " epsilon=" + f_format_shortest(params.dEpsilon)
+                + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
+                + (sRelation.empty() ? std::string() : " efficiency=" + f_format_shortest(params.dEfficiency)));
         std::vector<ComparePair> vShard;
         for (size_t i = shard->first - 1; i < vPairs.size(); i += shard->second) {
             vShard.push_back(std::move(vPairs[i]));

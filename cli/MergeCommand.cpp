@@ -1,13 +1,13 @@
 // varnexa-cli merge: the shards of one analyze --shard run joined into the results of the whole
 // run, after proving the set whole and of one run.
 #include "analyzer/RelationKind.h"
-#include "cli/Command.h"
-#include "load/InputLoading.h"
-#include "cli/ShardStamp.h"
 #include "cli/CliValidators.h"
+#include "cli/Command.h"
+#include "cli/ShardStamp.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/ResultsFile.h"
+#include "load/InputLoading.h"
 #include "power/PowerTables.h"
 
 #include <CLI/CLI.hpp>
@@ -89,8 +89,8 @@ bool f_simulation_fields_read(std::string_view sFields, size_t iColumns, bool bM
 // measures, with or without the relation's column, which sets *pRelation); nullopt for another line.
 std::optional<size_t> f_tidy_extras_of(std::string_view sHeader, bool* pRelation = nullptr)
 {
-    const bool bRelation = sHeader.find(std::string(",confidence,") + std::string(kTidyRelationColumn) + ",")
-                           != std::string_view::npos;
+    const bool bRelation =
+        sHeader.find(std::string(",confidence,") + std::string(kTidyRelationColumn) + ",") != std::string_view::npos;
     if (pRelation) {
         *pRelation = bRelation;
     }
@@ -99,9 +99,8 @@ std::optional<size_t> f_tidy_extras_of(std::string_view sHeader, bool* pRelation
         const bool bSymmetric = (iSet >> kMeasureTable.size()) & 1U; // a column of its own after confidence
         const ExtraMeasures extras = bSymmetric ? measures.f_with_symmetric() : measures;
         if (sHeader == f_tidy_text({}, false, extras, bRelation ? kTidyRelationColumn : std::string_view())) {
-            return static_cast<size_t>(std::count_if(kExtraColumns.begin(), kExtraColumns.end(), [&](const ExtraColumn& c) {
-                       return extras.f_has(c.sMeasure);
-                   }))
+            return static_cast<size_t>(std::count_if(kExtraColumns.begin(), kExtraColumns.end(),
+                                                     [&](const ExtraColumn& c) { return extras.f_has(c.sMeasure); }))
                 + (bSymmetric ? 1U : 0U);
         }
     }
@@ -116,7 +115,9 @@ int f_read_shard_text(const std::string& sName, CliStreams& streams, size_t& iBu
     int fd = -1;
     if (sName != "-") {
         fd = ::open(sName.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st{};
+        struct stat st
+        {
+        };
         int iErrno = fd < 0 ? errno : 0;
         if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
             iErrno = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -267,8 +268,8 @@ bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColu
         return !s.empty() && p == s.data() + s.size() && ec == std::errc{};
     };
     if (!bTidy) { // E, E+V, Estimated V (<=N), Violations, Data size
-        return v.size() == 5 && f_number(v[0]) && f_number(v[1]) && v[2].substr(0, 2) == "<="
-               && f_count(v[2].substr(2)) && f_count(v[3]) && f_count(v[4]);
+        return v.size() == 5 && f_number(v[0]) && f_number(v[1]) && v[2].substr(0, 2) == "<=" && f_count(v[2].substr(2))
+            && f_count(v[3]) && f_count(v[4]);
     }
     // mode, confidence, e, ev (empty under WARP), estimated_v, violations, data_size, and the
     // extra measures' columns: numbers, empty cells, or a cycle's text of digits and '>'.
@@ -282,7 +283,7 @@ bool f_shard_fields_read(std::string_view sFields, bool bTidy, size_t iExtraColu
     }
     sMode = v[0];
     return f_number(v[1]) && f_number(v[2]) && (v[3].empty() || f_number(v[3])) && f_count(v[4]) && f_count(v[5])
-           && f_count(v[6]);
+        && f_count(v[6]);
 }
 
 // Merges shards of one analyze run (the same options, --shard 1/N to N/N) into the results of the
@@ -316,10 +317,10 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
         bool bRelationColumn = false;
         const std::optional<size_t> tidyExtras = f_tidy_extras_of(sHeader, &bRelationColumn);
         const size_t iSimColumns = f_simulation_columns(sHeader);
-        const std::string sKind = tidyExtras                      ? "tidy"
-                                  : iSimColumns == 0              ? "results"
-                                  : sHeader == f_compare_header() ? "compare"
-                                                                  : "power";
+        const std::string sKind = tidyExtras ? "tidy"
+            : iSimColumns == 0               ? "results"
+            : sHeader == f_compare_header()  ? "compare"
+                                             : "power";
         const bool bTidy = sKind != "results";
         const std::string_view sEnd = bTidy ? "\n" : "\r\n";
         size_t iLine = 1;
@@ -328,8 +329,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
         for (size_t at = sFirst.size(); at < sText.size();) {
             ++iLine;
             if (stamp) {
-                return f_refuse(sName + ":" + std::to_string(iLine)
-                                + ": a line after the shard line");
+                return f_refuse(sName + ":" + std::to_string(iLine) + ": a line after the shard line");
             }
             const auto f_bad_line = [&] {
                 return f_refuse(sName + ":" + std::to_string(iLine)
@@ -343,8 +343,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
                 }
                 stamp = f_read_shard_line(sText.substr(at, end + 1 - sEnd.size() - at));
                 if (!stamp || stamp->sFormat != sKind) {
-                    return f_refuse(sName + ":" + std::to_string(iLine)
-                                    + ": its shard line cannot be read");
+                    return f_refuse(sName + ":" + std::to_string(iLine) + ": its shard line cannot be read");
                 }
                 at = end + 1;
                 continue;
@@ -365,7 +364,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
                 ++p;
             } else {
                 const size_t comma = std::min(sText.find(',', p), sText.find('\n', p));
-                line.sUser = std::string(sText.substr(p, comma == std::string_view::npos ? sText.size() - p : comma - p));
+                line.sUser =
+                    std::string(sText.substr(p, comma == std::string_view::npos ? sText.size() - p : comma - p));
                 p = comma;
             }
             const size_t end = p >= sText.size() ? std::string_view::npos : sText.find('\n', p);
@@ -374,17 +374,17 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             }
             std::string_view sMode;
             const std::string_view sFields = sText.substr(p + 1, end + 1 - sEnd.size() - p - 1);
-            const bool bRead = iSimColumns > 0 ? f_simulation_fields_read(sFields, iSimColumns, sKind == "power", sMode)
-                                               : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), bRelationColumn, sMode,
-                                                                     sHeader.find(",symmetric,") != std::string::npos);
+            const bool bRead = iSimColumns > 0
+                ? f_simulation_fields_read(sFields, iSimColumns, sKind == "power", sMode)
+                : f_shard_fields_read(sFields, bTidy, tidyExtras.value_or(0), bRelationColumn, sMode,
+                                      sHeader.find(",symmetric,") != std::string::npos);
             if (sText[p] != ',' || !bRead) {
                 return f_bad_line();
             }
             // The run writes a user's rows as kModeNames stands: sarp, garp, warp.
-            line.iModeRank =
-                bTidy && !sMode.empty()
-                    ? static_cast<size_t>(std::find(kModeNames.begin(), kModeNames.end(), sMode) - kModeNames.begin())
-                    : 0;
+            line.iModeRank = bTidy && !sMode.empty()
+                ? static_cast<size_t>(std::find(kModeNames.begin(), kModeNames.end(), sMode) - kModeNames.begin())
+                : 0;
             line.sText = sText.substr(at, end + 1 - at);
             vLines.push_back(std::move(line));
             ++iRows;
@@ -408,8 +408,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             const ShardStamp& first = vStamps.front();
             std::string sOther;
             if (stamp->iN != first.iN) {
-                sOther = "of " + std::to_string(stamp->iN) + " shards, not "
-                         + std::to_string(first.iN);
+                sOther = "of " + std::to_string(stamp->iN) + " shards, not " + std::to_string(first.iN);
             } else if (stamp->sMode != first.sMode) {
                 sOther = "mode " + stamp->sMode + ", not " + first.sMode;
             } else if (stamp->sConfidence != first.sConfidence) {
@@ -425,9 +424,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
             }
             for (size_t j = 0; j < vStamps.size(); ++j) {
                 if (vStamps[j].iK == stamp->iK) {
-                    return f_refuse(sName + ": shard " + std::to_string(stamp->iK) + "/"
-                                    + std::to_string(stamp->iN) + " is "
-                                    + options.vFiles[j] + " too");
+                    return f_refuse(sName + ": shard " + std::to_string(stamp->iK) + "/" + std::to_string(stamp->iN)
+                                    + " is " + options.vFiles[j] + " too");
                 }
             }
         }
@@ -436,8 +434,7 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
     const size_t iN = vStamps.front().iN;
     for (size_t k = 1; k <= iN; ++k) {
         if (std::none_of(vStamps.begin(), vStamps.end(), [k](const ShardStamp& s) { return s.iK == k; })) {
-            return f_refuse("shard " + std::to_string(k) + "/" + std::to_string(iN)
-                            + " is missing");
+            return f_refuse("shard " + std::to_string(k) + "/" + std::to_string(iN) + " is missing");
         }
     }
     auto f_key = [](const ShardLine& line) { return std::tie(line.sUser, line.iModeRank); };
@@ -456,7 +453,8 @@ int f_merge(const MergeOptions& options, CliStreams& streams)
 
 int f_run_merge(const CLI::App& command, const MergeOptions& options, CliStreams& streams)
 {
-    if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams); iCode != CLI_OK) {
+    if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams);
+        iCode != CLI_OK) {
         return iCode;
     }
     return f_merge(options, streams);
@@ -468,8 +466,9 @@ CommandRun f_add_merge_command(CLI::App& app)
 {
     auto pOptions = std::make_shared<MergeOptions>();
     CLI::App* merge = app.add_subcommand(
-        "merge", "Join the results of analyze, power or compare --shard 1/N ... N/N into those of one whole run, the "
-                 "header once.");
+        "merge",
+        "Join the results of analyze, power or compare --shard 1/N ... N/N into those of one whole run, the "
+        "header once.");
     merge->footer(f_command_footer("varnexa-cli merge -o results.csv shard-*.csv"));
     merge->add_option("--output,-o", pOptions->sOutput, "Write the merged results here instead of standard output")
         ->check(kFileName)

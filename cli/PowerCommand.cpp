@@ -1,9 +1,9 @@
 #include "cli/CliValidators.h"
 #include "cli/Command.h"
-#include "load/InputLoading.h"
 #include "cli/PowerCommandOptions.h"
 #include "cli/ShardStamp.h"
 #include "core/NumberText.h"
+#include "load/InputLoading.h"
 #include "power/PowerRun.h"
 #include "power/PowerTables.h"
 
@@ -63,7 +63,8 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     }
 
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "power"); iCode != CLI_OK) {
+    if (const int iCode = f_load_line_inputs(options.vFiles, streams, vLoaded, options.common.iJobs, "power");
+        iCode != CLI_OK) {
         return iCode;
     }
     UserTable table;
@@ -80,14 +81,13 @@ int f_run_power(const CLI::App& command, const PowerCliOptions& options, CliStre
     std::string sInput;
     if (shard) {
         // The draws and the input decide the numbers: shards of other draws must not merge.
-        sInput =
-            f_power_run_fingerprint(table,
-                                    "power seed=" + f_format_int(static_cast<long long>(params.seed)) + " draws="
-                                        + f_format_int(static_cast<long long>(params.draws)) + " kind=" + options.sKind
-                                        + " mu=" + f_format_shortest(params.mu) + " measures=" + options.sMeasures
-                                        + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
-                                        + (sRelation.empty() ? std::string()
-                                                             : " efficiency=" + f_format_shortest(params.efficiency)));
+        sInput = f_power_run_fingerprint(
+            table,
+            "power seed=" + f_format_int(static_cast<long long>(params.seed))
+                + " draws=" + f_format_int(static_cast<long long>(params.draws)) + " kind=" + options.sKind
+                + " mu=" + f_format_shortest(params.mu) + " measures=" + options.sMeasures
+                + (options.sReplace.empty() ? std::string() : " replace=" + options.sReplace)
+                + (sRelation.empty() ? std::string() : " efficiency=" + f_format_shortest(params.efficiency)));
         table = f_shard_of(table, shard->first, shard->second);
     }
     params.budget = f_cli_budget(options.common.dMaxMemoryGb);
@@ -132,7 +132,7 @@ CommandRun f_add_power_command(CLI::App& app)
         ->option_text("M");
     f_add_replace_option(*command, options.sReplace);
     command->add_option("--measures", options.sMeasures, "v: p_v too, from the exact V of every set (slow)")
-        ->check(CLI::IsMember(std::vector<std::string> {"v"}))
+        ->check(CLI::IsMember(std::vector<std::string>{"v"}))
         ->option_text("v");
     command
         ->add_option("--shard", options.sShard,

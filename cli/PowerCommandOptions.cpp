@@ -1,9 +1,9 @@
 #include "cli/PowerCommandOptions.h"
 
 #include "cli/CliValidators.h"
-#include "cli/SharedOptions.h"
 #include "cli/Command.h"
 #include "cli/ShardStamp.h"
+#include "cli/SharedOptions.h"
 #include "core/NumberText.h"
 #include "core/OptionRules.h"
 #include "core/ResultsWorkbook.h"
@@ -31,7 +31,7 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
         .add_option("--format", options.sFormat,
                     "tidy: the table as comma-separated text, numbers in full (the default); xlsx: the table as a "
                     "workbook")
-        ->transform(CLI::IsMember(std::vector<std::string> {"tidy", "xlsx"}, CLI::ignore_case))
+        ->transform(CLI::IsMember(std::vector<std::string>{"tidy", "xlsx"}, CLI::ignore_case))
         ->option_text("tidy|xlsx");
     command
         .add_option("--max-memory", options.dMaxMemoryGb,
@@ -48,8 +48,8 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
     f_add_relation_options(command, options.relation);
 }
 
-int f_power_relation(const CLI::App& command, const PowerCommandOptions& options, const std::vector<LoadedFile>& vLoaded,
-                     CliStreams& streams, RelationKind& relation)
+int f_power_relation(const CLI::App& command, const PowerCommandOptions& options,
+                     const std::vector<LoadedFile>& vLoaded, CliStreams& streams, RelationKind& relation)
 {
     const bool bGoods =
         std::any_of(vLoaded.begin(), vLoaded.end(), [](const LoadedFile& file) { return file.table.f_goods() > 0; });

@@ -4,10 +4,10 @@
 
 #include "analyzer/AnalyzerMode.h"
 #include "cli/Cli.h"
-#include "load/InputLoading.h"
 #include "cli/RelationOption.h"
 #include "core/CellTable.h"
 #include "core/UserTable.h"
+#include "load/InputLoading.h"
 
 #include <CLI/CLI.hpp>
 
@@ -24,7 +24,7 @@ struct PowerCommandOptions
     std::string sMode = "garp";
     double dConfidence = 0.0;
     uint64_t iSeed = 1;
-    unsigned iJobs = 0; // 0: every usable core
+    unsigned iJobs = 0;  // 0: every usable core
     std::string sFormat; // tidy or xlsx; empty: by the output's extension
     std::string sOutput;
     double dMaxMemoryGb = 0.0; // 0: the default budget
@@ -37,8 +37,8 @@ void f_add_power_command_options(CLI::App& command, PowerCommandOptions& options
 
 // The relation of a run on the inputs loaded (the expenditure relation for prices and quantities);
 // CLI_OK, or the usage error of options that do not fit them (RelationOption's rules).
-int f_power_relation(const CLI::App& command, const PowerCommandOptions& options, const std::vector<LoadedFile>& vLoaded,
-                     CliStreams& streams, RelationKind& relation);
+int f_power_relation(const CLI::App& command, const PowerCommandOptions& options,
+                     const std::vector<LoadedFile>& vLoaded, CliStreams& streams, RelationKind& relation);
 
 // Adds --replace line|undominated: where a replacing draw of a mix comes from.
 void f_add_replace_option(CLI::App& command, std::string& sReplace);

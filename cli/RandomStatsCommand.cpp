@@ -1,23 +1,23 @@
 #include "cli/RandomStatsCommand.h"
 
 #include "cli/CliValidators.h"
-#include "cli/SharedOptions.h"
 #include "cli/Command.h"
+#include "cli/SharedOptions.h"
+#include "core/FileSave.h"
 #include "core/NumberText.h"
 #include "core/UsableCores.h"
-#include "core/FileSave.h"
 #include "randomstats/RandomStatsRun.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
 #include <memory>
-#include <charconv>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -30,7 +30,7 @@ void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
     const RandomStatsOptions defaults;
     auto f_range = [](const std::string& sText, auto low, auto high, const char* sNote = "") {
         return sText + " (" + f_format_g15(static_cast<double>(low)) + " to " + f_format_g15(static_cast<double>(high))
-               + sNote + ")";
+            + sNote + ")";
     };
     f_add_mode_option(command, options.mode, false, defaults.mode);
     command.add_option("--confidence", options.sConfidence, "Confidence distance handed to the test")
@@ -46,7 +46,8 @@ void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options)
                     f_range("Span of the end condition", LAST_ROUNDS_MIN, LAST_ROUNDS_MAX))
         ->type_name("N")
         ->default_str(defaults.sLastRounds);
-    command.add_option("--e-delta", options.sEDelta, f_range("Tolerance of the end condition", E_DELTA_MIN, E_DELTA_MAX))
+    command
+        .add_option("--e-delta", options.sEDelta, f_range("Tolerance of the end condition", E_DELTA_MIN, E_DELTA_MAX))
         ->type_name("D")
         ->default_str(defaults.sEDelta);
     command.add_option("--resolution", options.sResolution, f_range("Histogram bins", RESOLUTION_MIN, RESOLUTION_MAX))

@@ -17,7 +17,8 @@ class App;
 
 namespace varnexa {
 
-// Adds the options (randomstats/RandomStatsCall.h) to the random-stats subcommand (the texts stay unread until the run).
+// Adds the options (randomstats/RandomStatsCall.h) to the random-stats subcommand (the texts stay unread until the
+// run).
 void f_add_random_stats_options(CLI::App& command, RandomStatsOptions& options);
 
 // Checks the options as the dialog does, runs until the end condition (or exactly --rounds

@@ -1,8 +1,8 @@
 // varnexa-cli recover: one user's revealed-preferred and revealed-worse areas, with hypothetical
 // budget sets and test bundles, printed as the JSON of load/RecoverJson.
 #include "cli/CliValidators.h"
-#include "cli/SharedOptions.h"
 #include "cli/Command.h"
+#include "cli/SharedOptions.h"
 #include "load/InputLoading.h"
 #include "load/RecoverJson.h"
 #include "recover/RecoveryModel.h"
@@ -70,9 +70,10 @@ CommandRun f_add_recover_command(CLI::App& app)
     auto pOptions = std::make_shared<RecoverOptions>();
     RecoverOptions& options = *pOptions;
     CLI::App* recover =
-        app.add_subcommand("recover", "Print one user's revealed-preferred and revealed-worse areas as JSON (along "
-                                      "the budget lines: always the budget-line relation, whatever --relation "
-                                      "analyze was given).");
+        app.add_subcommand("recover",
+                           "Print one user's revealed-preferred and revealed-worse areas as JSON (along "
+                           "the budget lines: always the budget-line relation, whatever --relation "
+                           "analyze was given).");
     recover->footer(
         f_command_footer("varnexa-cli recover --user 17 --set max_hold=80,max_pass=60 --at hold=40,pass=30 data.txt"));
     recover->add_option("--user", options.sUser, "The user id, as the results file writes it")

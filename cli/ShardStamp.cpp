@@ -1,7 +1,7 @@
 #include "cli/ShardStamp.h"
 
-#include "cli/CliValidators.h"
 #include "analyzer/RelationKind.h"
+#include "cli/CliValidators.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,12 +13,11 @@ namespace varnexa {
 std::string f_shard_line(const ShardStamp& stamp, bool bTidy)
 {
     // Counts as unsigned: a shard of 2^64 - 1 reads back as it was written.
-    return std::string(kShardLead) + std::to_string(stamp.iK) + "/" + std::to_string(stamp.iN) + " mode="
-           + stamp.sMode + " confidence=" + stamp.sConfidence
-           + (stamp.sRelation.empty() ? std::string() : " relation=" + stamp.sRelation) + " format=" + stamp.sFormat
-           + " rows=" + std::to_string(stamp.iRows) + " input=" + stamp.sInput
-           + (stamp.iRefused > 0 ? " refused=" + std::to_string(stamp.iRefused) : std::string())
-           + (bTidy ? "\n" : "\r\n");
+    return std::string(kShardLead) + std::to_string(stamp.iK) + "/" + std::to_string(stamp.iN) + " mode=" + stamp.sMode
+        + " confidence=" + stamp.sConfidence
+        + (stamp.sRelation.empty() ? std::string() : " relation=" + stamp.sRelation) + " format=" + stamp.sFormat
+        + " rows=" + std::to_string(stamp.iRows) + " input=" + stamp.sInput
+        + (stamp.iRefused > 0 ? " refused=" + std::to_string(stamp.iRefused) : std::string()) + (bTidy ? "\n" : "\r\n");
 }
 
 std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
@@ -63,7 +62,8 @@ std::optional<ShardStamp> f_read_shard_line(std::string_view sLine)
     size_t iRows = 0;
     size_t iRefused = 0;
     if (vWords.size() < 6 || vWords.size() > 7 || !shard || !mode || !confidence || !format || !rows || !input
-        || !f_count(*rows, iRows) || (vWords.size() == 7 && (!refused || !f_count(*refused, iRefused) || iRefused == 0))) {
+        || !f_count(*rows, iRows)
+        || (vWords.size() == 7 && (!refused || !f_count(*refused, iRefused) || iRefused == 0))) {
         return std::nullopt;
     }
     return ShardStamp{shard->first, shard->second, *mode, *confidence, *format, iRows, *input, iRefused, sRelation};

@@ -30,7 +30,7 @@ struct ShardStamp
     std::string sFormat;
     size_t iRows = 0;
     std::string sInput;
-    size_t iRefused = 0; // users left out of the shard's rows
+    size_t iRefused = 0;   // users left out of the shard's rows
     std::string sRelation; // empty when the run did not name it
 };
 

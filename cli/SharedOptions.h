@@ -17,8 +17,7 @@ namespace varnexa {
 // --mode: the axioms by name in any letter case, and with bAll "all" (each axiom, one row per
 // user and axiom). T is the command's store: the name (std::string, lower case) or an enum whose
 // values are AnalyzerMode's, with All after them when bAll.
-template <class T>
-CLI::Option* f_add_mode_option(CLI::App& command, T& mode, bool bAll, AnalyzerMode defaultMode)
+template <class T> CLI::Option* f_add_mode_option(CLI::App& command, T& mode, bool bAll, AnalyzerMode defaultMode)
 {
     std::vector<std::string> vNames(kModeNames.begin(), kModeNames.end());
     if (bAll) {

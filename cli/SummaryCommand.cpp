@@ -1,8 +1,8 @@
 // varnexa-cli summary: the table papers print, one row per input file (or group of a tidy table)
 // and axiom: pass share, E, the CCEI, V and the mean of every further measure asked.
 #include "cli/CliValidators.h"
-#include "cli/SharedOptions.h"
 #include "cli/Command.h"
+#include "cli/SharedOptions.h"
 #include "core/FileSave.h"
 #include "core/StudySummary.h"
 
@@ -89,14 +89,14 @@ int f_read_tidy_files(const std::vector<std::string>& vFiles, CliStreams& stream
 // loading and of the measures is the one analyze follows.
 int f_analyze_files(const SummaryOptions& options, CliStreams& streams, TextTable& all)
 {
-    std::vector<std::string> vArgs {"varnexa-cli", "analyze", "--by-file", "--format", "tidy", "--mode", options.sMode,
-                                    "--measures", options.sMeasures.empty() ? "ccei,v" : "ccei,v," + options.sMeasures};
-    for (const auto& [sOption, sValue] : {std::pair {"--confidence", &options.sConfidence},
-                                          std::pair {"--jobs", &options.sJobs},
-                                          std::pair {"--max-memory", &options.sMaxMemory},
-                                          std::pair {"--relation", &options.sRelation},
-                                          std::pair {"--efficiency", &options.sEfficiency},
-                                          std::pair {"--columns", &options.sColumns}}) {
+    std::vector<std::string> vArgs{
+        "varnexa-cli", "analyze",    "--by-file",
+        "--format",    "tidy",       "--mode",
+        options.sMode, "--measures", options.sMeasures.empty() ? "ccei,v" : "ccei,v," + options.sMeasures};
+    for (const auto& [sOption, sValue] :
+         {std::pair{"--confidence", &options.sConfidence}, std::pair{"--jobs", &options.sJobs},
+          std::pair{"--max-memory", &options.sMaxMemory}, std::pair{"--relation", &options.sRelation},
+          std::pair{"--efficiency", &options.sEfficiency}, std::pair{"--columns", &options.sColumns}}) {
         if (!sValue->empty()) {
             vArgs.insert(vArgs.end(), {sOption, *sValue});
         }
@@ -115,27 +115,33 @@ int f_analyze_files(const SummaryOptions& options, CliStreams& streams, TextTabl
 
 int f_run_summary(const CLI::App& command, const SummaryOptions& options, CliStreams& streams)
 {
-    if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams); iCode != CLI_OK) {
+    if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams);
+        iCode != CLI_OK) {
         return iCode;
     }
-    const size_t iTidy = static_cast<size_t>(std::count_if(options.vFiles.begin(), options.vFiles.end(), [](const std::string& s) {
-        return s != "-" && f_is_tidy_header(f_first_bytes(s));
-    }));
+    const size_t iTidy =
+        static_cast<size_t>(std::count_if(options.vFiles.begin(), options.vFiles.end(), [](const std::string& s) {
+            return s != "-" && f_is_tidy_header(f_first_bytes(s));
+        }));
     if (iTidy != 0 && iTidy != options.vFiles.size()) {
         return f_usage_error(command, streams, "FILE: give either tidy tables of analyze or choice data, not both");
     }
     const bool bTidy = iTidy != 0;
     if (!options.sBy.empty() && !bTidy) {
-        return f_usage_error(command, streams, "--by: groups the rows of a tidy table; choice data are summarised per file");
-    }
-    if (bTidy && !(options.sMeasures.empty() && options.sConfidence.empty() && options.sRelation.empty()
-                   && options.sEfficiency.empty() && options.sColumns.empty())) {
         return f_usage_error(command, streams,
-                             "--measures, --confidence, --relation, --efficiency: a tidy table holds the measures it was "
-                             "made with");
+                             "--by: groups the rows of a tidy table; choice data are summarised per file");
+    }
+    if (bTidy
+        && !(options.sMeasures.empty() && options.sConfidence.empty() && options.sRelation.empty()
+             && options.sEfficiency.empty() && options.sColumns.empty())) {
+        return f_usage_error(
+            command, streams,
+            "--measures, --confidence, --relation, --efficiency: a tidy table holds the measures it was "
+            "made with");
     }
     TextTable tidy;
-    if (const int iCode = bTidy ? f_read_tidy_files(options.vFiles, streams, tidy) : f_analyze_files(options, streams, tidy);
+    if (const int iCode =
+            bTidy ? f_read_tidy_files(options.vFiles, streams, tidy) : f_analyze_files(options, streams, tidy);
         iCode != CLI_OK) {
         return iCode;
     }
@@ -154,8 +160,9 @@ CommandRun f_add_summary_command(CLI::App& app)
     auto pOptions = std::make_shared<SummaryOptions>();
     SummaryOptions& options = *pOptions;
     CLI::App* command = app.add_subcommand(
-        "summary", "The table papers print: per input file (or group of a tidy table) and axiom, the pass share and "
-                   "the means and medians of E and the CCEI, mean V and the mean of each further measure.");
+        "summary",
+        "The table papers print: per input file (or group of a tidy table) and axiom, the pass share and "
+        "the means and medians of E and the CCEI, mean V and the mean of each further measure.");
     command->footer("Table: source,mode,subjects,pass_share,e_mean,e_median,ccei_mean,ccei_median,"
                     "ccei_share_above_0_9,v_mean, then <measure>_mean per further measure.\n"
                     + f_command_footer("varnexa-cli summary --mode garp dictator.txt risk.txt moral.txt"));
@@ -179,11 +186,16 @@ CommandRun f_add_summary_command(CLI::App& app)
     // Checked by analyze, which the data files go through, with its own messages.
     command->add_option("--relation", options.sRelation, "The relation, as analyze takes it: line or expenditure")
         ->option_text("line|expenditure");
-    command->add_option("--efficiency", options.sEfficiency, "The expenditure relation's efficiency e, as analyze takes it")
+    command
+        ->add_option("--efficiency", options.sEfficiency,
+                     "The expenditure relation's efficiency e, as analyze takes it")
         ->option_text("E");
-    command->add_option("--columns", options.sColumns, "A workbook's or Stata file's columns by name, as analyze takes them")
+    command
+        ->add_option("--columns", options.sColumns,
+                     "A workbook's or Stata file's columns by name, as analyze takes them")
         ->option_text("ROLE=NAME,...");
-    command->add_option("FILE", options.vFiles, "Choice data files (each summarised on its own) or tidy tables of analyze")
+    command
+        ->add_option("FILE", options.vFiles, "Choice data files (each summarised on its own) or tidy tables of analyze")
         ->required()
         ->option_text("... REQUIRED");
     return [pOptions, command](CliStreams& streams) { return f_run_summary(*command, *pOptions, streams); };

@@ -50,11 +50,13 @@ std::optional<std::vector<double>> f_read_at(const std::string& sAt, size_t iGoo
 
 int f_run_utility(const CLI::App& command, const UtilityOptions& options, CliStreams& streams)
 {
-    if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams); iCode != CLI_OK) {
+    if (const int iCode = f_refuse_output_among_inputs(command, options.sOutput, options.vFiles, streams);
+        iCode != CLI_OK) {
         return iCode;
     }
     std::vector<LoadedFile> vLoaded;
-    if (const int iCode = f_report_load(f_load_files(options.vFiles, streams.in, vLoaded), streams.err); iCode != CLI_OK) {
+    if (const int iCode = f_report_load(f_load_files(options.vFiles, streams.in, vLoaded), streams.err);
+        iCode != CLI_OK) {
         return iCode;
     }
     UserTable users;
@@ -75,10 +77,9 @@ int f_run_utility(const CLI::App& command, const UtilityOptions& options, CliStr
         const auto vAt = f_read_at(options.sAt, users.f_goods());
         if (!vAt || vAt->size() != iGoods) {
             return f_usage_error(command, streams,
-                                 users.f_goods() == 0
-                                     ? "--at: must be HOLD,PASS or hold=H,pass=P (two numbers)"
-                                     : "--at: must be the " + std::to_string(iGoods)
-                                           + " quantities of the goods in their order, Q1,...,QK");
+                                 users.f_goods() == 0 ? "--at: must be HOLD,PASS or hold=H,pass=P (two numbers)"
+                                                      : "--at: must be the " + std::to_string(iGoods)
+                                         + " quantities of the goods in their order, Q1,...,QK");
         }
         request.vAt = *vAt;
     }
@@ -96,8 +97,9 @@ CommandRun f_add_utility_command(CLI::App& app)
     auto pOptions = std::make_shared<UtilityOptions>();
     UtilityOptions& options = *pOptions;
     CLI::App* command = app.add_subcommand(
-        "utility", "Afriat's numbers (U, lambda) of every choice of the users that pass GARP in the expenditure "
-                   "relation, and the recovered utility u(x) = min_t U_t + lambda_t p_t.(x - x_t) at a bundle.");
+        "utility",
+        "Afriat's numbers (U, lambda) of every choice of the users that pass GARP in the expenditure "
+        "relation, and the recovered utility u(x) = min_t U_t + lambda_t p_t.(x - x_t) at a bundle.");
     command->footer("Table: user_id,choice,u,lambda (choice: the user's row in load order, from 1), then u_at with "
                     "--at.\n"
                     + f_command_footer("varnexa-cli utility --user 17 --at 40,30 data.txt"));

@@ -57,8 +57,8 @@ std::string f_table_from_columns(const ColumnIds& ids, const std::array<const do
     if (iBadRow < n) {
         const int iColumn = static_cast<int>(iBadColumn + 2);
         return vValues[iBadColumn][iBadRow] < 0.0
-                   ? f_scan_error_message({true, f_line(iBadRow), iColumn})
-                   : "Not a finite number in line " + f_format_int(f_line(iBadRow)) + ", column " + f_format_int(iColumn);
+            ? f_scan_error_message({true, f_line(iBadRow), iColumn})
+            : "Not a finite number in line " + f_format_int(f_line(iBadRow)) + ", column " + f_format_int(iColumn);
     }
     std::vector<Selection> vRun;
     auto itHint = table.f_end();
@@ -69,8 +69,8 @@ std::string f_table_from_columns(const ColumnIds& ids, const std::array<const do
         for (; j < n && ids.pCodes[j] == iCode; ++j) {
             vRun.push_back({vValues[0][j], vValues[1][j], vValues[2][j], vValues[3][j]});
         }
-        itHint = std::next(
-            table.f_append_run(itHint, (*ids.pNames)[static_cast<size_t>(iCode)], vRun.data(), vRun.size()));
+        itHint =
+            std::next(table.f_append_run(itHint, (*ids.pNames)[static_cast<size_t>(iCode)], vRun.data(), vRun.size()));
         i = j;
     }
     return {};

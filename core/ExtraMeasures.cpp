@@ -19,11 +19,15 @@ ExtraCell f_number(const std::optional<double>& d)
 // A searched measure's three columns: its value when proven, its proven lower and upper bounds.
 #define VARNEXA_BOUNDED_COLUMNS(NAME, FIELD)                                                                           \
     {NAME, NAME, ExtraCell::Kind::Number,                                                                              \
-     [](const UserMeasures& m) { return f_number(m.FIELD && m.FIELD->bProven ? std::optional(m.FIELD->dValue) : std::nullopt); }}, \
-    {NAME, NAME "_lower", ExtraCell::Kind::Number,                                                                     \
-     [](const UserMeasures& m) { return f_number(m.FIELD ? std::optional(m.FIELD->dLower) : std::nullopt); }},          \
-    {NAME, NAME "_upper", ExtraCell::Kind::Number,                                                                     \
-     [](const UserMeasures& m) { return f_number(m.FIELD ? std::optional(m.FIELD->dUpper) : std::nullopt); }}
+     [](const UserMeasures& m) {                                                                                       \
+         return f_number(m.FIELD && m.FIELD->bProven ? std::optional(m.FIELD->dValue) : std::nullopt);                 \
+     }},                                                                                                               \
+        {NAME, NAME "_lower", ExtraCell::Kind::Number,                                                                 \
+         [](const UserMeasures& m) { return f_number(m.FIELD ? std::optional(m.FIELD->dLower) : std::nullopt); }},     \
+    {                                                                                                                  \
+        NAME, NAME "_upper", ExtraCell::Kind::Number,                                                                  \
+            [](const UserMeasures& m) { return f_number(m.FIELD ? std::optional(m.FIELD->dUpper) : std::nullopt); }    \
+    }
 
 const std::array<ExtraColumn, 21> kExtraColumns = {{
     {"v", "v", ExtraCell::Kind::Count, [](const UserMeasures& m) { return f_count(m.iExactV); }},

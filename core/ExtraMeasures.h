@@ -53,7 +53,10 @@ public:
         return ExtraMeasures(iSet);
     }
     // Every set of the table's measures by its bits, for a reader that tries each.
-    static constexpr ExtraMeasures f_from_bits(unsigned iSet) { return ExtraMeasures(iSet & ((1U << kMeasureTable.size()) - 1)); }
+    static constexpr ExtraMeasures f_from_bits(unsigned iSet)
+    {
+        return ExtraMeasures(iSet & ((1U << kMeasureTable.size()) - 1));
+    }
     // Whether the measures are those of the symmetric extension: the table then has a column
     // symmetric (1) after confidence.
     constexpr bool f_symmetric() const { return (iBits & kSymmetricBit) != 0; }

@@ -213,7 +213,9 @@ struct Place
 {
     int fdFolder = -1; // O_PATH
     std::string sName;
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool bExists = false;
     bool bDevice = false; // not a regular file nor a folder: written into, named as the system does
     bool bLink = false;   // a link left alone (links not followed)
@@ -270,7 +272,9 @@ int f_resolve(int fdStart, const std::string& sPath, bool bFollowLinks, Place& p
         }
         // A link that ends at a device, a FIFO or a terminal (/dev/stdout, whose /proc target
         // names no file) is written through as the system resolves it.
-        struct stat target{};
+        struct stat target
+        {
+        };
         if (::fstatat(fd, place.sName.c_str(), &target, 0) == 0 && !S_ISREG(target.st_mode)
             && !S_ISDIR(target.st_mode)) {
             place.st = target;
@@ -311,10 +315,11 @@ SaveFailure f_save_at(const Place& place, std::string_view sText, FileOps& ops, 
     }
     const bool bRegular = place.bExists && S_ISREG(place.st.st_mode);
     if (rules.bKeepSame && bRegular && static_cast<size_t>(place.st.st_size) == sText.size()) {
-        const int fd =
-            ::openat(fdFolder, sTarget.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        const int fd = ::openat(fdFolder, sTarget.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
         if (fd >= 0) {
-            struct stat st{};
+            struct stat st
+            {
+            };
             const bool bSame =
                 ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && f_descriptor_holds(fd, st.st_size, sText);
             ::close(fd);
@@ -420,8 +425,7 @@ public:
         }
         const int iSaved = errno;
         const timespec zero{};
-        while (::sigtimedwait(&setSignal, nullptr, &zero) == SIGXFSZ) {
-        }
+        while (::sigtimedwait(&setSignal, nullptr, &zero) == SIGXFSZ) { }
         ::pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
         errno = iSaved;
     }
@@ -478,7 +482,9 @@ SaveOutcome f_save_text_file(const std::string& sPath, std::string_view sText, c
 bool f_file_holds(const std::string& sPath, std::string_view sText)
 {
     // The status first: opening a device or FIFO to read it could wait or have effects.
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(sPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != sText.size()) {
         return false;
     }

@@ -35,7 +35,6 @@ std::vector<std::string_view> f_split_at_line_feeds(std::string_view sText, size
     return vPieces;
 }
 
-
 namespace {
 
 bool f_starts_number(char c)
@@ -152,8 +151,8 @@ ScanOutcome f_scan_lines(const char* p, const char* end, Sink&& fnSink, int& iLi
         }
         // A whole number below a million, written without sign or leading zero, is its own "%g"
         // text.
-        const bool bPlain =
-            iLength <= 6 && *pText >= '1' && *pText <= '9' && std::all_of(pText, pEnd, [](char ch) { return f_is_digit(ch); });
+        const bool bPlain = iLength <= 6 && *pText >= '1' && *pText <= '9'
+            && std::all_of(pText, pEnd, [](char ch) { return f_is_digit(ch); });
         std::string sId = bPlain ? std::string(pText, iLength) : f_user_id_text(std::string_view(pText, iLength), d);
         if (sId != userId) {
             userId = std::move(sId);
@@ -332,7 +331,7 @@ public:
     virtual ~PieceFeed() = default;
     // False when the text has no more pieces (piece untouched).
     virtual bool f_next(PieceRows& piece) = 0;
-    virtual void f_fill(PieceRows&) {}
+    virtual void f_fill(PieceRows&) { }
     // Whether f_next has handed out the last piece.
     virtual bool f_done() const = 0;
     // Whether the text's first line may be a header to skip: the text of f_scan_matrix_runs has
@@ -665,8 +664,7 @@ size_t f_header_bytes(std::string_view sText)
 }
 
 // The scan after a header line, with its lines counted from the text's start.
-template <class Scan>
-ScanOutcome f_after_header(std::string_view sText, Scan&& fnScan)
+template <class Scan> ScanOutcome f_after_header(std::string_view sText, Scan&& fnScan)
 {
     const size_t iHeader = f_header_bytes(sText);
     ScanOutcome outcome = fnScan(sText.substr(iHeader));
@@ -700,9 +698,8 @@ ScanOutcome f_scan_matrix(std::string_view sText, const RowSink& fnRow)
 ScanOutcome f_scan_matrix_runs(std::string_view sText, const RunSink& fnRuns, unsigned iThreads, size_t iPieceBytes,
                                size_t iMaxLine)
 {
-    return f_after_header(sText, [&](std::string_view sRest) {
-        return f_scan_runs_of(sRest, fnRuns, iThreads, iPieceBytes, iMaxLine);
-    });
+    return f_after_header(
+        sText, [&](std::string_view sRest) { return f_scan_runs_of(sRest, fnRuns, iThreads, iPieceBytes, iMaxLine); });
 }
 
 namespace {
@@ -882,7 +879,8 @@ ScanOutcome MatrixStreamScanner::f_finish()
 std::string f_scan_error_message(const ScanOutcome& outcome)
 {
     if (outcome.bOutOfRange) {
-        return "Number out of range in line " + f_format_int(outcome.iLine) + ", column " + f_format_int(outcome.iColumn);
+        return "Number out of range in line " + f_format_int(outcome.iLine) + ", column "
+            + f_format_int(outcome.iColumn);
     }
     if (outcome.iColumn != 0) {
         return "Negative value in line " + f_format_int(outcome.iLine) + ", column " + f_format_int(outcome.iColumn);
@@ -905,7 +903,7 @@ std::string f_syntax_error_message(int iLine)
 
 std::array<std::string, 6> f_data_row_texts(long long n, const std::string& userId, const Selection& sel)
 {
-    return {f_format_int(n + 1), userId, f_format_g(sel.hold), f_format_g(sel.pass), f_format_g(sel.maxHold),
+    return {f_format_int(n + 1),    userId, f_format_g(sel.hold), f_format_g(sel.pass), f_format_g(sel.maxHold),
             f_format_g(sel.maxPass)};
 }
 

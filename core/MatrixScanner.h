@@ -16,10 +16,10 @@ namespace varnexa {
 
 struct ScanOutcome
 {
-    bool bSyntaxError = false; // the scan stopped at an error: a syntax error, or a negative value
-    int iLine = 0;             // 1-based line of the error, counted by line feeds
-    int iColumn = 0;           // 2 to 5: a negative value in that column of the line; 0: a syntax error
-    bool bOutOfRange = false;  // iColumn (1 to 5) holds a number too large for a double (1E+400)
+    bool bSyntaxError = false;   // the scan stopped at an error: a syntax error, or a negative value
+    int iLine = 0;               // 1-based line of the error, counted by line feeds
+    int iColumn = 0;             // 2 to 5: a negative value in that column of the line; 0: a syntax error
+    bool bOutOfRange = false;    // iColumn (1 to 5) holds a number too large for a double (1E+400)
     bool bHeaderSkipped = false; // line 1 was a header (f_is_header_line) and was skipped
 };
 
@@ -55,8 +55,8 @@ ScanOutcome f_scan_matrix_runs(std::string_view sText, const RunSink& fnRuns, un
                                size_t iPieceBytes = 0, size_t iMaxLine = SIZE_MAX);
 
 // f_scan_matrix_runs appending each run to the table (which is not cleared first).
-ScanOutcome f_scan_matrix_into(std::string_view sText, UserTable& table, unsigned iThreads = 0,
-                               size_t iPieceBytes = 0, size_t iMaxLine = SIZE_MAX);
+ScanOutcome f_scan_matrix_into(std::string_view sText, UserTable& table, unsigned iThreads = 0, size_t iPieceBytes = 0,
+                               size_t iMaxLine = SIZE_MAX);
 
 // Texts from this size on are scanned in pieces on several threads.
 inline constexpr size_t kParallelScanBytes = size_t{4} << 20;

@@ -40,15 +40,13 @@ void f_append_g(std::string& s, double d);
 const char* f_scan_decimal(const char* p, const char* end, double& dValue);
 
 // The powers of ten a double holds exactly.
-inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 namespace detail {
 
 // f_plain_decimal's reading; bBounded: stop at end, else at the first byte that is no digit.
-template <bool bBounded>
-const char* f_plain_decimal(const char* p, const char* end, double& dValue)
+template <bool bBounded> const char* f_plain_decimal(const char* p, const char* end, double& dValue)
 {
     auto f_digit = [end](const char* q) { return (!bBounded || q < end) && static_cast<unsigned char>(*q - '0') < 10; };
     std::uint64_t iMantissa = 0;

@@ -15,9 +15,8 @@ const OptionRule* f_option_rule(std::string_view sName)
 {
     for (const OptionRule& rule : kOptionRules) {
         const bool bSame = rule.sName.size() == sName.size()
-                           && std::equal(rule.sName.begin(), rule.sName.end(), sName.begin(), [](char a, char b) {
-                                  return a == b || (a == '-' && b == '_');
-                              });
+            && std::equal(rule.sName.begin(), rule.sName.end(), sName.begin(),
+                          [](char a, char b) { return a == b || (a == '-' && b == '_'); });
         if (bSame) {
             return &rule;
         }
@@ -41,7 +40,7 @@ std::string f_count_problem(std::string_view sText, uint64_t iMin, uint64_t iMax
     uint64_t i = 0;
     const auto [p, ec] = std::from_chars(sDigits.data(), sDigits.data() + sDigits.size(), i);
     const bool bNumber = !sDigits.empty() && p == sDigits.data() + sDigits.size()
-                         && (ec == std::errc{} || ec == std::errc::result_out_of_range);
+        && (ec == std::errc{} || ec == std::errc::result_out_of_range);
     if (!bNumber) {
         return "must be a whole number";
     }
@@ -70,7 +69,7 @@ OptionValue f_read_option(const OptionRule& rule, std::string_view sText)
     const bool bInRange = d && (rule.bAboveMin ? *d > rule.dMin : *d >= rule.dMin) && *d <= rule.dMax;
     if (!bInRange) {
         value.sProblem = !rule.sProblem.empty() ? std::string(rule.sProblem)
-                         : !d                   ? "must be a finite number"
+            : !d                                ? "must be a finite number"
                                                 : "must not be negative";
         return value;
     }

@@ -11,8 +11,7 @@
 
 namespace varnexa {
 
-enum class OptionKind
-{
+enum class OptionKind {
     Count,   // a whole number from dMin to dMax, in digits
     Decimal, // a finite decimal number in the range (core/FieldText: f_read_decimal_text)
 };

@@ -22,8 +22,7 @@ namespace varnexa {
 // finished.
 // A thread waits only for what it needs (a worker for an item, the owner for the oldest one), so
 // one hand-over costs a lock and at most one wake-up.
-template <class Item>
-class OrderedQueue
+template <class Item> class OrderedQueue
 {
 public:
     struct Slot

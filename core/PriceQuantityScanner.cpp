@@ -153,8 +153,9 @@ private:
                     ++iAll;
                 }
                 return f_fail(iLine, iColumn,
-                              "Too many fields in line " + f_format_int(iLine) + ": " + f_format_int(static_cast<long long>(iAll))
-                                  + " of " + f_format_int(static_cast<long long>(iFields)));
+                              "Too many fields in line " + f_format_int(iLine) + ": "
+                                  + f_format_int(static_cast<long long>(iAll)) + " of "
+                                  + f_format_int(static_cast<long long>(iFields)));
             }
             double d = 0.0;
             if (!f_field_number(sField, d)) {
@@ -178,8 +179,9 @@ private:
         }
         if (f < iFields) {
             return f_fail(iLine, 0,
-                          "Too few fields in line " + f_format_int(iLine) + ": " + f_format_int(static_cast<long long>(f))
-                              + " of " + f_format_int(static_cast<long long>(iFields)));
+                          "Too few fields in line " + f_format_int(iLine) + ": "
+                              + f_format_int(static_cast<long long>(f)) + " of "
+                              + f_format_int(static_cast<long long>(iFields)));
         }
         double dCost = 0.0;
         for (size_t g = 0; g < layout.iGoods; ++g) {
@@ -310,7 +312,9 @@ GoodsHeader f_read_goods_names(const std::vector<std::string_view>& vFields)
         return header;
     }
     header.bGoods = true;
-    auto f_name = [&](size_t f) { return "column " + f_format_int(static_cast<long long>(f + 1)) + " (" + std::string(vFields[f]) + ")"; };
+    auto f_name = [&](size_t f) {
+        return "column " + f_format_int(static_cast<long long>(f + 1)) + " (" + std::string(vFields[f]) + ")";
+    };
     auto f_refuse = [&](std::string sWhy) {
         header.sError = "Header not read: " + std::move(sWhy);
         return header;
@@ -328,7 +332,9 @@ GoodsHeader f_read_goods_names(const std::vector<std::string_view>& vFields)
     for (size_t f = 1; f < vFields.size(); ++f) {
         const Column& column = vColumns[f];
         if (column.cKind == '?') {
-            return f_refuse(f_name(f) + " is neither a price nor a quantity (p1..pK and x1..xK, or price_<good> and quantity_<good>)");
+            return f_refuse(
+                f_name(f)
+                + " is neither a price nor a quantity (p1..pK and x1..xK, or price_<good> and quantity_<good>)");
         }
         const bool bThisNumbered = column.cKind == 'p' || column.cKind == 'x';
         if (bThisNumbered != bNumbered) {
@@ -337,7 +343,8 @@ GoodsHeader f_read_goods_names(const std::vector<std::string_view>& vFields)
         const bool bIsPrice = column.cKind == 'p' || column.cKind == 'P';
         auto& mapSide = bIsPrice ? mapPrice : mapQuantity;
         if (auto it = mapSide.find(column.sGood); it != mapSide.end()) {
-            return f_refuse(f_name(f) + " names the same " + (bIsPrice ? "price" : "quantity") + " as " + f_name(it->second));
+            return f_refuse(f_name(f) + " names the same " + (bIsPrice ? "price" : "quantity") + " as "
+                            + f_name(it->second));
         }
         mapSide.emplace(column.sGood, f);
         if (bIsPrice) {
@@ -346,7 +353,8 @@ GoodsHeader f_read_goods_names(const std::vector<std::string_view>& vFields)
     }
     for (const auto& [sGood, f] : mapPrice) {
         if (!mapQuantity.count(sGood)) {
-            return f_refuse(f_name(f) + " has no quantity column (" + (bNumbered ? "x" + sGood : "quantity_" + sGood) + ")");
+            return f_refuse(f_name(f) + " has no quantity column (" + (bNumbered ? "x" + sGood : "quantity_" + sGood)
+                            + ")");
         }
     }
     for (const auto& [sGood, f] : mapQuantity) {
@@ -445,7 +453,7 @@ std::string f_goods_count_refusal(size_t K)
         return {};
     }
     return "Too many goods: " + f_format_int(static_cast<long long>(K)) + " (at most "
-           + f_format_int(static_cast<long long>(kMaxGoods)) + ")";
+        + f_format_int(static_cast<long long>(kMaxGoods)) + ")";
 }
 
 GoodsScanOutcome f_scan_goods_into(std::string_view sText, size_t iGoods, UserTable& table, unsigned iThreads,
@@ -471,8 +479,9 @@ GoodsScanOutcome f_scan_goods_into(std::string_view sText, size_t iGoods, UserTa
             return f_fail_header(header.sError + " in line 1");
         }
         if (header.bGoods && iGoods != 0 && header.layout.iGoods != iGoods) {
-            return f_fail_header("Header not read: it names " + f_format_int(static_cast<long long>(header.layout.iGoods))
-                                 + " goods, --goods " + f_format_int(static_cast<long long>(iGoods)) + " in line 1");
+            return f_fail_header("Header not read: it names "
+                                 + f_format_int(static_cast<long long>(header.layout.iGoods)) + " goods, --goods "
+                                 + f_format_int(static_cast<long long>(iGoods)) + " in line 1");
         }
         if (header.bGoods) {
             layout = std::move(header.layout);
@@ -489,8 +498,9 @@ GoodsScanOutcome f_scan_goods_into(std::string_view sText, size_t iGoods, UserTa
         iThreads = f_usable_cores();
     }
     if (iPieceBytes == 0) {
-        iPieceBytes = sText.size() < kParallelScanBytes || iThreads <= 1 ? sText.size() + 1
-                                                                          : std::max<size_t>(size_t{1} << 20, sText.size() / (4 * iThreads));
+        iPieceBytes = sText.size() < kParallelScanBytes || iThreads <= 1
+            ? sText.size() + 1
+            : std::max<size_t>(size_t{1} << 20, sText.size() / (4 * iThreads));
     }
     const std::vector<std::string_view> vPieces = f_split_at_line_feeds(sText, iPieceBytes);
     std::vector<GoodsPiece> vScanned(vPieces.size());

@@ -37,8 +37,8 @@ struct GoodsLayout
 // What a header says of the general form.
 struct GoodsHeader
 {
-    bool bGoods = false;  // it names prices and quantities (or tries to)
-    std::string sError;   // when bGoods: why its columns cannot be read, naming them; empty when they can
+    bool bGoods = false; // it names prices and quantities (or tries to)
+    std::string sError;  // when bGoods: why its columns cannot be read, naming them; empty when they can
     GoodsLayout layout;
 };
 
@@ -71,7 +71,8 @@ public:
     // pQuantities. A missing value (NaN) is "Not a number in line %d, column %d", an infinite one
     // "Number out of range in line %d, column %d", the others as the scanner words them. Empty
     // when the row is read.
-    std::string f_read(const std::vector<const double*>& vColumns, size_t i, double* pPrices, double* pQuantities) const;
+    std::string f_read(const std::vector<const double*>& vColumns, size_t i, double* pPrices,
+                       double* pQuantities) const;
 
 private:
     size_t iGoods = 0;
@@ -86,9 +87,9 @@ bool f_text_is_goods(std::string_view sText);
 struct GoodsScanOutcome
 {
     bool bError = false;
-    int iLine = 0;         // 1-based line of the error
-    int iColumn = 0;       // 1-based field of the error, 0 when the line as a whole is at fault
-    std::string sMessage;  // names the line and the column
+    int iLine = 0;               // 1-based line of the error
+    int iColumn = 0;             // 1-based field of the error, 0 when the line as a whole is at fault
+    std::string sMessage;        // names the line and the column
     bool bHeaderSkipped = false; // line 1 was a header
     size_t iGoods = 0;
 };

@@ -64,7 +64,8 @@ std::string f_results_source_lead(const std::string& sSource)
     return f_csv_cell(sSource) + ",";
 }
 
-std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras, std::string_view sRelation)
+std::string f_tidy_text(const std::vector<TidyRow>& vRows, bool bSource, ExtraMeasures extras,
+                        std::string_view sRelation)
 {
     const bool bRelation = !sRelation.empty();
     std::string s;

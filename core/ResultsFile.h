@@ -15,12 +15,12 @@ namespace varnexa {
 
 // The texts of one results row, in the results list's column order.
 using ResultRow = std::array<std::string, 6>;
-inline constexpr size_t COL_USER = 0;        // "User"
-inline constexpr size_t COL_E = 1;           // "E"
-inline constexpr size_t COL_EV = 2;          // "E+V"
-inline constexpr size_t COL_EST_V = 3;       // "Est V"
-inline constexpr size_t COL_VIOLATIONS = 4;  // "Violations"
-inline constexpr size_t COL_DATA_SIZE = 5;   // "Data size"
+inline constexpr size_t COL_USER = 0;       // "User"
+inline constexpr size_t COL_E = 1;          // "E"
+inline constexpr size_t COL_EV = 2;         // "E+V"
+inline constexpr size_t COL_EST_V = 3;      // "Est V"
+inline constexpr size_t COL_VIOLATIONS = 4; // "Violations"
+inline constexpr size_t COL_DATA_SIZE = 5;  // "Data size"
 
 // The row texts of one user's measures: E and E+V as "%g", the estimate as "<=%d", counts as "%d".
 ResultRow f_result_row(const std::string& userId, const UserMeasures& measures);

@@ -63,8 +63,8 @@ std::string f_escape_xstring(const std::string& s)
     std::string sOut;
     sOut.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && f_is_hex(s[i + 2]) && f_is_hex(s[i + 3]) &&
-            f_is_hex(s[i + 4]) && f_is_hex(s[i + 5]) && s[i + 6] == '_') {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && f_is_hex(s[i + 2]) && f_is_hex(s[i + 3])
+            && f_is_hex(s[i + 4]) && f_is_hex(s[i + 5]) && s[i + 6] == '_') {
             sOut += "_x005F";
         }
         sOut += s[i];
@@ -178,14 +178,16 @@ std::string f_full_path(const std::string& sPathForMessages)
 
 SaveOutcome f_too_many_rows(const std::string& sFull)
 {
-    return {false, sFull + " would need more than " + std::to_string(kWorkbookMaxRows)
-                       + " rows, the most a worksheet holds; write a comma-separated file instead."};
+    return {false,
+            sFull + " would need more than " + std::to_string(kWorkbookMaxRows)
+                + " rows, the most a worksheet holds; write a comma-separated file instead."};
 }
 
 SaveOutcome f_too_long_id(const std::string& sFull)
 {
-    return {false, sFull + " cannot hold an id longer than " + std::to_string(kCellMaxChars)
-                       + " characters; write a comma-separated file instead."};
+    return {false,
+            sFull + " cannot hold an id longer than " + std::to_string(kCellMaxChars)
+                + " characters; write a comma-separated file instead."};
 }
 
 } // namespace
@@ -207,7 +209,8 @@ SaveOutcome f_results_workbook_bytes(const std::vector<TidyRow>& vRows, bool bSo
             return f_too_long_id(sFull);
         }
     }
-    const WorkbookSheet sheet{&vRows, &vUsers, &vSources, bSource, extras, nullptr, sRelation.empty() ? nullptr : sRelation.c_str()};
+    const WorkbookSheet sheet{
+        &vRows, &vUsers, &vSources, bSource, extras, nullptr, sRelation.empty() ? nullptr : sRelation.c_str()};
     return f_sheet_bytes(sheet, sFull, sBytes);
 }
 
@@ -236,7 +239,8 @@ SaveOutcome f_save_results_workbook(const std::string& sPath, const std::vector<
                                     ExtraMeasures extras, const std::string& sRelation)
 {
     std::string sBytes;
-    if (SaveOutcome outcome = f_results_workbook_bytes(vRows, bSource, sPath, sBytes, extras, sRelation); !outcome.bOk) {
+    if (SaveOutcome outcome = f_results_workbook_bytes(vRows, bSource, sPath, sBytes, extras, sRelation);
+        !outcome.bOk) {
         return outcome;
     }
     return f_save_text_file(sPath, sBytes);

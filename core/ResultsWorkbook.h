@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/CellTable.h"
-#include "core/ResultsFile.h"
 #include "core/FileSave.h"
+#include "core/ResultsFile.h"
 
 #include <string>
 #include <vector>

@@ -67,7 +67,9 @@ FolderOutcome f_open_own_folder(int fdParent, const std::string& sName, const st
         return {std::move(folder), {}};
     }
     const int iErrno = errno;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstatat(fdParent, sName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         return {FolderHandle(), sShownPath + " is a symbolic link and was not followed; nothing was written into it"};
     }

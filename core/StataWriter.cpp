@@ -15,7 +15,7 @@ namespace varnexa {
 
 namespace {
 
-constexpr size_t kStataMaxString = 2045;          // a str# variable's longest text
+constexpr size_t kStataMaxString = 2045;                  // a str# variable's longest text
 constexpr double kStataMaxDouble = 8.988465674311579e307; // Stata reads the doubles above as missing values
 // Stata's long holds -2,147,483,647 to 2,147,483,620; the values above stand for missing values.
 constexpr double kStataMaxLong = 2147483620.0;
@@ -28,15 +28,16 @@ bool f_is_stata_name(const std::string& s)
     if (s.empty() || s.size() > 32 || std::isdigit(static_cast<unsigned char>(s[0]))) {
         return false;
     }
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // A cell of a text column as text: a number as the comma-separated table writes it.
 std::string f_text_of(const TableCell& cell)
 {
-    return cell.bCount ? f_format_int(static_cast<long long>(cell.d)) : cell.bNumber ? f_format_shortest(cell.d) : cell.sText;
+    return cell.bCount ? f_format_int(static_cast<long long>(cell.d))
+        : cell.bNumber ? f_format_shortest(cell.d)
+                       : cell.sText;
 }
 
 ssize_t f_append(const void* pData, size_t iLength, void* pCtx)
@@ -54,7 +55,8 @@ ssize_t f_append(const void* pData, size_t iLength, void* pCtx)
 SaveOutcome f_table_stata_bytes(const CellTable& table, const std::string& sPathForMessages, std::string& sBytes)
 {
     const auto fnRefuse = [&](const std::string& sWhy) {
-        return SaveOutcome {false, sPathForMessages + ": a Stata file " + sWhy + "; write a comma-separated file instead."};
+        return SaveOutcome{false,
+                           sPathForMessages + ": a Stata file " + sWhy + "; write a comma-separated file instead."};
     };
     if (table.vRows.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         return fnRefuse("holds at most 2,147,483,647 rows");
@@ -89,7 +91,8 @@ SaveOutcome f_table_stata_bytes(const CellTable& table, const std::string& sPath
         }
     }
 
-    std::unique_ptr<readstat_writer_t, void (*)(readstat_writer_t*)> pWriter(readstat_writer_init(), readstat_writer_free);
+    std::unique_ptr<readstat_writer_t, void (*)(readstat_writer_t*)> pWriter(readstat_writer_init(),
+                                                                             readstat_writer_free);
     if (!pWriter) {
         throw std::bad_alloc();
     }
@@ -98,9 +101,9 @@ SaveOutcome f_table_stata_bytes(const CellTable& table, const std::string& sPath
     readstat_writer_set_file_format_version(pWriter.get(), 118);
     std::vector<readstat_variable_t*> vVariables;
     for (size_t c = 0; c < n; ++c) {
-        const readstat_type_t type = vKinds[c] == Kind::Text   ? READSTAT_TYPE_STRING
-                                     : vKinds[c] == Kind::Long ? READSTAT_TYPE_INT32
-                                                               : READSTAT_TYPE_DOUBLE;
+        const readstat_type_t type = vKinds[c] == Kind::Text ? READSTAT_TYPE_STRING
+            : vKinds[c] == Kind::Long                        ? READSTAT_TYPE_INT32
+                                                             : READSTAT_TYPE_DOUBLE;
         vVariables.push_back(readstat_add_variable(pWriter.get(), table.vColumns[c].c_str(), type,
                                                    vKinds[c] == Kind::Text ? vWidths[c] : 0));
         if (vKinds[c] == Kind::Double) {

@@ -64,21 +64,23 @@ SummaryOutcome f_study_summary(const TextTable& tidy, std::string_view sGroupCol
     SummaryOutcome outcome;
     const auto fnIndex = [&](std::string_view sName) -> std::optional<size_t> {
         const auto it = std::find(tidy.vColumns.begin(), tidy.vColumns.end(), sName);
-        return it == tidy.vColumns.end() ? std::nullopt : std::optional<size_t>(static_cast<size_t>(it - tidy.vColumns.begin()));
+        return it == tidy.vColumns.end() ? std::nullopt
+                                         : std::optional<size_t>(static_cast<size_t>(it - tidy.vColumns.begin()));
     };
     const auto iGroup = fnIndex(sGroupColumn);
     const auto iMode = fnIndex("mode");
     const auto iViolations = fnIndex("violations");
     const auto iE = fnIndex("e");
-    for (const auto& [sName, at] : {std::pair {sGroupColumn, iGroup}, std::pair {std::string_view("mode"), iMode},
-                                    std::pair {std::string_view("violations"), iViolations}, std::pair {std::string_view("e"), iE}}) {
+    for (const auto& [sName, at] :
+         {std::pair{sGroupColumn, iGroup}, std::pair{std::string_view("mode"), iMode},
+          std::pair{std::string_view("violations"), iViolations}, std::pair{std::string_view("e"), iE}}) {
         if (!at) {
             outcome.sError = "the table has no column " + std::string(sName);
             return outcome;
         }
     }
     // The key columns beyond the group and the mode, and the columns summarised.
-    std::vector<size_t> vKeys {*iGroup, *iMode};
+    std::vector<size_t> vKeys{*iGroup, *iMode};
     for (const std::string_view sName : {"relation", "symmetric"}) {
         if (const auto at = fnIndex(sName); at && sName != sGroupColumn) {
             vKeys.push_back(*at);
@@ -93,7 +95,7 @@ SummaryOutcome f_study_summary(const TextTable& tidy, std::string_view sGroupCol
     const auto iCcei = fnIndex("ccei");
     const auto iV = fnIndex("v");
     // Per group: the violations, e, ccei, v and each further column.
-    std::vector<size_t> vSummed {*iViolations, *iE};
+    std::vector<size_t> vSummed{*iViolations, *iE};
     for (const auto& at : {iCcei, iV}) {
         vSummed.push_back(at ? *at : tidy.vColumns.size());
     }
@@ -153,14 +155,19 @@ SummaryOutcome f_study_summary(const TextTable& tidy, std::string_view sGroupCol
         const std::vector<double>& vViolations = columns[0].vValues;
         const size_t iPass = static_cast<size_t>(std::count(vViolations.begin(), vViolations.end(), 0.0));
         const std::vector<double>& vCcei = columns[2].vValues;
-        const size_t iAbove = static_cast<size_t>(std::count_if(vCcei.begin(), vCcei.end(), [](double d) { return d > 0.9; }));
+        const size_t iAbove =
+            static_cast<size_t>(std::count_if(vCcei.begin(), vCcei.end(), [](double d) { return d > 0.9; }));
         out.push_back(f_count_cell(iRows));
-        out.push_back(f_cell(columns[0].bMissing ? std::nullopt : std::optional<double>(static_cast<double>(iPass) / static_cast<double>(iRows))));
+        out.push_back(f_cell(columns[0].bMissing
+                                 ? std::nullopt
+                                 : std::optional<double>(static_cast<double>(iPass) / static_cast<double>(iRows))));
         out.push_back(f_cell(f_mean(columns[1].vValues)));
         out.push_back(f_cell(f_median(columns[1].vValues)));
         out.push_back(f_cell(f_mean(vCcei)));
         out.push_back(f_cell(f_median(vCcei)));
-        out.push_back(f_cell(vCcei.empty() ? std::nullopt : std::optional<double>(static_cast<double>(iAbove) / static_cast<double>(vCcei.size()))));
+        out.push_back(f_cell(
+            vCcei.empty() ? std::nullopt
+                          : std::optional<double>(static_cast<double>(iAbove) / static_cast<double>(vCcei.size()))));
         out.push_back(f_cell(fnMean(columns[3], vSummed[3])));
         for (size_t s = 4; s < vSummed.size(); ++s) {
             out.push_back(f_cell(fnMean(columns[s], vSummed[s])));

@@ -73,8 +73,8 @@ bool TerminalTextBuf::f_put(std::string_view s, bool bFlush)
 {
     std::string sOut;
     f_escape_into(sOut, s, bHeld, bFlush);
-    return target.sputn(sOut.data(), static_cast<std::streamsize>(sOut.size())) ==
-           static_cast<std::streamsize>(sOut.size());
+    return target.sputn(sOut.data(), static_cast<std::streamsize>(sOut.size()))
+        == static_cast<std::streamsize>(sOut.size());
 }
 
 TerminalTextBuf::int_type TerminalTextBuf::overflow(int_type c)

@@ -65,8 +65,8 @@ TextTableOutcome f_read_text_table(std::string_view sText)
     outcome.table.vColumns = std::move(vRecords.front());
     for (size_t r = 1; r < vRecords.size(); ++r) {
         if (vRecords[r].size() != outcome.table.vColumns.size()) {
-            outcome.sError = "row " + std::to_string(r) + ": " + std::to_string(vRecords[r].size()) + " cells where the header names "
-                             + std::to_string(outcome.table.vColumns.size());
+            outcome.sError = "row " + std::to_string(r) + ": " + std::to_string(vRecords[r].size())
+                + " cells where the header names " + std::to_string(outcome.table.vColumns.size());
             return outcome;
         }
         outcome.table.vRows.push_back(std::move(vRecords[r]));
@@ -90,7 +90,7 @@ CellTable f_tidy_cell_table(const TextTable& tidy)
     // The columns of texts and of counts by name; every other column holds numbers.
     static constexpr std::string_view kTexts[] = {"source", "user_id", "mode", "relation"};
     static constexpr std::string_view kCounts[] = {"estimated_v", "violations", "data_size", "symmetric"};
-    CellTable table {tidy.vColumns, {}};
+    CellTable table{tidy.vColumns, {}};
     std::vector<char> vKind; // 't' text, 'c' count, 'n' number
     for (const std::string& sName : tidy.vColumns) {
         char k = 'n';

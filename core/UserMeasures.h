@@ -38,14 +38,14 @@ struct UserMeasures
     long long iDataSize = 0; // number of choices
 
     // The measures beyond the results row (core/ExtraMeasures.h), each only when asked.
-    std::optional<int> iExactV{};           // exact V, when proven within its budget
-    std::optional<int> iVLower{};           // a proven lower bound on V; iExactV when proven
-    std::optional<double> dCcei{};          // the standard CCEI
+    std::optional<int> iExactV{};               // exact V, when proven within its budget
+    std::optional<int> iVLower{};               // a proven lower bound on V; iExactV when proven
+    std::optional<double> dCcei{};              // the standard CCEI
     std::optional<double> dMpiMin{}, dMpiMax{}; // the money pump bounds; none for a consistent user
-    std::optional<double> dMpiMinUpper{};   // the least cycle found: dMpiMin when proven, else above it
-    std::optional<std::string> sECycle{};   // the cycle behind E, "12>31>12"; "" without violations
-    std::optional<double> dHarp{};          // the homothetic efficiency
-    std::optional<double> dCm{};            // the quasilinear (cyclical monotonicity) efficiency
+    std::optional<double> dMpiMinUpper{};       // the least cycle found: dMpiMin when proven, else above it
+    std::optional<std::string> sECycle{};       // the cycle behind E, "12>31>12"; "" without violations
+    std::optional<double> dHarp{};              // the homothetic efficiency
+    std::optional<double> dCm{};                // the quasilinear (cyclical monotonicity) efficiency
     std::optional<BoundedValue> varian{}, inverseVarian{}, nmci{}, swaps{};
     std::optional<PerChoice> perChoice{};
 

@@ -45,7 +45,8 @@ extern "C" __attribute__((visibility("default"))) int varnexa_write_workbook(con
     };
     if (const varnexa::CellTable* pTable = pSheet->pTable) {
         for (size_t c = 0; c < pTable->vColumns.size(); ++c) {
-            f_keep(worksheet_write_string(pWorksheet, 0, static_cast<lxw_col_t>(c), pTable->vColumns[c].c_str(), nullptr));
+            f_keep(
+                worksheet_write_string(pWorksheet, 0, static_cast<lxw_col_t>(c), pTable->vColumns[c].c_str(), nullptr));
         }
         for (size_t r = 0; r < pTable->vRows.size() && e == LXW_NO_ERROR; ++r) {
             const auto iRow = static_cast<lxw_row_t>(r + 1);

@@ -1,7 +1,7 @@
 // What the parent accepts from a reader process that writes anything, in pieces of any size:
 // nothing out of bounds is kept, and the split never changes the outcome.
-#include "workbook/ReaderProtocol.h"
 #include "workbook/ReaderParts.h"
+#include "workbook/ReaderProtocol.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         std::abort();
     }
     for (const auto& [iRow, cells] : pieces.f_rows()) {
-        if (iRow < 0 || iRow >= reader::kMaxRows || cells.size() > static_cast<size_t>(iRow == 0 ? kMaxSheetColumns : kMaxWorkbookColumns)) {
+        if (iRow < 0 || iRow >= reader::kMaxRows
+            || cells.size() > static_cast<size_t>(iRow == 0 ? kMaxSheetColumns : kMaxWorkbookColumns)) {
             std::abort();
         }
         for (const std::string& sCell : cells) {

@@ -82,7 +82,7 @@ std::string f_goods_mismatch(const LoadedFile& first, const LoadedFile& second, 
         return s;
     };
     return "inputs " + first.sName + " (goods " + f_goods(first.table) + ") and " + second.sName + " (goods "
-           + f_goods(second.table) + ") hold different goods and " + sWhat;
+        + f_goods(second.table) + ") hold different goods and " + sWhat;
 }
 
 // "cannot read NAME: reason" as the error that stops a load.
@@ -188,7 +188,9 @@ bool f_read_rest(ScanSource& source, size_t iAt, std::string& s)
 void f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTable& table, LoadOutcome& load,
                    unsigned iJobs, size_t iGoods, const RunSink* pRuns)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     const bool bFile = !pIn && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     FileSource file(fd, bFile ? static_cast<size_t>(st.st_size) : 0);
     StreamSource stream(fd, pIn);
@@ -222,9 +224,9 @@ void f_scan_stream(const std::string& sName, int fd, std::istream* pIn, UserTabl
     }
     int iReadErrno = 0;
     const unsigned iThreads = std::min(iJobs, f_usable_cores());
-    const ScanOutcome outcome =
-        pRuns ? f_scan_source_runs(source, *pRuns, iReadErrno, iThreads, 0, MatrixStreamScanner::kMaxLine)
-              : f_scan_source_into(source, table, iReadErrno, iThreads, 0, MatrixStreamScanner::kMaxLine);
+    const ScanOutcome outcome = pRuns
+        ? f_scan_source_runs(source, *pRuns, iReadErrno, iThreads, 0, MatrixStreamScanner::kMaxLine)
+        : f_scan_source_into(source, table, iReadErrno, iThreads, 0, MatrixStreamScanner::kMaxLine);
     if (iReadErrno != 0) {
         f_cannot_read(load, sName, iReadErrno);
         return;
@@ -251,13 +253,14 @@ bool f_import_workbook(const std::string& sName, UserTable& table, LoadOutcome& 
             : load(l)
         {
         }
-        void f_row(long long, const std::string&, const Selection&) override {}
-        void f_status(const std::string&) override {}
+        void f_row(long long, const std::string&, const Selection&) override { }
+        void f_status(const std::string&) override { }
         void f_message(const std::string& sText) override { load.f_add(LoadMessage::Kind::Error, sText); }
         // Rows left unread or none at all: the import goes on, the user hears of it.
         void f_warning(const std::string& sText) override
         {
-            load.f_add(LoadMessage::Kind::Warning, (sText.find(sName) == std::string::npos ? sName + ": " : "") + sText);
+            load.f_add(LoadMessage::Kind::Warning,
+                       (sText.find(sName) == std::string::npos ? sName + ": " : "") + sText);
         }
         std::string sName;
 
@@ -298,8 +301,10 @@ LoadOutcome f_load_one(const std::string& sName, std::istream& in, UserTable& ta
 {
     LoadOutcome load;
     const auto fnRefuseText = [&]() {
-        load.f_add(LoadMessage::Kind::Error, sName + ": --columns chooses the columns of a workbook or Stata file; a "
-                                                     "text's are the five-column order or its header's names");
+        load.f_add(LoadMessage::Kind::Error,
+                   sName
+                       + ": --columns chooses the columns of a workbook or Stata file; a "
+                         "text's are the five-column order or its header's names");
         return load;
     };
     if (pColumns && sName == "-") {
@@ -314,7 +319,9 @@ LoadOutcome f_load_one(const std::string& sName, std::istream& in, UserTable& ta
         f_cannot_read(load, sName, errno);
         return load;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
@@ -389,7 +396,8 @@ std::vector<LoadMessage> f_shared_id_warnings(const std::vector<LoadedFile>& vLo
         for (size_t i = 0; i < vNames.size(); ++i) {
             sText += (i ? ", " : " ") + *vNames[i];
         }
-        vWarnings.push_back({LoadMessage::Kind::Warning, sText + "; its choices are pooled (--by-file keeps the files apart)"});
+        vWarnings.push_back(
+            {LoadMessage::Kind::Warning, sText + "; its choices are pooled (--by-file keeps the files apart)"});
     }
     if (iShared > kShown) {
         vWarnings.push_back({LoadMessage::Kind::Warning,

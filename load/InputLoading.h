@@ -22,8 +22,7 @@ inline constexpr size_t kChunk = size_t{1} << 16;
 // "cannot read data.txt: No such file or directory") but not the program.
 struct LoadMessage
 {
-    enum class Kind
-    {
+    enum class Kind {
         Note,    // nothing lost: a header line skipped
         Warning, // the load goes on: rows of a workbook left unread, an id in two files
         Error    // the load stopped; the rows before it stay in the table

@@ -67,7 +67,8 @@ std::string f_recover_json(const std::vector<Selection>& vSel, const RecoverRequ
     for (const Region& region : model.f_get_regions()) {
         s += bFirst ? "" : ", ";
         bFirst = false;
-        s += region.kind == RegionKind::Preferred ? "{\"kind\": \"preferred\", \"points\": [" : "{\"kind\": \"worse\", \"points\": [";
+        s += region.kind == RegionKind::Preferred ? "{\"kind\": \"preferred\", \"points\": ["
+                                                  : "{\"kind\": \"worse\", \"points\": [";
         for (size_t i = 0; i < region.points.size(); ++i) {
             s += i == 0 ? "" : ", ";
             f_append_pair(s, region.points[i].first, region.points[i].second);

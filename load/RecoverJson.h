@@ -14,7 +14,7 @@ namespace varnexa {
 
 struct RecoverRequest
 {
-    std::string sUser;              // the user id, written back as "user"
+    std::string sUser;                       // the user id, written back as "user"
     AnalyzerMode iMode = AnalyzerMode::Sarp; // decides the axiom
     double dConfidence = 0.0;
     std::vector<std::pair<double, double>> vSets; // (maxHold, maxPass), added in this order

@@ -57,7 +57,7 @@ void BaselineMeasure::f_add(const BaselineMeasure& other)
 
 namespace {
 
-const Measures kBaselineMeasures {Measure::E, Measure::Ccei};
+const Measures kBaselineMeasures{Measure::E, Measure::Ccei};
 
 } // namespace
 
@@ -79,7 +79,8 @@ BaselineResult f_baseline_run(const std::vector<Selection>& vBudgets, const Base
                         vBudgets[RandomGenerator::f_map_range(generator.f_draw(), vBudgets.size() - 1)];
                     sel = f_bundle_on_line(budget, {0.0, budget.maxPass}, generator.f_draw());
                 }
-                const AnalysisResult r = analyzer.f_examine(vSet, {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency}, st);
+                const AnalysisResult r = analyzer.f_examine(
+                    vSet, {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency}, st);
                 vStreams[k].e.f_add(r.measures.dE);
                 vStreams[k].ccei.f_add(r.dCcei.value_or(1.0));
             }

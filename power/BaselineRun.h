@@ -23,9 +23,9 @@ struct BaselineParams
     AnalyzerMode mode = AnalyzerMode::Garp;
     double dConfidence = 0.0;
     RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
-    double dEfficiency = 1.0;                    // e of the expenditure relation
-    uint64_t iSets = 1000; // R
-    size_t iBudgetsPerSet = 50; // T
+    double dEfficiency = 1.0;                   // e of the expenditure relation
+    uint64_t iSets = 1000;                      // R
+    size_t iBudgetsPerSet = 50;                 // T
     uint64_t iSeed = 0;
     // What the sets examined at once may take together; sets that would not fit alone are
     // refused by f_baseline_refusal before the run.
@@ -42,7 +42,7 @@ struct BaselineMeasure
     double dSum = 0.0;
     double dSumSquares = 0.0;
     uint64_t iAbove = 0; // sets above 0.9
-    std::array<uint64_t, kBaselineBins> vBins {};
+    std::array<uint64_t, kBaselineBins> vBins{};
 
     double f_mean() const;
     double f_sd() const; // the sample standard deviation (n - 1)

@@ -24,7 +24,7 @@ PassInterval f_pass_interval(const Selection& budget, ChooserKind kind)
     }
     const double dSum = budget.maxHold + budget.maxPass;
     const double t = dSum > 0.0 ? budget.maxHold * budget.maxPass / dSum : 0.0;
-    return budget.maxPass > budget.maxHold ? PassInterval {t, budget.maxPass} : PassInterval {0.0, t};
+    return budget.maxPass > budget.maxHold ? PassInterval{t, budget.maxPass} : PassInterval{0.0, t};
 }
 
 Selection f_bundle_on_line(const Selection& budget, const PassInterval& interval, uint64_t r)

@@ -16,9 +16,9 @@ namespace varnexa {
 
 // How a random chooser picks on a budget line.
 enum class ChooserKind {
-    Uniform = 0, // uniform on the whole line
+    Uniform = 0,     // uniform on the whole line
     Undominated = 1, // uniform on the part holding at least as much of the cheaper good
-    Mix = 2, // the subject's own choice, replaced by a uniform one with probability mu
+    Mix = 2,         // the subject's own choice, replaced by a uniform one with probability mu
 };
 
 inline constexpr std::array<std::string_view, 3> kChooserKindNames = {"uniform", "undominated", "mix"};

@@ -26,8 +26,8 @@ std::vector<ComparePair> f_match_subjects(const UserTable& first, const UserTabl
         std::vector<Selection> vFirstMade, vSecondMade;
         const std::vector<Selection>& vFirst = record.f_as_lines(vFirstMade);
         const std::vector<Selection>* pSecond = &pSecondRecord->f_as_lines(vSecondMade);
-        ComparePair pair {userId, {}, {}};
-        CompareUnmatched::Budgets left {userId, {}, {}};
+        ComparePair pair{userId, {}, {}};
+        CompareUnmatched::Budgets left{userId, {}, {}};
         std::vector<bool> vTaken(pSecond->size(), false);
         for (const Selection& sel : vFirst) {
             size_t j = 0;
@@ -118,7 +118,7 @@ struct StreamCounts
     uint64_t iBelowMax = 0;
 };
 
-const Measures kCompareMeasures {Measure::Ccei};
+const Measures kCompareMeasures{Measure::Ccei};
 
 // The choices of the pair's largest examination: a mixed set has as many as the first treatment.
 size_t f_pair_choices(const ComparePair& pair)
@@ -144,7 +144,8 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
     f_run_units(
         iPairs, iJobs, stop,
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
-            const AnalysisRequest request {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency};
+            const AnalysisRequest request{params.mode, params.dConfidence, measures, params.relation,
+                                          params.dEfficiency};
             CompareResult& result = vResults[s];
             result.sUser = vPairs[s].sUser;
             result.iDraws = params.iDraws;
@@ -185,7 +186,10 @@ std::vector<CompareResult> f_compare_run(const std::vector<ComparePair>& vPairs,
                     }
                 }
                 const double dCcei =
-                    analyzer.f_examine(vSet, {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency}, st).dCcei.value_or(1.0);
+                    analyzer
+                        .f_examine(vSet,
+                                   {params.mode, params.dConfidence, measures, params.relation, params.dEfficiency}, st)
+                        .dCcei.value_or(1.0);
                 vCounts[iUnit].iBelowMin += dCcei <= dMin ? 1 : 0;
                 vCounts[iUnit].iBelowMax += dCcei <= dMax ? 1 : 0;
             }

@@ -6,8 +6,8 @@
 #include "analyzer/AnalyzerMode.h"
 #include "analyzer/MemoryBudget.h"
 #include "analyzer/RelationKind.h"
-#include "power/ChoiceDraws.h"
 #include "core/UserTable.h"
+#include "power/ChoiceDraws.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,14 +21,14 @@ namespace varnexa {
 struct ComparePair
 {
     std::string sUser;
-    std::vector<Selection> vFirst; // in the first input's order
+    std::vector<Selection> vFirst;  // in the first input's order
     std::vector<Selection> vSecond; // vSecond[i] on the same budget as vFirst[i]
 };
 
 // What the matching left out, for the messages.
 struct CompareUnmatched
 {
-    std::vector<std::string> vOnlyFirst; // subjects of the first input only
+    std::vector<std::string> vOnlyFirst;  // subjects of the first input only
     std::vector<std::string> vOnlySecond; // subjects of the second input only
     // Subjects with budgets that found no partner: id, budgets left out of the first, of the second.
     struct Budgets
@@ -56,9 +56,9 @@ struct CompareParams
     AnalyzerMode mode = AnalyzerMode::Garp;
     double dConfidence = 0.0;
     RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
-    double dEfficiency = 1.0;                    // e of the expenditure relation
-    uint64_t iDraws = 1000; // R mixed sets per subject
-    double dMu = 0.0; // the share of mixed choices replaced by a random one
+    double dEfficiency = 1.0;                   // e of the expenditure relation
+    uint64_t iDraws = 1000;                     // R mixed sets per subject
+    double dMu = 0.0;                           // the share of mixed choices replaced by a random one
     ChooserKind replace = ChooserKind::Uniform; // where a replacing draw comes from: Uniform or Undominated
     double dEpsilon = 0.0001;
     uint64_t iSeed = 0;

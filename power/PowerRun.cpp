@@ -46,7 +46,7 @@ namespace {
 
 Measures f_power_measures(const PowerParams& params)
 {
-    const Measures measures {Measure::E, Measure::Ccei};
+    const Measures measures{Measure::E, Measure::Ccei};
     return params.exactV ? measures.f_with(Measure::ExactV) : measures;
 }
 
@@ -67,7 +67,7 @@ struct StreamCounts
     uint64_t iEAsGood = 0;
     uint64_t iCceiAsGood = 0;
     uint64_t iVAsGood = 0;
-    std::array<uint64_t, kPowerBins> vEBins {};
+    std::array<uint64_t, kPowerBins> vEBins{};
 };
 
 } // namespace
@@ -103,8 +103,9 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
         iSubjects, iJobs, stop,
         [&](size_t s, Analyzer& analyzer, const std::stop_token& st) {
             for (size_t m = 0; m < iModes; ++m) {
-                const AnalysisResult own =
-                    analyzer.f_examine(*vSubjects[s].second, {params.modes[m], params.confidence, measures, params.relation, params.efficiency}, st);
+                const AnalysisResult own = analyzer.f_examine(
+                    *vSubjects[s].second,
+                    {params.modes[m], params.confidence, measures, params.relation, params.efficiency}, st);
                 PowerResult& result = vResults[s * iModes + m];
                 result.sUser = *vSubjects[s].first;
                 result.mode = params.modes[m];
@@ -139,8 +140,8 @@ std::vector<PowerResult> f_power_run(const UserTable& table, const PowerParams& 
                 f_draw_choices(generator, vOwn, params.kind, params.mu, vSet, params.replace);
                 for (size_t m = 0; m < iModes; ++m) {
                     const PowerResult& own = vResults[s * iModes + m];
-                    const AnalysisResult r =
-                        analyzer.f_examine(vSet, {params.modes[m], params.confidence, measures, params.relation, params.efficiency}, st);
+                    const AnalysisResult r = analyzer.f_examine(
+                        vSet, {params.modes[m], params.confidence, measures, params.relation, params.efficiency}, st);
                     StreamCounts& c = vCounts[iUnit * iModes + m];
                     c.iViolating += r.measures.iViolations > 0 ? 1 : 0;
                     c.iEAsGood += r.measures.dE >= own.dE ? 1 : 0;

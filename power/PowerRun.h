@@ -21,15 +21,15 @@ namespace varnexa {
 
 struct PowerParams
 {
-    std::vector<AnalyzerMode> modes {AnalyzerMode::Garp}; // one row per subject and mode, in this order
+    std::vector<AnalyzerMode> modes{AnalyzerMode::Garp}; // one row per subject and mode, in this order
     double confidence = 0.0;
     RelationKind relation = RelationKind::Line; // how every set is tested, the subjects' own choices too
-    double efficiency = 1.0;                     // e of the expenditure relation
-    uint64_t draws = 1000; // R: random sets per subject (at least 1)
+    double efficiency = 1.0;                    // e of the expenditure relation
+    uint64_t draws = 1000;                      // R: random sets per subject (at least 1)
     ChooserKind kind = ChooserKind::Uniform;
-    double mu = 0.0; // the share of choices replaced under ChooserKind::Mix
+    double mu = 0.0;                            // the share of choices replaced under ChooserKind::Mix
     ChooserKind replace = ChooserKind::Uniform; // where a replacing draw comes from: Uniform or Undominated
-    bool exactV = false; // p_v: exact V of every set
+    bool exactV = false;                        // p_v: exact V of every set
     uint64_t seed = 0;
     // What the examinations under way may take together; a subject whose own would not fit is
     // refused by f_power_refusal before the run.
@@ -50,16 +50,16 @@ struct PowerResult
     bool bPass = false; // the subject's own choices pass the test
     double dE = 1.0;
     double dCcei = 1.0;
-    int iV = 0; // exact V (proven, else its lower bound), with bExactV
-    uint64_t iViolating = 0; // sets that fail the test
-    uint64_t iEAsGood = 0; // sets with E >= the subject's
+    int iV = 0;               // exact V (proven, else its lower bound), with bExactV
+    uint64_t iViolating = 0;  // sets that fail the test
+    uint64_t iEAsGood = 0;    // sets with E >= the subject's
     uint64_t iCceiAsGood = 0; // sets with CCEI >= the subject's
-    uint64_t iVAsGood = 0; // sets with exact V <= the subject's
-    std::array<uint64_t, kPowerBins> vEBins {};
+    uint64_t iVAsGood = 0;    // sets with exact V <= the subject's
+    std::array<uint64_t, kPowerBins> vEBins{};
 
-    double f_power() const; // iViolating / R
-    double f_power_se() const; // sqrt(power (1 - power) / R)
-    double f_predictive_success() const; // pass - (1 - power)
+    double f_power() const;                                    // iViolating / R
+    double f_power_se() const;                                 // sqrt(power (1 - power) / R)
+    double f_predictive_success() const;                       // pass - (1 - power)
     static double f_p_value(uint64_t iCount, uint64_t iDraws); // (1 + count) / (1 + R)
     // The Monte-Carlo standard error of a p-value: sqrt(p (1 - p) / R).
     static double f_p_value_se(double p, uint64_t iDraws);

@@ -4,10 +4,10 @@
 #include "WatchedRun.h"
 
 #include "analyzer/Analyzer.h"
+#include "analyzer/Expenditures.h"
 #include "core/ExtraMeasures.h"
 #include "core/ResultsFile.h"
 #include "core/UsableCores.h"
-#include "analyzer/Expenditures.h"
 #include "run/AnalyzeRun.h"
 #include "run/PerChoiceTable.h"
 #include "run/TidyRun.h"
@@ -46,7 +46,7 @@ void f_check_extras(const ExtraRequest& extras)
 // more goods than can be permuted) and the per-choice table (one mode at a time, no symmetric
 // version), which adds the measures it reads.
 void f_read_asked(ExtraRequest& extras, const py::object& degree, const py::object& searchNodes, bool bSymmetric,
-    bool bPerChoice, size_t iModes, const std::vector<const UserTable*>& vTables)
+                  bool bPerChoice, size_t iModes, const std::vector<const UserTable*>& vTables)
 {
     if (!degree.is_none()) {
         extras.dDegree = f_decimal("degree", degree);
@@ -92,8 +92,9 @@ py::dict f_per_choice_columns(const std::vector<TidyRow>& vRows, bool bSource)
             for (size_t c = 0; c < vCells.size(); ++c) {
                 const ExtraCell& cell = vCells[c];
                 vAnswers[c].push_back(cell.kind == ExtraCell::Kind::Number ? cell.dNumber
-                        : cell.kind == ExtraCell::Kind::Count              ? static_cast<double>(cell.iCount)
-                                                                           : std::numeric_limits<double>::quiet_NaN());
+                                          : cell.kind == ExtraCell::Kind::Count
+                                          ? static_cast<double>(cell.iCount)
+                                          : std::numeric_limits<double>::quiet_NaN());
             }
         }
     }
@@ -138,21 +139,12 @@ ExtraRequest f_extras(const std::vector<std::string>& vNames, const py::object& 
 // dict of columns under the tidy table's names, with the per-choice table's columns beside it as
 // a tuple when bPerChoice. fnProgress(done, total) is called from time to time while the run
 // goes on.
-py::object f_analyze(const std::vector<const UserTable*>& vTables,
-    const std::vector<std::string>& vSources,
-    const std::vector<std::string>& vModeNames,
-    const py::object& confidence,
-    const py::object& jobs,
-    const py::object& maxMemoryGb,
-    const std::vector<std::string>& vMeasures,
-    const py::object& vSeconds,
-    const py::object& fnProgress,
-    const std::optional<std::string>& relation,
-    std::optional<double> efficiency,
-    const py::object& degree,
-    bool bSymmetric,
-    const py::object& searchNodes,
-    bool bPerChoice)
+py::object f_analyze(const std::vector<const UserTable*>& vTables, const std::vector<std::string>& vSources,
+                     const std::vector<std::string>& vModeNames, const py::object& confidence, const py::object& jobs,
+                     const py::object& maxMemoryGb, const std::vector<std::string>& vMeasures,
+                     const py::object& vSeconds, const py::object& fnProgress,
+                     const std::optional<std::string>& relation, std::optional<double> efficiency,
+                     const py::object& degree, bool bSymmetric, const py::object& searchNodes, bool bPerChoice)
 {
     const double dConfidence = f_decimal("confidence", confidence);
     const unsigned iJobs = f_jobs(jobs);
@@ -163,7 +155,8 @@ py::object f_analyze(const std::vector<const UserTable*>& vTables,
     const MemoryBudget budget = f_budget(maxMemoryGb);
     ExtraRequest extras = f_extras(vMeasures, vSeconds);
     f_read_asked(extras, degree, searchNodes, bSymmetric, bPerChoice, vModes.size(), vTables);
-    const RelationAsked asked = f_relation(relation, efficiency,
+    const RelationAsked asked = f_relation(
+        relation, efficiency,
         std::any_of(vTables.begin(), vTables.end(), [](const UserTable* pTable) { return pTable->f_goods() > 0; }));
     extras.relation = asked.relation;
     extras.dEfficiency = asked.dEfficiency;
@@ -173,23 +166,22 @@ py::object f_analyze(const std::vector<const UserTable*>& vTables,
     for (const UserTable* pTable : vTables) {
         iTotal += pTable->f_user_count() * vModes.size();
     }
-    std::atomic<size_t> iDone { 0 };
+    std::atomic<size_t> iDone{0};
     std::vector<TidyRow> vRows;
     std::string sFailed;
     std::vector<TidySource> vParts;
     for (size_t t = 0; t < vTables.size(); ++t) {
-        vParts.push_back({ bSource ? vSources[t] : std::string(), vTables[t] });
+        vParts.push_back({bSource ? vSources[t] : std::string(), vTables[t]});
     }
     auto fnWork = [&](std::stop_token stop) {
         vRows = f_tidy_run(vParts, vModes, dConfidence, [&](size_t t, AnalyzerMode iMode, ModeRows& rows) {
             if (stop.stop_requested()) {
                 return false;
             }
-            rows = f_collect_mode_run(*vTables[t], iMode, dConfidence,
-                AnalyzeOptions { .iJobs = f_run_threads(iJobs, *vTables[t]),
-                    .bDetails = false,
-                    .budget = budget,
-                    .extras = extras },
+            rows = f_collect_mode_run(
+                *vTables[t], iMode, dConfidence,
+                AnalyzeOptions{
+                    .iJobs = f_run_threads(iJobs, *vTables[t]), .bDetails = false, .budget = budget, .extras = extras},
                 stop, iDone, [&](const std::string& userId, const std::string& sMessage) {
                     if (sFailed.empty()) {
                         sFailed = "user " + userId + ": " + sMessage;
@@ -272,8 +264,8 @@ py::object f_analyze(const std::vector<const UserTable*>& vTables,
             py::list texts;
             for (const TidyRow& row : vRows) {
                 const ExtraCell cell = column.fnCell(row.measures);
-                texts.append(
-                    cell.kind == ExtraCell::Kind::Text ? py::object(py::str(cell.sText)) : py::object(py::none()));
+                texts.append(cell.kind == ExtraCell::Kind::Text ? py::object(py::str(cell.sText))
+                                                                : py::object(py::none()));
             }
             columns[sName.c_str()] = texts;
         } else {
@@ -299,15 +291,10 @@ py::object f_analyze(const std::vector<const UserTable*>& vTables,
 }
 
 // One user's details text, as the tool writes it into the user's details file.
-std::string f_details(const UserTable& table,
-    const std::string& sUser,
-    const std::string& sMode,
-    const py::object& confidence,
-    const py::object& maxMemoryGb,
-    const std::vector<std::string>& vMeasures,
-    const py::object& vSeconds,
-    const std::optional<std::string>& relation,
-    std::optional<double> efficiency)
+std::string f_details(const UserTable& table, const std::string& sUser, const std::string& sMode,
+                      const py::object& confidence, const py::object& maxMemoryGb,
+                      const std::vector<std::string>& vMeasures, const py::object& vSeconds,
+                      const std::optional<std::string>& relation, std::optional<double> efficiency)
 {
     const double dConfidence = f_decimal("confidence", confidence);
     ExtraRequest extras = f_extras(vMeasures, vSeconds);
@@ -317,7 +304,8 @@ std::string f_details(const UserTable& table,
     f_check_extras(extras);
     const UserRecord& record = f_user_record(table, sUser);
     const AnalyzerMode iMode = f_mode(sMode);
-    if (const std::string sRefusal = f_budget(maxMemoryGb).f_refusal(record.f_count(), iMode, true); !sRefusal.empty()) {
+    if (const std::string sRefusal = f_budget(maxMemoryGb).f_refusal(record.f_count(), iMode, true);
+        !sRefusal.empty()) {
         f_raise_memory("user " + sUser + ": " + sRefusal);
     }
     std::string sDetails;
@@ -342,12 +330,12 @@ void f_bind_analyze(py::module_& m)
     m.attr("tidy_columns") = columns;
     m.def("usable_cores", &f_usable_cores);
     m.def("analyze", &f_analyze, py::arg("tables"), py::arg("sources"), py::arg("modes"), py::arg("confidence"),
-        py::arg("jobs"), py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("progress"),
-        py::arg("relation") = py::none(), py::arg("efficiency") = py::none(), py::arg("degree") = py::none(),
-        py::arg("symmetric") = false, py::arg("search_nodes") = py::none(), py::arg("per_choice") = false);
+          py::arg("jobs"), py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("progress"),
+          py::arg("relation") = py::none(), py::arg("efficiency") = py::none(), py::arg("degree") = py::none(),
+          py::arg("symmetric") = false, py::arg("search_nodes") = py::none(), py::arg("per_choice") = false);
     m.def("details", &f_details, py::arg("table"), py::arg("user"), py::arg("mode"), py::arg("confidence"),
-        py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("relation") = py::none(),
-        py::arg("efficiency") = py::none());
+          py::arg("max_memory"), py::arg("measures"), py::arg("v_budget"), py::arg("relation") = py::none(),
+          py::arg("efficiency") = py::none());
 }
 
 } // namespace varnexa

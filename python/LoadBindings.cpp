@@ -40,15 +40,11 @@ ColumnIds f_column_ids(const Codes& codes, const std::vector<std::string>& vName
 
 // A table from columns: user codes and the four values, read by core/ColumnTable; a bad value
 // raises ValueError with its message, the row (from 1) as the line and the column (2 to 5).
-UserTable f_py_table_from_columns(const Codes& codes,
-    const std::vector<std::string>& vNames,
-    const Column& hold,
-    const Column& pass,
-    const Column& maxHold,
-    const Column& maxPass)
+UserTable f_py_table_from_columns(const Codes& codes, const std::vector<std::string>& vNames, const Column& hold,
+                                  const Column& pass, const Column& maxHold, const Column& maxPass)
 {
     const auto n = static_cast<size_t>(codes.size());
-    for (const Column* pColumn : { &hold, &pass, &maxHold, &maxPass }) {
+    for (const Column* pColumn : {&hold, &pass, &maxHold, &maxPass}) {
         if (pColumn->ndim() != 1 || static_cast<size_t>(pColumn->size()) != n) {
             throw py::value_error("the five columns must be one-dimensional and of one length");
         }
@@ -58,7 +54,7 @@ UserTable f_py_table_from_columns(const Codes& codes,
     {
         py::gil_scoped_release release; // the arrays stay alive: the caller holds them
         sError = f_table_from_columns(f_column_ids(codes, vNames),
-            { hold.data(), pass.data(), maxHold.data(), maxPass.data() }, table);
+                                      {hold.data(), pass.data(), maxHold.data(), maxPass.data()}, table);
     }
     if (!sError.empty()) {
         throw py::value_error(sError);
@@ -71,10 +67,8 @@ UserTable f_py_table_from_columns(const Codes& codes,
 // five columns. None when the names are not of prices and quantities; a refused header or value
 // raises ValueError with the scanner's message, the row (from 1) as the line and the column's
 // place in the frame (the id 1) as the column.
-py::object f_py_table_from_goods(const Codes& codes,
-    const std::vector<std::string>& vNames,
-    const std::vector<std::string>& vHeader,
-    const std::vector<Column>& vColumns)
+py::object f_py_table_from_goods(const Codes& codes, const std::vector<std::string>& vNames,
+                                 const std::vector<std::string>& vHeader, const std::vector<Column>& vColumns)
 {
     const std::vector<std::string_view> vViews(vHeader.begin(), vHeader.end());
     const GoodsHeader header = f_read_goods_names(vViews);
@@ -117,13 +111,14 @@ std::vector<std::string> f_user_id_texts(const py::array& ids)
     const char cKind = ids.dtype().kind();
     if (cKind == 'i' || cKind == 'u') {
         const auto values = py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(ids);
-        const auto unsignedValues
-            = py::array_t<unsigned long long, py::array::c_style | py::array::forcecast>::ensure(ids);
+        const auto unsignedValues =
+            py::array_t<unsigned long long, py::array::c_style | py::array::forcecast>::ensure(ids);
         for (py::ssize_t i = 0; i < ids.size(); ++i) {
-            const std::string sDigits
-                = cKind == 'u' ? std::to_string(unsignedValues.data()[i]) : std::to_string(values.data()[i]);
-            vTexts.push_back(f_user_id_text(sDigits, cKind == 'u' ? static_cast<double>(unsignedValues.data()[i])
-                                                                 : static_cast<double>(values.data()[i])));
+            const std::string sDigits =
+                cKind == 'u' ? std::to_string(unsignedValues.data()[i]) : std::to_string(values.data()[i]);
+            vTexts.push_back(f_user_id_text(sDigits,
+                                            cKind == 'u' ? static_cast<double>(unsignedValues.data()[i])
+                                                         : static_cast<double>(values.data()[i])));
         }
         return vTexts;
     }
@@ -132,7 +127,7 @@ std::vector<std::string> f_user_id_texts(const py::array& ids)
         const double d = values.data()[i];
         if (std::fabs(d) >= kExactBelow && d == std::trunc(d)) {
             throw py::value_error("user id " + f_format_shortest(d)
-                + ": beyond 2^53 a float cannot tell ids apart; give such ids as integers or texts");
+                                  + ": beyond 2^53 a float cannot tell ids apart; give such ids as integers or texts");
         }
         vTexts.push_back(f_user_id_text(d));
     }
@@ -150,7 +145,7 @@ py::tuple f_goods_rows(const UserTable& table)
     }
     std::vector<std::string> vUsers;
     py::array_t<long long> counts(static_cast<py::ssize_t>(table.f_user_count()));
-    const std::vector<py::ssize_t> vShape = { static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(K) };
+    const std::vector<py::ssize_t> vShape = {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(K)};
     py::array_t<double> prices(vShape), quantities(vShape);
     long long* pCounts = counts.mutable_data();
     double* pPrices = prices.mutable_data();
@@ -231,8 +226,8 @@ py::tuple f_read_columns(const std::string& sPath, const py::object& jobs)
     double* pValues = values.mutable_data();
     {
         py::gil_scoped_release release;
-        const std::array<const std::vector<double>*, 4> vColumns
-            = {&columns.vHold, &columns.vPass, &columns.vMaxHold, &columns.vMaxPass};
+        const std::array<const std::vector<double>*, 4> vColumns = {&columns.vHold, &columns.vPass, &columns.vMaxHold,
+                                                                    &columns.vMaxPass};
         for (size_t c = 0; c < 4; ++c) {
             columns.f_copy_in_key_order(*vColumns[c], pValues + c * static_cast<size_t>(n));
         }
@@ -249,12 +244,12 @@ py::tuple f_table_rows(const UserTable& table)
     }
     std::vector<std::string> vUsers;
     py::array_t<long long> counts(static_cast<py::ssize_t>(table.f_user_count()));
-    std::array<py::array_t<double>, 4> vColumns
-        = { py::array_t<double>(static_cast<py::ssize_t>(n)), py::array_t<double>(static_cast<py::ssize_t>(n)),
-              py::array_t<double>(static_cast<py::ssize_t>(n)), py::array_t<double>(static_cast<py::ssize_t>(n)) };
+    std::array<py::array_t<double>, 4> vColumns = {
+        py::array_t<double>(static_cast<py::ssize_t>(n)), py::array_t<double>(static_cast<py::ssize_t>(n)),
+        py::array_t<double>(static_cast<py::ssize_t>(n)), py::array_t<double>(static_cast<py::ssize_t>(n))};
     long long* pCounts = counts.mutable_data();
-    std::array<double*, 4> vOut = { vColumns[0].mutable_data(), vColumns[1].mutable_data(), vColumns[2].mutable_data(),
-        vColumns[3].mutable_data() };
+    std::array<double*, 4> vOut = {vColumns[0].mutable_data(), vColumns[1].mutable_data(), vColumns[2].mutable_data(),
+                                   vColumns[3].mutable_data()};
     size_t i = 0;
     size_t u = 0;
     std::vector<Selection> vMade;
@@ -279,11 +274,11 @@ void f_bind_load(py::module_& m)
 {
     py::class_<UserTable>(m, "Table", "Choices grouped by user, in the engine's key order.")
         .def_static("from_columns", &f_py_table_from_columns, py::arg("codes"), py::arg("names"), py::arg("hold"),
-            py::arg("pass_"), py::arg("max_hold"), py::arg("max_pass"))
+                    py::arg("pass_"), py::arg("max_hold"), py::arg("max_pass"))
         .def_static("from_file", &f_table_from_file, py::arg("path"), py::arg("jobs") = py::none())
         .def_static("read_columns", &f_read_columns, py::arg("path"), py::arg("jobs") = py::none())
         .def_static("from_goods", &f_py_table_from_goods, py::arg("codes"), py::arg("names"), py::arg("header"),
-            py::arg("columns"))
+                    py::arg("columns"))
         .def("user_count", &UserTable::f_user_count)
         .def("goods", &UserTable::f_goods)
         .def("goods_rows", &f_goods_rows)

@@ -37,10 +37,10 @@ unsigned f_power_threads(const py::object& jobs)
 // A power, baseline or compare run, watched as f_run_watched does; its progress (units done of
 // all) is handed to fnProgress(done, all) from the calling thread once the run has told its size.
 void f_run_counted(const std::function<void(std::stop_token, const PowerProgress&)>& fnWork,
-    const py::object& fnProgress)
+                   const py::object& fnProgress)
 {
-    std::atomic<size_t> iDone { 0 };
-    std::atomic<size_t> iUnits { 0 };
+    std::atomic<size_t> iDone{0};
+    std::atomic<size_t> iUnits{0};
     const PowerProgress fnCount = [&](size_t iNow, size_t iAll) {
         iUnits.store(iAll, std::memory_order_relaxed);
         iDone.store(iNow, std::memory_order_relaxed);
@@ -85,20 +85,12 @@ py::dict f_cell_columns(const CellTable& table)
 }
 
 // The tool's power table of every subject of the table.
-py::dict f_power(const UserTable& table,
-    const py::object& draws,
-    const std::string& sKind,
-    const py::object& mu,
-    const std::vector<std::string>& vMeasures,
-    const std::vector<std::string>& vModeNames,
-    const py::object& confidence,
-    const py::object& seed,
-    const py::object& jobs,
-    const py::object& maxMemoryGb,
-    const py::object& fnProgress,
-    const std::optional<std::string>& relation,
-    std::optional<double> efficiency,
-    const std::optional<std::string>& replace)
+py::dict f_power(const UserTable& table, const py::object& draws, const std::string& sKind, const py::object& mu,
+                 const std::vector<std::string>& vMeasures, const std::vector<std::string>& vModeNames,
+                 const py::object& confidence, const py::object& seed, const py::object& jobs,
+                 const py::object& maxMemoryGb, const py::object& fnProgress,
+                 const std::optional<std::string>& relation, std::optional<double> efficiency,
+                 const std::optional<std::string>& replace)
 {
     f_check_two_goods(table, "power");
     PowerParams params;
@@ -140,26 +132,17 @@ py::dict f_power(const UserTable& table,
     }
     const unsigned iThreads = f_power_threads(jobs);
     std::vector<PowerResult> vResults;
-    f_run_counted(
-        [&](std::stop_token stop, const PowerProgress& fnCount) {
-            vResults = f_power_run(table, params, iThreads, stop, fnCount);
-        },
-        fnProgress);
+    f_run_counted([&](std::stop_token stop,
+                      const PowerProgress& fnCount) { vResults = f_power_run(table, params, iThreads, stop, fnCount); },
+                  fnProgress);
     return f_cell_columns(f_power_table(vResults, params.exactV));
 }
 
 // The tool's baseline table over the table's budgets, every subject's in key order.
-py::dict f_baseline(const UserTable& table,
-    const py::object& sets,
-    const py::object& budgetsPerSet,
-    const std::string& sMode,
-    const py::object& confidence,
-    const py::object& seed,
-    const py::object& jobs,
-    const py::object& maxMemoryGb,
-    const py::object& fnProgress,
-    const std::optional<std::string>& relation,
-    std::optional<double> efficiency)
+py::dict f_baseline(const UserTable& table, const py::object& sets, const py::object& budgetsPerSet,
+                    const std::string& sMode, const py::object& confidence, const py::object& seed,
+                    const py::object& jobs, const py::object& maxMemoryGb, const py::object& fnProgress,
+                    const std::optional<std::string>& relation, std::optional<double> efficiency)
 {
     f_check_two_goods(table, "baseline");
     BaselineParams params;
@@ -173,7 +156,7 @@ py::dict f_baseline(const UserTable& table,
     const std::optional<size_t> perSet = budgetsPerSet.is_none()
         ? std::nullopt
         : std::optional<size_t>(static_cast<size_t>(f_count("budgets_per_set", budgetsPerSet)));
-    const BaselineBudgets budgets = f_baseline_budgets({ &table });
+    const BaselineBudgets budgets = f_baseline_budgets({&table});
     if (const std::string sProblem = f_budgets_per_set(budgets, perSet, "budgets_per_set", params.iBudgetsPerSet);
         !sProblem.empty()) {
         throw py::value_error(sProblem);
@@ -195,22 +178,12 @@ py::dict f_baseline(const UserTable& table,
 
 // The tool's compare table of the subjects of both tables, and the warnings of what the matching
 // left out (the inputs named sFirst and sSecond in them).
-py::tuple f_compare(const UserTable& first,
-    const UserTable& second,
-    const std::string& sFirst,
-    const std::string& sSecond,
-    const py::object& draws,
-    const py::object& mu,
-    const py::object& epsilon,
-    const std::string& sMode,
-    const py::object& confidence,
-    const py::object& seed,
-    const py::object& jobs,
-    const py::object& maxMemoryGb,
-    const py::object& fnProgress,
-    const std::optional<std::string>& relation,
-    std::optional<double> efficiency,
-    const std::optional<std::string>& replace)
+py::tuple f_compare(const UserTable& first, const UserTable& second, const std::string& sFirst,
+                    const std::string& sSecond, const py::object& draws, const py::object& mu,
+                    const py::object& epsilon, const std::string& sMode, const py::object& confidence,
+                    const py::object& seed, const py::object& jobs, const py::object& maxMemoryGb,
+                    const py::object& fnProgress, const std::optional<std::string>& relation,
+                    std::optional<double> efficiency, const std::optional<std::string>& replace)
 {
     f_check_two_goods(first, "compare");
     f_check_two_goods(second, "compare");
@@ -246,15 +219,16 @@ py::tuple f_compare(const UserTable& first,
 void f_bind_power(py::module_& m)
 {
     m.def("power", &f_power, py::arg("table"), py::arg("draws"), py::arg("kind"), py::arg("mu"), py::arg("measures"),
-        py::arg("modes"), py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"), py::arg("progress"),
-        py::arg("relation") = py::none(), py::arg("efficiency") = py::none(), py::arg("replace") = py::none());
+          py::arg("modes"), py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"),
+          py::arg("progress"), py::arg("relation") = py::none(), py::arg("efficiency") = py::none(),
+          py::arg("replace") = py::none());
     m.def("baseline", &f_baseline, py::arg("table"), py::arg("sets"), py::arg("budgets_per_set"), py::arg("mode"),
-        py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"), py::arg("progress"), py::arg("relation") = py::none(),
-        py::arg("efficiency") = py::none());
+          py::arg("confidence"), py::arg("seed"), py::arg("jobs"), py::arg("max_memory"), py::arg("progress"),
+          py::arg("relation") = py::none(), py::arg("efficiency") = py::none());
     m.def("compare", &f_compare, py::arg("first"), py::arg("second"), py::arg("first_name"), py::arg("second_name"),
-        py::arg("draws"), py::arg("mu"), py::arg("epsilon"), py::arg("mode"), py::arg("confidence"), py::arg("seed"),
-        py::arg("jobs"), py::arg("max_memory"), py::arg("progress"), py::arg("relation") = py::none(), py::arg("efficiency") = py::none(),
-        py::arg("replace") = py::none());
+          py::arg("draws"), py::arg("mu"), py::arg("epsilon"), py::arg("mode"), py::arg("confidence"), py::arg("seed"),
+          py::arg("jobs"), py::arg("max_memory"), py::arg("progress"), py::arg("relation") = py::none(),
+          py::arg("efficiency") = py::none(), py::arg("replace") = py::none());
 }
 
 } // namespace varnexa

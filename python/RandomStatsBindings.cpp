@@ -19,21 +19,15 @@ namespace varnexa {
 namespace {
 
 // The tool's random-stats run with its option texts; the JSON report, or the tool's message.
-std::string f_random_stats(const py::dict& texts,
-    bool bCalcEV,
-    const py::object& seed,
-    const py::object& rounds,
-    const py::object& jobs)
+std::string f_random_stats(const py::dict& texts, bool bCalcEV, const py::object& seed, const py::object& rounds,
+                           const py::object& jobs)
 {
     RandomStatsOptions options;
-    const std::vector<std::pair<const char*, std::string*>> vFields = {{"confidence", &options.sConfidence},
-                                                                       {"selections", &options.sSelections},
-                                                                       {"last_rounds", &options.sLastRounds},
-                                                                       {"e_delta", &options.sEDelta},
-                                                                       {"resolution", &options.sResolution},
-                                                                       {"rho", &options.sRho},
-                                                                       {"lambda", &options.sLambda},
-                                                                       {"alpha", &options.sAlpha}};
+    const std::vector<std::pair<const char*, std::string*>> vFields = {
+        {"confidence", &options.sConfidence},  {"selections", &options.sSelections},
+        {"last_rounds", &options.sLastRounds}, {"e_delta", &options.sEDelta},
+        {"resolution", &options.sResolution},  {"rho", &options.sRho},
+        {"lambda", &options.sLambda},          {"alpha", &options.sAlpha}};
     if (texts.contains("mode")) {
         options.mode = f_mode(py::cast<std::string>(texts["mode"]));
     }
@@ -64,7 +58,7 @@ std::string f_random_stats(const py::dict& texts,
 void f_bind_random_stats(py::module_& m)
 {
     m.def("random_stats", &f_random_stats, py::arg("texts"), py::arg("calc_ev"), py::arg("seed"), py::arg("rounds"),
-        py::arg("jobs"));
+          py::arg("jobs"));
 }
 
 } // namespace varnexa

@@ -18,13 +18,9 @@ namespace varnexa {
 namespace {
 
 // The JSON of the tool's recover command for one user.
-std::string f_recover(const UserTable& table,
-    const std::string& sUser,
-    const std::string& sMode,
-    const py::object& confidence,
-    const std::vector<std::pair<double, double>>& vSets,
-    const std::vector<std::pair<double, double>>& vAt,
-    const py::object& maxMemoryGb)
+std::string f_recover(const UserTable& table, const std::string& sUser, const std::string& sMode,
+                      const py::object& confidence, const std::vector<std::pair<double, double>>& vSets,
+                      const std::vector<std::pair<double, double>>& vAt, const py::object& maxMemoryGb)
 {
     RecoverRequest req;
     req.sUser = sUser;
@@ -48,7 +44,7 @@ std::string f_recover(const UserTable& table,
 void f_bind_recover(py::module_& m)
 {
     m.def("recover", &f_recover, py::arg("table"), py::arg("user"), py::arg("mode"), py::arg("confidence"),
-        py::arg("sets"), py::arg("at"), py::arg("max_memory"));
+          py::arg("sets"), py::arg("at"), py::arg("max_memory"));
 }
 
 } // namespace varnexa

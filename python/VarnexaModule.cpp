@@ -21,7 +21,7 @@ namespace {
 // The module's own file, whose folder holds the reader program once installed.
 std::string f_module_path()
 {
-    Dl_info info {};
+    Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&f_module_path), &info) == 0 || !info.dli_fname) {
         return {};
     }

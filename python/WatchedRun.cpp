@@ -20,7 +20,6 @@ constexpr auto kWatchPeriod = std::chrono::milliseconds(50);
 
 } // namespace
 
-
 // Runs fnWork(stop) on a thread of its own with the GIL released. Every kWatchPeriod the calling
 // thread takes the GIL back to look for signals and to call fnProgress; a signal's handler that
 // raises (Ctrl+C: KeyboardInterrupt), or a progress call that raises, asks the work to stop and

@@ -263,8 +263,8 @@ std::optional<size_t> RandomChooser::f_fast_choice(double dHi, double dLo, doubl
             const double dU = dS * dS;
             const double dArg = dLambda * dU * dInvRho;
             iBad |= static_cast<unsigned>(y < 0.0) | static_cast<unsigned>(dPowY < DBL_MIN && y != 0.0)
-                    | static_cast<unsigned>(dU < DBL_MIN && dS != 0.0) | static_cast<unsigned>(!(dU <= DBL_MAX))
-                    | static_cast<unsigned>(!(dArg >= -kFastArgumentBound && dArg <= kFastArgumentBound));
+                | static_cast<unsigned>(dU < DBL_MIN && dS != 0.0) | static_cast<unsigned>(!(dU <= DBL_MAX))
+                | static_cast<unsigned>(!(dArg >= -kFastArgumentBound && dArg <= kFastArgumentBound));
             vArgs[k] = dArg;
         }
         if (iBad != 0) {
@@ -345,8 +345,8 @@ void RandomChooser::f_fill_selection(const SelectionDraws& draws, Selection& sel
     const double a = 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iFirstLimit, 100000));
     sel.maxHold = a;
     const double b = a < 50.0
-                         ? 50.0 + 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iSecondLimit, 50000))
-                         : 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iSecondLimit, 100000));
+        ? 50.0 + 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iSecondLimit, 50000))
+        : 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iSecondLimit, 100000));
     sel.maxPass = b;
     if ((draws.iExchange & 1U) != 0) {
         std::swap(sel.maxHold, sel.maxPass);

@@ -37,7 +37,8 @@ std::string f_read_params(const RandomStatsOptions& options, RandomStatsParams& 
     };
     const Check vChecks[] = {
         {"--selections", f_read_unsigned_field(options.sSelections, SELECTIONS_MIN, SELECTIONS_MAX, params.selections)},
-        {"--last-rounds", f_read_unsigned_field(options.sLastRounds, LAST_ROUNDS_MIN, LAST_ROUNDS_MAX, params.lastRounds)},
+        {"--last-rounds",
+         f_read_unsigned_field(options.sLastRounds, LAST_ROUNDS_MIN, LAST_ROUNDS_MAX, params.lastRounds)},
         {"--e-delta", f_read_decimal_field(options.sEDelta, E_DELTA_MIN, E_DELTA_MAX, params.eDelta)},
         {"--resolution", f_read_unsigned_field(options.sResolution, RESOLUTION_MIN, RESOLUTION_MAX, params.resolution)},
         {"--confidence", f_confidence()},
@@ -78,8 +79,8 @@ public:
         fnProgress(iRounds, report.f_copy());
     }
 
-    void f_run_ended() override {}
-    void f_math_error(const std::string&) override {}
+    void f_run_ended() override { }
+    void f_math_error(const std::string&) override { }
 
 private:
     const RandomStatsProgress& fnProgress;
@@ -160,7 +161,7 @@ std::string f_histogram_csv(const RandomStatsParams& params, const RandomStatsOu
     const double dR = static_cast<double>(outcome.vHistogramE.size());
     for (size_t i = 0; i < outcome.vHistogramE.size(); ++i) {
         s += f_format_shortest(static_cast<double>(i) / dR) + ',' + f_format_shortest(static_cast<double>(i + 1) / dR)
-             + ',';
+            + ',';
         f_append_int(s, static_cast<long long>(outcome.vHistogramE[i]));
         s += ',';
         if (params.calcEV) {
@@ -202,8 +203,8 @@ RandomStatsCallOutcome f_call_random_stats(const RandomStatsOptions& options, co
     const RandomStatsOutcome outcome = RandomStatsRun(params, report, sink, std::move(stop), iJobs);
     const RandomStatsTexts texts = report.f_copy();
     const double dPassShare = outcome.iRounds > 0
-                                  ? static_cast<double>(outcome.iPassCount) / static_cast<double>(outcome.iRounds)
-                                  : std::numeric_limits<double>::quiet_NaN();
+        ? static_cast<double>(outcome.iPassCount) / static_cast<double>(outcome.iRounds)
+        : std::numeric_limits<double>::quiet_NaN();
     call.sReport = options.bJson ? f_json_report(params, outcome, texts, dPassShare)
                                  : f_text_report(params, outcome, texts, dPassShare);
     if (!options.sHistogramCsv.empty()) {

@@ -37,8 +37,7 @@ struct RandomStatsOptions
     bool bJson = false;
 };
 
-enum class RandomStatsStatus
-{
+enum class RandomStatsStatus {
     Done,
     BadOption,        // a field that does not read, or that the run refuses
     OutputFailed,     // the histogram file not written
@@ -62,7 +61,7 @@ using RandomStatsProgress = std::function<void(uint64_t iRounds, const RandomSta
 // share of users whose E is 1 and the histogram texts; with bJson one JSON object instead. The
 // histogram file is written when named. A stop request ends the run early (a library caller's
 // interrupt); the report is then of the rounds done.
-RandomStatsCallOutcome f_call_random_stats(const RandomStatsOptions& options, const RandomStatsProgress& fnProgress = {},
-                                           std::stop_token stop = {});
+RandomStatsCallOutcome f_call_random_stats(const RandomStatsOptions& options,
+                                           const RandomStatsProgress& fnProgress = {}, std::stop_token stop = {});
 
 } // namespace varnexa

@@ -264,7 +264,8 @@ RandomStatsOutcome f_run_serial(const RandomStatsParams& params, RoundApplier& a
 class RoundPipeline
 {
 public:
-    RoundPipeline(const RandomStatsParams& runParams, unsigned iJobs, size_t iSlots, const std::stop_token& runStopToken)
+    RoundPipeline(const RandomStatsParams& runParams, unsigned iJobs, size_t iSlots,
+                  const std::stop_token& runStopToken)
         : params(runParams)
         , runStop(runStopToken)
         , generator(runParams.seed)

@@ -30,18 +30,18 @@ inline constexpr double ALPHA_MAX = 1.0;
 // The parameters of one run, copied when it starts.
 struct RandomStatsParams
 {
-    unsigned selections = 50;   // N, selections per simulated user
-    unsigned lastRounds = 10;   // L, span of the end condition
-    double eDelta = 0.05;       // tolerance of the end condition
-    unsigned resolution = 20;   // R, histogram bins
+    unsigned selections = 50; // N, selections per simulated user
+    unsigned lastRounds = 10; // L, span of the end condition
+    double eDelta = 0.05;     // tolerance of the end condition
+    unsigned resolution = 20; // R, histogram bins
     AnalyzerMode mode = AnalyzerMode::Sarp;
-    double confidence = 0.0;    // handed to Analyzer::f_examine unchanged
+    double confidence = 0.0; // handed to Analyzer::f_examine unchanged
     double rho = 0.5;
     double lambda = 0.5;
     double alpha = 0.5;
     bool calcEV = false;
-    uint64_t seed = 0;          // the dialog passes the current time in whole seconds
-    uint64_t rounds = 0;        // 0: until the end condition; K: exactly K rounds, the end condition ignored
+    uint64_t seed = 0;   // the dialog passes the current time in whole seconds
+    uint64_t rounds = 0; // 0: until the end condition; K: exactly K rounds, the end condition ignored
 };
 
 // The dialog's own checks made after the read checks: "Alpha range must be (0,1)" when alpha is
@@ -52,7 +52,7 @@ std::string f_check_params(const RandomStatsParams& params);
 struct RandomStatsTexts
 {
     std::string averageE;
-    std::string averageEV;   // written only with calcEV
+    std::string averageEV; // written only with calcEV
     std::string histogramE;
     std::string histogramEV; // written only with calcEV
     std::string elapsed;
@@ -77,8 +77,7 @@ public:
     void f_clear_results();
 
     // Applies fnWrite to the texts under the lock.
-    template <class Fn>
-    void f_update(Fn&& fnWrite)
+    template <class Fn> void f_update(Fn&& fnWrite)
     {
         std::lock_guard lock(mutex);
         fnWrite(texts);
@@ -121,13 +120,13 @@ public:
 // How a run ended.
 struct RandomStatsOutcome
 {
-    uint64_t iRounds = 0;       // complete rounds applied to the report
-    bool bStopped = false;      // ended by the stop request
-    std::string sMathError;     // the MathError's text, empty otherwise
-    bool bOutOfMemory = false;  // the run ended because a round did not fit in memory ("Out of memory.")
-    double dAverageE = 0.0;     // after the last complete round
-    double dAverageEV = 0.0;    // with calcEV
-    uint64_t iPassCount = 0;    // simulated users whose E is 1
+    uint64_t iRounds = 0;      // complete rounds applied to the report
+    bool bStopped = false;     // ended by the stop request
+    std::string sMathError;    // the MathError's text, empty otherwise
+    bool bOutOfMemory = false; // the run ended because a round did not fit in memory ("Out of memory.")
+    double dAverageE = 0.0;    // after the last complete round
+    double dAverageEV = 0.0;   // with calcEV
+    uint64_t iPassCount = 0;   // simulated users whose E is 1
     std::vector<uint64_t> vHistogramE;
     std::vector<uint64_t> vHistogramEV; // R zeros without calcEV
     std::vector<double> vAverages;      // the average of E after each round, in round order

@@ -32,19 +32,18 @@ struct AfriatNumbers
     std::vector<double> vOwn;
 };
 
-enum class AfriatStatus
-{
+enum class AfriatStatus {
     Ok,
-    FailsGarp,      // the choices (left) violate GARP in the expenditure relation
-    NoExpenditure,  // a choice spends nothing at its own prices, or a cost is not a finite number
-    VUnproven,      // exact V was not found within its budget, so there is no set to drop
-    OutOfRange,     // the numbers left the range of double
+    FailsGarp,     // the choices (left) violate GARP in the expenditure relation
+    NoExpenditure, // a choice spends nothing at its own prices, or a cost is not a finite number
+    VUnproven,     // exact V was not found within its budget, so there is no set to drop
+    OutOfRange,    // the numbers left the range of double
 };
 
 struct AfriatOutcome
 {
     AfriatStatus status = AfriatStatus::Ok;
-    AfriatNumbers numbers; // when Ok
+    AfriatNumbers numbers;     // when Ok
     std::vector<int> vDropped; // exact V's choices dropped first (0-based, ascending), when asked
 };
 

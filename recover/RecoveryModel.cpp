@@ -243,7 +243,8 @@ void RecoveryModel::f_add_set(double dMaxHold, double dMaxPass)
         }
     }
     vV.push_back({b, 0.0, false});
-    std::stable_sort(vV.begin(), vV.end(), [](const LinePoint& l, const LinePoint& r) { return f_value_less(l.x, r.x); });
+    std::stable_sort(vV.begin(), vV.end(),
+                     [](const LinePoint& l, const LinePoint& r) { return f_value_less(l.x, r.x); });
 
     // Each piece is rated by its midpoint as an extra choice. Only the violation count is read,
     // which neither E nor the E+V indices change, so neither is computed.

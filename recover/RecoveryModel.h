@@ -20,8 +20,7 @@ using ValuePoint = std::pair<double, double>;
 inline constexpr double PLOT_MIN = 0.0;
 inline constexpr double PLOT_MAX = 100.0;
 
-enum class RegionKind : int
-{
+enum class RegionKind : int {
     Preferred = 0,
     Worse = 1,
 };
@@ -47,8 +46,8 @@ struct LinePoint
 
 struct HypotheticalSet
 {
-    double maxHold = 0.0; // as entered
-    double maxPass = 0.0; // as entered
+    double maxHold = 0.0;            // as entered
+    double maxPass = 0.0;            // as entered
     std::vector<LinePoint> vertices; // ascending by x
 
     friend bool operator==(const HypotheticalSet&, const HypotheticalSet&) = default;

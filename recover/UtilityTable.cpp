@@ -13,7 +13,7 @@ UtilityTableOutcome f_utility_table(const UserTable& users, const UtilityTableRe
     const bool bAt = !request.vAt.empty();
     if (bAt && request.vAt.size() != f_bundle_goods(users)) {
         outcome.sError = "the bundle has " + std::to_string(request.vAt.size()) + " quantities; the data have "
-                         + std::to_string(f_bundle_goods(users)) + " goods";
+            + std::to_string(f_bundle_goods(users)) + " goods";
         return outcome;
     }
     if (request.sUser && !users.f_find(*request.sUser)) {
@@ -41,8 +41,9 @@ UtilityTableOutcome f_utility_table(const UserTable& users, const UtilityTableRe
         const AfriatNumbers& numbers = result.numbers;
         double dAt = 0.0;
         if (bAt) {
-            dAt = f_utility_at(numbers, pGoods ? f_bundle_costs(*pGoods, numbers, request.vAt.data())
-                                               : f_bundle_costs(*pSel, numbers, request.vAt[0], request.vAt[1]));
+            dAt = f_utility_at(numbers,
+                               pGoods ? f_bundle_costs(*pGoods, numbers, request.vAt.data())
+                                      : f_bundle_costs(*pSel, numbers, request.vAt[0], request.vAt[1]));
         }
         for (size_t k = 0; k < numbers.vChoices.size(); ++k) {
             std::vector<TableCell> row{f_text_cell(sId),
@@ -57,11 +58,12 @@ UtilityTableOutcome f_utility_table(const UserTable& users, const UtilityTableRe
     return outcome;
 }
 
-std::vector<std::string> f_utility_notes(const UtilityTableOutcome& outcome, bool bDropV, const std::string& sDropOption)
+std::vector<std::string> f_utility_notes(const UtilityTableOutcome& outcome, bool bDropV,
+                                         const std::string& sDropOption)
 {
     std::vector<std::string> vNotes;
-    for (const AfriatStatus status : {AfriatStatus::FailsGarp, AfriatStatus::VUnproven, AfriatStatus::NoExpenditure,
-                                      AfriatStatus::OutOfRange}) {
+    for (const AfriatStatus status :
+         {AfriatStatus::FailsGarp, AfriatStatus::VUnproven, AfriatStatus::NoExpenditure, AfriatStatus::OutOfRange}) {
         std::string sIds;
         size_t iCount = 0;
         for (const auto& [sId, refused] : outcome.vRefused) {

@@ -40,7 +40,8 @@ UtilityTableOutcome f_utility_table(const UserTable& users, const UtilityTableRe
 // One note per reason the table left users out, in a fixed order of reasons: "no Afriat numbers
 // for users 3, 7: the choices fail GARP in the expenditure relation (--drop-v drops exact V's
 // choices first)", the hint naming the front end's sDropOption when the drop was not asked.
-std::vector<std::string> f_utility_notes(const UtilityTableOutcome& outcome, bool bDropV, const std::string& sDropOption);
+std::vector<std::string> f_utility_notes(const UtilityTableOutcome& outcome, bool bDropV,
+                                         const std::string& sDropOption);
 
 // The goods a bundle of the table takes (2 for the line form).
 size_t f_bundle_goods(const UserTable& users);

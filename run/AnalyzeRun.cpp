@@ -206,7 +206,8 @@ std::string f_symmetric_problem(const ExtraMeasures& measures, std::string_view 
     // Only the measures of the expenditures have a symmetric version here.
     for (const char* sName : {"v", "ccei", "mpi", "cycle"}) {
         if (measures.f_has(sName)) {
-            return std::string(sName) + " has no symmetric version; ask for varian, inverse_varian, nmci, swaps, harp or cm";
+            return std::string(sName)
+                + " has no symmetric version; ask for varian, inverse_varian, nmci, swaps, harp or cm";
         }
     }
     if (measures.f_empty()) {
@@ -231,9 +232,8 @@ UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const s
     return f_examine(analyzer, userId, vSel, iMode, dConfidence, bDetails, nullptr, std::move(stop), extras);
 }
 
-UserResult f_examine_record(Analyzer& analyzer, const std::string& userId, const UserRecord& record,
-                            AnalyzerMode iMode, double dConfidence, bool bDetails, std::stop_token stop,
-                            const ExtraRequest& extras)
+UserResult f_examine_record(Analyzer& analyzer, const std::string& userId, const UserRecord& record, AnalyzerMode iMode,
+                            double dConfidence, bool bDetails, std::stop_token stop, const ExtraRequest& extras)
 {
     return f_examine(analyzer, userId, record, iMode, dConfidence, bDetails, nullptr, std::move(stop), extras);
 }
@@ -260,9 +260,8 @@ std::string f_analyzed_text(size_t k, size_t n)
     return "Analyzed " + f_format_int(static_cast<long long>(k)) + " from " + f_format_int(static_cast<long long>(n));
 }
 
-void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
-                  AnalyzeSink& sink, const std::stop_token& stop, const AnalyzeOptions& options,
-                  DirectDetails* pDirect)
+void f_run_serial(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer, AnalyzeSink& sink,
+                  const std::stop_token& stop, const AnalyzeOptions& options, DirectDetails* pDirect)
 {
     const size_t n = table.f_user_count();
     size_t k = 0;
@@ -339,8 +338,8 @@ void f_examine_batch(Analyzer& analyzer, const UserTable& table, Batch& batch, A
             batch.vStarted[u] = "Now Analyzing " + batch.vUsers[u]->first;
             batch.vAnalyzed[u] = f_analyzed_text(batch.iFirst + u + 1, iUsers);
             const std::string& userId = batch.vUsers[u]->first;
-            batch.vResults[u] = f_examine(analyzer, userId, record, iMode, dConfidence, bDetails, pDirect, stop,
-                                          options.extras);
+            batch.vResults[u] =
+                f_examine(analyzer, userId, record, iMode, dConfidence, bDetails, pDirect, stop, options.extras);
             batch.vOutcomes[u] = batch.vResults[u].bStopped ? Outcome::Stopped : Outcome::Done;
         } catch (const std::bad_alloc&) {
             batch.vResults[u] = UserResult{};
@@ -556,8 +555,8 @@ unsigned f_run_threads(unsigned iAsked, const UserTable& table, const ExtraReque
     return static_cast<unsigned>(std::clamp<size_t>(iWanted, 1, iCap));
 }
 
-void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
-                AnalyzeSink& sink, std::stop_token stop, const AnalyzeOptions& options)
+void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer, AnalyzeSink& sink,
+                std::stop_token stop, const AnalyzeOptions& options)
 {
     sink.f_run_started();
     std::optional<DirectDetails> direct;
@@ -572,8 +571,8 @@ void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, 
     }
 }
 
-void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
-                AnalyzeSink& sink, std::stop_token stop, unsigned iJobs)
+void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer, AnalyzeSink& sink,
+                std::stop_token stop, unsigned iJobs)
 {
     AnalyzeRun(table, iMode, dConfidence, analyzer, sink, std::move(stop), AnalyzeOptions{iJobs, true});
 }

@@ -45,7 +45,7 @@ struct ExtraRequest
     ExactVBudget exactVBudget{};
     RelationKind relation = RelationKind::Line;
     double dEfficiency = 1.0;
-    double dDegree = 1.0; // of Varian's indices and the minimum cost index
+    double dDegree = 1.0;    // of Varian's indices and the minimum cost index
     bool bSymmetric = false; // those measures on the symmetric extension
     bool bPerChoice = false; // UserMeasures::perChoice made (run/PerChoiceTable.h)
 };
@@ -53,7 +53,8 @@ struct ExtraRequest
 // The refusal of a request whose measures its relation does not define: the measures beyond
 // "all"'s four, the symmetric versions, and the per-choice table (it reads Varian's index) need
 // the expenditure relation. sWhere is what was asked ("per-choice", "measures varian",
-// "symmetric"), sWhy the reason; both empty when the request keeps the rule. Every front end asks this one rule and words it with its own spelling of the options.
+// "symmetric"), sWhy the reason; both empty when the request keeps the rule. Every front end asks this one rule and
+// words it with its own spelling of the options.
 struct ExtrasRefusal
 {
     std::string sWhere;
@@ -77,14 +78,14 @@ UserResult f_examine_user(Analyzer& analyzer, const std::string& userId, const s
                           const ExtraRequest& extras = {});
 
 // The same for a user's record of either form, examined on the form it holds.
-UserResult f_examine_record(Analyzer& analyzer, const std::string& userId, const UserRecord& record,
-                            AnalyzerMode iMode, double dConfidence, bool bDetails = true, std::stop_token stop = {},
+UserResult f_examine_record(Analyzer& analyzer, const std::string& userId, const UserRecord& record, AnalyzerMode iMode,
+                            double dConfidence, bool bDetails = true, std::stop_token stop = {},
                             const ExtraRequest& extras = {});
 
 struct AnalyzeOptions
 {
     unsigned iJobs = 1;
-    bool bDetails = true; // whether UserResult::sDetails is made (it costs time for tangled users)
+    bool bDetails = true;      // whether UserResult::sDetails is made (it costs time for tangled users)
     bool bLastDetails = false; // the last user's (in key order) made all the same, for a window that shows them
     // With pWriter, a details text of iDirectBytes or more (its bound, known before it is made)
     // is written by the thread that makes it, and such texts take at most iHeldBytes at once (one
@@ -106,10 +107,10 @@ class AnalyzeSink
 {
 public:
     virtual ~AnalyzeSink() = default;
-    virtual void f_run_started() = 0;                                   // details and results emptied
-    virtual void f_user_started(const std::string& sNowAnalyzing) = 0; // "Now Analyzing %s"
+    virtual void f_run_started() = 0;                                                     // details and results emptied
+    virtual void f_user_started(const std::string& sNowAnalyzing) = 0;                    // "Now Analyzing %s"
     virtual void f_user_done(const UserResult& result, const std::string& sAnalyzed) = 0; // "Analyzed %d from %d"
-    virtual void f_run_done(const std::string& sDone) = 0;                                  // "Analysis done"
+    virtual void f_run_done(const std::string& sDone) = 0;                                // "Analysis done"
     // A user that could not be examined (beyond the memory budget, or no memory for it), in place
     // of its f_user_done; the run goes on with the others.
     virtual void f_user_failed(const std::string& userId, const std::string& sMessage)
@@ -138,11 +139,11 @@ unsigned f_run_threads(unsigned iAsked, const UserTable& table, const ExtraReque
 // still reported in key order with the same texts as they come in; analyzer is then left
 // untouched. The stop request is checked between users and between the steps of one user; a user
 // cut short is not reported.
-void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
-                AnalyzeSink& sink, std::stop_token stop, const AnalyzeOptions& options);
+void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer, AnalyzeSink& sink,
+                std::stop_token stop, const AnalyzeOptions& options);
 
 // The run with details, on iJobs threads.
-void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer,
-                AnalyzeSink& sink, std::stop_token stop, unsigned iJobs = 1);
+void AnalyzeRun(const UserTable& table, AnalyzerMode iMode, double dConfidence, Analyzer& analyzer, AnalyzeSink& sink,
+                std::stop_token stop, unsigned iJobs = 1);
 
 } // namespace varnexa

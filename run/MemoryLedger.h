@@ -31,7 +31,7 @@ private:
     const uint64_t iLimit;
     std::atomic<uint64_t> iInUse{0};
     std::atomic<unsigned> iWaiting{0}; // changed under mutex, read without it
-    std::mutex mutex;                   // guards the waits on room
+    std::mutex mutex;                  // guards the waits on room
     std::condition_variable_any room;
 };
 

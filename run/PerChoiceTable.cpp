@@ -25,8 +25,8 @@ const std::array<PerChoiceColumn, 3> kPerChoiceColumns = {{
     {"varian_e", ExtraCell::Kind::Number,
      [](const PerChoice& answers, size_t t) {
          return answers.vVarianE && t < answers.vVarianE->size()
-                    ? ExtraCell{ExtraCell::Kind::Number, (*answers.vVarianE)[t], 0, {}}
-                    : ExtraCell{};
+             ? ExtraCell{ExtraCell::Kind::Number, (*answers.vVarianE)[t], 0, {}}
+             : ExtraCell{};
      }},
     {"on_e_cycle", ExtraCell::Kind::Count,
      [](const PerChoice& answers, size_t t) {
@@ -84,9 +84,10 @@ void f_append_per_choice_rows(CellTable& table, bool bSource, const std::string&
         vRow.push_back(f_text_cell(sUser));
         vRow.push_back(f_count_cell(t + 1));
         for (const ExtraCell& cell : f_per_choice_cells(measures, t)) {
-            vRow.push_back(cell.kind == ExtraCell::Kind::Number  ? f_number_cell(cell.dNumber)
-                           : cell.kind == ExtraCell::Kind::Count ? f_count_cell(static_cast<unsigned long long>(cell.iCount))
-                                                                 : f_text_cell({}));
+            vRow.push_back(cell.kind == ExtraCell::Kind::Number ? f_number_cell(cell.dNumber)
+                               : cell.kind == ExtraCell::Kind::Count
+                               ? f_count_cell(static_cast<unsigned long long>(cell.iCount))
+                               : f_text_cell({}));
         }
         table.vRows.push_back(std::move(vRow));
     }

@@ -16,15 +16,15 @@ public:
     {
     }
 
-    void f_run_started() override {}
-    void f_user_started(const std::string&) override {}
+    void f_run_started() override { }
+    void f_user_started(const std::string&) override { }
     void f_user_done(const UserResult& result, const std::string&) override
     {
         rows.vUsers.push_back(result.row[COL_USER]);
         rows.vMeasures.push_back(result.measures);
         iDone.fetch_add(1, std::memory_order_relaxed);
     }
-    void f_run_done(const std::string&) override {}
+    void f_run_done(const std::string&) override { }
     void f_user_failed(const std::string& userId, const std::string& sMessage) override
     {
         if (fnFailed) {
@@ -69,8 +69,8 @@ std::vector<TidyRow> f_tidy_run(const std::vector<TidySource>& vSources, const s
     return vTidy;
 }
 
-ModeRows f_collect_mode_run(const UserTable& table, AnalyzerMode iMode, double dConfidence, const AnalyzeOptions& options,
-                            std::stop_token stop, std::atomic<size_t>& iDone,
+ModeRows f_collect_mode_run(const UserTable& table, AnalyzerMode iMode, double dConfidence,
+                            const AnalyzeOptions& options, std::stop_token stop, std::atomic<size_t>& iDone,
                             const std::function<void(const std::string&, const std::string&)>& fnFailed)
 {
     ModeRows rows;

@@ -42,8 +42,8 @@ std::vector<TidyRow> f_tidy_run(const std::vector<TidySource>& vSources, const s
 
 // The packages' run of one table under one mode: AnalyzeRun on options' threads, without details;
 // each user done or refused counted in iDone, each refused one handed to fnFailed(id, message).
-ModeRows f_collect_mode_run(const UserTable& table, AnalyzerMode iMode, double dConfidence, const AnalyzeOptions& options,
-                            std::stop_token stop, std::atomic<size_t>& iDone,
+ModeRows f_collect_mode_run(const UserTable& table, AnalyzerMode iMode, double dConfidence,
+                            const AnalyzeOptions& options, std::stop_token stop, std::atomic<size_t>& iDone,
                             const std::function<void(const std::string&, const std::string&)>& fnFailed);
 
 } // namespace varnexa

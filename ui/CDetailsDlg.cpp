@@ -23,8 +23,9 @@ const char* const kDetailsFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*
 } // namespace
 
 CDetailsDlg::CDetailsDlg(QWidget* pParent, CPlatform* pPlat)
-    : QDialog(pParent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                           | Qt::WindowCloseButtonHint)
+    : QDialog(pParent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                  | Qt::WindowCloseButtonHint)
     , pPlatform(pPlat)
 {
     setObjectName(VARNEXA_OBJECT_NAME(IDD_DETAILS));

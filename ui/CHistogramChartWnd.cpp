@@ -20,8 +20,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSvgGenerator>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 
@@ -166,9 +166,10 @@ void CHistogramChartWnd::f_set_histogram(const QString& sText, const QString& sR
         }
         pAxisX->setStartValue(-0.5);
         pAxisX->setRange(-0.5, std::max<qreal>(0.5, static_cast<qreal>(iBars) - 0.5));
-        pAxisX->setTitleText(nextBars.iBinsPerBar > 1
-                                 ? QStringLiteral("bin (lower bound), %1 bins merged into each bar").arg(nextBars.iBinsPerBar)
-                                 : QStringLiteral("bin (lower bound)"));
+        pAxisX->setTitleText(
+            nextBars.iBinsPerBar > 1
+                ? QStringLiteral("bin (lower bound), %1 bins merged into each bar").arg(nextBars.iBinsPerBar)
+                : QStringLiteral("bin (lower bound)"));
         QList<qreal> vValues;
         for (uint64_t iCount : nextBars.vCounts) {
             vValues << static_cast<qreal>(iCount);

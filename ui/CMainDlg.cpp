@@ -1,14 +1,15 @@
 #include "ui/CMainDlg.h"
 
 #include "core/FileSave.h"
-#include "core/ProgramPlace.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/OptionRules.h"
 #include "core/PriceQuantityScanner.h"
+#include "core/ProgramPlace.h"
 #include "core/ResultsFile.h"
 #include "core/ResultsWorkbook.h"
 #include "load/WindowLoading.h"
+#include "recover/RecoveryModel.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CCloseQuestion.h"
 #include "ui/CControls.h"
@@ -16,43 +17,42 @@
 #include "ui/CDialogUnits.h"
 #include "ui/CPlatform.h"
 #include "ui/CPowerDlg.h"
-#include "ui/CRelationChoice.h"
 #include "ui/CRandomStatsDlg.h"
-#include "recover/RecoveryModel.h"
 #include "ui/CRecoverDlg.h"
+#include "ui/CRelationChoice.h"
 #include "ui/CReportModel.h"
 #include "ui/CWaitCursor.h"
 #include "ui/ResourceIds.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QClipboard>
-#include <QBoxLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QItemSelectionModel>
-#include <QStyle>
-#include <QTableView>
-#include <QWidgetAction>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
+#include <QTableView>
 #include <QUrl>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <new>
@@ -128,9 +128,8 @@ public:
     // A user too large for memory: say so and go on with the others.
     void f_user_failed(const std::string& userId, const std::string& sMessage) override
     {
-        dlg.worker.f_post([d = &dlg, s = QString::fromStdString("User " + userId + ": " + sMessage)] {
-            f_message_box(d, s);
-        });
+        dlg.worker.f_post(
+            [d = &dlg, s = QString::fromStdString("User " + userId + ": " + sMessage)] { f_message_box(d, s); });
     }
 
     void f_run_done(const std::string& sDone) override
@@ -146,8 +145,9 @@ private:
 };
 
 CMainDlg::CMainDlg(CPlatform& plat, QWidget* pParent)
-    : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                           | Qt::WindowMinimizeButtonHint)
+    : QDialog(pParent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                  | Qt::WindowMinimizeButtonHint)
     , platform(plat)
     , fields(this)
     , detailsWorker(this)
@@ -197,7 +197,8 @@ void CMainDlg::f_create_controls()
         connect(pAction, &QAction::triggered, this, fnSlot);
         return pAction;
     };
-    f_file_action(QStringLiteral("&Open..."), QStringLiteral("IDM_OPEN"), QKeySequence::Open, &CMainDlg::f_on_import_excel);
+    f_file_action(QStringLiteral("&Open..."), QStringLiteral("IDM_OPEN"), QKeySequence::Open,
+                  &CMainDlg::f_on_import_excel);
     pRecentMenu = pFile->addMenu(QStringLiteral("Open &Recent"));
     pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     connect(pRecentMenu, &QMenu::aboutToShow, this, &CMainDlg::f_fill_recent_menu);
@@ -222,17 +223,17 @@ void CMainDlg::f_create_controls()
     };
 
     // Controls in tab order.
-    pDataModel = new CReportModel(f_data_columns(0),
-                                  [this](size_t row, int col) {
-                                      const DataRow& r = vDataRows[row];
-                                      if (const GoodsChoices* pGoods = table.f_find_goods(r.userId)) {
-                                          return f_goods_row_texts(static_cast<long long>(row), r.userId, *pGoods,
-                                                                   r.iObservation)[static_cast<size_t>(col)];
-                                      }
-                                      return f_data_row_texts(static_cast<long long>(row), r.userId, r.sel)
-                                          [static_cast<size_t>(col)];
-                                  },
-                                  this);
+    pDataModel = new CReportModel(
+        f_data_columns(0),
+        [this](size_t row, int col) {
+            const DataRow& r = vDataRows[row];
+            if (const GoodsChoices* pGoods = table.f_find_goods(r.userId)) {
+                return f_goods_row_texts(static_cast<long long>(row), r.userId, *pGoods,
+                                         r.iObservation)[static_cast<size_t>(col)];
+            }
+            return f_data_row_texts(static_cast<long long>(row), r.userId, r.sel)[static_cast<size_t>(col)];
+        },
+        this);
     pDataList = f_make_report_view(this, pDataModel, false);
     pDataList->setObjectName(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
     pDataList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -241,8 +242,8 @@ void CMainDlg::f_create_controls()
     // Menu key does so through the context-menu request).
     auto* pPasteKey = new QShortcut(QKeySequence::Paste, pDataList, nullptr, nullptr, Qt::WidgetShortcut);
     connect(pPasteKey, &QShortcut::activated, this, &CMainDlg::f_on_paste);
-    auto* pDataMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), pDataList, nullptr, nullptr,
-                                       Qt::WidgetShortcut);
+    auto* pDataMenuKey =
+        new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), pDataList, nullptr, nullptr, Qt::WidgetShortcut);
     connect(pDataMenuKey, &QShortcut::activated, this,
             [this] { f_on_data_list_menu(pDataList->viewport()->rect().center()); });
 
@@ -277,7 +278,6 @@ void CMainDlg::f_create_controls()
     pPaste = f_button(VARNEXA_OBJECT_NAME(IDC_PASTE), QStringLiteral("Paste"));
     pPaste->hide();
     connect(pPaste, &QPushButton::clicked, this, &CMainDlg::f_on_paste);
-
 
     QPushButton* pClose = f_button(VARNEXA_OBJECT_NAME(IDCANCEL), QStringLiteral("Close"));
     connect(pClose, &QPushButton::clicked, this, &CMainDlg::reject);
@@ -317,8 +317,8 @@ void CMainDlg::f_create_controls()
         }
         const std::string sMeasure(sName);
         const std::string sColumns = f_extra_column_names(sName);
-        QAction* pAction = pMeasuresMenu->addAction(QString::fromStdString(
-            sColumns == sMeasure ? sMeasure : sMeasure + " (" + sColumns + ")"));
+        QAction* pAction = pMeasuresMenu->addAction(
+            QString::fromStdString(sColumns == sMeasure ? sMeasure : sMeasure + " (" + sColumns + ")"));
         pAction->setObjectName(QStringLiteral("Measure_") + QString::fromStdString(sMeasure));
         pAction->setCheckable(true);
         connect(pAction, &QAction::toggled, this, [this, sMeasure](bool bOn) {
@@ -365,13 +365,14 @@ void CMainDlg::f_create_controls()
     pRandomStats = f_button(VARNEXA_OBJECT_NAME(IDC_RANDOM_STATS), QStringLiteral("Random Stats..."));
     connect(pRandomStats, &QPushButton::clicked, this, &CMainDlg::f_on_random_stats);
 
-    pResultsModel = new CReportModel({{QStringLiteral("User"), 40},
-                                      {QStringLiteral("E"), 40},
-                                      {QStringLiteral("E+V"), 40},
-                                      {QStringLiteral("Est V"), 40},
-                                      {QStringLiteral("Violations"), 50},
-                                      {QStringLiteral("Data size"), 50}},
-                                     [this](size_t row, int col) { return f_result_cell(row, col); }, this);
+    pResultsModel = new CReportModel(
+        {{QStringLiteral("User"), 40},
+         {QStringLiteral("E"), 40},
+         {QStringLiteral("E+V"), 40},
+         {QStringLiteral("Est V"), 40},
+         {QStringLiteral("Violations"), 50},
+         {QStringLiteral("Data size"), 50}},
+        [this](size_t row, int col) { return f_result_cell(row, col); }, this);
     pResultsList = f_make_report_view(this, pResultsModel, true);
     // A click on a heading sorts on that column, a second one the other way round.
     pResultsList->horizontalHeader()->setSectionsClickable(true);
@@ -391,8 +392,8 @@ void CMainDlg::f_create_controls()
                     iSelectionMark = current.isValid() ? current.row() : -1;
                 }
             });
-    auto* pResultsMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), pResultsList, nullptr, nullptr,
-                                          Qt::WidgetShortcut);
+    auto* pResultsMenuKey =
+        new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), pResultsList, nullptr, nullptr, Qt::WidgetShortcut);
     // The keyboard's menu is the current row's, the one the arrows and clicks moved to.
     connect(pResultsMenuKey, &QShortcut::activated, this, [this] {
         const QModelIndex current = pResultsList->currentIndex();
@@ -421,9 +422,9 @@ void CMainDlg::f_create_controls()
                         {QStringLiteral("9999999"), QStringLiteral("0.00999999"), QStringLiteral("-0.00999999"),
                          QStringLiteral("<=99999"), sCount, QStringLiteral("99999")});
     for (QTableView* pList : {pDataList, pResultsList}) {
-        pList->setMinimumSize(units.f_x(120), pList->horizontalHeader()->sizeHint().height()
-                                                  + 3 * pList->verticalHeader()->defaultSectionSize()
-                                                  + 2 * pList->frameWidth());
+        pList->setMinimumSize(units.f_x(120),
+                              pList->horizontalHeader()->sizeHint().height()
+                                  + 3 * pList->verticalHeader()->defaultSectionSize() + 2 * pList->frameWidth());
     }
 
     // The lists take the extra room; the button column keeps its width. Beside the data list the
@@ -453,8 +454,8 @@ void CMainDlg::f_create_controls()
     pResultsColumn->setSpacing(units.f_y(2));
     pResultsColumn->addWidget(pResultsLabel);
     pResultsColumn->addWidget(pResultsList, 1);
-    for (QWidget* p : {static_cast<QWidget*>(pNowAnalyzing), static_cast<QWidget*>(pProgress),
-                       static_cast<QWidget*>(pAnalyzed)}) {
+    for (QWidget* p :
+         {static_cast<QWidget*>(pNowAnalyzing), static_cast<QWidget*>(pProgress), static_cast<QWidget*>(pAnalyzed)}) {
         p->setMaximumHeight(pImport->sizeHint().height());
     }
     auto* pGrid = new QGridLayout(this);
@@ -489,9 +490,9 @@ void CMainDlg::f_create_controls()
 
     // The Tab order follows the screen: the data list, what a run needs, then the results and
     // what uses them; the status fields are no stops.
-    QWidget* vOrder[] = {pDataList, vModeButtons[0], vModeButtons[1], vModeButtons[2], pConfidence, pRelation,
-                         pAllV,     pMeasures,       pAnalyze,        pImport,         pResultsList, pSave,
-                         pRecover,  pRandomStats,    pClose};
+    QWidget* vOrder[] = {pDataList,    vModeButtons[0], vModeButtons[1], vModeButtons[2], pConfidence,
+                         pRelation,    pAllV,           pMeasures,       pAnalyze,        pImport,
+                         pResultsList, pSave,           pRecover,        pRandomStats,    pClose};
     for (size_t k = 0; k + 1 < std::size(vOrder); ++k) {
         setTabOrder(vOrder[k], vOrder[k + 1]);
     }
@@ -536,10 +537,10 @@ void CMainDlg::ClearLoadedData()
 bool CMainDlg::f_may_clear_results()
 {
     return !bResultsUnsaved
-           || f_ask_to_go_on(this,
-                             QStringLiteral("The results of the last run have not been saved. Loading new data clears "
-                                            "them. Load anyway?"),
-                             QStringLiteral("Load"));
+        || f_ask_to_go_on(this,
+                          QStringLiteral("The results of the last run have not been saved. Loading new data clears "
+                                         "them. Load anyway?"),
+                          QStringLiteral("Load"));
 }
 
 void CMainDlg::f_on_data_list_menu(const QPoint& pos)
@@ -564,7 +565,8 @@ void CMainDlg::f_on_results_list_menu(const QPoint& pos)
     const QModelIndex index = pResultsList->indexAt(pos);
     if (index.isValid() && static_cast<size_t>(index.row()) < vResults.size()) {
         const std::string userId = vResults[static_cast<size_t>(index.row())].userId;
-        QAction* pUserAction = menu.addAction(QStringLiteral("Details of user %1...").arg(QString::fromStdString(userId)));
+        QAction* pUserAction =
+            menu.addAction(QStringLiteral("Details of user %1...").arg(QString::fromStdString(userId)));
         connect(pUserAction, &QAction::triggered, this, [this, userId] { f_show_user_details(userId); });
         QString sPower = QStringLiteral("Power of user %1...").arg(QString::fromStdString(userId));
         // Power draws on budget lines of two goods: for other data the entry says why it is off.
@@ -584,8 +586,8 @@ void CMainDlg::f_show_power(const std::string& userId)
 {
     std::vector<Selection> vMade; // two goods' records give exactly their budget lines
     const UserRecord* pRecord = table.f_find(userId);
-    auto* pPower = new CPowerDlg(this, userId, pRecord ? pRecord->f_as_lines(vMade) : vMade, iRunMode,
-                                 dRunConfidence, runRelation);
+    auto* pPower = new CPowerDlg(this, userId, pRecord ? pRecord->f_as_lines(vMade) : vMade, iRunMode, dRunConfidence,
+                                 runRelation);
     pPower->setAttribute(Qt::WA_DeleteOnClose);
     pPower->f_set_platform(&platform);
     if (table.f_goods() > 0) {
@@ -654,8 +656,8 @@ void CMainDlg::f_show_user_details(const std::string& userId)
             try {
                 Analyzer one;
                 const UserRecord* pUser = table.f_find(userId);
-                UserResult r = f_examine_record(one, userId, pUser ? *pUser : UserRecord(), mode, dConf, true, stop,
-                                                request);
+                UserResult r =
+                    f_examine_record(one, userId, pUser ? *pUser : UserRecord(), mode, dConf, true, stop, request);
                 if (stop.stop_requested() || r.bStopped) {
                     return;
                 }
@@ -690,8 +692,9 @@ void CMainDlg::f_on_documentation()
     const std::filesystem::path self = f_self_path();
     const std::string sIndex = f_installed_docs_index(self);
     if (sIndex.empty()) {
-        f_message_box(this, QStringLiteral("The documentation is not installed: there is no %1.")
-                                .arg(QString::fromStdString(f_docs_index_place(self))));
+        f_message_box(this,
+                      QStringLiteral("The documentation is not installed: there is no %1.")
+                          .arg(QString::fromStdString(f_docs_index_place(self))));
         return;
     }
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(sIndex));
@@ -754,8 +757,8 @@ void CMainDlg::f_on_paste()
 std::vector<ReportColumn> CMainDlg::f_data_columns(size_t iGoods) const
 {
     if (iGoods == 0) {
-        return {{QStringLiteral("No"), 30},       {QStringLiteral("User"), 30},     {QStringLiteral("Hold"), 50},
-                {QStringLiteral("Pass"), 50},     {QStringLiteral("Hold Max"), 60}, {QStringLiteral("Pass Max"), 60}};
+        return {{QStringLiteral("No"), 30},   {QStringLiteral("User"), 30},     {QStringLiteral("Hold"), 50},
+                {QStringLiteral("Pass"), 50}, {QStringLiteral("Hold Max"), 60}, {QStringLiteral("Pass Max"), 60}};
     }
     std::vector<ReportColumn> vColumns;
     for (const std::string& sTitle : f_goods_column_titles(iGoods)) {
@@ -773,14 +776,15 @@ void CMainDlg::f_load_text(const std::string& sText)
         f_set_column_widths(pDataList, CDialogUnits(font()));
     }
     // The five columns' rows come in runs of one user, in input order, as the data list shows them.
-    const TextLoad load = f_load_window_text(sText, table, [this](const std::string& userId, const Selection* pRows, size_t iCount) {
-        for (size_t i = 0; i < iCount; ++i) {
-            vDataRows.push_back({userId, pRows[i]});
-            if (vDataRows.size() % 65536 == 0) {
-                pDataModel->f_set_row_count(vDataRows.size());
+    const TextLoad load =
+        f_load_window_text(sText, table, [this](const std::string& userId, const Selection* pRows, size_t iCount) {
+            for (size_t i = 0; i < iCount; ++i) {
+                vDataRows.push_back({userId, pRows[i]});
+                if (vDataRows.size() % 65536 == 0) {
+                    pDataModel->f_set_row_count(vDataRows.size());
+                }
             }
-        }
-    });
+        });
     if (load.iGoods > 0) {
         // Prices and quantities of K goods: the list shows them by user, the engine examines them.
         f_match_data_columns();
@@ -805,8 +809,8 @@ void CMainDlg::f_on_import_excel()
     if (bRunning) {
         return;
     }
-    const QString sPath = platform.f_file_name(this, {false, QString::fromLatin1(kWorkbookFilter), QStringLiteral("xls"),
-                                                      sLastWorkbook});
+    const QString sPath =
+        platform.f_file_name(this, {false, QString::fromLatin1(kWorkbookFilter), QStringLiteral("xls"), sLastWorkbook});
     if (sPath.isEmpty()) {
         return;
     }
@@ -924,8 +928,9 @@ void CMainDlg::f_on_analyze()
     }
     asked.dDegree = degree.dValue;
     if (const ExtrasRefusal refusal = f_extras_refusal(asked); !refusal.sWhere.empty()) {
-        f_message_box(this, QString::fromStdString(refusal.sWhere + ": " + refusal.sWhy + ": choose \"")
-                                + f_relation_choice_text(RelationKind::Expenditure) + QStringLiteral("\""));
+        f_message_box(this,
+                      QString::fromStdString(refusal.sWhere + ": " + refusal.sWhy + ": choose \"")
+                          + f_relation_choice_text(RelationKind::Expenditure) + QStringLiteral("\""));
         return;
     }
     if (asked.bSymmetric) {
@@ -954,7 +959,9 @@ void CMainDlg::f_on_analyze()
     bRunSymmetric = asked.bSymmetric;
     f_set_results_columns();
     runRelation = asked.relation;
-    sRunRelationColumn = f_chosen_relation(pRelation) == RelationKind::Expenditure ? std::string(f_relation_name(runRelation)) : std::string();
+    sRunRelationColumn = f_chosen_relation(pRelation) == RelationKind::Expenditure
+        ? std::string(f_relation_name(runRelation))
+        : std::string();
     worker.f_start([this, iMode, dConf, extras = f_run_request()](std::stop_token stop) {
         DialogSink sink(*this);
         // Users on as many cores as the table pays for. The window shows only the last user's
@@ -988,9 +995,8 @@ void CMainDlg::f_cancel_analyze()
             pProgress->setValue(0);
             f_set_run_state(false);
             pNowAnalyzing->clear();
-            pAnalyzed->setText(QStringLiteral("Cancelled after %1 of %2 users")
-                                   .arg(vResults.size())
-                                   .arg(table.f_user_count()));
+            pAnalyzed->setText(
+                QStringLiteral("Cancelled after %1 of %2 users").arg(vResults.size()).arg(table.f_user_count()));
             fields.f_update_data(false);
             emit analyzeDone();
         },
@@ -1032,14 +1038,16 @@ void CMainDlg::f_set_results_columns()
     std::vector<ReportColumn> vColumns(pResultsModel->f_columns().begin(),
                                        pResultsModel->f_columns().begin() + std::tuple_size_v<ResultRow>);
     vShownExtras.clear();
-    std::vector<QString> vWidest = {QStringLiteral("9999999"), QStringLiteral("0.00999999"),
+    std::vector<QString> vWidest = {QStringLiteral("9999999"),     QStringLiteral("0.00999999"),
                                     QStringLiteral("-0.00999999"), QStringLiteral("<=99999"),
-                                    QStringLiteral("999999"),  QStringLiteral("99999")};
+                                    QStringLiteral("999999"),      QStringLiteral("99999")};
     for (const ExtraColumn& column : kExtraColumns) {
         if (runExtras.f_has(column.sMeasure)) {
             vShownExtras.push_back(&column);
-            vColumns.push_back({QString::fromLatin1(column.sName.data(), static_cast<qsizetype>(column.sName.size())), 50});
-            vWidest.push_back(column.kind == ExtraCell::Kind::Text ? QStringLiteral("1>2>3>4") : QStringLiteral("0.00999999"));
+            vColumns.push_back(
+                {QString::fromLatin1(column.sName.data(), static_cast<qsizetype>(column.sName.size())), 50});
+            vWidest.push_back(column.kind == ExtraCell::Kind::Text ? QStringLiteral("1>2>3>4")
+                                                                   : QStringLiteral("0.00999999"));
         }
     }
     const auto& vNow = pResultsModel->f_columns();
@@ -1121,7 +1129,8 @@ void CMainDlg::f_show_loaded(const QString& sSource)
             ? QString()
             : QStringLiteral("Loaded: %1 choices of %2 users from %3")
                   .arg(QString::fromStdString(f_format_grouped(static_cast<long long>(iChoices))),
-                       QString::fromStdString(f_format_grouped(static_cast<long long>(table.f_user_count()))), sSource));
+                       QString::fromStdString(f_format_grouped(static_cast<long long>(table.f_user_count()))),
+                       sSource));
 }
 
 ExtraRequest CMainDlg::f_run_request() const
@@ -1171,13 +1180,11 @@ void CMainDlg::f_on_save_results()
     try {
         // A name ending in .xlsx gets the tidy table as a workbook, numbers as numbers; the tidy
         // type the same table as text, byte for byte the tool's.
-        const SaveOutcome outcome =
-            sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-                ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, f_tidy_extras(), sRunRelationColumn)
-            : sChosen == QLatin1String(kTidyFilter)
-                ? f_save_text_file(sPath.toStdString(),
-                                   f_tidy_text(f_tidy_rows(), false, f_tidy_extras(), sRunRelationColumn))
-                : f_save_text_file(sPath.toStdString(), f_results_csv());
+        const SaveOutcome outcome = sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+            ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, f_tidy_extras(), sRunRelationColumn)
+            : sChosen == QLatin1String(kTidyFilter) ? f_save_text_file(
+                  sPath.toStdString(), f_tidy_text(f_tidy_rows(), false, f_tidy_extras(), sRunRelationColumn))
+                                                    : f_save_text_file(sPath.toStdString(), f_results_csv());
         if (!outcome.bOk) {
             sMessage = QString::fromStdString(outcome.sMessage);
         }
@@ -1199,8 +1206,9 @@ void CMainDlg::f_on_recover()
     const AnalyzerMode iMode = f_mode_from_radio(iModeIndex);
     if (iSelectionMark < 0 || static_cast<size_t>(iSelectionMark) >= vResults.size()) {
         // Kept as written, with its two blanks and "usr".
-        f_message_box(this, QStringLiteral("Recover is supported only for a single user.  Select one usr from the "
-                                           "results list"));
+        f_message_box(this,
+                      QStringLiteral("Recover is supported only for a single user.  Select one usr from the "
+                                     "results list"));
         return;
     }
     // The view draws budget lines of two goods.

@@ -5,9 +5,9 @@
 
 #include "analyzer/Analyzer.h"
 #include "analyzer/DetailsView.h"
-#include "run/AnalyzeRun.h"
 #include "core/ExtraMeasures.h"
 #include "core/UserTable.h"
+#include "run/AnalyzeRun.h"
 #include "ui/CFieldExchange.h"
 #include "ui/CReportModel.h"
 #include "ui/CWorker.h"
@@ -82,7 +82,7 @@ protected:
     void dropEvent(QDropEvent* pEvent) override;
 
 private:
-    int iSelectionMark = -1; // the results row where the last selection was started
+    int iSelectionMark = -1;                    // the results row where the last selection was started
     AnalyzerMode iRunMode = AnalyzerMode::Sarp; // of the run whose rows the results list shows
     double dRunConfidence = 0.0;
     RelationKind runRelation = RelationKind::Line; // the relation of that run, as the data's form allows
@@ -91,7 +91,7 @@ private:
     // the details and the workbook save.
     ExtraMeasures runExtras;
     ExtraMeasures chosenExtras; // the "Measures..." menu's choice, beside "All V combinations"
-    double dRunDegree = 1.0;  // the menu's degree and symmetric versions as the run took them
+    double dRunDegree = 1.0;    // the menu's degree and symmetric versions as the run took them
     bool bRunSymmetric = false;
     std::vector<const ExtraColumn*> vShownExtras; // the results list's columns after its six
     int iSortColumn = -1;
@@ -110,12 +110,12 @@ private:
     bool f_may_clear_results();
     void f_cancel_analyze();
     std::vector<TidyRow> f_tidy_rows() const;
-    ExtraMeasures f_tidy_extras() const; // the tidy table's measures, symmetric marked as the run took them
-    ExtraRequest f_run_request() const; // what the run asked of each user beyond the results row
-    std::string f_results_csv() const; // the results list as the comma-separated save writes it
-    void f_load_text(const std::string& sText);       // clears, then scans as a paste does
-    void f_open_data_file(const QString& sPath);      // a workbook or a text file
-    void f_remember_recent(const QString& sPath);    // first in File > Open Recent
+    ExtraMeasures f_tidy_extras() const;          // the tidy table's measures, symmetric marked as the run took them
+    ExtraRequest f_run_request() const;           // what the run asked of each user beyond the results row
+    std::string f_results_csv() const;            // the results list as the comma-separated save writes it
+    void f_load_text(const std::string& sText);   // clears, then scans as a paste does
+    void f_open_data_file(const QString& sPath);  // a workbook or a text file
+    void f_remember_recent(const QString& sPath); // first in File > Open Recent
     void f_fill_recent_menu();
     QMenu* pRecentMenu = nullptr;
 
@@ -145,20 +145,20 @@ private:
     CPlatform& platform;
 
     // Fields exchanged with the controls, in the order of the field table.
-    int iModeIndex = 1; // 0 WARP, 1 SARP, 2 GARP
+    int iModeIndex = 1;             // 0 WARP, 1 SARP, 2 GARP
     QComboBox* pRelation = nullptr; // the entries of kRelationChoices
     double dConfidence = 0.0;
     bool bAllV = true;
     CFieldExchange fields;
 
-    UserTable table;     // read by the worker during a run; loading is disabled until it ends
-    Analyzer analyzer;   // used only by the worker during a run
+    UserTable table;   // read by the worker during a run; loading is disabled until it ends
+    Analyzer analyzer; // used only by the worker during a run
     bool bRunning = false;
     std::shared_ptr<const std::string> pDetailsText; // the last user's account, made by the run
     DetailsView detailsView;                         // its view, made on the worker
-    std::string sDetailsUser; // whose account pDetailsText is
-    bool bResultsUnsaved = false; // results of a run not yet saved: closing asks first
-    QString sLastWorkbook; // offered as the initial name of the next import
+    std::string sDetailsUser;                        // whose account pDetailsText is
+    bool bResultsUnsaved = false;                    // results of a run not yet saved: closing asks first
+    QString sLastWorkbook;                           // offered as the initial name of the next import
     std::vector<DataRow> vDataRows;
     std::vector<ResultEntry> vResults;
     std::unique_ptr<CDetailsDlg> pDetails;

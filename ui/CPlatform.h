@@ -11,8 +11,8 @@ namespace varnexa::ui {
 struct FileDialogRequest
 {
     bool bSave = false;
-    QString sFilter;      // Windows-style: "Text (*.txt)|*.txt|All Files (*.*)|*.*||"
-    QString sDefaultExt;  // added when a name without an extension is typed
+    QString sFilter;     // Windows-style: "Text (*.txt)|*.txt|All Files (*.*)|*.*||"
+    QString sDefaultExt; // added when a name without an extension is typed
     QString sInitialName;
     // Set to the type the user chose, as the filter names it ("Tidy CSV (*.csv)"), where two types
     // share an extension and the save writes them differently.

@@ -11,16 +11,16 @@
 #include "ui/CPlatform.h"
 #include "ui/CRelationChoice.h"
 
-#include <QCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,8 +45,8 @@ QString f_number(double d)
 
 } // namespace
 
-CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel, AnalyzerMode iMode,
-                     double dConfidence, RelationKind relation, const MemoryBudget& runBudget)
+CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vector<Selection>& vSel,
+                     AnalyzerMode iMode, double dConfidence, RelationKind relation, const MemoryBudget& runBudget)
     : QDialog(pParent)
     , sUser(userId)
     , vChoices(vSel)
@@ -150,8 +150,8 @@ CPowerDlg::CPowerDlg(QWidget* pParent, const std::string& userId, const std::vec
     // Two rows, so that the view fits a small screen at a large font: the random chooser's fields,
     // then how its sets are tested and what is done with the result.
     auto* pChoices = new QHBoxLayout;
-    for (const auto& [sLabel, pField] : {std::pair<const char*, QWidget*>{"Draws:", pDraws}, {"Kind:", pKind},
-                                         {"mu:", pMu}, {"Seed:", pSeed}}) {
+    for (const auto& [sLabel, pField] :
+         {std::pair<const char*, QWidget*>{"Draws:", pDraws}, {"Kind:", pKind}, {"mu:", pMu}, {"Seed:", pSeed}}) {
         pChoices->addWidget(new QLabel(QString::fromLatin1(sLabel), this));
         pChoices->addWidget(pField);
     }
@@ -306,8 +306,9 @@ void CPowerDlg::f_on_save()
         return;
     }
     const QString sPath = pPlatform->f_file_name(
-        this, {true, QStringLiteral("Comma Separated Values (*.csv)|*.csv|All Files (*.*)|*.*||"), QStringLiteral("csv"),
-               QStringLiteral("power-%1.csv").arg(QString::fromStdString(sUser))});
+        this,
+        {true, QStringLiteral("Comma Separated Values (*.csv)|*.csv|All Files (*.*)|*.*||"), QStringLiteral("csv"),
+         QStringLiteral("power-%1.csv").arg(QString::fromStdString(sUser))});
     if (sPath.isEmpty()) {
         return;
     }
@@ -390,7 +391,8 @@ void CPowerDlg::f_show_histogram()
     pOwn->clear();
     pOwn->append(dAt, 0.0);
     pOwn->append(dAt, pAxisY->max());
-    pChart->setTitle(QStringLiteral("E of %1 random sets; the line is the user's E %2").arg(r.iDraws).arg(f_number(r.dE)));
+    pChart->setTitle(
+        QStringLiteral("E of %1 random sets; the line is the user's E %2").arg(r.iDraws).arg(f_number(r.dE)));
 }
 
 void CPowerDlg::f_on_cancel()

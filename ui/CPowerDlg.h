@@ -64,7 +64,7 @@ protected:
 
 private:
     void f_start();
-    void f_on_run();  // a new run with the fields' draws, kind, mu, seed and relation
+    void f_on_run(); // a new run with the fields' draws, kind, mu, seed and relation
     void f_on_copy();
     void f_on_save();
     void f_set_idle(bool bIdle);
@@ -96,7 +96,7 @@ private:
     QChart* pChart = nullptr;
     QBarSet* pRandom = nullptr;
     QLineSeries* pOwn = nullptr; // the user's E, a line across the bins
-    CWorker worker; // last: stopped before the rest goes
+    CWorker worker;              // last: stopped before the rest goes
 };
 
 } // namespace varnexa::ui

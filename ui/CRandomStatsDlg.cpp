@@ -10,8 +10,8 @@
 #include "ui/CPlatform.h"
 #include "ui/RandomStatsIds.h"
 
-#include <QCheckBox>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -266,10 +266,9 @@ void CRandomStatsDlg::f_create_controls()
     setSizeGripEnabled(true);
     f_fit_to_screen(this, units.f_size(369, 340));
 
-    QWidget* vOrder[] = {pSelections, pResolution, pSeed,      pLastRounds, pEDelta,      pMode,
-                         pConfidence, pRho,        pAlpha,     pLambda,     pAverageE,    pElapsed,
-                         pAverageEV,  pStatus,     pPassShare, pSeedUsed,   pHistogramE,  pCalcEV,
-                         pHistogramEV, pClose,     pCalculate};
+    QWidget* vOrder[] = {pSelections, pResolution, pSeed,       pLastRounds, pEDelta,      pMode,      pConfidence,
+                         pRho,        pAlpha,      pLambda,     pAverageE,   pElapsed,     pAverageEV, pStatus,
+                         pPassShare,  pSeedUsed,   pHistogramE, pCalcEV,     pHistogramEV, pClose,     pCalculate};
     for (size_t k = 0; k + 1 < std::size(vOrder); ++k) {
         setTabOrder(vOrder[k], vOrder[k + 1]);
     }
@@ -429,9 +428,8 @@ CHistogramChartWnd* CRandomStatsDlg::f_chart(int iId)
 {
     CHistogramChartWnd*& pChart = iId == IDW_CHART_EV ? pChartEV : pChartE;
     if (!pChart) {
-        pChart = new CHistogramChartWnd(platform, iId,
-                                        iId == IDW_CHART_EV ? QStringLiteral("E+V Histogram") : QStringLiteral("E Histogram"),
-                                        this);
+        pChart = new CHistogramChartWnd(
+            platform, iId, iId == IDW_CHART_EV ? QStringLiteral("E+V Histogram") : QStringLiteral("E Histogram"), this);
         connect(pChart, &CHistogramChartWnd::chartSaved, this, [this] { bResultsUnsaved = false; });
     }
     return pChart;
@@ -440,9 +438,9 @@ CHistogramChartWnd* CRandomStatsDlg::f_chart(int iId)
 void CRandomStatsDlg::f_on_show_chart(int iId)
 {
     CHistogramChartWnd* pChart = f_chart(iId);
-    pChart->f_set_histogram(QString::fromStdString(iId == IDW_CHART_EV ? texts.histogramEV + texts.onesEV
-                                                                       : texts.histogramE + texts.onesE),
-                            f_run_name());
+    pChart->f_set_histogram(
+        QString::fromStdString(iId == IDW_CHART_EV ? texts.histogramEV + texts.onesEV : texts.histogramE + texts.onesE),
+        f_run_name());
     pChart->show();
     pChart->raise();
     pChart->activateWindow();

@@ -10,9 +10,9 @@
 #include "ui/CWaitCursor.h"
 #include "ui/RecoverIds.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
-#include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -83,12 +83,8 @@ std::string f_set_text(double d)
 
 } // namespace
 
-void f_run_recover_dialog(QWidget* pParent,
-                          CPlatform& platform,
-                          const std::vector<Selection>& vSel,
-                          AnalyzerMode iMode,
-                          double dConfidence,
-                          const QString& sUser)
+void f_run_recover_dialog(QWidget* pParent, CPlatform& platform, const std::vector<Selection>& vSel, AnalyzerMode iMode,
+                          double dConfidence, const QString& sUser)
 {
     CRecoverDlg dialog(platform, vSel, iMode, dConfidence, pParent);
     if (!sUser.isEmpty()) {
@@ -97,11 +93,8 @@ void f_run_recover_dialog(QWidget* pParent,
     dialog.exec();
 }
 
-CRecoverDlg::CRecoverDlg(CPlatform& platform,
-                         const std::vector<Selection>& vSel,
-                         AnalyzerMode iMode,
-                         double dConfidence,
-                         QWidget* pParent)
+CRecoverDlg::CRecoverDlg(CPlatform& platform, const std::vector<Selection>& vSel, AnalyzerMode iMode,
+                         double dConfidence, QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , fields(this)
 {
@@ -143,9 +136,7 @@ void CRecoverDlg::done(int iResult)
     QDialog::done(iResult);
 }
 
-void CRecoverDlg::f_create_controls(CPlatform& platform,
-                                    const std::vector<Selection>& vSel,
-                                    AnalyzerMode iMode,
+void CRecoverDlg::f_create_controls(CPlatform& platform, const std::vector<Selection>& vSel, AnalyzerMode iMode,
                                     double dConfidence)
 {
     const CDialogUnits units(font());
@@ -185,16 +176,18 @@ void CRecoverDlg::f_create_controls(CPlatform& platform,
     QPushButton* pRecover = f_button(VARNEXA_OBJECT_NAME(IDC_RECOVER), QStringLiteral("Recover"));
     connect(pRecover, &QPushButton::clicked, this, &CRecoverDlg::f_on_recover);
 
-    pSetsModel = new CSetsListModel({{QStringLiteral("Max Hold"), 62}, {QStringLiteral("Max Pass"), 80}},
-                                    [this](size_t row, int col) {
-                                        const auto& [dRowHold, dRowPass] = vSetRows[row];
-                                        return f_set_text(col == 0 ? dRowHold : dRowPass);
-                                    },
-                                    this);
+    pSetsModel = new CSetsListModel(
+        {{QStringLiteral("Max Hold"), 62}, {QStringLiteral("Max Pass"), 80}},
+        [this](size_t row, int col) {
+            const auto& [dRowHold, dRowPass] = vSetRows[row];
+            return f_set_text(col == 0 ? dRowHold : dRowPass);
+        },
+        this);
     pSetsList = f_make_report_view(this, pSetsModel, false);
     pSetsList->setObjectName(VARNEXA_OBJECT_NAME(IDC_SETS_LIST));
-    f_set_column_widths(pSetsList, units,
-                        {QString::fromStdString(f_set_text(0.00203666)), QString::fromStdString(f_set_text(0.00203666))});
+    f_set_column_widths(
+        pSetsList, units,
+        {QString::fromStdString(f_set_text(0.00203666)), QString::fromStdString(f_set_text(0.00203666))});
 
     pMaxHold = f_edit(VARNEXA_OBJECT_NAME(IDC_MAX_HOLD));
     pMaxPass = f_edit(VARNEXA_OBJECT_NAME(IDC_MAX_PASS));
@@ -223,10 +216,10 @@ void CRecoverDlg::f_create_controls(CPlatform& platform,
     pBundle->addWidget(pClear, 1, 2, 1, 2);
     pColumn->addLayout(pBundle);
     const int iListWidth = pSetsList->columnWidth(0) + pSetsList->columnWidth(1) + 2 * pSetsList->frameWidth()
-                           + pSetsList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    pSetsList->setMinimumSize(iListWidth, 3 * pSetsList->verticalHeader()->defaultSectionSize()
-                                              + pSetsList->horizontalHeader()->sizeHint().height()
-                                              + 2 * pSetsList->frameWidth());
+        + pSetsList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    pSetsList->setMinimumSize(iListWidth,
+                              3 * pSetsList->verticalHeader()->defaultSectionSize()
+                                  + pSetsList->horizontalHeader()->sizeHint().height() + 2 * pSetsList->frameWidth());
     pColumn->addWidget(pSetsList, 1);
     auto* pLimits = new QGridLayout;
     pLimits->setVerticalSpacing(units.f_y(1));

@@ -26,22 +26,15 @@ class CReportModel;
 
 // The Recover hand-off: runs the dialog modally over vSel, which the caller keeps alive and
 // unchanged until it returns.
-void f_run_recover_dialog(QWidget* pParent,
-                          CPlatform& platform,
-                          const std::vector<Selection>& vSel,
-                          AnalyzerMode iMode,
-                          double dConfidence,
-                          const QString& sUser = {});
+void f_run_recover_dialog(QWidget* pParent, CPlatform& platform, const std::vector<Selection>& vSel, AnalyzerMode iMode,
+                          double dConfidence, const QString& sUser = {});
 
 class CRecoverDlg : public QDialog
 {
     Q_OBJECT
 public:
     // Initialises completely: fields written, the plot rendered, baseline taken, plot active.
-    CRecoverDlg(CPlatform& platform,
-                const std::vector<Selection>& vSel,
-                AnalyzerMode iMode,
-                double dConfidence,
+    CRecoverDlg(CPlatform& platform, const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence,
                 QWidget* pParent = nullptr);
     CRecoverDlg(CPlatform&, std::vector<Selection>&&, AnalyzerMode, double, QWidget* = nullptr) = delete;
     ~CRecoverDlg() override;
@@ -75,9 +68,7 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
-    void f_create_controls(CPlatform& platform,
-                           const std::vector<Selection>& vSel,
-                           AnalyzerMode iMode,
+    void f_create_controls(CPlatform& platform, const std::vector<Selection>& vSel, AnalyzerMode iMode,
                            double dConfidence);
     void f_on_recover_picked();
     // Enter where no button takes it: read the fields, and close when they read.

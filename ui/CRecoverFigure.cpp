@@ -116,7 +116,7 @@ QString CRecoverFigure::f_title() const
     const QString sWho = plot.f_user().isEmpty() ? QString() : QStringLiteral("User %1, ").arg(plot.f_user());
     const QString sCurve = plot.f_curve_note();
     return QStringLiteral("%1%2, confidence %3").arg(sWho, sMode, sConfidence)
-           + (sCurve.isEmpty() ? QString() : QStringLiteral(", ") + sCurve);
+        + (sCurve.isEmpty() ? QString() : QStringLiteral(", ") + sCurve);
 }
 
 std::vector<CRecoverFigure::LegendEntry> CRecoverFigure::f_legend() const

@@ -19,8 +19,7 @@ class CRecoverFigure
 {
 public:
     // What a legend entry shows beside its text.
-    enum class LegendMark
-    {
+    enum class LegendMark {
         Preferred,
         Worse,
         Choice,

@@ -14,9 +14,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTransform>
 #include <QRegion>
 #include <QScreen>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -229,11 +229,8 @@ void f_clear_margins(QPainter& painter, QSize size, const PlotRect& plot)
     }
 }
 
-CRecoverPlotWnd::CRecoverPlotWnd(CPlatform& plat,
-                                 const std::vector<Selection>& vSel,
-                                 AnalyzerMode iMode,
-                                 double dConfidence,
-                                 QWidget* pParent)
+CRecoverPlotWnd::CRecoverPlotWnd(CPlatform& plat, const std::vector<Selection>& vSel, AnalyzerMode iMode,
+                                 double dConfidence, QWidget* pParent)
     : QWidget(pParent)
     , platform(plat)
     , model(vSel, iMode, dConfidence)
@@ -246,7 +243,7 @@ CRecoverPlotWnd::CRecoverPlotWnd(CPlatform& plat,
     // to it at the first arrow key.
     const QString sPlatform = QGuiApplication::platformName();
     const bool bCanWarp = sPlatform == QLatin1String("xcb") || sPlatform == QLatin1String("windows")
-                          || sPlatform == QLatin1String("cocoa");
+        || sPlatform == QLatin1String("cocoa");
     iKeyPointer = bCanWarp ? KeyPointer::Warp : KeyPointer::CrossHair;
 }
 
@@ -258,7 +255,7 @@ void CRecoverPlotWnd::f_update_plot_rect()
 }
 
 QImage CRecoverPlotWnd::f_draw_regions(QSize imageSize, const PlotRect& plot, QWidget* pMessageParent,
-                                        qreal dPixelRatio) const
+                                       qreal dPixelRatio) const
 {
     // On a screen of more pixels than points the image has the screen's pixels, and each pixel of
     // a pattern becomes a whole number of them: scaled by 1.5 the two patterns would smear into
@@ -702,8 +699,9 @@ void CRecoverPlotWnd::mouseReleaseEvent(QMouseEvent* pEvent)
         f_highlight_at(pos.x(), pos.y());
         // Inside the square a right click highlights; outside it, in the margins, it also
         // offers the plot's menu.
-        if (bActive && f_outside_square(f_column_to_value(plotRect.left, pos.x(), f_scale(plotRect)),
-                                        f_row_to_value(plotRect.bottom, pos.y(), f_scale(plotRect)))) {
+        if (bActive
+            && f_outside_square(f_column_to_value(plotRect.left, pos.x(), f_scale(plotRect)),
+                                f_row_to_value(plotRect.bottom, pos.y(), f_scale(plotRect)))) {
             f_show_context_menu(pos);
         }
     }

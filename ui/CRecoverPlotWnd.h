@@ -77,18 +77,14 @@ class CRecoverPlotWnd : public QWidget
 public:
     // How the arrow keys place a bundle: by moving the mouse pointer one pixel, or, where the
     // platform cannot move the pointer (Wayland, offscreen), by moving a drawn cross-hair.
-    enum class KeyPointer
-    {
+    enum class KeyPointer {
         Warp,
         CrossHair,
     };
 
     // The model keeps a reference to vSel: the caller keeps it alive and unchanged for the
     // window's life.
-    CRecoverPlotWnd(CPlatform& platform,
-                    const std::vector<Selection>& vSel,
-                    AnalyzerMode iMode,
-                    double dConfidence,
+    CRecoverPlotWnd(CPlatform& platform, const std::vector<Selection>& vSel, AnalyzerMode iMode, double dConfidence,
                     QWidget* pParent = nullptr);
     CRecoverPlotWnd(CPlatform&, std::vector<Selection>&&, AnalyzerMode, double, QWidget* = nullptr) = delete;
     ~CRecoverPlotWnd() override;
@@ -197,7 +193,7 @@ private:
     bool bRpFrontier = false;
     bool bCurve = false;
     std::optional<AfriatOutcome> curveUtility; // once the curve was first on
-    QImage image; // null until the first f_render
+    QImage image;                              // null until the first f_render
     QString sUser;
     // The sets' limits, sorted, when the plot was last saved: a set deleted and another added
     // since then is a change, though the count is the same.

@@ -130,11 +130,11 @@ void f_set_column_widths(QTableView* pView, const CDialogUnits& units, const std
     const QFontMetrics header(pView->horizontalHeader()->font());
     // The cell draws its text inside a focus frame margin on each side, besides the header margin.
     const int iMargin = 2 * pView->style()->pixelMetric(QStyle::PM_HeaderMargin)
-                        + 2 * (pView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+        + 2 * (pView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
     const auto& vColumns = static_cast<const CReportModel*>(pView->model())->f_columns();
     for (size_t c = 0; c < vColumns.size() && c < vWidest.size(); ++c) {
-        const int iNeeded = std::max(metrics.horizontalAdvance(vWidest[c]), header.horizontalAdvance(vColumns[c].sHeading))
-                            + iMargin;
+        const int iNeeded =
+            std::max(metrics.horizontalAdvance(vWidest[c]), header.horizontalAdvance(vColumns[c].sHeading)) + iMargin;
         const int iColumn = static_cast<int>(c);
         // The header's own size hint counts the style's padding around the heading.
         const int iHeading = pView->horizontalHeader()->sectionSizeHint(iColumn);

@@ -7,7 +7,7 @@ namespace varnexa {
 std::string f_read_column_choice(std::string_view sText, ColumnNames& names)
 {
     ColumnNames found;
-    std::array<bool, 5> vSeen {};
+    std::array<bool, 5> vSeen{};
     while (!sText.empty()) {
         const size_t iComma = sText.find(',');
         const std::string_view sPair = sText.substr(0, iComma);
@@ -17,7 +17,8 @@ std::string f_read_column_choice(std::string_view sText, ColumnNames& names)
         const auto it = std::find(kColumnRoles.begin(), kColumnRoles.end(), sRole);
         if (iEqual == std::string_view::npos || it == kColumnRoles.end()) {
             std::string sMessage = "'";
-            sMessage.append(sPair).append("' is not ROLE=NAME with ROLE one of user_id, hold, pass, max_hold, max_pass");
+            sMessage.append(sPair).append(
+                "' is not ROLE=NAME with ROLE one of user_id, hold, pass, max_hold, max_pass");
             return sMessage;
         }
         const size_t r = static_cast<size_t>(it - kColumnRoles.begin());
@@ -58,8 +59,8 @@ void ChosenColumns::f_open_workbook(const std::string& sPath)
             for (const std::string& s : vHeader) {
                 sNames.append(sNames.empty() ? "" : ", ").append(s);
             }
-            throw WorkbookError("--columns: the first row has no column " + vNames[r] + " (it names " +
-                                (sNames.empty() ? std::string("nothing") : sNames) + ")");
+            throw WorkbookError("--columns: the first row has no column " + vNames[r] + " (it names "
+                                + (sNames.empty() ? std::string("nothing") : sNames) + ")");
         }
         vAt[r] = static_cast<int>(it - vHeader.begin());
         iLast = std::max(iLast, vAt[r]);
@@ -77,8 +78,9 @@ std::string ChosenColumns::f_cell_text_at(int iColumn, int iRow)
 
 std::string ChosenColumns::f_column_name(int iColumn)
 {
-    return iColumn >= 0 && iColumn < static_cast<int>(vAt.size()) ? source.f_column_name(vAt[static_cast<size_t>(iColumn)])
-                                                                   : source.f_column_name(iColumn);
+    return iColumn >= 0 && iColumn < static_cast<int>(vAt.size())
+        ? source.f_column_name(vAt[static_cast<size_t>(iColumn)])
+        : source.f_column_name(iColumn);
 }
 
 bool ChosenColumns::f_has_cells_below(int iRow, int)

@@ -43,8 +43,8 @@ public:
 private:
     CellSource& source;
     ColumnNames vNames;
-    std::array<int, 5> vAt {}; // the inner column of each role, found at opening
-    int iLast = 0;             // the rightmost of them
+    std::array<int, 5> vAt{}; // the inner column of each role, found at opening
+    int iLast = 0;            // the rightmost of them
 };
 
 } // namespace varnexa

@@ -26,8 +26,8 @@ std::string f_number_text(readstat_value_t value)
 {
     char buf[40];
     const auto [p, ec] = readstat_value_type(value) == READSTAT_TYPE_FLOAT
-                             ? std::to_chars(buf, buf + sizeof buf, readstat_float_value(value))
-                             : std::to_chars(buf, buf + sizeof buf, readstat_double_value(value));
+        ? std::to_chars(buf, buf + sizeof buf, readstat_float_value(value))
+        : std::to_chars(buf, buf + sizeof buf, readstat_double_value(value));
     return ec == std::errc() ? std::string(buf, p) : std::string();
 }
 
@@ -57,12 +57,13 @@ int f_on_value(int iObservation, readstat_variable_t* pVariable, readstat_value_
         if (iRow >= kMaxRows) {
             throw WorkbookError("the file has more rows than a worksheet can hold (1,048,576)");
         }
-        if (iIndex < 0 || static_cast<size_t>(iIndex) >= dta.bound.f_limit(iRow) || readstat_value_is_missing(value, pVariable)) {
+        if (iIndex < 0 || static_cast<size_t>(iIndex) >= dta.bound.f_limit(iRow)
+            || readstat_value_is_missing(value, pVariable)) {
             return READSTAT_HANDLER_OK; // a missing value is an empty cell
         }
         std::string sText = readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING
-                                ? std::string(readstat_string_value(value) ? readstat_string_value(value) : "")
-                                : f_number_text(value);
+            ? std::string(readstat_string_value(value) ? readstat_string_value(value) : "")
+            : f_number_text(value);
         if (!sText.empty()) {
             f_cell_slot(dta.rows, iRow, static_cast<size_t>(iIndex)) = std::move(sText);
         }
@@ -81,7 +82,8 @@ int f_on_value(int iObservation, readstat_variable_t* pVariable, readstat_value_
 
 FileCellSource::RowMap f_read_dta(const std::string& sPath)
 {
-    std::unique_ptr<readstat_parser_t, void (*)(readstat_parser_t*)> pParser(readstat_parser_init(), readstat_parser_free);
+    std::unique_ptr<readstat_parser_t, void (*)(readstat_parser_t*)> pParser(readstat_parser_init(),
+                                                                             readstat_parser_free);
     if (!pParser) {
         throw std::bad_alloc();
     }

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -63,8 +63,7 @@ int f_reap(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& bKil
     }
     bKilled = true;
     ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &iStatus, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &iStatus, 0) < 0 && errno == EINTR) { }
     return iStatus;
 }
 
@@ -88,8 +87,11 @@ void IsolatedCellSource::f_open_workbook(const std::string& sPath)
     if (sProgram.empty()) {
         throw WorkbookError(std::string("the reader program ") + kProgram + " is missing; reinstall the program");
     }
-    struct stat st{};
-    const unsigned long long iMb = ::stat(sPath.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size) >> 20 : 0;
+    struct stat st
+    {
+    };
+    const unsigned long long iMb =
+        ::stat(sPath.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size) >> 20 : 0;
     const unsigned long long iSeconds =
         static_cast<unsigned long long>(limits.iSeconds) + iMb * static_cast<unsigned long long>(limits.iSecondsPerMb);
 
@@ -163,8 +165,8 @@ void IsolatedCellSource::f_open_workbook(const std::string& sPath)
     // Whatever the child still wants to say is of no use once the decoder is over; a child that
     // has not ended is ended now.
     const protocol::Decoder::State state = decoder.f_state();
-    if (state != protocol::Decoder::State::Done && state != protocol::Decoder::State::Stopped &&
-        state != protocol::Decoder::State::TooLarge) {
+    if (state != protocol::Decoder::State::Done && state != protocol::Decoder::State::Stopped
+        && state != protocol::Decoder::State::TooLarge) {
         ::kill(pid, SIGKILL);
     }
     // A reader that has said its end may still hang: the deadline holds until it is reaped.

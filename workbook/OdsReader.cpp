@@ -83,9 +83,10 @@ public:
 
     FileCellSource::RowMap f_read(const std::string& sXml)
     {
-        f_parse_xml(sXml, {[this](std::string_view name, const XmlAttributes& attrs) { f_start(name, attrs); },
-                           [this](std::string_view, std::string_view text) { f_text(text); },
-                           [this](std::string_view name) { f_end(name); }});
+        f_parse_xml(sXml,
+                    {[this](std::string_view name, const XmlAttributes& attrs) { f_start(name, attrs); },
+                     [this](std::string_view, std::string_view text) { f_text(text); },
+                     [this](std::string_view name) { f_end(name); }});
         if (bOver) {
             throw WorkbookError(protocol::f_too_large_reason(iCells, iKept));
         }

@@ -76,8 +76,7 @@ void f_load_converters();
 
 // A whole decimal number of an XML attribute or element (a row number, an index), or nullopt
 // when the text is not one or does not fit.
-template <typename Int>
-std::optional<Int> f_xml_int(std::string_view s)
+template <typename Int> std::optional<Int> f_xml_int(std::string_view s)
 {
     Int i{};
     const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
@@ -93,8 +92,7 @@ class SharedFormulas
 {
 public:
     // Records sText for the group when it is given, else fills it in from the group.
-    template <typename Key>
-    void f_resolve(const Key& key, std::string& sText)
+    template <typename Key> void f_resolve(const Key& key, std::string& sText)
     {
         std::string sKey = f_key(key);
         if (!sText.empty()) {

@@ -36,9 +36,9 @@ uint64_t f_text_bytes(size_t iLength)
 std::string f_too_large_reason(uint64_t iCells, uint64_t iBytes)
 {
     constexpr uint64_t kMb = 1ULL << 20;
-    return "the sheet is too large: its " + f_format_int(static_cast<long long>(iCells)) + " cells would take " +
-           f_format_int(static_cast<long long>((iBytes + kMb - 1) / kMb)) + " MB, more than the " +
-           f_format_int(static_cast<long long>(kMaxTotalBytes / kMb)) + " MB a workbook may take";
+    return "the sheet is too large: its " + f_format_int(static_cast<long long>(iCells)) + " cells would take "
+        + f_format_int(static_cast<long long>((iBytes + kMb - 1) / kMb)) + " MB, more than the "
+        + f_format_int(static_cast<long long>(kMaxTotalBytes / kMb)) + " MB a workbook may take";
 }
 
 void f_put_cell(std::string& sOut, uint32_t iRow, uint16_t iColumn, std::string_view sText)
@@ -119,8 +119,8 @@ Decoder::State Decoder::f_feed(std::string_view sBytes)
             const auto iColumn = static_cast<uint16_t>(
                 static_cast<unsigned char>(rest[5]) | static_cast<unsigned>(static_cast<unsigned char>(rest[6])) << 8);
             const uint32_t iLen = f_get_u32(rest, 7);
-            if (iRow >= static_cast<uint32_t>(reader::kMaxRows) || iColumn >= (iRow == 0 ? kMaxSheetColumns : kMaxWorkbookColumns)
-                || iLen > kMaxCellBytes) {
+            if (iRow >= static_cast<uint32_t>(reader::kMaxRows)
+                || iColumn >= (iRow == 0 ? kMaxSheetColumns : kMaxWorkbookColumns) || iLen > kMaxCellBytes) {
                 state = State::Damaged;
                 break;
             }
@@ -167,11 +167,11 @@ void Decoder::f_take_cell(int iRow, size_t iColumn, std::string_view sText)
         const size_t iHave = bNew ? 0 : it->second.capacity();
         const size_t iSlots = f_slots(iHave);
         const uint64_t iOld = bNew || iColumn >= it->second.size() ? 0 : f_text_bytes(it->second[iColumn].capacity());
-        const uint64_t iNew = iHeld - iOld + f_text_bytes(sText.size()) + f_row_bytes(iSlots) -
-                              (bNew ? 0 : f_row_bytes(iHave));
+        const uint64_t iNew =
+            iHeld - iOld + f_text_bytes(sText.size()) + f_row_bytes(iSlots) - (bNew ? 0 : f_row_bytes(iHave));
         if (iNew <= kMaxTotalBytes) {
-            std::vector<std::string>& vRow = bNew ? mapRows.emplace_hint(it, iRow, std::vector<std::string>())->second
-                                                  : it->second;
+            std::vector<std::string>& vRow =
+                bNew ? mapRows.emplace_hint(it, iRow, std::vector<std::string>())->second : it->second;
             vRow.reserve(iSlots);
             if (vRow.size() <= iColumn) {
                 vRow.resize(iColumn + 1);

@@ -19,7 +19,7 @@ namespace varnexa::protocol {
 //   'N' length (u32) text: a note for the user on what was read (at most one);
 //   'E' length (u32) text: the reader's reason for stopping, then the end;
 //   'D': every cell sent, the end.
-constexpr uint32_t kMaxCellBytes = 1U << 20;   // far beyond any spreadsheet's cell
+constexpr uint32_t kMaxCellBytes = 1U << 20; // far beyond any spreadsheet's cell
 // The most memory the rows of one workbook may take, in the parent as in the reader: counted as
 // they are really held (f_row_bytes, f_text_bytes), not by the bytes sent.
 constexpr uint64_t kMaxTotalBytes = 256ULL << 20;
@@ -36,8 +36,8 @@ constexpr uint64_t f_heap_block(uint64_t iBytes)
 // cell holds text.
 constexpr uint64_t f_row_bytes(uint64_t iSlots)
 {
-    return f_heap_block(4 * sizeof(void*) + sizeof(FileCellSource::RowMap::value_type)) +
-           f_heap_block(iSlots * sizeof(std::string));
+    return f_heap_block(4 * sizeof(void*) + sizeof(FileCellSource::RowMap::value_type))
+        + f_heap_block(iSlots * sizeof(std::string));
 }
 // A cell's text beyond its slot: none up to the string's own room (15 bytes), else a block.
 uint64_t f_text_bytes(size_t iLength);
@@ -54,12 +54,11 @@ void f_put_note(std::string& sOut, std::string_view sNote);
 class Decoder
 {
 public:
-    enum class State
-    {
-        Reading, // more is expected
-        Done,    // every cell came and the reader said so
-        Stopped, // the reader gave its reason (sReason)
-        Damaged, // what came breaks the protocol or its bounds
+    enum class State {
+        Reading,  // more is expected
+        Done,     // every cell came and the reader said so
+        Stopped,  // the reader gave its reason (sReason)
+        Damaged,  // what came breaks the protocol or its bounds
         TooLarge, // the rows would take more than kMaxTotalBytes: the rows up to there are kept, the
                   // rest counted to the end, and sReason says how large the sheet is
     };
@@ -85,8 +84,8 @@ private:
     uint64_t iHeld = 0;  // the rows' memory, kept or, once bOver, counted
     uint64_t iCells = 0; // cells sent
     bool bOver = false;
-    size_t iWidth = 0;   // the slots a row after the first is given at once; 0 until known
-    int iOverRow = -1;   // once bOver: the row being counted, the slots it would have and the
+    size_t iWidth = 0;     // the slots a row after the first is given at once; 0 until known
+    int iOverRow = -1;     // once bOver: the row being counted, the slots it would have and the
     size_t iOverSlots = 0; // memory counted of it so far
     uint64_t iOverCounted = 0;
     FileCellSource::RowMap mapRows;

@@ -83,8 +83,8 @@ void f_on_trapped_call(int, siginfo_t* pInfo, void* pContext)
     const auto* pName = reinterpret_cast<const char*>(vRegisters[REG_RSI]);
     const bool bTrapped = pInfo->si_code == kSeccompTrapped;
     const auto iFlags = static_cast<unsigned long long>(vRegisters[REG_RDX]);
-    if (bTrapped && pInfo->si_syscall == SYS_openat && pName != nullptr && (iFlags & kWriteFlags) == 0 &&
-        pWorkbookName != nullptr && f_same_text(pName, *pWorkbookName)) {
+    if (bTrapped && pInfo->si_syscall == SYS_openat && pName != nullptr && (iFlags & kWriteFlags) == 0
+        && pWorkbookName != nullptr && f_same_text(pName, *pWorkbookName)) {
         const int fd = ::fcntl(fdWorkbookCopy, (iFlags & O_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
         if (fd >= 0) {
             ::lseek(fd, 0, SEEK_SET);
@@ -95,13 +95,15 @@ void f_on_trapped_call(int, siginfo_t* pInfo, void* pContext)
     // The C library's fstat is newfstatat(fd, "", buf, AT_EMPTY_PATH): answered as fstat of that
     // descriptor. A name, even with AT_EMPTY_PATH, would tell any file's size and times.
     const auto iAtFlags = static_cast<unsigned long long>(vRegisters[REG_R10]);
-    if (bTrapped && pInfo->si_syscall == SYS_newfstatat && pName != nullptr && pName[0] == '\0' &&
-        (iAtFlags & AT_EMPTY_PATH) != 0) {
+    if (bTrapped && pInfo->si_syscall == SYS_newfstatat && pName != nullptr && pName[0] == '\0'
+        && (iAtFlags & AT_EMPTY_PATH) != 0) {
         const long rc = ::syscall(SYS_fstat, vRegisters[REG_RDI], vRegisters[REG_RDX]);
         vRegisters[REG_RAX] = rc >= 0 ? rc : -errno;
         return;
     }
-    struct sigaction deflt{};
+    struct sigaction deflt
+    {
+    };
     deflt.sa_handler = SIG_DFL;
     ::sigaction(SIGSYS, &deflt, nullptr);
     sigset_t set;
@@ -118,7 +120,9 @@ bool f_restrict(int fdWorkbook, const std::string& sWorkbook)
 {
     fdWorkbookCopy = fdWorkbook;
     pWorkbookName = new std::string(sWorkbook); // kept for the process's life
-    struct sigaction trap{};
+    struct sigaction trap
+    {
+    };
     trap.sa_sigaction = f_on_trapped_call;
     trap.sa_flags = SA_SIGINFO;
     if (::sigaction(SIGSYS, &trap, nullptr) != 0) {
@@ -131,12 +135,36 @@ bool f_restrict(int fdWorkbook, const std::string& sWorkbook)
     // readlink): the readers need none once the workbook is open, and each would tell of files
     // and /proc beyond it.
     const unsigned vAllowed[] = {
-        SYS_read,          SYS_pread64,      SYS_readv,       SYS_lseek,         SYS_close,
-        SYS_fstat,         SYS_mmap,         SYS_munmap,      SYS_mremap,        SYS_mprotect,
-        SYS_brk,           SYS_madvise,      SYS_futex,       SYS_set_robust_list, SYS_rseq,
-        SYS_rt_sigprocmask, SYS_rt_sigaction, SYS_rt_sigreturn, SYS_sigaltstack, SYS_gettid,
-        SYS_getpid,        SYS_sched_yield,  SYS_sched_getaffinity, SYS_clock_gettime, SYS_clock_nanosleep,
-        SYS_nanosleep,     SYS_getrandom,    SYS_exit,        SYS_exit_group,    SYS_getcwd,
+        SYS_read,
+        SYS_pread64,
+        SYS_readv,
+        SYS_lseek,
+        SYS_close,
+        SYS_fstat,
+        SYS_mmap,
+        SYS_munmap,
+        SYS_mremap,
+        SYS_mprotect,
+        SYS_brk,
+        SYS_madvise,
+        SYS_futex,
+        SYS_set_robust_list,
+        SYS_rseq,
+        SYS_rt_sigprocmask,
+        SYS_rt_sigaction,
+        SYS_rt_sigreturn,
+        SYS_sigaltstack,
+        SYS_gettid,
+        SYS_getpid,
+        SYS_sched_yield,
+        SYS_sched_getaffinity,
+        SYS_clock_gettime,
+        SYS_clock_nanosleep,
+        SYS_nanosleep,
+        SYS_getrandom,
+        SYS_exit,
+        SYS_exit_group,
+        SYS_getcwd,
     };
     std::vector<sock_filter> v;
     v.push_back(f_stmt(BPF_LD | BPF_W | BPF_ABS, kArch));

@@ -63,7 +63,6 @@ bool f_whole_number(const std::string& sText, double& dValue)
     return f_scan_decimal(sText.data() + iFirst, pEnd, dValue) == pEnd;
 }
 
-
 // Row 1's cells from A up to the first empty one, as the fields of a header. A cell beyond E that
 // cannot be read ends the fields there, why kept in deferred: only the general form needs that cell.
 std::vector<std::string> f_first_row(CellSource& source, std::optional<WorkbookError>& deferred)
@@ -105,8 +104,8 @@ long long f_import_goods(CellSource& source, const GoodsLayout& layout, UserTabl
                 bAnyText = !source.f_cell_text_at(static_cast<int>(f), iRow).empty();
             }
             if (bAnyText || source.f_has_cells_below(iRow, static_cast<int>(1 + 2 * K))) {
-                sStopped = "Read " + f_format_int(iCount) + " rows; reading stopped at the empty cell " +
-                           f_cell_name(source, 0, iRow) + " though the sheet holds more data below";
+                sStopped = "Read " + f_format_int(iCount) + " rows; reading stopped at the empty cell "
+                    + f_cell_name(source, 0, iRow) + " though the sheet holds more data below";
             }
             return iCount;
         }
@@ -117,8 +116,8 @@ long long f_import_goods(CellSource& source, const GoodsLayout& layout, UserTabl
                 const std::string sCell = f_cell_name(source, iColumn, iRow);
                 double d = 0.0;
                 if (sText.empty()) {
-                    throw WorkbookError("Too few fields in row " + f_format_int(iRow) + ": cell " + sCell +
-                                        " is empty");
+                    throw WorkbookError("Too few fields in row " + f_format_int(iRow) + ": cell " + sCell
+                                        + " is empty");
                 }
                 if (!f_whole_number(sText, d)) {
                     throw WorkbookError("Not a number in cell " + sCell);
@@ -208,8 +207,8 @@ bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& tab
             if (cEmpty != 0) {
                 // Reading ends at the first empty cell; say so when data lies beyond it.
                 if (bAnyText || source.f_has_cells_below(iRow, 5)) {
-                    sStopped = "Read " + f_format_int(iCount) + " rows; reading stopped at the empty cell " +
-                               f_cell_name(source, cEmpty, iRow) + " though the sheet holds more data below";
+                    sStopped = "Read " + f_format_int(iCount) + " rows; reading stopped at the empty cell "
+                        + f_cell_name(source, cEmpty, iRow) + " though the sheet holds more data below";
                 }
                 break;
             }
@@ -235,8 +234,8 @@ bool WorkbookImport(CellSource& source, const std::string& sPath, UserTable& tab
             }
             for (int k = 0; k < 4; ++k) {
                 if (values[k] < 0) {
-                    throw WorkbookError("Negative value in row " + f_format_int(iRow) + ", column " +
-                                        f_format_int(k + 2));
+                    throw WorkbookError("Negative value in row " + f_format_int(iRow) + ", column "
+                                        + f_format_int(k + 2));
                 }
             }
             const Selection sel{values[0], values[1], values[2], values[3]};

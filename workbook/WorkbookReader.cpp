@@ -36,9 +36,9 @@ bool f_is_zip(std::string_view sHead)
 bool f_is_stata(std::string_view sHead)
 {
     return sHead.starts_with("<stata_d")
-           || (sHead.size() >= 4 && static_cast<unsigned char>(sHead[0]) >= 104
-               && static_cast<unsigned char>(sHead[0]) <= 116 && (sHead[1] == 1 || sHead[1] == 2) && sHead[2] == 1
-               && sHead[3] == 0);
+        || (sHead.size() >= 4 && static_cast<unsigned char>(sHead[0]) >= 104
+            && static_cast<unsigned char>(sHead[0]) <= 116 && (sHead[1] == 1 || sHead[1] == 2) && sHead[2] == 1
+            && sHead[3] == 0);
 }
 
 } // namespace
@@ -95,9 +95,9 @@ std::string RowCellSource::f_cell_text_at(int iColumn, int iRow)
     const auto c = static_cast<size_t>(iColumn);
     std::string sText = it == mapRows.end() || c >= it->second.size() ? std::string() : it->second[c];
     if (sText == kFormulaWithoutValue) {
-        throw WorkbookError("Cell " + f_column_letters(iColumn) + f_format_int(iRow) +
-                            " holds a formula with no stored value; open and save the file in a spreadsheet "
-                            "program first");
+        throw WorkbookError("Cell " + f_column_letters(iColumn) + f_format_int(iRow)
+                            + " holds a formula with no stored value; open and save the file in a spreadsheet "
+                              "program first");
     }
     return sText;
 }

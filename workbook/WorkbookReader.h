@@ -13,8 +13,7 @@
 
 namespace varnexa {
 
-enum class WorkbookFormat
-{
+enum class WorkbookFormat {
     None, // not a workbook
     Xlsx, // Office Open XML (.xlsx, .xlsm)
     Ods,  // OpenDocument spreadsheet

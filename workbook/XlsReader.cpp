@@ -61,9 +61,9 @@ void f_load_converters()
     // The code pages FreeXL converts from, to UTF-8. A converter stays loaded while one of its
     // descriptors is open, so these are kept open for the process's life.
     static const char* const vCodePages[] = {
-        "CP437",  "CP720",  "CP737",  "CP775",  "CP850",  "CP852",  "CP855",  "CP857",  "CP858",
-        "CP860",  "CP861",  "CP862",  "CP863",  "CP864",  "CP865",  "CP866",  "CP869",  "CP874",
-        "CP932",  "CP936",  "CP949",  "CP950",  "CP1250", "CP1251", "CP1252", "CP1253", "CP1254",
+        "CP437",  "CP720",  "CP737",  "CP775",  "CP850",  "CP852",    "CP855",  "CP857",  "CP858",
+        "CP860",  "CP861",  "CP862",  "CP863",  "CP864",  "CP865",    "CP866",  "CP869",  "CP874",
+        "CP932",  "CP936",  "CP949",  "CP950",  "CP1250", "CP1251",   "CP1252", "CP1253", "CP1254",
         "CP1255", "CP1256", "CP1257", "CP1258", "CP1361", "UTF-16LE", "ASCII",
     };
     static auto* pKept = new std::vector<iconv_t>(); // never destroyed: still open at exit

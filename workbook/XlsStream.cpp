@@ -12,8 +12,9 @@ namespace {
 
 uint16_t f_u16(const std::string& s, size_t at)
 {
-    return at + 2 <= s.size() ? static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8)
-                              : 0;
+    return at + 2 <= s.size()
+        ? static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8)
+        : 0;
 }
 
 uint32_t f_u32(const std::string& s, size_t at)
@@ -193,13 +194,20 @@ std::optional<Record> f_record(const std::string& sStream, size_t at)
 const char* f_error_text(uint8_t iCode)
 {
     switch (iCode) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    default: return "#N/A";
+    case 0x00:
+        return "#NULL!";
+    case 0x07:
+        return "#DIV/0!";
+    case 0x0F:
+        return "#VALUE!";
+    case 0x17:
+        return "#REF!";
+    case 0x1D:
+        return "#NAME?";
+    case 0x24:
+        return "#NUM!";
+    default:
+        return "#N/A";
     }
 }
 

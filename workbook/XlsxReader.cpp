@@ -59,19 +59,20 @@ std::map<std::string, std::string> f_relationships(const ZipPackage& package, co
     if (!package.f_has(sRels)) {
         return mapTargets;
     }
-    f_parse_xml(package.f_part(sRels), {[&](std::string_view name, const auto& attrs) {
-                                            if (name != "Relationship") {
-                                                return;
-                                            }
-                                            const std::string sTarget = f_resolve(sFolder, f_attr(attrs, "Target"));
-                                            mapTargets[f_attr(attrs, "Id")] = sTarget;
-                                            if (pByType) {
-                                                const std::string sType = f_attr(attrs, "Type");
-                                                (*pByType)[sType.substr(sType.rfind('/') + 1)] = sTarget;
-                                            }
-                                        },
-                                        {},
-                                        {}});
+    f_parse_xml(package.f_part(sRels),
+                {[&](std::string_view name, const auto& attrs) {
+                     if (name != "Relationship") {
+                         return;
+                     }
+                     const std::string sTarget = f_resolve(sFolder, f_attr(attrs, "Target"));
+                     mapTargets[f_attr(attrs, "Id")] = sTarget;
+                     if (pByType) {
+                         const std::string sType = f_attr(attrs, "Type");
+                         (*pByType)[sType.substr(sType.rfind('/') + 1)] = sTarget;
+                     }
+                 },
+                 {},
+                 {}});
     return mapTargets;
 }
 
@@ -102,7 +103,10 @@ bool f_cell_ref(const std::string& sRef, int& iCol, int& iRow)
 std::string f_unescape_xstring(const std::string& s)
 {
     auto f_hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+                                    : -1;
     };
     if (s.find("_x") == std::string::npos) {
         return s;
@@ -150,22 +154,23 @@ FileCellSource::RowMap f_read_xlsx(const std::string& sPath)
     // The sheets in tab order and the active tab.
     std::vector<std::string> vSheetIds;
     int iActive = 0;
-    f_parse_xml(package.f_part(sWorkbook), {[&](std::string_view name, const auto& attrs) {
-                                                if (name == "sheet") {
-                                                    std::string sId = f_attr(attrs, "id");
-                                                    vSheetIds.push_back(sId);
-                                                } else if (name == "workbookView") {
-                                                    const std::string sTab = f_attr(attrs, "activeTab");
-                                                    const auto iTab = f_xml_int<int>(sTab);
-                                                    if (!sTab.empty() && (!iTab || *iTab < 0)) {
-                                                        throw WorkbookError("the file is damaged (its active tab is "
-                                                                            "no sheet number)");
-                                                    }
-                                                    iActive = iTab.value_or(0);
-                                                }
-                                            },
-                                            {},
-                                            {}});
+    f_parse_xml(package.f_part(sWorkbook),
+                {[&](std::string_view name, const auto& attrs) {
+                     if (name == "sheet") {
+                         std::string sId = f_attr(attrs, "id");
+                         vSheetIds.push_back(sId);
+                     } else if (name == "workbookView") {
+                         const std::string sTab = f_attr(attrs, "activeTab");
+                         const auto iTab = f_xml_int<int>(sTab);
+                         if (!sTab.empty() && (!iTab || *iTab < 0)) {
+                             throw WorkbookError("the file is damaged (its active tab is "
+                                                 "no sheet number)");
+                         }
+                         iActive = iTab.value_or(0);
+                     }
+                 },
+                 {},
+                 {}});
     std::map<std::string, std::string> mapTypes;
     const auto mapTargets = f_relationships(package, sWorkbook, &mapTypes);
     if (vSheetIds.empty()) {

@@ -227,17 +227,19 @@ Rcpp::List f_r_analyze(Rcpp::List data, std::vector<std::string> vModeNames, dou
     std::vector<TidyRow> vTidy;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>& vWarnings) {
         std::atomic<size_t> iDone{0};
-        vTidy = f_tidy_run({{std::string(), &table}}, vModes, dConfidence, [&](size_t, AnalyzerMode iMode, ModeRows& rows) {
-            rows = f_collect_mode_run(table, iMode, dConfidence,
-                                      AnalyzeOptions{.iJobs = iThreads, .bDetails = false, .extras = extras}, stop,
-                                      iDone, [&vWarnings](const std::string& userId, const std::string& sMessage) {
-                                          vWarnings.push_back("user " + userId + ": " + sMessage);
-                                      });
-            return !stop.stop_requested();
-        });
+        vTidy =
+            f_tidy_run({{std::string(), &table}}, vModes, dConfidence, [&](size_t, AnalyzerMode iMode, ModeRows& rows) {
+                rows = f_collect_mode_run(table, iMode, dConfidence,
+                                          AnalyzeOptions{.iJobs = iThreads, .bDetails = false, .extras = extras}, stop,
+                                          iDone, [&vWarnings](const std::string& userId, const std::string& sMessage) {
+                                              vWarnings.push_back("user " + userId + ": " + sMessage);
+                                          });
+                return !stop.stop_requested();
+            });
     });
-    Rcpp::List tidy = f_tidy_frame(vTidy, extras.measures,
-                                   asked.bNamed ? std::string(f_relation_name(asked.relation)) : std::string(), bSymmetric);
+    Rcpp::List tidy =
+        f_tidy_frame(vTidy, extras.measures,
+                     asked.bNamed ? std::string(f_relation_name(asked.relation)) : std::string(), bSymmetric);
     if (!bPerChoice) {
         return tidy;
     }

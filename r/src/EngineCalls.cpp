@@ -7,10 +7,10 @@
 #include <Rcpp.h>
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
 #include <cctype>
+#include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace varnexa {
 

@@ -12,8 +12,8 @@
 int f_r_goods_count(std::vector<std::string> vNames)
 {
     // 0: not names of prices and quantities; a refused header stops with the tool's message.
-    const varnexa::GoodsHeader header
-        = varnexa::f_read_goods_names(std::vector<std::string_view>(vNames.begin(), vNames.end()));
+    const varnexa::GoodsHeader header =
+        varnexa::f_read_goods_names(std::vector<std::string_view>(vNames.begin(), vNames.end()));
     if (!header.bGoods) {
         return 0;
     }

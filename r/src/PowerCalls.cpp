@@ -11,9 +11,9 @@
 #include <Rcpp.h>
 
 #include <climits>
-#include <optional>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,9 +91,9 @@ void f_stop_beyond_budget(const std::string& sRefusal)
 
 // [[Rcpp::export(.vx_power)]]
 Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
-                     Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence, double dDraws,
-                     std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs, double dMaxMemoryGb,
-                     std::string sRelation, double dEfficiency, std::string sReplace)
+                     Rcpp::NumericVector maxPass, std::vector<std::string> vModeNames, double dConfidence,
+                     double dDraws, std::string sKind, double dMu, bool bExactV, double dSeed, int iJobs,
+                     double dMaxMemoryGb, std::string sRelation, double dEfficiency, std::string sReplace)
 {
     using namespace varnexa;
     PowerParams params;
@@ -134,7 +134,8 @@ Rcpp::List f_r_power(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pas
 // [[Rcpp::export(.vx_baseline)]]
 Rcpp::List f_r_baseline(SEXP ids, Rcpp::NumericVector hold, Rcpp::NumericVector pass, Rcpp::NumericVector maxHold,
                         Rcpp::NumericVector maxPass, double dSets, int iBudgetsPerSet, std::string sMode,
-                        double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation, double dEfficiency)
+                        double dConfidence, double dSeed, int iJobs, double dMaxMemoryGb, std::string sRelation,
+                        double dEfficiency)
 {
     using namespace varnexa;
     const UserTable table = f_r_user_table(ids, hold, pass, maxHold, maxPass);
@@ -205,12 +206,12 @@ Rcpp::List f_r_compare(Rcpp::List first, Rcpp::List second, double dDraws, doubl
     };
     for (const CompareUnmatched::Budgets& left : unmatched.vBudgets) {
         if (!left.vFirst.empty()) {
-            Rcpp::warning("user " + left.sUser + ": budgets of a not in b left out (max hold/max pass): "
-                          + fnLimits(left.vFirst));
+            Rcpp::warning("user " + left.sUser
+                          + ": budgets of a not in b left out (max hold/max pass): " + fnLimits(left.vFirst));
         }
         if (!left.vSecond.empty()) {
-            Rcpp::warning("user " + left.sUser + ": budgets of b not in a left out (max hold/max pass): "
-                          + fnLimits(left.vSecond));
+            Rcpp::warning("user " + left.sUser
+                          + ": budgets of b not in a left out (max hold/max pass): " + fnLimits(left.vSecond));
         }
     }
     params.budget = f_r_budget(dMaxMemoryGb, "raise max_memory or split the user");

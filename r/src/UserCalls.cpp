@@ -3,8 +3,8 @@
 #include "EngineCalls.h"
 #include "RTable.h"
 
-#include "load/RecoverJson.h"
 #include "core/ProgramPlace.h"
+#include "load/RecoverJson.h"
 #include "run/AnalyzeRun.h"
 
 #include <Rcpp.h>
@@ -56,7 +56,8 @@ std::string f_r_details(Rcpp::List data, SEXP user, std::string sMode, double dC
     std::string sDetails;
     f_run_engine([&](std::stop_token stop, std::vector<std::string>&) {
         Analyzer analyzer;
-        sDetails = f_examine_record(analyzer, sUser, record, iMode, dConfidence, true, std::move(stop), extras).sDetails;
+        sDetails =
+            f_examine_record(analyzer, sUser, record, iMode, dConfidence, true, std::move(stop), extras).sDetails;
     });
     return sDetails;
 }

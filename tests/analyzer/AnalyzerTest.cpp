@@ -1,6 +1,6 @@
 #include "analyzer/Analyzer.h"
-#include "core/ErrorReport.h"
 #include "Printers.h"
+#include "core/ErrorReport.h"
 
 #include <gtest/gtest.h>
 
@@ -250,9 +250,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "Strongly  connected component 1:\r\n(1,2) (2,3) (3,1) \r\n" + f_table({"0.97", "0.9", "0.85"})},
         GraphCase{"CycleGarp", 3, kCycle, AnalyzerMode::Garp, 3, 0.97, 0.85, 1,
                   "Strongly  connected component 1:\r\n(1,2) (2,3) (3,1) \r\n" + f_table({"0.97", "0.9", "0.85"})},
-        GraphCase{"PairAmongFourWarp", 4, {{0, 1, 0.9}, {1, 0, 0.8}}, AnalyzerMode::Warp, 2, 0.9, -1.0, 1,
+        GraphCase{"PairAmongFourWarp",
+                  4,
+                  {{0, 1, 0.9}, {1, 0, 0.8}},
+                  AnalyzerMode::Warp,
+                  2,
+                  0.9,
+                  -1.0,
+                  1,
                   "Violation 1,2: (1,2) (2,1)\r\n"},
-        GraphCase{"PairAmongFourSarp", 4, {{0, 1, 0.9}, {1, 0, 0.8}}, AnalyzerMode::Sarp, 2, 0.9, 0.8, 1,
+        GraphCase{"PairAmongFourSarp",
+                  4,
+                  {{0, 1, 0.9}, {1, 0, 0.8}},
+                  AnalyzerMode::Sarp,
+                  2,
+                  0.9,
+                  0.8,
+                  1,
                   "Strongly  connected component 1:\r\n(1,2) (2,1) \r\n" + f_table({"0.8", "0.9", "1", "1"})},
         GraphCase{"TwoPairsWarp", 4, kTwoPairs, AnalyzerMode::Warp, 4, 0.9, -1.0, 2,
                   "Violation 1,2: (1,2) (2,1)\r\nViolation 3,4: (3,4) (4,3)\r\n"},
@@ -260,9 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "Strongly  connected component 1:\r\n(1,2) (2,1) \r\nStrongly  connected component 2:\r\n(3,4) "
                   "(4,3) \r\n"
                       + f_table({"0.8", "0.9", "0.7", "0.95"})},
-        GraphCase{"ChainSarp", 3, {{0, 1, 0.5}, {1, 2, 0.5}}, AnalyzerMode::Sarp, 0, 1.0, 1.0, 0, f_table({"1", "1", "1"})},
-        GraphCase{"TwoInNeighboursSarp", 3, {{0, 1, 0.9}, {1, 0, 0.6}, {2, 0, 0.7}, {0, 2, 0.8}}, AnalyzerMode::Sarp, 4, 0.8,
-                  0.6, 1,
+        GraphCase{
+            "ChainSarp", 3, {{0, 1, 0.5}, {1, 2, 0.5}}, AnalyzerMode::Sarp, 0, 1.0, 1.0, 0, f_table({"1", "1", "1"})},
+        GraphCase{"TwoInNeighboursSarp",
+                  3,
+                  {{0, 1, 0.9}, {1, 0, 0.6}, {2, 0, 0.7}, {0, 2, 0.8}},
+                  AnalyzerMode::Sarp,
+                  4,
+                  0.8,
+                  0.6,
+                  1,
                   "Strongly  connected component 1:\r\n(1,2) (1,3) (2,1) (3,1) \r\n" + f_table({"0.6", "0.9", "0.8"})},
         GraphCase{"StarSarp", 4, kStar, AnalyzerMode::Sarp, 6, 0.5, 0.5, 1,
                   "Strongly  connected component 1:\r\n(1,2) (1,3) (1,4) (2,1) (3,1) (4,1) \r\n"
@@ -391,11 +412,22 @@ TEST_F(AnalyzerReach, AddedPointIsReachedOnlyAfterTranspose)
 TEST(CostKey, OrdersLikeTheNumbersWithNanFirstAndZerosEqual)
 {
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    const double vAscending[] = {std::numeric_limits<double>::quiet_NaN(), -kInf, -1e300, -1.0, -0.5,
-                                 -std::numeric_limits<double>::denorm_min(), 0.0,
-                                 std::numeric_limits<double>::denorm_min(), 0.5, 1.0, 1.0 + 1e-16 * 2.3, 1e300, kInf};
+    const double vAscending[] = {std::numeric_limits<double>::quiet_NaN(),
+                                 -kInf,
+                                 -1e300,
+                                 -1.0,
+                                 -0.5,
+                                 -std::numeric_limits<double>::denorm_min(),
+                                 0.0,
+                                 std::numeric_limits<double>::denorm_min(),
+                                 0.5,
+                                 1.0,
+                                 1.0 + 1e-16 * 2.3,
+                                 1e300,
+                                 kInf};
     for (size_t k = 0; k + 1 < std::size(vAscending); ++k) {
-        EXPECT_LT(f_cost_key(vAscending[k]), f_cost_key(vAscending[k + 1])) << vAscending[k] << " " << vAscending[k + 1];
+        EXPECT_LT(f_cost_key(vAscending[k]), f_cost_key(vAscending[k + 1]))
+            << vAscending[k] << " " << vAscending[k + 1];
     }
     EXPECT_EQ(f_cost_key(-0.0), f_cost_key(0.0));
     EXPECT_EQ(f_cost_key(-std::numeric_limits<double>::quiet_NaN()), 0U);

@@ -1,13 +1,13 @@
 // The standard CCEI: hand-made users with known values and cycles, the literal definition on
 // random users and on the budget files, and the published figures of the budget files.
-#include "analyzer/Analyzer.h"
 #include "analyzer/Ccei.h"
-#include "analyzer/ECycle.h"
-#include "core/MatrixScanner.h"
-#include "core/UserTable.h"
 #include "LiteralCcei.h"
 #include "Printers.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
+#include "analyzer/ECycle.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +164,8 @@ TEST(CceiOracle, SarpAndGarpAgreeAndChoicesOnTheirLinesGiveE)
         for (unsigned seed = 1; seed <= 60; ++seed) {
             std::mt19937_64 rng(seed);
             const auto v = testing::f_random_user(rng, 25, static_cast<testing::UserKind>(kind));
-            SCOPED_TRACE(::testing::Message() << "kind " << kind << " seed " << seed << "\n" << testing::f_user_text(v));
+            SCOPED_TRACE(::testing::Message() << "kind " << kind << " seed " << seed << "\n"
+                                              << testing::f_user_text(v));
             CceiCalculator calc;
             const double dSarp = calc.f_calc(v, AnalyzerMode::Sarp, 0.0);
             ASSERT_TRUE(f_same(dSarp, calc.f_calc(v, AnalyzerMode::Garp, 0.0)));
@@ -188,9 +189,9 @@ TEST(CceiFromE, TakenOnlyWhereItIsTheComputedDouble)
         double dMinShare; // of the users with violations, how many at least take E
     };
     const KindCase kKinds[] = {
-        {testing::UserKind::OnLine, 25, 0.5},    {testing::UserKind::OnLine, 50, 0.5},
-        {testing::UserKind::OnLine, 300, 0.5},   {testing::UserKind::Corners, 25, 0.0},
-        {testing::UserKind::Grid, 25, 0.0},      {testing::UserKind::Repeated, 25, 0.0},
+        {testing::UserKind::OnLine, 25, 0.5},     {testing::UserKind::OnLine, 50, 0.5},
+        {testing::UserKind::OnLine, 300, 0.5},    {testing::UserKind::Corners, 25, 0.0},
+        {testing::UserKind::Grid, 25, 0.0},       {testing::UserKind::Repeated, 25, 0.0},
         {testing::UserKind::ZeroLimits, 25, 0.0}, {testing::UserKind::Inside, 25, 0.0},
     };
     for (const KindCase& c : kKinds) {
@@ -213,7 +214,8 @@ TEST(CceiFromE, TakenOnlyWhereItIsTheComputedDouble)
                         ++iTaken;
                         ASSERT_TRUE(f_same(*dFromE, dCcei));
                     }
-                    const AnalysisResult both = a.f_examine(v, {iMode, dConfidence, Measures{Measure::E, Measure::Ccei}});
+                    const AnalysisResult both =
+                        a.f_examine(v, {iMode, dConfidence, Measures{Measure::E, Measure::Ccei}});
                     ASSERT_TRUE(both.dCcei.has_value());
                     ASSERT_TRUE(f_same(*both.dCcei, dCcei));
                 }

@@ -1,14 +1,14 @@
 // Varian's index, its inverse, the minimum cost index, the swaps index and the published
 // Houtman-Maks index against brute force on small users, each with its certificate; bounds under a
 // spent budget; and the published means of the large online panel.
-#include "analyzer/Analyzer.h"
 #include "analyzer/CutMeasures.h"
-#include "core/MatrixScanner.h"
-#include "core/UserTable.h"
 #include "CutReferences.h"
 #include "EfficiencyReferences.h"
 #include "Printers.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +103,12 @@ TEST(CutMeasures, LargePartsAgreeWithTheWordWideSearch)
         problem.iGroups = n;
         for (size_t t = 0; t < n; ++t) {
             const double r = t == 3 ? 0.95 : 0.5 + 0.001 * static_cast<double>(t);
-            problem.vEdges.push_back({static_cast<int>(t), static_cast<int>((t + 1) % n), r, true, static_cast<int>(t)});
+            problem.vEdges.push_back(
+                {static_cast<int>(t), static_cast<int>((t + 1) % n), r, true, static_cast<int>(t)});
         }
         for (size_t t = 10; t < n; t += 10) {
-            problem.vEdges.push_back({static_cast<int>(t), 2, 0.1, true, static_cast<int>(t)}); // every chord's cycle runs through 3 -> 4
+            problem.vEdges.push_back(
+                {static_cast<int>(t), 2, 0.1, true, static_cast<int>(t)}); // every chord's cycle runs through 3 -> 4
         }
         const CutResult cuts = f_least_cuts(problem, ExactVBudget{});
         ASSERT_TRUE(cuts.bProven);
@@ -177,7 +179,8 @@ TEST(CutMeasures, PanelMeansOfThePublishedIndices)
         const std::vector<Selection>& vSel = *record.f_lines();
         const AnalysisResult r = a.f_examine(vSel, {AnalyzerMode::Garp, 0.0, {Measure::Ccei}});
         dCcei += 1.0 - *r.dCcei;
-        const CutResult hm = f_least_cuts(f_cut_problem(f_expenditures(vSel), CutKind::HoutmanMaks, 1.0), ExactVBudget{});
+        const CutResult hm =
+            f_least_cuts(f_cut_problem(f_expenditures(vSel), CutKind::HoutmanMaks, 1.0), ExactVBudget{});
         ASSERT_TRUE(hm.bProven) << userId;
         dHm += hm.dValue / static_cast<double>(vSel.size());
         EXPECT_NEAR(f_ccei_of(f_expenditures(vSel)), *r.dCcei, 1e-12) << userId;

@@ -88,8 +88,11 @@ TEST(CycleFinder, GreedyRemovals)
         {"TriangleCyclePairMode", 3, {{0, 1}, {1, 2}, {2, 0}}, true, 0},
         {"TwoPairsPairMode", 4, kTwoPairs, true, 2},
         {"Star", 4, {{0, 1}, {1, 0}, {0, 2}, {2, 0}, {0, 3}, {3, 0}}, false, 1},
-        {"CompleteFour", 4, {{0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 3}, {3, 0},
-                             {3, 1}, {3, 2}}, false, 3},
+        {"CompleteFour",
+         4,
+         {{0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 3}, {3, 0}, {3, 1}, {3, 2}},
+         false,
+         3},
         // Repeated entries count in both degrees, so keys can exceed the node count.
         {"RepeatedEntries", 2, {{0, 1}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 0}}, false, 1},
         {"RepeatedEntriesPairMode", 2, {{0, 1}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 0}}, true, 1},
@@ -166,7 +169,8 @@ int f_literal_greedy(std::vector<AdjNode> adj, bool bPair)
             }
         }
         auto f_key = [&](int v) {
-            return std::min(vIn[static_cast<size_t>(v)], static_cast<unsigned>(adj[static_cast<size_t>(v)].vSucc.size()));
+            return std::min(vIn[static_cast<size_t>(v)],
+                            static_cast<unsigned>(adj[static_cast<size_t>(v)].vSucc.size()));
         };
         std::stable_sort(vOrder.begin(), vOrder.end(), [&](int x, int y) { return f_key(x) < f_key(y); });
         const auto v = static_cast<size_t>(vOrder.back());

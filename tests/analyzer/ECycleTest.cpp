@@ -1,10 +1,10 @@
 // The cycle behind E: hand-made relations and users with known cycles, and on random users a
 // certificate against the literal removals.
-#include "analyzer/Analyzer.h"
 #include "analyzer/ECycle.h"
 #include "LiteralAnalyzer.h"
 #include "Printers.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -40,18 +40,31 @@ TEST(ECycleCases, HandMadeRelations)
         {"TwoCycle", 2, {{0, 1, 0.5}, {1, 0, 0.7}}, AnalyzerMode::Sarp, "1>2>1"},
         {"TwoCycleWarp", 2, {{0, 1, 0.5}, {1, 0, 0.7}}, AnalyzerMode::Warp, "1>2>1"},
         // 2->3 and 3->1 first, then 0->1; 1->2 closes 1->2->3->1 at 0.6 before 2->0 could.
-        {"ThreeCycleThroughTheLast", 4, {{0, 1, 0.5}, {1, 2, 0.6}, {2, 0, 0.7}, {1, 0, 0.8}, {2, 3, 0.1}, {3, 1, 0.2}},
-         AnalyzerMode::Sarp, "3>2>4>3"},
+        {"ThreeCycleThroughTheLast",
+         4,
+         {{0, 1, 0.5}, {1, 2, 0.6}, {2, 0, 0.7}, {1, 0, 0.8}, {2, 3, 0.1}, {3, 1, 0.2}},
+         AnalyzerMode::Sarp,
+         "3>2>4>3"},
         // The same relation under WARP: the only mutual pair is 1 and 2 (0-based 0 and 1).
-        {"ThreeCycleWarp", 4, {{0, 1, 0.5}, {1, 2, 0.6}, {2, 0, 0.7}, {1, 0, 0.8}, {2, 3, 0.1}, {3, 1, 0.2}},
-         AnalyzerMode::Warp, "1>2>1"},
+        {"ThreeCycleWarp",
+         4,
+         {{0, 1, 0.5}, {1, 2, 0.6}, {2, 0, 0.7}, {1, 0, 0.8}, {2, 3, 0.1}, {3, 1, 0.2}},
+         AnalyzerMode::Warp,
+         "1>2>1"},
         // Two disjoint cycles: E is set by the one that closes first, at 0.4.
-        {"CheaperOfTwoComponents", 5, {{0, 1, 0.9}, {1, 0, 0.3}, {2, 3, 0.2}, {3, 4, 0.4}, {4, 2, 0.1}},
-         AnalyzerMode::Sarp, "5>4>3>5"},
+        {"CheaperOfTwoComponents",
+         5,
+         {{0, 1, 0.9}, {1, 0, 0.3}, {2, 3, 0.2}, {3, 4, 0.4}, {4, 2, 0.1}},
+         AnalyzerMode::Sarp,
+         "5>4>3>5"},
         // Equal costs: the later cell in row-major order goes first, so the earlier one is last.
         {"TiesInRowMajorOrder", 3, {{0, 1, 0.5}, {1, 0, 0.5}, {1, 2, 0.5}, {2, 1, 0.5}}, AnalyzerMode::Sarp, "1>2>1"},
         // The shortest path back, not the first found in depth.
-        {"ShortestWayBack", 4, {{0, 1, 0.9}, {1, 2, 0.1}, {2, 3, 0.1}, {3, 0, 0.1}, {1, 0, 0.2}}, AnalyzerMode::Sarp, "2>1>2"},
+        {"ShortestWayBack",
+         4,
+         {{0, 1, 0.9}, {1, 2, 0.1}, {2, 3, 0.1}, {3, 0, 0.1}, {1, 0, 0.2}},
+         AnalyzerMode::Sarp,
+         "2>1>2"},
     };
     for (const RelationCase& c : kCases) {
         SCOPED_TRACE(c.sName);
@@ -119,8 +132,9 @@ TEST(ECycleOracle, CycleStandsBeforeTheLiteralLastRemoval)
                     }
                     ++iCycles;
                     // The last removal is the literal one, and the cycle starts with it.
-                    ASSERT_EQ(a.f_last_removed(), std::optional(std::pair(static_cast<size_t>(want.iLastRow),
-                                                                          static_cast<size_t>(want.iLastCol))));
+                    ASSERT_EQ(a.f_last_removed(),
+                              std::optional(
+                                  std::pair(static_cast<size_t>(want.iLastRow), static_cast<size_t>(want.iLastCol))));
                     ASSERT_GE(vCycle.size(), 3U);
                     ASSERT_EQ(vCycle[0], want.iLastCol);
                     ASSERT_EQ(vCycle[1], want.iLastRow);

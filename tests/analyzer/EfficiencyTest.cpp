@@ -1,10 +1,10 @@
 // HARP and the quasilinear efficiency against their bisection references, on hand-made users, on
 // random users of the line form and on the general form.
-#include "analyzer/Analyzer.h"
-#include "analyzer/Expenditures.h"
 #include "EfficiencyReferences.h"
 #include "LiteralGoods.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
+#include "analyzer/Expenditures.h"
 
 #include <gtest/gtest.h>
 

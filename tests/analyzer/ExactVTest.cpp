@@ -1,11 +1,11 @@
 // Exact V against a brute force over all subsets, and its certificate on every user of the
 // budget files.
-#include "analyzer/Analyzer.h"
 #include "analyzer/ExactV.h"
-#include "core/MatrixScanner.h"
-#include "core/UserTable.h"
 #include "ExactReferences.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
 
 #include <gtest/gtest.h>
 
@@ -307,7 +307,8 @@ TEST(ExactV, BudgetFilesAreCertifiedInEveryMode)
                 const std::vector<Selection>& vSel = *record.f_lines();
                 SCOPED_TRACE(std::string(sFile) + " user " + id + " " + std::string(f_mode_name(iMode)));
                 // Through the engine's own request, as the tools ask for it.
-                const AnalysisResult r = a.f_examine(vSel, {iMode, 0.0, Measures{Measure::EstimatedV, Measure::ExactV}});
+                const AnalysisResult r =
+                    a.f_examine(vSel, {iMode, 0.0, Measures{Measure::EstimatedV, Measure::ExactV}});
                 ASSERT_TRUE(r.exactV.has_value());
                 const ExactV& v = *r.exactV;
                 const int iGreedy = r.measures.iEstimatedV;

@@ -1,13 +1,13 @@
 // The expenditure relation against its literal definitions: the budget data's published pass
 // counts, random users of two goods and of 2 to 10 goods full of ties, exact V by brute force, and
 // the small cases that tell the two relations apart.
-#include "analyzer/Analyzer.h"
-#include "core/MatrixScanner.h"
-#include "core/UserTable.h"
 #include "LiteralExpenditure.h"
 #include "LiteralGoods.h"
 #include "Printers.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
 
 #include <gtest/gtest.h>
 
@@ -109,16 +109,18 @@ TEST(ExpenditureRandomTest, TwoGoodsAgreeWithTheLiteralDefinitions)
     for (int iKind = 0; iKind < testing::kUserKinds; ++iKind) {
         for (size_t n : {2, 3, 5, 8, 12}) {
             for (int iUser = 0; iUser < 6; ++iUser) {
-                const std::vector<Selection> vSel = testing::f_random_user(rng, n, static_cast<testing::UserKind>(iKind));
+                const std::vector<Selection> vSel =
+                    testing::f_random_user(rng, n, static_cast<testing::UserKind>(iKind));
                 for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
                     for (double dConfidence : {0.0, 4.0}) {
                         for (double dEfficiency : {1.0, 0.95}) {
-                            SCOPED_TRACE(::testing::Message() << iMode << " C " << dConfidence << " e " << dEfficiency
-                                                              << "\n" << testing::f_user_text(vSel));
+                            SCOPED_TRACE(::testing::Message()
+                                         << iMode << " C " << dConfidence << " e " << dEfficiency << "\n"
+                                         << testing::f_user_text(vSel));
                             const literal::ExpenditureCells cells =
                                 literal::f_expenditure_cells(vSel, dEfficiency, dConfidence);
-                            f_expect_as_literal(engine.f_examine(vSel, f_request(iMode, dConfidence, kAll, dEfficiency)),
-                                                cells, iMode);
+                            f_expect_as_literal(
+                                engine.f_examine(vSel, f_request(iMode, dConfidence, kAll, dEfficiency)), cells, iMode);
                         }
                     }
                 }
@@ -198,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         SmallCase{"IdenticalBundles", "1 50 50 100 100\n1 50 50 80 125\n", AnalyzerMode::Sarp, 0, 0, 0},
         // Choice 3 repeats choice 1's bundle at another budget; 1 and 2 tie both ways, and
         // through the tie of 1 with 3 choice 3 is revealed preferred to 2 as well: 3 pairs.
-        SmallCase{"ThroughARepeatedBundle", "1 50 50 100 100\n1 20 80 100 100\n1 50 50 200 60\n",
-                  AnalyzerMode::Sarp, 2, 3, 1}),
+        SmallCase{"ThroughARepeatedBundle", "1 50 50 100 100\n1 20 80 100 100\n1 50 50 200 60\n", AnalyzerMode::Sarp, 2,
+                  3, 1}),
     [](const ::testing::TestParamInfo<SmallCase>& one) { return std::string(one.param.sName); });
 
 // Bundle 1 at budget 0, next to choice 0's own cost: where the cost is decided by multiplications,

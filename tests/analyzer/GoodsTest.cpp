@@ -1,14 +1,14 @@
 // The engine on choices of the general form: against the literal definitions on random users of
 // 2 to 10 goods (ties and repeated bundles common), against the engine's own steps on the literal
 // relation, and against the two-good line form on the budget files.
+#include "LiteralExpenditure.h"
+#include "LiteralGoods.h"
+#include "Printers.h"
 #include "analyzer/Analyzer.h"
 #include "analyzer/MoneyPump.h"
 #include "core/MatrixScanner.h"
 #include "core/NumberText.h"
 #include "core/UserTable.h"
-#include "LiteralExpenditure.h"
-#include "LiteralGoods.h"
-#include "Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 namespace varnexa {
 namespace {
 
-const Measures kAll{Measure::E,       Measure::EV,   Measure::EstimatedV, Measure::ExactV,
-                    Measure::Ccei,    Measure::MoneyPump, Measure::ECycle};
+const Measures kAll{Measure::E,    Measure::EV,        Measure::EstimatedV, Measure::ExactV,
+                    Measure::Ccei, Measure::MoneyPump, Measure::ECycle};
 
 std::vector<RelationCell> f_literal_cells(const GoodsChoices& goods, AnalyzerMode iMode, double dConfidence)
 {
@@ -61,8 +61,8 @@ TEST_P(GoodsRandomTest, AgreesWithTheLiteralDefinitions)
         const GoodsChoices goods = literal::f_random_goods(rng, n, K);
         for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
             for (double dConfidence : {0.0, 0.5, 1.5}) {
-                SCOPED_TRACE(::testing::Message() << "K " << K << " n " << n << " user " << iUser << " " << iMode
-                                                << " C " << dConfidence);
+                SCOPED_TRACE(::testing::Message()
+                             << "K " << K << " n " << n << " user " << iUser << " " << iMode << " C " << dConfidence);
                 // The least money pump enumerates tie cycles, which integer data is full of: asked
                 // of the smaller users only.
                 const bool bPump = n <= 12;
@@ -82,8 +82,8 @@ TEST_P(GoodsRandomTest, AgreesWithTheLiteralDefinitions)
                 // pairs of one bundle left out) the steps after the build are the engine's own:
                 // on the literal relation they give the same E+V, estimate and exact V.
                 if (iMode != AnalyzerMode::Garp && dConfidence == 0.0) {
-                    const AnalysisResult want =
-                        reference.f_examine_relation(n, f_literal_cells(goods, iMode, dConfidence), {iMode, 0.0, asked});
+                    const AnalysisResult want = reference.f_examine_relation(
+                        n, f_literal_cells(goods, iMode, dConfidence), {iMode, 0.0, asked});
                     EXPECT_EQ(got.measures.dEV, want.measures.dEV);
                     EXPECT_EQ(got.measures.iEstimatedV, want.measures.iEstimatedV);
                     ASSERT_TRUE(got.exactV && want.exactV);
@@ -195,7 +195,8 @@ TEST_P(GoodsBudgetFileTest, TwoGoodsGiveTheLineFormsCcei)
             for (double dConfidence : {0.0, 1.0}) {
                 SCOPED_TRACE(::testing::Message() << "user " << userId << " " << iMode << " C " << dConfidence);
                 const AnalysisResult want = line.f_examine(vSel, {iMode, dConfidence, {Measure::Ccei}});
-                const AnalysisResult got = general.f_examine_goods(goods, {iMode, dConfidence, {Measure::E, Measure::Ccei}});
+                const AnalysisResult got =
+                    general.f_examine_goods(goods, {iMode, dConfidence, {Measure::E, Measure::Ccei}});
                 ASSERT_TRUE(want.dCcei && got.dCcei);
                 // The same ratios up to the rounding of 1 / maxHold: the same printed numbers.
                 EXPECT_NEAR(*got.dCcei, *want.dCcei, 1e-12);

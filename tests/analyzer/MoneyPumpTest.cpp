@@ -1,11 +1,11 @@
 // The money pump bounds against an enumeration of every simple cycle.
-#include "analyzer/Analyzer.h"
 #include "analyzer/MoneyPump.h"
-#include "core/MatrixScanner.h"
-#include "core/UserTable.h"
 #include "ExactReferences.h"
 #include "Printers.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +85,7 @@ TEST(MoneyPump, HandMadeCases)
         // One strict and one tie: violating, index 0.1 / 2.
         {"strict_and_tie", 2, {1.0, 0.9, 1.0, 1.0}, true, 0.05, 0.05},
         // A 2-cycle (0, 1) worth 0.5 and a 3-cycle 0 -> 1 -> 2 -> 0 of small gains.
-        {"two_cycles",
-         3,
-         {1.0, 0.75, 1.5, 0.75, 1.0, 0.99, 0.99, 1.5, 1.0},
-         true,
-         (0.01 + 0.01 + 0.25) / 3.0,
-         0.25},
+        {"two_cycles", 3, {1.0, 0.75, 1.5, 0.75, 1.0, 0.99, 0.99, 1.5, 1.0}, true, (0.01 + 0.01 + 0.25) / 3.0, 0.25},
         // A zero bundle is below every budget but nothing is below its own.
         {"zero_bundle", 2, {0.0, 0.0, 0.5, 1.0}, false, 0.0, 0.0},
     };

@@ -1,18 +1,18 @@
 // The engine against the literal procedures on many seeded random users: every result and every
 // details text must agree exactly.
-#include "analyzer/Analyzer.h"
 #include "LiteralAnalyzer.h"
 #include "Printers.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
-#include <cstring>
 
 namespace varnexa {
 namespace {
@@ -38,8 +38,8 @@ TEST(AnalyzerOracle, AgreesWithLiteralProceduresOnRandomUsers)
             const auto vSel = testing::f_random_user(rng, n, static_cast<UserKind>(kind));
             for (AnalyzerMode iMode : {AnalyzerMode::Sarp, AnalyzerMode::Garp, AnalyzerMode::Warp}) {
                 for (double dConfidence : {0.0, 2.5}) {
-                    SCOPED_TRACE(::testing::Message() << "kind " << kind << " seed " << seed << " mode " << f_mode_name(iMode)
-                                                      << " confidence " << dConfidence << "\n"
+                    SCOPED_TRACE(::testing::Message() << "kind " << kind << " seed " << seed << " mode "
+                                                      << f_mode_name(iMode) << " confidence " << dConfidence << "\n"
                                                       << testing::f_user_text(vSel));
                     const literal::Result want = literal::f_analyze(vSel, iMode, dConfidence, true, true);
                     Analyzer a;
@@ -93,7 +93,8 @@ std::pair<size_t, size_t> f_first_violation_by_sorting(Analyzer& a, bool bWarp)
     for (const auto& vRow : a.f_cells()) {
         for (const RelationCell& cell : vRow) {
             if (cell.bRelated) {
-                vCells.push_back({f_cost_key(cell.dValue), {static_cast<size_t>(cell.iRow), static_cast<size_t>(cell.iCol)}});
+                vCells.push_back(
+                    {f_cost_key(cell.dValue), {static_cast<size_t>(cell.iRow), static_cast<size_t>(cell.iCol)}});
             }
         }
     }
@@ -212,8 +213,8 @@ TEST(AnalyzerOracle, SeededLargeUsersFindTheFirstViolationOfTheSortedCells)
         {2000, 0.05, 12, AnalyzerMode::Garp},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(::testing::Message() << c.n << " choices, noise " << c.dNoise << ", seed " << c.seed << ", "
-                                          << f_mode_name(c.mode));
+        SCOPED_TRACE(::testing::Message()
+                     << c.n << " choices, noise " << c.dNoise << ", seed " << c.seed << ", " << f_mode_name(c.mode));
         std::mt19937_64 rng(c.seed);
         const auto vSel = testing::f_noisy_cobb_douglas_user(rng, c.n, 0.5, c.dNoise);
         Analyzer a;

@@ -32,8 +32,8 @@ bool f_col_bit(const RelationGraph& graph, size_t j, size_t i)
 TEST(RelationGraphBuild, FromCellsLeavesOutSelfCellsAndCellsOutOfRange)
 {
     RelationGraph graph;
-    graph.f_build_from_cells(3, {{true, 0.25, 0, 1}, {true, 0.5, 1, 1}, {true, 0.75, 2, 0}, {true, 0.9, 0, 3},
-                                 {true, 0.4, -1, 2}});
+    graph.f_build_from_cells(
+        3, {{true, 0.25, 0, 1}, {true, 0.5, 1, 1}, {true, 0.75, 2, 0}, {true, 0.9, 0, 3}, {true, 0.4, -1, 2}});
     EXPECT_EQ(f_cells(graph), (std::vector<std::vector<int>>{{0, 1, 0}, {0, 0, 0}, {1, 0, 0}}));
     EXPECT_EQ(graph.f_cost(0, 1), 0.25);
     EXPECT_EQ(graph.f_cost(2, 0), 0.75);

@@ -22,8 +22,9 @@ protected:
 };
 
 const std::string kData = "2 30 70 100 100\n10 5 5 10 10\n2 48 30 60 150\n";
-const std::string kShard = "User ID,E,E+V,Estimated V,Violations,Data size\r\n1,1,1,<=0,0,1\r\n"
-                           "# varnexa-cli shard 1/1 mode=sarp confidence=0 format=results rows=1 input=0123456789abcdef\r\n";
+const std::string kShard =
+    "User ID,E,E+V,Estimated V,Violations,Data size\r\n1,1,1,<=0,0,1\r\n"
+    "# varnexa-cli shard 1/1 mode=sarp confidence=0 format=results rows=1 input=0123456789abcdef\r\n";
 
 TEST(CliExitStatus, OneMeaningPerStatusForEveryCommand)
 {
@@ -54,12 +55,18 @@ TEST(CliExitStatus, OneMeaningPerStatusForEveryCommand)
         {"RandomStatsUsage", {"random-stats", "--mode", "xarp"}, "", CLI_USAGE_ERROR},
         {"RandomStatsUsageOfAField", {"random-stats", "--selections", "0"}, "", CLI_USAGE_ERROR},
         {"RandomStatsHistogramFile",
-         {"random-stats", "--seed", "1", "--rounds", "2", "--selections", "2", "--histogram-csv", "/no/such/folder/h.csv"},
+         {"random-stats", "--seed", "1", "--rounds", "2", "--selections", "2", "--histogram-csv",
+          "/no/such/folder/h.csv"},
          "",
          CLI_OUTPUT_ERROR},
-        {"RandomStatsStandardOutput", {"random-stats", "--seed", "1", "--rounds", "2", "--selections", "2"}, "",
-         CLI_OUTPUT_ERROR, true},
-        {"RandomStatsMathError", {"random-stats", "--seed", "5", "--rounds", "10", "--rho", "200"}, "",
+        {"RandomStatsStandardOutput",
+         {"random-stats", "--seed", "1", "--rounds", "2", "--selections", "2"},
+         "",
+         CLI_OUTPUT_ERROR,
+         true},
+        {"RandomStatsMathError",
+         {"random-stats", "--seed", "5", "--rounds", "10", "--rho", "200"},
+         "",
          CLI_COMPUTATION_ERROR},
         {"NoCommand", {}, "", CLI_USAGE_ERROR},
         {"UnknownCommand", {"frobnicate"}, "", CLI_USAGE_ERROR},
@@ -80,18 +87,19 @@ TEST(CliExitStatus, OneMeaningPerStatusForEveryCommand)
 // The convention as --help states it, the same text under every command.
 TEST(CliExitStatus, EveryHelpStatesIt)
 {
-    for (const std::vector<std::string>& vArgs : std::vector<std::vector<std::string>>{
-             {"varnexa-cli", "--help"},
-             {"varnexa-cli", "analyze", "--help"},
-             {"varnexa-cli", "recover", "--help"},
-             {"varnexa-cli", "random-stats", "--help"},
-             {"varnexa-cli", "merge", "--help"}}) {
+    for (const std::vector<std::string>& vArgs :
+         std::vector<std::vector<std::string>>{{"varnexa-cli", "--help"},
+                                               {"varnexa-cli", "analyze", "--help"},
+                                               {"varnexa-cli", "recover", "--help"},
+                                               {"varnexa-cli", "random-stats", "--help"},
+                                               {"varnexa-cli", "merge", "--help"}}) {
         SCOPED_TRACE(vArgs.back() + " " + vArgs[1]);
         std::istringstream in;
         std::ostringstream out, err;
         ASSERT_EQ(f_run_cli(vArgs, {in, out, err, false}), CLI_OK);
-        for (const char* s : {"0 done", "1 input error", "2 usage error", "3 output error (results, details, the histogram file",
-                              "4 out of resources", "5 a computation failed (random-stats: a math error"}) {
+        for (const char* s :
+             {"0 done", "1 input error", "2 usage error", "3 output error (results, details, the histogram file",
+              "4 out of resources", "5 a computation failed (random-stats: a math error"}) {
             EXPECT_NE(out.str().find(s), std::string::npos) << s << " in\n" << out.str();
         }
     }

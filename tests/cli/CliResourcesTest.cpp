@@ -96,7 +96,8 @@ TEST_P(CliResources, EndsInAStatusNeverASignal)
     for (std::string& s : vArgs) {
         if (s == "SMALL_USERS") {
             // 300,000 users of two choices each: a file large enough to be scanned in pieces.
-            const fs::path file = fs::temp_directory_path() / ("varnexa-small-users-" + std::to_string(::getpid()) + ".txt");
+            const fs::path file =
+                fs::temp_directory_path() / ("varnexa-small-users-" + std::to_string(::getpid()) + ".txt");
             std::ofstream out(file);
             for (int u = 1; u <= 300000; ++u) {
                 out << u << "\t30\t70\t100\t100\n" << u << "\t48\t30\t60\t150\n";
@@ -121,15 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliResources,
     ::testing::Values(
         ResourceCase{"RandomStatsHundredThousandJobs",
-                     {"random-stats", "--jobs", "100000", "--seed", "1", "--rounds", "50"}, 0, CLI_OK, ""},
+                     {"random-stats", "--jobs", "100000", "--seed", "1", "--rounds", "50"},
+                     0,
+                     CLI_OK,
+                     ""},
         ResourceCase{"RandomStatsLargestJobCount",
-                     {"random-stats", "--jobs", "4294967295", "--seed", "1", "--rounds", "50"}, 0, CLI_OK, ""},
+                     {"random-stats", "--jobs", "4294967295", "--seed", "1", "--rounds", "50"},
+                     0,
+                     CLI_OK,
+                     ""},
         ResourceCase{"RandomStatsRoundOutOfMemory",
-                     {"random-stats", "--selections", "1000000", "--rounds", "1", "--seed", "1"}, 1024 * kMB,
-                     CLI_RESOURCE_ERROR, "varnexa-cli: Out of memory.\n"},
+                     {"random-stats", "--selections", "1000000", "--rounds", "1", "--seed", "1"},
+                     1024 * kMB,
+                     CLI_RESOURCE_ERROR,
+                     "varnexa-cli: Out of memory.\n"},
         ResourceCase{"AnalyzeOneJobManySmallUsers", {"analyze", "--jobs", "1", "SMALL_USERS"}, 800 * kMB, CLI_OK, ""},
-        ResourceCase{"AnalyzeTinyAddressSpace", {"analyze", "--jobs", "4", "SMALL_USERS"}, 40 * kMB,
-                     CLI_RESOURCE_ERROR, "varnexa-cli: "}),
+        ResourceCase{"AnalyzeTinyAddressSpace",
+                     {"analyze", "--jobs", "4", "SMALL_USERS"},
+                     40 * kMB,
+                     CLI_RESOURCE_ERROR,
+                     "varnexa-cli: "}),
     [](const ::testing::TestParamInfo<ResourceCase>& param) { return param.param.sName; });
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "Printers.h"
 #include "cli/Cli.h"
-#include "core/OptionRules.h"
 #include "CliRun.h"
+#include "Printers.h"
 #include "analyzer/MemoryBudget.h"
 #include "core/MatrixScanner.h"
+#include "core/OptionRules.h"
 #include "core/Version.h"
 #include "workbook/WorkbookReader.h"
 
@@ -11,13 +11,13 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <random>
 
 namespace varnexa {
 namespace {
@@ -39,7 +39,7 @@ const std::string kData = "2 30 70 100 100\n10 5 5 10 10\n2 48 30 60 150\n";
 std::string f_shard_end(const std::string& sShard, size_t iRows, const std::string& sFormat = "results")
 {
     return "# varnexa-cli shard " + sShard + " mode=sarp confidence=0 format=" + sFormat
-           + " rows=" + std::to_string(iRows) + " input=0123456789abcdef" + (sFormat == "tidy" ? "\n" : "\r\n");
+        + " rows=" + std::to_string(iRows) + " input=0123456789abcdef" + (sFormat == "tidy" ? "\n" : "\r\n");
 }
 
 TEST(Cli, AnalyzesStandardInputInEveryMode)
@@ -73,102 +73,238 @@ TEST(Cli, ErrorsAndExitCodes)
     const std::vector<Case> cases = {
         {"NoSubcommand", {}, "", 2, "varnexa-cli: A subcommand is required" + kUsage},
         {"NoFile", {"analyze"}, "", 2, "varnexa-cli: FILE is required" + kUsage},
-        {"BadMode", {"analyze", "--mode", "xarp", "-"}, "", 2, "varnexa-cli: --mode: must be sarp, garp, warp or all" + kUsage},
+        {"BadMode",
+         {"analyze", "--mode", "xarp", "-"},
+         "",
+         2,
+         "varnexa-cli: --mode: must be sarp, garp, warp or all" + kUsage},
         {"BadJobs", {"analyze", "--jobs", "0", "-"}, "", 2, "varnexa-cli: --jobs: must be at least 1" + kUsage},
-        {"BadConfidence", {"analyze", "--confidence", "abc", "-"}, "", 2,
+        {"BadConfidence",
+         {"analyze", "--confidence", "abc", "-"},
+         "",
+         2,
          "varnexa-cli: --confidence: must be a finite number" + kUsage},
-        {"NanConfidence", {"analyze", "--confidence", "nan", "-"}, kData, 2,
+        {"NanConfidence",
+         {"analyze", "--confidence", "nan", "-"},
+         kData,
+         2,
          "varnexa-cli: --confidence: must be a finite number" + kUsage},
-        {"InfConfidence", {"analyze", "--confidence", "inf", "-"}, kData, 2,
+        {"InfConfidence",
+         {"analyze", "--confidence", "inf", "-"},
+         kData,
+         2,
          "varnexa-cli: --confidence: must be a finite number" + kUsage},
-        {"HugeConfidence", {"analyze", "--confidence", "1e309", "-"}, kData, 2,
+        {"HugeConfidence",
+         {"analyze", "--confidence", "1e309", "-"},
+         kData,
+         2,
          "varnexa-cli: --confidence: must be a finite number" + kUsage},
         // Every decimal option through one reader: decimal text only, finite, in range.
-        {"NanEpsilon", {"compare", "--epsilon", "nan", "-", "-"}, "", 2,
+        {"NanEpsilon",
+         {"compare", "--epsilon", "nan", "-", "-"},
+         "",
+         2,
          "varnexa-cli: --epsilon: must be a number from 0 to 1" + kUsage},
-        {"NanMu", {"compare", "--mu", "nan", "-", "-"}, "", 2, "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
-        {"HexMu", {"power", "--kind", "mix", "--mu", "0x1p-3", "-"}, "", 2,
+        {"NanMu",
+         {"compare", "--mu", "nan", "-", "-"},
+         "",
+         2,
          "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
-        {"BlankBeforeMu", {"power", "--kind", "mix", "--mu", " 0.5", "-"}, "", 2,
+        {"HexMu",
+         {"power", "--kind", "mix", "--mu", "0x1p-3", "-"},
+         "",
+         2,
          "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
-        {"BlankAfterMu", {"power", "--kind", "mix", "--mu", "0.5 ", "-"}, "", 2,
+        {"BlankBeforeMu",
+         {"power", "--kind", "mix", "--mu", " 0.5", "-"},
+         "",
+         2,
          "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
-        {"HexMemory", {"analyze", "--max-memory", "0x10", "-"}, "", 2,
+        {"BlankAfterMu",
+         {"power", "--kind", "mix", "--mu", "0.5 ", "-"},
+         "",
+         2,
+         "varnexa-cli: --mu: must be a number from 0 to 1" + kUsage},
+        {"HexMemory",
+         {"analyze", "--max-memory", "0x10", "-"},
+         "",
+         2,
          "varnexa-cli: --max-memory: must be a number of gigabytes above 0" + kUsage},
-        {"FractionOfJobs", {"analyze", "--jobs", "1.5", "-"}, "", 2, "varnexa-cli: --jobs: must be a whole number" + kUsage},
+        {"FractionOfJobs",
+         {"analyze", "--jobs", "1.5", "-"},
+         "",
+         2,
+         "varnexa-cli: --jobs: must be a whole number" + kUsage},
         {"NegativeJobs", {"power", "--jobs", "-1", "-"}, "", 2, "varnexa-cli: --jobs: must be at least 1" + kUsage},
-        {"Unreadable", {"analyze", "/no/such/file.txt"}, "", 1,
+        {"Unreadable",
+         {"analyze", "/no/such/file.txt"},
+         "",
+         1,
          "varnexa-cli: cannot read /no/such/file.txt: No such file or directory\n"},
         {"Folder", {"analyze", "/"}, "", 1, "varnexa-cli: cannot read /: Is a directory\n"},
         {"SyntaxError", {"analyze", "-"}, "1 2 3 4 5\n1 2\n", 1, "varnexa-cli: -:2: Syntax error in line 2\n"},
-        {"NegativeValue", {"analyze", "-"}, "1 2 3 4 5\n1 2 3 -4 5\n", 1,
+        {"NegativeValue",
+         {"analyze", "-"},
+         "1 2 3 4 5\n1 2 3 -4 5\n",
+         1,
          "varnexa-cli: -:2: Negative value in line 2, column 4\n"},
-        {"NumberOutOfRange", {"analyze", "-"}, "1 2 3 4 5\n1 1e400 3 4 5\n", 1,
+        {"NumberOutOfRange",
+         {"analyze", "-"},
+         "1 2 3 4 5\n1 1e400 3 4 5\n",
+         1,
          "varnexa-cli: -:2: Number out of range in line 2, column 2\n"},
         // Bytes from the input reach the terminal with their control bytes escaped.
-        {"ControlBytesOfANameEscaped", {"analyze", "/no/such/\x1b[31mred\r.txt"}, "", 1,
+        {"ControlBytesOfANameEscaped",
+         {"analyze", "/no/such/\x1b[31mred\r.txt"},
+         "",
+         1,
          "varnexa-cli: cannot read /no/such/\\x1b[31mred\\x0d.txt: No such file or directory\n"},
-        {"ControlBytesOfAnIdEscaped", {"recover", "--user", "\x1b]0;x\x07", "-"}, kData, 2,
+        {"ControlBytesOfAnIdEscaped",
+         {"recover", "--user", "\x1b]0;x\x07", "-"},
+         kData,
+         2,
          "varnexa-cli: --user: no user \\x1b]0;x\\x07 in the input\n"},
-        {"RecoverSyntaxError", {"recover", "--user", "1", "-"}, "1 2 3 4 5\n\n1 2\n", 1,
+        {"RecoverSyntaxError",
+         {"recover", "--user", "1", "-"},
+         "1 2 3 4 5\n\n1 2\n",
+         1,
          "varnexa-cli: -:3: Syntax error in line 3\n"},
         {"UnknownCommand", {"foo", "-"}, "", 2, "varnexa-cli: unknown command 'foo'" + kUsage},
-        {"UnknownOption", {"analyze", "--frobnicate", "-"}, "", 2,
+        {"UnknownOption",
+         {"analyze", "--frobnicate", "-"},
+         "",
+         2,
          "varnexa-cli: The following argument was not expected: --frobnicate" + kUsage},
-        {"BadFormat", {"analyze", "--format", "json", "-"}, "", 2,
+        {"BadFormat",
+         {"analyze", "--format", "json", "-"},
+         "",
+         2,
          "varnexa-cli: --format: json not in {results,tidy,xlsx,dta}" + kUsage},
-        {"AllModesNeedTidy", {"analyze", "--mode", "all", "-"}, kData, 2,
+        {"AllModesNeedTidy",
+         {"analyze", "--mode", "all", "-"},
+         kData,
+         2,
          "varnexa-cli: --mode all: needs --format tidy, xlsx or dta (the results file has no mode column)" + kUsage},
-        {"RecoverHasNoAll", {"recover", "--user", "2", "--mode", "all", "-"}, kData, 2,
+        {"RecoverHasNoAll",
+         {"recover", "--user", "2", "--mode", "all", "-"},
+         kData,
+         2,
          "varnexa-cli: --mode: must be sarp, garp or warp" + kUsage},
-        {"ShardZero", {"analyze", "--shard", "0/3", "-"}, "", 2,
+        {"ShardZero",
+         {"analyze", "--shard", "0/3", "-"},
+         "",
+         2,
          "varnexa-cli: --shard: must be K/N with K from 1 to N" + kUsage},
-        {"ShardPastN", {"analyze", "--shard", "4/3", "-"}, "", 2,
+        {"ShardPastN",
+         {"analyze", "--shard", "4/3", "-"},
+         "",
+         2,
          "varnexa-cli: --shard: must be K/N with K from 1 to N" + kUsage},
-        {"ShardNotANumber", {"analyze", "--shard", "1/x", "-"}, "", 2,
+        {"ShardNotANumber",
+         {"analyze", "--shard", "1/x", "-"},
+         "",
+         2,
          "varnexa-cli: --shard: must be K/N with K from 1 to N" + kUsage},
-        {"ShardByFile", {"analyze", "--shard", "1/2", "--by-file", "-"}, kData, 2,
+        {"ShardByFile",
+         {"analyze", "--shard", "1/2", "--by-file", "-"},
+         kData,
+         2,
          "varnexa-cli: --shard: cannot be combined with --by-file" + kUsage},
         {"MergeNeedsShards", {"merge"}, "", 2, "varnexa-cli: SHARD is required" + kUsage},
-        {"MergeUnreadable", {"merge", "/no/such.csv"}, "", 1,
+        {"MergeUnreadable",
+         {"merge", "/no/such.csv"},
+         "",
+         1,
          "varnexa-cli: cannot read /no/such.csv: No such file or directory\n"},
         {"MergeFolder", {"merge", "/"}, "", 1, "varnexa-cli: cannot read /: Is a directory\n"},
         {"MergeNotResults", {"merge", "-"}, kData, 1, "varnexa-cli: -: not the results of varnexa-cli analyze\n"},
         {"MergeEmpty", {"merge", "-"}, "", 1, "varnexa-cli: -: not the results of varnexa-cli analyze\n"},
-        {"MergeByFile", {"merge", "-"}, "Source," + kHeader, 1,
+        {"MergeByFile",
+         {"merge", "-"},
+         "Source," + kHeader,
+         1,
          "varnexa-cli: -: results by file cannot be merged (--shard never uses --by-file)\n"},
-        {"MergeCutShort", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n2,1,1", 1,
+        {"MergeCutShort",
+         {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\r\n2,1,1",
+         1,
          "varnexa-cli: -: ends inside a line (was the shard cut short?)\n"},
-        {"MergeBareLineFeed", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\n", 1,
+        {"MergeBareLineFeed",
+         {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\n",
+         1,
          "varnexa-cli: -: ends inside a line (was the shard cut short?)\n"},
-        {"MergeTwice", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 2), 1,
+        {"MergeTwice",
+         {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\r\n1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 2),
+         1,
          "varnexa-cli: -: user 1 is in - too\n"},
-        {"CompareStandardInputTwice", {"compare", "-", "-"}, kData, 2,
+        {"CompareStandardInputTwice",
+         {"compare", "-", "-"},
+         kData,
+         2,
          "varnexa-cli: FILE: A and B cannot both be - (standard input is read once)" + kUsage},
-        {"MergeLeftOutUsers", {"merge", "-"},
+        {"MergeLeftOutUsers",
+         {"merge", "-"},
          kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 1).insert(f_shard_end("1/1", 1).size() - 2, " refused=2"),
-         1, "varnexa-cli: -: its run left out 2 users (named in that run's messages); the merged results would lack them\n"},
-        {"MergeNoneLeftOutWritten", {"merge", "-"},
+         1,
+         "varnexa-cli: -: its run left out 2 users (named in that run's messages); the merged results would lack "
+         "them\n"},
+        {"MergeNoneLeftOutWritten",
+         {"merge", "-"},
          kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/1", 1).insert(f_shard_end("1/1", 1).size() - 2, " refused=0"),
-         1, "varnexa-cli: -:3: its shard line cannot be read\n"},
-        {"MergeCountsUnsigned", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/18446744073709551615", 1), 1,
+         1,
+         "varnexa-cli: -:3: its shard line cannot be read\n"},
+        {"MergeCountsUnsigned",
+         {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/18446744073709551615", 1),
+         1,
          "varnexa-cli: shard 2/18446744073709551615 is missing\n"},
-        {"MergeCountPastTheRange", {"merge", "-"}, kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/18446744073709551616", 1),
-         1, "varnexa-cli: -:3: its shard line cannot be read\n"},
-        {"MergeNegativeCount", {"merge", "-"}, kHeader + "1,1,1,<=0,-2,1\r\n" + f_shard_end("1/1", 1), 1,
+        {"MergeCountPastTheRange",
+         {"merge", "-"},
+         kHeader + "1,1,1,<=0,0,1\r\n" + f_shard_end("1/18446744073709551616", 1),
+         1,
+         "varnexa-cli: -:3: its shard line cannot be read\n"},
+        {"MergeNegativeCount",
+         {"merge", "-"},
+         kHeader + "1,1,1,<=0,-2,1\r\n" + f_shard_end("1/1", 1),
+         1,
          "varnexa-cli: -:2: not a line of the results of varnexa-cli analyze\n"},
-        {"RandomStatsBadMode", {"random-stats", "--mode", "xarp"}, "", 2,
+        {"RandomStatsBadMode",
+         {"random-stats", "--mode", "xarp"},
+         "",
+         2,
          "varnexa-cli: --mode: must be sarp, garp or warp" + kUsage},
-        {"RandomStatsNoRounds", {"random-stats", "--rounds", "0"}, "", 2,
+        {"RandomStatsNoRounds",
+         {"random-stats", "--rounds", "0"},
+         "",
+         2,
          "varnexa-cli: --rounds: must be at least 1" + kUsage},
-        {"RandomStatsNoJobs", {"random-stats", "--jobs", "0"}, "", 2, "varnexa-cli: --jobs: must be at least 1" + kUsage},
-        {"RandomStatsBadSelections", {"random-stats", "--selections", "0"}, "", 2,
+        {"RandomStatsNoJobs",
+         {"random-stats", "--jobs", "0"},
+         "",
+         2,
+         "varnexa-cli: --jobs: must be at least 1" + kUsage},
+        {"RandomStatsBadSelections",
+         {"random-stats", "--selections", "0"},
+         "",
+         2,
          "varnexa-cli: --selections: Please enter an integer between 1 and 1000000.\n"},
-        {"UnknownRecoverUser", {"recover", "--user", "7", "-"}, kData, 2, "varnexa-cli: --user: no user 7 in the input\n"},
+        {"UnknownRecoverUser",
+         {"recover", "--user", "7", "-"},
+         kData,
+         2,
+         "varnexa-cli: --user: no user 7 in the input\n"},
         {"RecoverNeedsAUser", {"recover", "-"}, kData, 2, "varnexa-cli: --user is required" + kUsage},
-        {"BadSet", {"recover", "--user", "2", "--set", "80", "-"}, kData, 2,
+        {"BadSet",
+         {"recover", "--user", "2", "--set", "80", "-"},
+         kData,
+         2,
          "varnexa-cli: --set: must be MAXHOLD,MAXPASS or max_hold=H,max_pass=P (two numbers)" + kUsage},
-        {"BadAt", {"recover", "--user", "2", "--at", "1,nan", "-"}, kData, 2,
+        {"BadAt",
+         {"recover", "--user", "2", "--at", "1,nan", "-"},
+         kData,
+         2,
          "varnexa-cli: --at: must be PASS,HOLD or hold=H,pass=P (two numbers)" + kUsage},
     };
     for (const Case& c : cases) {
@@ -196,7 +332,8 @@ TEST(Cli, TextUserIdsAndOptionsAtTheirLimits)
         EXPECT_EQ(run.iCode, 0) << run.sErr;
         EXPECT_EQ(run.sOut, kHeader + sRows);
     }
-    const CliRun ids = f_run({"analyze", "-"}, "id hold pass maxhold maxpass\nA1 5 5 10 10\nB1 5 5 10 10\ns-01 5 5 10 10\n");
+    const CliRun ids =
+        f_run({"analyze", "-"}, "id hold pass maxhold maxpass\nA1 5 5 10 10\nB1 5 5 10 10\ns-01 5 5 10 10\n");
     EXPECT_EQ(ids.iCode, 0) << ids.sErr;
     EXPECT_EQ(ids.sOut, kHeader + "A1,1,1,<=0,0,1\r\nB1,1,1,<=0,0,1\r\ns-01,1,1,<=0,0,1\r\n");
 }
@@ -281,8 +418,8 @@ TEST_F(CliFiles, TwoOutputsNamingOneFileAreRefused)
         const char* sHistogram;
         bool bRefused;
     } kCases[] = {
-        {"new.csv", "new.csv", true},       {"new.csv", "./new.csv", true},  {"new.csv", "to-new.csv", true},
-        {"old.csv", "also-old.csv", true},  {"old.csv", "sub/../old.csv", true}, {"new.csv", "bins.csv", false},
+        {"new.csv", "new.csv", true},      {"new.csv", "./new.csv", true},      {"new.csv", "to-new.csv", true},
+        {"old.csv", "also-old.csv", true}, {"old.csv", "sub/../old.csv", true}, {"new.csv", "bins.csv", false},
     };
     fs::create_directories(dir / "sub");
     for (const auto& c : kCases) {
@@ -294,8 +431,9 @@ TEST_F(CliFiles, TwoOutputsNamingOneFileAreRefused)
         fs::current_path(before);
         if (c.bRefused) {
             EXPECT_EQ(run.iCode, 2);
-            EXPECT_EQ(run.sErr, std::string("varnexa-cli: --histogram-csv: ") + c.sHistogram + " is the --output file "
-                                    + c.sOutput + " too\n");
+            EXPECT_EQ(run.sErr,
+                      std::string("varnexa-cli: --histogram-csv: ") + c.sHistogram + " is the --output file "
+                          + c.sOutput + " too\n");
             EXPECT_FALSE(fs::exists(dir / "new.csv"));
             EXPECT_EQ(f_read(dir / "old.csv"), "older results");
         } else {
@@ -323,7 +461,8 @@ TEST_F(CliFiles, OutputThroughALinkedFolderIsTheFileTheSystemNames)
     } kCases[] = {
         {"dl/../data.txt", "data.txt", 0, ""},
         {"dl/out.csv", "data.txt", 0, ""},
-        {"dl/../data.txt", "real/data.txt", 2, "varnexa-cli: --output: dl/../data.txt is the input file real/data.txt\n"},
+        {"dl/../data.txt", "real/data.txt", 2,
+         "varnexa-cli: --output: dl/../data.txt is the input file real/data.txt\n"},
         {"dl/out.csv", "real/data.txt", 2, "varnexa-cli: --output: dl/out.csv is the input file real/data.txt\n"},
     };
     for (const auto& c : kCases) {
@@ -371,9 +510,10 @@ TEST_F(CliFiles, LinksPlantedInTheDetailsFolderAreNotWrittenThrough)
     fs::create_symlink("../created.txt", dir / "D" / "bob.txt");
     const CliRun run = f_run({"analyze", "--details", (dir / "D").string(), sIn});
     EXPECT_EQ(run.iCode, 3);
-    EXPECT_EQ(run.sErr, "varnexa-cli: warning: " + (dir / "D" / "alice.txt").string()
-                            + " is a symbolic link and was not written.\nvarnexa-cli: warning: "
-                            + (dir / "D" / "bob.txt").string() + " is a symbolic link and was not written.\n");
+    EXPECT_EQ(run.sErr,
+              "varnexa-cli: warning: " + (dir / "D" / "alice.txt").string()
+                  + " is a symbolic link and was not written.\nvarnexa-cli: warning: "
+                  + (dir / "D" / "bob.txt").string() + " is a symbolic link and was not written.\n");
     EXPECT_EQ(f_read(sOutside), "not the details");
     EXPECT_FALSE(fs::exists(dir / "created.txt"));
     EXPECT_TRUE(fs::is_symlink(dir / "D" / "alice.txt"));
@@ -395,8 +535,11 @@ TEST_F(CliFiles, LinksPlantedAtTheRunsOwnFoldersAreRefused)
     } kCases[] = {
         {"ModeFolder", {"--mode", "all", "--format", "tidy"}, {}, "sarp", ".."},
         {"FileFolder", {"--by-file"}, {}, "1-study.txt.txt", ".."},
-        {"ModeFolderOfAFile", {"--by-file", "--mode", "all", "--format", "tidy"}, {"1-study.txt.txt"},
-         "1-study.txt.txt/garp", "../.."},
+        {"ModeFolderOfAFile",
+         {"--by-file", "--mode", "all", "--format", "tidy"},
+         {"1-study.txt.txt"},
+         "1-study.txt.txt/garp",
+         "../.."},
     };
     const std::string sData = "study 30 70 100 100\nstudy 48 30 60 150\n";
     for (const auto& c : kCases) {
@@ -438,14 +581,15 @@ TEST_F(CliFiles, SharedUserIdsWarnOrStayApartByFile)
     const CliRun pooled = f_run({"analyze", sA, sB});
     EXPECT_EQ(pooled.iCode, 0);
     EXPECT_EQ(pooled.sOut, kHeader + "10,1,1,<=0,0,1\r\n2,0.966667,0.78,<=1,2,2\r\n");
-    EXPECT_EQ(pooled.sErr, "varnexa-cli: warning: user 2 occurs in " + sA + ", " + sB
-                               + "; its choices are pooled (--by-file keeps the files apart)\n");
+    EXPECT_EQ(pooled.sErr,
+              "varnexa-cli: warning: user 2 occurs in " + sA + ", " + sB
+                  + "; its choices are pooled (--by-file keeps the files apart)\n");
 
     const CliRun apart = f_run({"analyze", "--by-file", sA, sB});
     EXPECT_EQ(apart.iCode, 0) << apart.sErr;
     EXPECT_EQ(apart.sErr, "");
-    EXPECT_EQ(apart.sOut, "Source," + kHeader + sA + ",10,1,1,<=0,0,1\r\n" + sA + ",2,1,1,<=0,0,1\r\n" + sB
-                              + ",2,1,1,<=0,0,1\r\n");
+    EXPECT_EQ(apart.sOut,
+              "Source," + kHeader + sA + ",10,1,1,<=0,0,1\r\n" + sA + ",2,1,1,<=0,0,1\r\n" + sB + ",2,1,1,<=0,0,1\r\n");
 }
 
 TEST_F(CliFiles, ManySharedUserIdsAreCappedInTheWarning)
@@ -493,7 +637,7 @@ std::string f_budget_between(size_t n, AnalyzerMode iMode, bool bDetails)
 {
     const double d = (static_cast<double>(f_user_peak_bytes(n, iMode, bDetails))
                       + static_cast<double>(f_user_peak_bytes(n + 1, iMode, bDetails)))
-                     / 2e9;
+        / 2e9;
     char s[64];
     std::snprintf(s, sizeof s, "%.12f", d);
     return s;
@@ -521,8 +665,9 @@ TEST(CliMemory, AUserBeyondTheBudgetIsNamedAndTheOthersAnalysed)
         EXPECT_EQ(run.iCode, 1);
         const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(101, AnalyzerMode::Sarp, bDetails));
         const std::string sLimit = f_format_gigabytes(static_cast<uint64_t>(std::stod(sBudget) * 1e9));
-        EXPECT_EQ(run.sErr, "varnexa-cli: user b: 101 choices need about " + sNeed + "; the limit is " + sLimit
-                                + ": raise --max-memory or split the user\n");
+        EXPECT_EQ(run.sErr,
+                  "varnexa-cli: user b: 101 choices need about " + sNeed + "; the limit is " + sLimit
+                      + ": raise --max-memory or split the user\n");
         ASSERT_EQ(run.sOut.rfind(kHeader + "a,", 0), 0U) << run.sOut;
         EXPECT_NE(run.sOut.find("\r\nc,1,1,<=0,0,1\r\n"), std::string::npos) << run.sOut;
         EXPECT_EQ(run.sOut.find("\r\nb,"), std::string::npos) << run.sOut;
@@ -541,20 +686,22 @@ TEST(CliMemory, AShardWithAUserLeftOutIsNotMerged)
         sIn += "b " + std::to_string(k % 50) + " 10 100 " + std::to_string(100 + k) + "\n";
     }
     const fs::path shard = fs::path(::testing::TempDir()) / "varnexa-refused-shard.csv";
-    const CliRun run = f_run({"analyze", "--shard", "1/1", "--max-memory", f_budget_between(100, AnalyzerMode::Sarp, false),
-                              "-o", shard.string(), "-"},
+    const CliRun run = f_run({"analyze", "--shard", "1/1", "--max-memory",
+                              f_budget_between(100, AnalyzerMode::Sarp, false), "-o", shard.string(), "-"},
                              sIn);
     EXPECT_EQ(run.iCode, 1);
     const std::string sShard = f_read(shard);
-    EXPECT_NE(sShard.find("\r\nc,1,1,<=0,0,1\r\n# varnexa-cli shard 1/1 mode=sarp confidence=0 format=results rows=1 input="),
-              std::string::npos)
+    EXPECT_NE(
+        sShard.find("\r\nc,1,1,<=0,0,1\r\n# varnexa-cli shard 1/1 mode=sarp confidence=0 format=results rows=1 input="),
+        std::string::npos)
         << sShard;
     EXPECT_EQ(sShard.substr(sShard.size() - 12), " refused=1\r\n");
     const CliRun merged = f_run({"merge", shard.string()});
     EXPECT_EQ(merged.iCode, 1);
-    EXPECT_EQ(merged.sErr, "varnexa-cli: " + shard.string()
-                               + ": its run left out 1 user (named in that run's messages); the merged results would "
-                                 "lack them\n");
+    EXPECT_EQ(merged.sErr,
+              "varnexa-cli: " + shard.string()
+                  + ": its run left out 1 user (named in that run's messages); the merged results would "
+                    "lack them\n");
     EXPECT_EQ(merged.sOut, "");
     fs::remove(shard);
 }
@@ -593,8 +740,9 @@ TEST(CliMemory, TheExtraMeasuresCountInTheBudget)
         }
         EXPECT_EQ(run.iCode, 1);
         const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(n, 0, AnalyzerMode::Sarp, c.measures));
-        EXPECT_EQ(run.sErr, "varnexa-cli: user u: 600 choices need about " + sNeed + "; the limit is " + sLimit
-                                + ": raise --max-memory or split the user\n");
+        EXPECT_EQ(run.sErr,
+                  "varnexa-cli: user u: 600 choices need about " + sNeed + "; the limit is " + sLimit
+                      + ": raise --max-memory or split the user\n");
         EXPECT_EQ(run.sOut.find("\nu,"), std::string::npos) << run.sOut;
     }
 }
@@ -638,7 +786,8 @@ TEST(CliMemory, RecoverRefusesAUserBeyondTheBudget)
     EXPECT_NE(refused.sErr.find(": raise --max-memory or split the user\n"), std::string::npos) << refused.sErr;
     const CliRun small = f_run({"recover", "--user", "c", "--mode", "garp", "--max-memory", sBudget, "-"}, sIn);
     EXPECT_EQ(small.iCode, 0) << small.sErr;
-    EXPECT_EQ(small.sOut.rfind("{\"user\": \"c\", \"mode\": \"garp\", \"confidence\": 0, \"baselineViolations\": 2", 0), 0U)
+    EXPECT_EQ(small.sOut.rfind("{\"user\": \"c\", \"mode\": \"garp\", \"confidence\": 0, \"baselineViolations\": 2", 0),
+              0U)
         << small.sOut;
     // Allowed more, the same user is examined.
     const CliRun allowed = f_run({"recover", "--user", "b", "--max-memory", "1", "--at", "40,40", "-"}, sIn);
@@ -704,8 +853,8 @@ TEST(CliRandomStats, SameBytesOnOneAndFourThreads)
         }
         return s;
     };
-    const std::vector<std::string> base = {"random-stats", "--seed", "11", "--rounds", "40", "--selections", "8",
-                                           "--calc-ev"};
+    const std::vector<std::string> base = {"random-stats", "--seed",       "11", "--rounds",
+                                           "40",           "--selections", "8",  "--calc-ev"};
     std::vector<std::string> one = base, four = base;
     one.insert(one.end(), {"--jobs", "1"});
     four.insert(four.end(), {"--jobs", "4"});
@@ -724,8 +873,8 @@ TEST(Cli, WritesOutputAndDetailsFiles)
     fs::create_directories(dir);
     const fs::path input = dir / "in.txt";
     std::ofstream(input) << kData;
-    const CliRun run = f_run({"analyze", "--output", (dir / "out.csv").string(), "--details", (dir / "details").string(),
-                           input.string()});
+    const CliRun run = f_run(
+        {"analyze", "--output", (dir / "out.csv").string(), "--details", (dir / "details").string(), input.string()});
     EXPECT_EQ(run.iCode, 0) << run.sErr;
     EXPECT_EQ(run.sOut, "");
     EXPECT_EQ(f_read(dir / "out.csv"), kHeader + "10,1,1,<=0,0,1\r\n2,0.966667,0.78,<=1,2,2\r\n");
@@ -749,8 +898,13 @@ TEST(Cli, SeveralFilesLoadIntoOneTable)
 TEST(Cli, DetailsFileNamesAreSafeAndDistinct)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"17", "17.txt"},     {"1.5", "1.5.txt"},  {"1e+06", "1e%2B06.txt"}, {"../x", "%2E.%2Fx.txt"},
-        {"a/b", "a%2Fb.txt"}, {"a%2Fb", "a%252Fb.txt"}, {"", ".txt"},
+        {"17", "17.txt"},
+        {"1.5", "1.5.txt"},
+        {"1e+06", "1e%2B06.txt"},
+        {"../x", "%2E.%2Fx.txt"},
+        {"a/b", "a%2Fb.txt"},
+        {"a%2Fb", "a%252Fb.txt"},
+        {"", ".txt"},
     };
     for (const auto& [id, name] : cases) {
         EXPECT_EQ(f_details_file_name(id), name);
@@ -768,18 +922,24 @@ TEST(CliTidy, OneRowPerUserAndModeWithNumbersInFull)
         std::string out;
     };
     const std::vector<Case> cases = {
-        {"Sarp", {"analyze", "--format", "tidy", "-"},
+        {"Sarp",
+         {"analyze", "--format", "tidy", "-"},
          kTidyHeader + "10,sarp,0,1,1,0,0,1\n2,sarp,0,0.9666666666666667,0.78,1,2,2\n"},
-        {"WarpIsNA", {"analyze", "--format", "TIDY", "--mode", "warp", "--confidence", "0.5", "-"},
+        {"WarpIsNA",
+         {"analyze", "--format", "TIDY", "--mode", "warp", "--confidence", "0.5", "-"},
          kTidyHeader + "10,warp,0.5,1,,0,0,1\n2,warp,0.5,0.9666666666666667,,1,2,2\n"},
-        {"AllModes", {"analyze", "--format", "tidy", "--mode", "all", "-j", "2", "-"},
-         kTidyHeader + "10,sarp,0,1,1,0,0,1\n10,garp,0,1,1,0,0,1\n10,warp,0,1,,0,0,1\n"
-                       "2,sarp,0,0.9666666666666667,0.78,1,2,2\n2,garp,0,0.9666666666666667,0.78,1,2,2\n"
-                       "2,warp,0,0.9666666666666667,,1,2,2\n"},
-        {"Shard", {"analyze", "--format", "tidy", "--shard", "2/2", "-"},
+        {"AllModes",
+         {"analyze", "--format", "tidy", "--mode", "all", "-j", "2", "-"},
+         kTidyHeader
+             + "10,sarp,0,1,1,0,0,1\n10,garp,0,1,1,0,0,1\n10,warp,0,1,,0,0,1\n"
+               "2,sarp,0,0.9666666666666667,0.78,1,2,2\n2,garp,0,0.9666666666666667,0.78,1,2,2\n"
+               "2,warp,0,0.9666666666666667,,1,2,2\n"},
+        {"Shard",
+         {"analyze", "--format", "tidy", "--shard", "2/2", "-"},
          kTidyHeader + "2,sarp,0,0.9666666666666667,0.78,1,2,2\n"
              + "# varnexa-cli shard 2/2 mode=sarp confidence=0 format=tidy rows=1 input=82a7b50d341e4ea3\n"},
-        {"EmptyShard", {"analyze", "--shard", "3/3", "-"},
+        {"EmptyShard",
+         {"analyze", "--shard", "3/3", "-"},
          kHeader + "# varnexa-cli shard 3/3 mode=sarp confidence=0 format=results rows=0 input=82a7b50d341e4ea3\r\n"},
     };
     for (const Case& c : cases) {
@@ -796,8 +956,9 @@ TEST_F(CliFiles, TidyByFileLeadsWithTheSourceAndQuotesIt)
     const CliRun run = f_run({"analyze", "--by-file", "--format", "tidy", "--mode", "all", sA});
     EXPECT_EQ(run.iCode, 0) << run.sErr;
     const std::string sLead = "\"" + sA + "\",2,";
-    EXPECT_EQ(run.sOut, "source," + kTidyHeader + sLead + "sarp,0,1,1,0,0,1\n" + sLead + "garp,0,1,1,0,0,1\n" + sLead
-                            + "warp,0,1,,0,0,1\n");
+    EXPECT_EQ(run.sOut,
+              "source," + kTidyHeader + sLead + "sarp,0,1,1,0,0,1\n" + sLead + "garp,0,1,1,0,0,1\n" + sLead
+                  + "warp,0,1,,0,0,1\n");
 }
 
 TEST_F(CliFiles, WorkbookOutputHoldsTheTidyTable)
@@ -819,7 +980,7 @@ TEST_F(CliFiles, WorkbookOutputHoldsTheTidyTable)
         EXPECT_EQ(source.f_cell_text('A', 2), "10");
         EXPECT_EQ(source.f_cell_text('B', 2), "sarp");
         const bool bAll = args[4] == "all";
-        const int iUser2 = bAll ? 5 : 3; // user 2's first row
+        const int iUser2 = bAll ? 5 : 3;                                 // user 2's first row
         EXPECT_EQ(source.f_cell_text('D', iUser2), "0.966666666666667"); // a number, shown with 15 digits
         EXPECT_EQ(source.f_cell_text('E', iUser2), "0.78");
         if (bAll) {
@@ -878,8 +1039,7 @@ TEST_F(CliFiles, MergedShardsEqualOneWholeRun)
         f_write("p.csv", kTidyHeader + "a,garp,0,1,1,0,0,1\nb,sarp,0,1,1,0,0,1\n" + f_shard_end("1/2", 2, "tidy"));
     const CliRun quoted = f_run({"merge", sPlain, sQuoted});
     EXPECT_EQ(quoted.iCode, 0) << quoted.sErr;
-    EXPECT_EQ(quoted.sOut,
-              kTidyHeader + "a,garp,0,1,1,0,0,1\n\"a,\"\"b\"\"\",sarp,0,1,1,0,0,1\nb,sarp,0,1,1,0,0,1\n");
+    EXPECT_EQ(quoted.sOut, kTidyHeader + "a,garp,0,1,1,0,0,1\n\"a,\"\"b\"\"\",sarp,0,1,1,0,0,1\nb,sarp,0,1,1,0,0,1\n");
 }
 
 TEST_F(CliFiles, MergeRefusesAShardMissingForeignOrNotAShard)
@@ -905,7 +1065,8 @@ TEST_F(CliFiles, MergeRefusesAShardMissingForeignOrNotAShard)
     // A shard that lost a line, or gained one after its end.
     std::string sText = f_read(s2);
     const size_t iSecond = sText.find('\n') + 1;
-    const std::string sLost = f_write("lost.csv", sText.substr(0, iSecond) + sText.substr(sText.find('\n', iSecond) + 1));
+    const std::string sLost =
+        f_write("lost.csv", sText.substr(0, iSecond) + sText.substr(sText.find('\n', iSecond) + 1));
     const std::string sAfter = f_write("after.csv", sText + "1,1,1,<=0,0,1\r\n");
     const std::string sBinary = f_write("binary.csv", kHeader + "1,1,1,<=0,0,1\r\n2,1,1,<=0,\x01,1\r\n");
     const std::string sNul = f_write("nul.csv", kHeader + std::string("1,1\0,1,<=0,0,1\r\n", 16));
@@ -964,30 +1125,49 @@ TEST(Cli, OptionRulesAreOneForEveryCommand)
     const std::vector<Case> vCases = {
         {"RoundsNegative", {"random-stats", "--rounds=-5"}, "--rounds: must be at least 1" + kUsage},
         {"RoundsNegativeApart", {"random-stats", "--rounds", "-5"}, "--rounds: must be at least 1" + kUsage},
-        {"RoundsPastItsType", {"random-stats", "--rounds", "18446744073709551616"},
+        {"RoundsPastItsType",
+         {"random-stats", "--rounds", "18446744073709551616"},
          "--rounds: must be at most 18446744073709551615" + kUsage},
         {"SeedNegative", {"random-stats", "--seed", "-1"}, "--seed: must not be negative" + kUsage},
         {"SeedText", {"random-stats", "--seed", "7x"}, "--seed: must be a whole number" + kUsage},
         {"JobsNegative", {"random-stats", "--jobs", "-1"}, "--jobs: must be at least 1" + kUsage},
         {"AnalyzeJobsNegative", {"analyze", "--jobs", "-4", "-"}, "--jobs: must be at least 1" + kUsage},
-        {"AnalyzeJobsPastItsType", {"analyze", "--jobs", "4294967296", "-"}, "--jobs: must be at most 4294967295" + kUsage},
-        {"RandomStatsInfiniteConfidence", {"random-stats", "--confidence", "1e400"},
+        {"AnalyzeJobsPastItsType",
+         {"analyze", "--jobs", "4294967296", "-"},
+         "--jobs: must be at most 4294967295" + kUsage},
+        {"RandomStatsInfiniteConfidence",
+         {"random-stats", "--confidence", "1e400"},
          "--confidence: must be a finite number\n"},
-        {"RandomStatsNegativeConfidence", {"random-stats", "--confidence", "-1"}, "--confidence: must not be negative\n"},
-        {"AnalyzeInfiniteConfidence", {"analyze", "--confidence", "1e400", "-"},
+        {"RandomStatsNegativeConfidence",
+         {"random-stats", "--confidence", "-1"},
+         "--confidence: must not be negative\n"},
+        {"AnalyzeInfiniteConfidence",
+         {"analyze", "--confidence", "1e400", "-"},
          "--confidence: must be a finite number" + kUsage},
-        {"AnalyzeNegativeConfidence", {"analyze", "--confidence", "-0.5", "-"}, "--confidence: must not be negative" + kUsage},
-        {"RecoverNegativeConfidence", {"recover", "--user", "2", "--confidence", "-1", "-"},
+        {"AnalyzeNegativeConfidence",
+         {"analyze", "--confidence", "-0.5", "-"},
          "--confidence: must not be negative" + kUsage},
-        {"RecoverNegativeLimit", {"recover", "--user", "2", "--set", "-5,10", "-"}, "--set: limits must be above 0" + kUsage},
-        {"RecoverZeroLimit", {"recover", "--user", "2", "--set", "80,0", "-"}, "--set: limits must be above 0" + kUsage},
-        {"RecoverInfiniteLimit", {"recover", "--user", "2", "--set", "1e400,10", "-"},
+        {"RecoverNegativeConfidence",
+         {"recover", "--user", "2", "--confidence", "-1", "-"},
+         "--confidence: must not be negative" + kUsage},
+        {"RecoverNegativeLimit",
+         {"recover", "--user", "2", "--set", "-5,10", "-"},
+         "--set: limits must be above 0" + kUsage},
+        {"RecoverZeroLimit",
+         {"recover", "--user", "2", "--set", "80,0", "-"},
+         "--set: limits must be above 0" + kUsage},
+        {"RecoverInfiniteLimit",
+         {"recover", "--user", "2", "--set", "1e400,10", "-"},
          "--set: must be MAXHOLD,MAXPASS or max_hold=H,max_pass=P (two numbers)" + kUsage},
-        {"AnalyzeVBudgetZero", {"analyze", "--v-budget", "0", "-"}, "--v-budget: must be a number of seconds above 0" + kUsage},
+        {"AnalyzeVBudgetZero",
+         {"analyze", "--v-budget", "0", "-"},
+         "--v-budget: must be a number of seconds above 0" + kUsage},
         {"AnalyzeEmptyOutput", {"analyze", "-o", "", "-"}, "--output: must not be empty" + kUsage},
         {"AnalyzeEmptyDetails", {"analyze", "--details", "", "-"}, "--details: must not be empty" + kUsage},
         {"MergeEmptyOutput", {"merge", "-o", "", "-"}, "--output: must not be empty" + kUsage},
-        {"RandomStatsEmptyHistogram", {"random-stats", "--histogram-csv", ""}, "--histogram-csv: must not be empty" + kUsage},
+        {"RandomStatsEmptyHistogram",
+         {"random-stats", "--histogram-csv", ""},
+         "--histogram-csv: must not be empty" + kUsage},
     };
     for (const Case& c : vCases) {
         SCOPED_TRACE(c.sName);
@@ -1036,7 +1216,8 @@ TEST(CliHelp, ManualPageNamesEveryOption)
 {
     const std::string sPage = testing::f_read_file(VARNEXA_DATA_DIR "/../../../res/varnexa-cli.1");
     ASSERT_FALSE(sPage.empty());
-    for (const std::string sCommand : {"analyze", "recover", "random-stats", "power", "baseline", "compare", "merge", "utility"}) {
+    for (const std::string sCommand :
+         {"analyze", "recover", "random-stats", "power", "baseline", "compare", "merge", "utility"}) {
         EXPECT_NE(sPage.find(".SS " + sCommand), std::string::npos) << sCommand;
         const std::string sHelp = f_run({sCommand, "--help"}).sOut;
         for (size_t at = sHelp.find("--"); at != std::string::npos; at = sHelp.find("--", at + 2)) {
@@ -1108,7 +1289,8 @@ TEST_F(CliFiles, APipeAndStandardInputGiveWhatTheFileGives)
         EXPECT_TRUE(in.sOut == file.sOut);
         if (file.iCode != 0) {
             EXPECT_EQ(file.sErr, "varnexa-cli: " + sFile + ":" + sLines + ": Syntax error in line " + sLines + "\n");
-            EXPECT_EQ(pipe.sErr, "varnexa-cli: " + fifo.string() + ":" + sLines + ": Syntax error in line " + sLines + "\n");
+            EXPECT_EQ(pipe.sErr,
+                      "varnexa-cli: " + fifo.string() + ":" + sLines + ": Syntax error in line " + sLines + "\n");
             EXPECT_EQ(in.sErr, "varnexa-cli: -:" + sLines + ": Syntax error in line " + sLines + "\n");
         }
     }

@@ -15,10 +15,22 @@ TEST(CliTwoValues, WholeNumbersAroundASlash)
 {
     using Two = std::optional<std::pair<size_t, size_t>>;
     const std::pair<const char*, Two> vCases[] = {
-        {"1/3", Two({1, 3})},   {"3/3", Two({3, 3})}, {"0/3", Two({0, 3})}, {"12/100", Two({12, 100})},
-        {"1/", std::nullopt},   {"/3", std::nullopt}, {"1", std::nullopt},  {"", std::nullopt},
-        {"1/x", std::nullopt},  {"1/3/5", std::nullopt}, {"-1/3", std::nullopt}, {"+1/3", std::nullopt},
-        {" 1/3", std::nullopt}, {"1/3 ", std::nullopt}, {"1.0/3", std::nullopt}, {"1,3", std::nullopt},
+        {"1/3", Two({1, 3})},
+        {"3/3", Two({3, 3})},
+        {"0/3", Two({0, 3})},
+        {"12/100", Two({12, 100})},
+        {"1/", std::nullopt},
+        {"/3", std::nullopt},
+        {"1", std::nullopt},
+        {"", std::nullopt},
+        {"1/x", std::nullopt},
+        {"1/3/5", std::nullopt},
+        {"-1/3", std::nullopt},
+        {"+1/3", std::nullopt},
+        {" 1/3", std::nullopt},
+        {"1/3 ", std::nullopt},
+        {"1.0/3", std::nullopt},
+        {"1,3", std::nullopt},
         {"1/99999999999999999999999", std::nullopt},
     };
     for (const auto& [s, expected] : vCases) {

@@ -1,8 +1,8 @@
 // The command line on data of K goods: the examples analysed in every output, --goods, shards and
 // merge, --by-file, the details, and the refusals (bad rows, pooling forms, recover).
+#include "CliRun.h"
 #include "Printers.h"
 #include "cli/Cli.h"
-#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,9 @@ TEST(GoodsCli, TheExamplesAnalyseInEveryMode)
     const CliRun three = f_run({"analyze", kThree});
     EXPECT_EQ(three.iCode, 0) << three.sErr;
     EXPECT_EQ(three.sErr, "");
-    EXPECT_EQ(three.sOut, "User ID,E,E+V,Estimated V,Violations,Data size\r\nA1,1,1,<=0,0,6\r\n"
-                          "A2,0.785714,0.681818,<=1,4,6\r\nA3,1,1,<=0,0,6\r\n");
+    EXPECT_EQ(three.sOut,
+              "User ID,E,E+V,Estimated V,Violations,Data size\r\nA1,1,1,<=0,0,6\r\n"
+              "A2,0.785714,0.681818,<=1,4,6\r\nA3,1,1,<=0,0,6\r\n");
     const CliRun ten = f_run({"analyze", "--mode", "all", "--format", "tidy", "--measures", "v,ccei,mpi,cycle", kTen});
     EXPECT_EQ(ten.iCode, 0) << ten.sErr;
     std::istringstream lines(ten.sOut);
@@ -58,8 +59,9 @@ TEST(GoodsCli, GoodsGivenReadsHeaderlessRowsFromStandardInput)
     const std::string sRows = "1,1,2,1,3\n1,2,1,3,1\n2,1,1,1,1\n";
     const CliRun run = f_run({"analyze", "--goods", "2", "-"}, sRows);
     EXPECT_EQ(run.iCode, 0) << run.sErr;
-    EXPECT_EQ(run.sOut, "User ID,E,E+V,Estimated V,Violations,Data size\r\n1,0.714286,0.714286,<=1,2,2\r\n"
-                        "2,1,1,<=0,0,1\r\n");
+    EXPECT_EQ(run.sOut,
+              "User ID,E,E+V,Estimated V,Violations,Data size\r\n1,0.714286,0.714286,<=1,2,2\r\n"
+              "2,1,1,<=0,0,1\r\n");
     // The same rows under a header, without --goods.
     EXPECT_EQ(f_run({"analyze", "-"}, "id,p1,p2,x1,x2\n" + sRows).sOut, run.sOut);
     const CliRun named = f_run({"analyze", "--goods", "2", "-"}, "who a b c d\n" + sRows);
@@ -76,16 +78,19 @@ TEST(GoodsCli, BadRowsAndMixedFormsAreInputErrors)
         std::string sErr;
     };
     const Case vCases[] = {
-        {{"analyze", "-"}, "id,p1,p2,x1,x2\n1,1,1,1,1\n1,0,1,1,1\n", "varnexa-cli: -:3: Price not positive in line 3, column 2\n"},
-        {{"analyze", "-"}, "id,p1,p2,x1,x3\n1,1,1,1,1\n",
+        {{"analyze", "-"},
+         "id,p1,p2,x1,x2\n1,1,1,1,1\n1,0,1,1,1\n",
+         "varnexa-cli: -:3: Price not positive in line 3, column 2\n"},
+        {{"analyze", "-"},
+         "id,p1,p2,x1,x3\n1,1,1,1,1\n",
          "varnexa-cli: -:1: Header not read: column 3 (p2) has no quantity column (x2) in line 1\n"},
         {{"analyze", "--goods", "3", "-"}, "1 1 1 1 1 1\n", "varnexa-cli: -:1: Too few fields in line 1: 6 of 7\n"},
         // Names of quantities without prices are neither form's: refused with the names expected.
-        {{"analyze", "-"}, "id,q1,q2,x1,x2\n1,1,2,4,1\n",
+        {{"analyze", "-"},
+         "id,q1,q2,x1,x2\n1,1,2,4,1\n",
          "varnexa-cli: -:1: Header not read: column 2 (q1) is neither a price nor a quantity (p1..pK and x1..xK, or "
          "price_<good> and quantity_<good>) in line 1\n"},
-        {{"analyze", "--goods", "1001", "-"}, "1 1 1\n",
-         "varnexa-cli: --goods: must be at most 1000\n"},
+        {{"analyze", "--goods", "1001", "-"}, "1 1 1\n", "varnexa-cli: --goods: must be at most 1000\n"},
     };
     for (const Case& c : vCases) {
         const CliRun run = f_run(c.args, c.sIn);
@@ -95,11 +100,13 @@ TEST(GoodsCli, BadRowsAndMixedFormsAreInputErrors)
     const std::string sFive = std::string(VARNEXA_DATA_DIR) + "/dictator.txt";
     const CliRun mixed = f_run({"analyze", sFive, kThree});
     EXPECT_EQ(mixed.iCode, 1);
-    EXPECT_EQ(mixed.sErr, "varnexa-cli: " + sFive + ", " + kThree
-                              + ": inputs of five columns and of 3 goods cannot be pooled (--by-file keeps them apart)\n");
+    EXPECT_EQ(mixed.sErr,
+              "varnexa-cli: " + sFive + ", " + kThree
+                  + ": inputs of five columns and of 3 goods cannot be pooled (--by-file keeps them apart)\n");
     const CliRun apart = f_run({"analyze", "--by-file", "--format", "tidy", sFive, kThree, kTen});
     EXPECT_EQ(apart.iCode, 0) << apart.sErr;
-    EXPECT_NE(apart.sOut.find(kThree + ",A2,sarp,0,0.7857142857142857"), std::string::npos) << apart.sOut.substr(0, 300);
+    EXPECT_NE(apart.sOut.find(kThree + ",A2,sarp,0,0.7857142857142857"), std::string::npos)
+        << apart.sOut.substr(0, 300);
     const CliRun recover = f_run({"recover", "--user", "h01", "--set", "1,1", "--at", "1,1", kTen});
     EXPECT_EQ(recover.iCode, 1);
     EXPECT_EQ(recover.sErr, "varnexa-cli: " + kTen + ": Recover needs two goods; this data has 10\n");
@@ -121,7 +128,8 @@ TEST(GoodsCli, FilesPoolByTheGoodsNames)
     // User 1's second wave lists milk first: by position it would cross the first wave's choices.
     const std::string sFirst = f_write("a.csv", "id,price_bread,price_milk,quantity_bread,quantity_milk\n1,1,2,4,1\n");
     const std::string sSecond = f_write("b.csv", "id,price_milk,price_bread,quantity_milk,quantity_bread\n1,1,2,4,1\n");
-    const std::string sWhole = f_write("ab.csv", "id,price_bread,price_milk,quantity_bread,quantity_milk\n1,1,2,4,1\n1,2,1,1,4\n");
+    const std::string sWhole =
+        f_write("ab.csv", "id,price_bread,price_milk,quantity_bread,quantity_milk\n1,1,2,4,1\n1,2,1,1,4\n");
     const std::string sOther = f_write("c.csv", "id,price_bread,price_fuel,quantity_bread,quantity_fuel\n1,1,2,4,1\n");
     const CliRun whole = f_run({"analyze", "--format", "tidy", sWhole});
     ASSERT_EQ(whole.iCode, 0) << whole.sErr;
@@ -143,9 +151,10 @@ TEST(GoodsCli, FilesPoolByTheGoodsNames)
                   + " (goods bread, fuel) hold different goods and cannot be compared\n");
     const CliRun other = f_run({"analyze", sFirst, sOther});
     EXPECT_EQ(other.iCode, 1);
-    EXPECT_EQ(other.sErr, "varnexa-cli: inputs " + sFirst + " (goods bread, milk) and " + sOther
-                              + " (goods bread, fuel) hold different goods and cannot be pooled (--by-file keeps them "
-                                "apart)\n");
+    EXPECT_EQ(other.sErr,
+              "varnexa-cli: inputs " + sFirst + " (goods bread, milk) and " + sOther
+                  + " (goods bread, fuel) hold different goods and cannot be pooled (--by-file keeps them "
+                    "apart)\n");
     fs::remove_all(dir);
 }
 
@@ -162,18 +171,28 @@ TEST(GoodsCli, QuotedHeadersAndLongIdsReadAsWritten)
     };
     const std::string kHeader = "User ID,E,E+V,Estimated V,Violations,Data size\r\n";
     const Case vCases[] = {
-        {"QuotedGoodsHeader", {"analyze", "-"}, "\"id\",\"p1\",\"p2\",\"x1\",\"x2\"\n1,1,2,4,1\n1,2,1,1,4\n",
+        {"QuotedGoodsHeader",
+         {"analyze", "-"},
+         "\"id\",\"p1\",\"p2\",\"x1\",\"x2\"\n1,1,2,4,1\n1,2,1,1,4\n",
          kHeader + "1,1,1,<=0,0,2\r\n"},
-        {"LongIdsFiveColumns", {"analyze", "-"},
+        {"LongIdsFiveColumns",
+         {"analyze", "-"},
          "123456789012345678 1 0 1 1\n123456789012345679 0 1 1 1\n123456789012345680 1 0 1 1\n",
-         kHeader + "123456789012345678,1,1,<=0,0,1\r\n123456789012345679,1,1,<=0,0,1\r\n"
-                   "123456789012345680,1,1,<=0,0,1\r\n"},
-        {"LongIdLeadingZerosOneUser", {"analyze", "-"}, "0123456789012345678 1 0 1 1\n123456789012345678 0 1 1 1\n",
+         kHeader
+             + "123456789012345678,1,1,<=0,0,1\r\n123456789012345679,1,1,<=0,0,1\r\n"
+               "123456789012345680,1,1,<=0,0,1\r\n"},
+        {"LongIdLeadingZerosOneUser",
+         {"analyze", "-"},
+         "0123456789012345678 1 0 1 1\n123456789012345678 0 1 1 1\n",
          kHeader + "123456789012345678,1,1,<=1,2,2\r\n"},
-        {"LongIdGoods", {"analyze", "-"}, "id,p1,p2,x1,x2\n2019000000000000000,1,2,4,1\n",
+        {"LongIdGoods",
+         {"analyze", "-"},
+         "id,p1,p2,x1,x2\n2019000000000000000,1,2,4,1\n",
          kHeader + "2019000000000000000,1,1,<=0,0,1\r\n"},
         // Below 2^53 an id is still read as a number: 001 and 1 are one user, 1e+06 as before.
-        {"ShortIdsAsNumbers", {"analyze", "-"}, "001 1 0 1 1\n1 0 1 1 1\n1000000 1 0 1 1\n",
+        {"ShortIdsAsNumbers",
+         {"analyze", "-"},
+         "001 1 0 1 1\n1 0 1 1 1\n1000000 1 0 1 1\n",
          kHeader + "1,1,1,<=1,2,2\r\n1e+06,1,1,<=0,0,1\r\n"},
     };
     for (const Case& c : vCases) {

@@ -1,21 +1,21 @@
 // The measures beyond the results row through the command-line tool: the published CCEI figures of
 // the budget data, the columns and details lines they add, and what refuses them.
+#include "CliRun.h"
 #include "Printers.h"
 #include "RandomUsers.h"
 #include "cli/Cli.h"
-#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <iomanip>
 #include <map>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 namespace varnexa {
 namespace {
@@ -42,7 +42,8 @@ TEST(MeasuresCli, ReproducesThePublishedCceiOfTheBudgetData)
     };
     for (const Case& c : {Case{"dictator", 0.952, 0.859}, Case{"risk", 0.959, 0.899}, Case{"moral", 0.902, 0.699}}) {
         SCOPED_TRACE(c.sFile);
-        const CliRun run = f_run({"analyze", "--mode", "garp", "--measures", "ccei", "--format", "tidy", f_data(c.sFile)});
+        const CliRun run =
+            f_run({"analyze", "--mode", "garp", "--measures", "ccei", "--format", "tidy", f_data(c.sFile)});
         ASSERT_EQ(run.iCode, 0) << run.sErr;
         const auto vRows = f_table(run.sOut);
         ASSERT_EQ(vRows.size(), 276U);
@@ -62,8 +63,10 @@ TEST(MeasuresCli, ReproducesThePublishedCceiOfTheBudgetData)
         const char* sUser;
         double dCcei;
     };
-    for (const Subject& s : {Subject{"risk", "317", 0.987}, Subject{"risk", "635", 0.997}, Subject{"moral", "645", 0.956}}) {
-        const CliRun run = f_run({"analyze", "--mode", "garp", "--measures", "ccei", "--format", "tidy", f_data(s.sFile)});
+    for (const Subject& s :
+         {Subject{"risk", "317", 0.987}, Subject{"risk", "635", 0.997}, Subject{"moral", "645", 0.956}}) {
+        const CliRun run =
+            f_run({"analyze", "--mode", "garp", "--measures", "ccei", "--format", "tidy", f_data(s.sFile)});
         bool bFound = false;
         for (const auto& row : f_table(run.sOut)) {
             if (row.at("user_id") == s.sUser) {
@@ -101,8 +104,8 @@ TEST(MeasuresCli, ColumnsFollowTodaysAndLeaveThemAlone)
         const size_t iExtra = static_cast<size_t>(std::count(sColumns.begin(), sColumns.end(), ','));
         while (std::getline(want, sWant) && std::getline(got, sGot)) {
             ASSERT_EQ(sGot.substr(0, sWant.size()), sWant);
-            ASSERT_EQ(static_cast<size_t>(std::count(sGot.begin() + static_cast<std::ptrdiff_t>(sWant.size()),
-                                                      sGot.end(), ',')),
+            ASSERT_EQ(static_cast<size_t>(
+                          std::count(sGot.begin() + static_cast<std::ptrdiff_t>(sWant.size()), sGot.end(), ',')),
                       iExtra);
         }
     }
@@ -147,8 +150,8 @@ TEST(MeasuresCli, SearchNodesMakeExactVReproducible)
         SCOPED_TRACE(sNodes);
         std::string sFirst;
         for (const char* sJobs : {"1", "4", "1", "3"}) {
-            const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", sNodes,
-                                      "--jobs", sJobs, sData});
+            const CliRun run = f_run(
+                {"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", sNodes, "--jobs", sJobs, sData});
             ASSERT_EQ(run.iCode, 0) << run.sErr;
             if (sFirst.empty()) {
                 sFirst = run.sOut;
@@ -175,14 +178,14 @@ TEST(MeasuresCli, ReproducesThePanelsPublishedMeans)
     };
     const std::vector<MeanCase> vCases = {
         {"1", "varian", 0.0128}, {"1", "inverse_varian", 0.0121}, {"1", "nmci", 0.0236},
-        {"1", "swaps", 0.2735},  {"0.5", "varian", 0.0336}, {"sym", "varian", 0.0411},
+        {"1", "swaps", 0.2735},  {"0.5", "varian", 0.0336},       {"sym", "varian", 0.0411},
     };
     std::map<std::string, std::vector<std::map<std::string, std::string>>> runs;
     for (const char* sDegree : {"1", "0.5", "sym"}) {
         const std::string sList = std::string(sDegree) == "1" ? "ccei,varian,inverse_varian,nmci,swaps" : "varian";
-        std::vector<std::string> vArgs = {"analyze", "--mode", "garp", "--format", "tidy", "--jobs", "4",
-                                          "--relation", "expenditure", "--measures", sList,
-                                          std::string(VARNEXA_CKMS_FILE)};
+        std::vector<std::string> vArgs = {"analyze",     "--mode",     "garp", "--format",
+                                          "tidy",        "--jobs",     "4",    "--relation",
+                                          "expenditure", "--measures", sList,  std::string(VARNEXA_CKMS_FILE)};
         if (std::string(sDegree) == "sym") {
             vArgs.insert(vArgs.begin() + 1, "--symmetric"); // each bundle also compared through its mirror
         } else {
@@ -235,12 +238,14 @@ TEST(MeasuresCli, ExpenditureMeasuresNeedTheExpenditureRelation)
     for (const char* sList : {"harp", "cm,all", "varian", "swaps,v"}) {
         const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", sList, sFile});
         EXPECT_EQ(run.iCode, 2) << sList;
-        EXPECT_NE(run.sErr.find("is defined on the expenditure relation: add --relation expenditure"), std::string::npos)
+        EXPECT_NE(run.sErr.find("is defined on the expenditure relation: add --relation expenditure"),
+                  std::string::npos)
             << run.sErr;
     }
     const CliRun symmetric = f_run({"analyze", "--format", "tidy", "--symmetric", "--measures", "ccei", sFile});
     EXPECT_EQ(symmetric.iCode, 2);
-    const CliRun run = f_run({"analyze", "--format", "tidy", "--relation", "expenditure", "--measures", "cm,all,harp", sFile});
+    const CliRun run =
+        f_run({"analyze", "--format", "tidy", "--relation", "expenditure", "--measures", "cm,all,harp", sFile});
     ASSERT_EQ(run.iCode, 0) << run.sErr;
     EXPECT_EQ(run.sOut.substr(0, run.sOut.find('\n')),
               "user_id,mode,confidence,relation,e,ev,estimated_v,violations,data_size,v,v_lower,ccei,mpi_min,"
@@ -251,7 +256,7 @@ TEST(MeasuresCli, ExpenditureMeasuresNeedTheExpenditureRelation)
 TEST(MeasuresCli, SymmetricColumnAfterConfidence)
 {
     const std::string sFile = f_data("risk");
-    const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--relation",
+    const std::vector<std::string> vWhole = {"analyze",     "--format",    "tidy",       "--mode",  "all", "--relation",
                                              "expenditure", "--symmetric", "--measures", "harp,cm", sFile};
     const CliRun whole = f_run(vWhole);
     ASSERT_EQ(whole.iCode, 0) << whole.sErr;
@@ -306,9 +311,11 @@ TEST(MeasuresCli, RefusedWhereNoColumnHoldsThem)
         {{"analyze", "--format", "tidy", "--measures", "v", "--search-nodes", "0", sFile}, "--search-nodes"},
         {{"analyze", "--format", "tidy", "--measures", "varian", "--degree", "0", sFile}, "--degree"},
         {{"analyze", "--format", "tidy", "--measures", "varian", "--degree", "nan", sFile}, "--degree"},
-        {{"analyze", "--format", "tidy", "--symmetric", "--measures", "varian,v", sFile}, "--symmetric: v has no symmetric"},
+        {{"analyze", "--format", "tidy", "--symmetric", "--measures", "varian,v", sFile},
+         "--symmetric: v has no symmetric"},
         {{"analyze", "--format", "tidy", "--symmetric", sFile}, "--symmetric: needs --measures"},
-        {{"analyze", "--format", "tidy", "--symmetric", "--measures", "harp", "--goods", "5", sFile}, "at most 4 goods"},
+        {{"analyze", "--format", "tidy", "--symmetric", "--measures", "harp", "--goods", "5", sFile},
+         "at most 4 goods"},
     };
     for (const auto& [args, sMessage] : cases) {
         SCOPED_TRACE(sMessage);
@@ -330,7 +337,8 @@ TEST(MeasuresCli, DetailsLinesAndShards)
         std::ofstream out(sData);
         out << "1 30 70 100 100\n1 48 30 60 150\n2 5 5 10 10\n";
     }
-    const CliRun run = f_run({"analyze", "--format", "tidy", "--measures", "all", "--details", (dir / "d").string(), sData});
+    const CliRun run =
+        f_run({"analyze", "--format", "tidy", "--measures", "all", "--details", (dir / "d").string(), sData});
     ASSERT_EQ(run.iCode, 0) << run.sErr;
     const std::string sOne = testing::f_read_file((dir / "d" / "1.txt").string());
     EXPECT_NE(sOne.find("\r\nExact V: 1 (drop choices 2)\r\nCCEI: 0.966667\r\n"), std::string::npos) << sOne;
@@ -342,7 +350,8 @@ TEST(MeasuresCli, DetailsLinesAndShards)
         << sTwo;
 
     const std::string sFile = f_data("risk");
-    const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--measures", "v,cycle", sFile};
+    const std::vector<std::string> vWhole = {"analyze", "--format",   "tidy",    "--mode",
+                                             "all",     "--measures", "v,cycle", sFile};
     const CliRun whole = f_run(vWhole);
     std::vector<std::string> vMerge = testing::f_run_shards(vWhole, 3, dir.string());
     ASSERT_EQ(vMerge.size(), 3U);

@@ -57,8 +57,8 @@ TEST(PerChoiceCli, RowsOfASmallFixture)
     for (const char* sFormat : {"results", "tidy"}) {
         SCOPED_TRACE(sFormat);
         const std::string sTable = dir.f_file(std::string(sFormat) + ".csv");
-        const CliRun run =
-            f_run({"analyze", "--relation", "expenditure", "--format", sFormat, "--per-choice", sTable, "-"}, kThreeUsers);
+        const CliRun run = f_run(
+            {"analyze", "--relation", "expenditure", "--format", sFormat, "--per-choice", sTable, "-"}, kThreeUsers);
         ASSERT_EQ(run.iCode, 0) << run.sErr;
         EXPECT_EQ(f_read(sTable), sWant);
     }
@@ -148,7 +148,7 @@ TEST(PerChoiceCli, AgreesWithTheTidyTable)
                 const double dVarian = std::stod(user.at("varian"));
                 EXPECT_NEAR(dAdjust / static_cast<double>(n), dVarian, 1e-12);
                 EXPECT_LE(dVarian, 1.0 - std::stod(user.at("ccei")) + 1e-12);
-                EXPECT_EQ(dLeast < 1.0, dVarian > 0.0);
+                EXPECT_EQ(dLeast<1.0, dVarian> 0.0);
             }
             std::set<std::string> setWant;
             std::istringstream cycle(user.at("e_cycle"));
@@ -196,10 +196,12 @@ TEST(PerChoiceCli, Refusals)
          "--per-choice: varian_e is Varian's index, defined on the expenditure relation: add --relation expenditure"},
         {{"--relation", "expenditure", "--format", "tidy", "--mode", "all", "--per-choice", sTable},
          "--per-choice: one axiom at a time"},
-        {{"--relation", "expenditure", "--format", "tidy", "--symmetric", "--measures", "varian", "--per-choice", sTable},
+        {{"--relation", "expenditure", "--format", "tidy", "--symmetric", "--measures", "varian", "--per-choice",
+          sTable},
          "--per-choice: exact V's set and the cycle behind E have no symmetric version"},
         {{"--relation", "expenditure", "--per-choice", "-"}, "--per-choice: needs a file name"},
-        {{"--relation", "expenditure", "-o", sTable, "--per-choice", sTable}, "--per-choice: " + sTable + " is the --output"},
+        {{"--relation", "expenditure", "-o", sTable, "--per-choice", sTable},
+         "--per-choice: " + sTable + " is the --output"},
         {{"--relation", "expenditure", "--per-choice", sData}, "--per-choice: " + sData + " is the input file"},
     };
     for (const Case& c : vCases) {

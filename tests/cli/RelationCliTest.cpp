@@ -1,9 +1,9 @@
 // --relation and --efficiency through the command-line tool: the budget data's published pass
 // counts, the column and shard word they add and only then, their refusals, and power on the
 // chosen relation.
+#include "CliRun.h"
 #include "Printers.h"
 #include "cli/Cli.h"
-#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,8 @@ TEST_P(RelationCliFileTest, PassesThePublishedSubjectsAndKeepsTheCcei)
 {
     const std::string sFile = f_data(GetParam().sFile);
     const CliRun line = f_run({"analyze", "--mode", "garp", "--format", "tidy", "--measures", "ccei", sFile});
-    const CliRun got = f_run({"analyze", "--mode", "garp", "--format", "tidy", "--measures", "ccei", "--relation",
-                              "expenditure", sFile});
+    const CliRun got = f_run(
+        {"analyze", "--mode", "garp", "--format", "tidy", "--measures", "ccei", "--relation", "expenditure", sFile});
     ASSERT_EQ(got.iCode, 0) << got.sErr;
     const auto vLine = f_rows(line.sOut), vGot = f_rows(got.sOut);
     ASSERT_EQ(vGot.size(), vLine.size());
@@ -92,7 +92,8 @@ TEST(RelationCli, LineNamedIsTodaysRelationWithItsColumn)
                   f_run({"analyze", "--mode", sMode, sFile}).sOut);
     }
     const auto vPlain = f_rows(f_run({"analyze", "--mode", "all", "--format", "tidy", sFile}).sOut);
-    const auto vNamed = f_rows(f_run({"analyze", "--mode", "all", "--format", "tidy", "--relation", "line", sFile}).sOut);
+    const auto vNamed =
+        f_rows(f_run({"analyze", "--mode", "all", "--format", "tidy", "--relation", "line", sFile}).sOut);
     ASSERT_EQ(vNamed.size(), vPlain.size());
     for (size_t r = 0; r < vNamed.size(); ++r) {
         std::vector<std::string> v = vNamed[r];
@@ -129,16 +130,26 @@ const char* const kLine = "1 30 70 100 100\n1 48 30 60 150\n";
 INSTANTIATE_TEST_SUITE_P(
     RelationCli, RelationCliRefusalTest,
     ::testing::Values(
-        Refusal{"EfficiencyWithoutExpenditure", {"analyze", "--efficiency", "0.9", "-"}, kLine,
+        Refusal{"EfficiencyWithoutExpenditure",
+                {"analyze", "--efficiency", "0.9", "-"},
+                kLine,
                 "--efficiency: needs the expenditure relation (the budget-line relation has no efficiency)"},
-        Refusal{"EfficiencyWithLine", {"power", "--relation", "line", "--efficiency", "0.9", "-"}, kLine,
+        Refusal{"EfficiencyWithLine",
+                {"power", "--relation", "line", "--efficiency", "0.9", "-"},
+                kLine,
                 "--efficiency: needs the expenditure relation"},
-        Refusal{"EfficiencyAboveOne", {"analyze", "--relation", "expenditure", "--efficiency", "1.5", "-"}, kLine,
+        Refusal{"EfficiencyAboveOne",
+                {"analyze", "--relation", "expenditure", "--efficiency", "1.5", "-"},
+                kLine,
                 "--efficiency: must be a number above 0 and at most 1"},
-        Refusal{"EfficiencyZero", {"baseline", "--sets", "5", "--relation", "expenditure", "--efficiency", "0", "-"},
-                kLine, "--efficiency: must be a number above 0 and at most 1"},
+        Refusal{"EfficiencyZero",
+                {"baseline", "--sets", "5", "--relation", "expenditure", "--efficiency", "0", "-"},
+                kLine,
+                "--efficiency: must be a number above 0 and at most 1"},
         Refusal{"UnknownRelation", {"analyze", "--relation", "budget", "-"}, kLine, "--relation"},
-        Refusal{"GoodsHaveNoLine", {"analyze", "--relation", "line", "-"}, kGoods,
+        Refusal{"GoodsHaveNoLine",
+                {"analyze", "--relation", "line", "-"},
+                kGoods,
                 "--relation line: prices and quantities have no budget line; they are tested under the expenditure "
                 "relation only"}),
     [](const ::testing::TestParamInfo<Refusal>& one) { return std::string(one.param.sName); });
@@ -155,8 +166,9 @@ TEST(RelationCli, GoodsTakeTheExpenditureRelationWithOrWithoutIt)
               sGoods);
     ASSERT_EQ(named.iCode, 0) << named.sErr;
     EXPECT_EQ(plain.sOut, "user_id,mode,confidence,e,ev,estimated_v,violations,data_size\n1,garp,0,1,0.5,1,1,2\n");
-    EXPECT_EQ(named.sOut, "user_id,mode,confidence,relation,e,ev,estimated_v,violations,data_size\n"
-                          "1,garp,0,expenditure,1,0.5,1,1,2\n");
+    EXPECT_EQ(named.sOut,
+              "user_id,mode,confidence,relation,e,ev,estimated_v,violations,data_size\n"
+              "1,garp,0,expenditure,1,0.5,1,1,2\n");
 }
 
 TEST(RelationCli, ShardsNameTheRelationAndMergeOnlyWithTheirOwn)
@@ -165,14 +177,15 @@ TEST(RelationCli, ShardsNameTheRelationAndMergeOnlyWithTheirOwn)
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string sFile = f_data("observer");
-    const std::vector<std::string> vWhole = {"analyze", "--format", "tidy", "--mode", "all", "--relation",
-                                             "expenditure", "--measures", "v", sFile};
+    const std::vector<std::string> vWhole = {"analyze",    "--format",    "tidy",       "--mode", "all",
+                                             "--relation", "expenditure", "--measures", "v",      sFile};
     const CliRun whole = f_run(vWhole);
     ASSERT_EQ(whole.iCode, 0) << whole.sErr;
     std::vector<std::string> vMerge = testing::f_run_shards(vWhole, 2, dir.string());
     ASSERT_EQ(vMerge.size(), 2U);
     vMerge.insert(vMerge.begin(), "merge");
-    EXPECT_NE(testing::f_read_file(vMerge[1]).find(" confidence=0 relation=expenditure format=tidy "), std::string::npos);
+    EXPECT_NE(testing::f_read_file(vMerge[1]).find(" confidence=0 relation=expenditure format=tidy "),
+              std::string::npos);
     const CliRun merged = f_run(vMerge);
     EXPECT_EQ(merged.iCode, 0) << merged.sErr;
     EXPECT_EQ(merged.sOut, whole.sOut);
@@ -183,8 +196,9 @@ TEST(RelationCli, ShardsNameTheRelationAndMergeOnlyWithTheirOwn)
     ASSERT_EQ(f_run({"analyze", "--shard", "2/2", "--relation", "expenditure", "-o", sExp, sFile}).iCode, 0);
     const CliRun mixed = f_run({"merge", sLine, sExp});
     EXPECT_EQ(mixed.iCode, CLI_INPUT_ERROR);
-    EXPECT_NE(mixed.sErr.find(sExp + ": a shard of another run than " + sLine + " (relation expenditure, not not named)"),
-              std::string::npos)
+    EXPECT_NE(
+        mixed.sErr.find(sExp + ": a shard of another run than " + sLine + " (relation expenditure, not not named)"),
+        std::string::npos)
         << mixed.sErr;
     fs::remove_all(dir);
 }

@@ -62,7 +62,10 @@ TEST(SummaryCli, SummarisesATidyFileAsItsData)
     fs::create_directories(dir);
     const std::string sTidy = (dir / "tidy.csv").string();
     const std::string sData = kData + "/risk.txt";
-    ASSERT_EQ(f_run({"analyze", "--mode", "all", "--format", "tidy", "--measures", "ccei,v,mpi", "--by-file", "-o", sTidy, sData}).iCode, 0);
+    ASSERT_EQ(f_run({"analyze", "--mode", "all", "--format", "tidy", "--measures", "ccei,v,mpi", "--by-file", "-o",
+                     sTidy, sData})
+                  .iCode,
+              0);
     const auto fromData = f_run({"summary", "--mode", "all", "--measures", "mpi", sData});
     const auto fromTidy = f_run({"summary", sTidy});
     ASSERT_EQ(fromData.iCode, 0) << fromData.sErr;

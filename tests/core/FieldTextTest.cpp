@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace varnexa {
@@ -104,10 +104,10 @@ TEST(FieldText, DistanceFields)
     const char* kNumber = "Please enter a number.";
     const char* kNegative = "Please enter a number of at least 0.";
     const Case vCases[] = {
-        {"0.5", "", 0.5},      {" 2 ", "", 2},          {"1e-3", "", 0.001},   {"0", "", 0},
-        {"-0", "", 0},         {"0,5", kNumber, 0},     {"0.5abc", kNumber, 0}, {"", kNumber, 0},
-        {"abc", kNumber, 0},   {"1e400", kNumber, 0},   {"nan", kNumber, 0},   {"inf", kNumber, 0},
-        {"-1", kNegative, 0},  {"-0.001", kNegative, 0},
+        {"0.5", "", 0.5},     {" 2 ", "", 2},           {"1e-3", "", 0.001},    {"0", "", 0},
+        {"-0", "", 0},        {"0,5", kNumber, 0},      {"0.5abc", kNumber, 0}, {"", kNumber, 0},
+        {"abc", kNumber, 0},  {"1e400", kNumber, 0},    {"nan", kNumber, 0},    {"inf", kNumber, 0},
+        {"-1", kNegative, 0}, {"-0.001", kNegative, 0},
     };
     for (const Case& c : vCases) {
         SCOPED_TRACE(c.sText);
@@ -121,17 +121,24 @@ TEST(FieldText, DistanceFields)
 // The seed of a random run: a whole number as --seed takes it, or nothing for the clock's.
 TEST(FieldText, SeedFields)
 {
-    const char* kBad = "Please enter a whole number from 0 to 18446744073709551615, or nothing for a seed from the clock.";
+    const char* kBad =
+        "Please enter a whole number from 0 to 18446744073709551615, or nothing for a seed from the clock.";
     const struct
     {
         const char* sText;
         const char* sMessage;
         std::optional<uint64_t> seed;
     } vCases[] = {
-        {"", "", std::nullopt},         {"  ", "", std::nullopt},   {"0", "", 0},
-        {" 42 ", "", 42},               {"18446744073709551615", "", UINT64_MAX},
-        {"18446744073709551616", kBad, 7}, {"-1", kBad, 7},         {"+1", kBad, 7},
-        {"1.5", kBad, 7},               {"abc", kBad, 7},
+        {"", "", std::nullopt},
+        {"  ", "", std::nullopt},
+        {"0", "", 0},
+        {" 42 ", "", 42},
+        {"18446744073709551615", "", UINT64_MAX},
+        {"18446744073709551616", kBad, 7},
+        {"-1", kBad, 7},
+        {"+1", kBad, 7},
+        {"1.5", kBad, 7},
+        {"abc", kBad, 7},
     };
     for (const auto& c : vCases) {
         SCOPED_TRACE(c.sText);

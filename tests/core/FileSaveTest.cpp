@@ -1,14 +1,14 @@
-#include "Printers.h"
 #include "core/FileSave.h"
+#include "Printers.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <csignal>
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,14 +30,18 @@ class FileSaveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("varnexa-save-" + std::to_string(::getpid()) + "-"
-                                           + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path()
+            / ("varnexa-save-" + std::to_string(::getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    size_t f_entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+    size_t f_entries() const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
 
     fs::path dir;
 };
@@ -185,7 +189,9 @@ TEST_F(FileSaveTest, LinksAreLeftAloneWhenNotFollowed)
 
 mode_t f_mode(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode;
 }
@@ -270,10 +276,14 @@ TEST_F(FileSaveTest, FileHoldsOnlyARegularFileWithExactlyTheText)
         std::string_view sText;
         bool bHolds;
     } kCases[] = {
-        {"same", "E+V\r\n1\r\n", true},    {"link", "E+V\r\n1\r\n", true},
-        {"other", "E+V\r\n1\r\n", false},  {"longer", "E+V\r\n1\r\n", false},
-        {"same", "E+V\r\n1\r\n\r\n", false}, {"empty", "", true},
-        {"missing", "", false},              {"folder", "", false},
+        {"same", "E+V\r\n1\r\n", true},
+        {"link", "E+V\r\n1\r\n", true},
+        {"other", "E+V\r\n1\r\n", false},
+        {"longer", "E+V\r\n1\r\n", false},
+        {"same", "E+V\r\n1\r\n\r\n", false},
+        {"empty", "", true},
+        {"missing", "", false},
+        {"folder", "", false},
         {"pipe", "", false},
     };
     for (const auto& c : kCases) {
@@ -283,7 +293,9 @@ TEST_F(FileSaveTest, FileHoldsOnlyARegularFileWithExactlyTheText)
 
 TEST(FileSaveDevices, ADeviceIsWrittenIntoAndItsErrorsReported)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode) || ::stat("/dev/null", &st) != 0) {
         GTEST_SKIP() << "no /dev/full or /dev/null here";
     }

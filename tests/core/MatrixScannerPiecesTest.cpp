@@ -1,10 +1,10 @@
 // The scan of a text in pieces on several threads against the serial scan: the same rows in the
 // same order, the same users in the table, the same first error with its line.
-#include "core/MatrixScanner.h"
-#include "core/UserTable.h"
 #include "Printers.h"
 #include "RefusedStarts.h"
 #include "ScannedRows.h"
+#include "core/MatrixScanner.h"
+#include "core/UserTable.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,8 @@ std::string f_text(int iUsers)
     for (int u = 0; u < iUsers; ++u) {
         const std::string sId = u % 9 == 4 ? "s" + std::to_string(u) : std::to_string(u);
         for (int k = 0; k <= u % 7; ++k) {
-            s += sId + "\t" + std::to_string(k) + ".5\t" + std::to_string(u % 13) + "\t100\t76.3" + (k % 2 ? "\r\n" : "\n");
+            s += sId + "\t" + std::to_string(k) + ".5\t" + std::to_string(u % 13) + "\t100\t76.3"
+                + (k % 2 ? "\r\n" : "\n");
             if (u % 10 == 3 && k == 0) {
                 s += "99 1 2 3 4\r\n"; // another user in the middle of this one's rows
             }
@@ -154,8 +155,11 @@ Scan f_from_source(ScanSource& source, unsigned iThreads, size_t iPieceBytes, si
 Scan f_streamed(const std::string& sText, size_t iMaxLine)
 {
     Scan want;
-    MatrixStreamScanner stream([&](const std::string& id, const Selection& sel) { want.rows.push_back({id, sel}); },
-                               iMaxLine);
+    MatrixStreamScanner stream(
+        [&](const std::string& id, const Selection& sel) {
+            want.rows.push_back({id, sel});
+        },
+        iMaxLine);
     stream.f_feed(sText);
     want.outcome = stream.f_finish();
     return want;
@@ -251,8 +255,8 @@ TEST(ScannerPieces, LongLinesEndTheScanAsInTheStream)
     // Read in pieces from a file or a stream, too.
     const std::string sLongLine(30, ' ');
     for (const std::string& sText : {f_with_line(f_text(40), 60, sLongLine + "3 1 2 3 4\n"), f_text(40) + sLongLine,
-                                      f_with_line(f_with_line(f_text(40), 90, sLongLine + "\n"), 30, "1 2\n"),
-                                      sLongLine + "\n" + f_text(40), std::string(5000, '1')}) {
+                                     f_with_line(f_with_line(f_text(40), 90, sLongLine + "\n"), 30, "1 2\n"),
+                                     sLongLine + "\n" + f_text(40), std::string(5000, '1')}) {
         const Scan want = f_streamed(sText, 24);
         ASSERT_TRUE(want.outcome.bSyntaxError);
         for (const bool bFile : {true, false}) {
@@ -267,9 +271,13 @@ TEST(ScannerPieces, LongLinesEndTheScanAsInTheStream)
     // A text read whole gives what the stream scanner, holding one bounded line, gives.
     const std::string sLong(30, ' ');
     for (const std::string& sText : {f_with_line(f_text(40), 60, sLong + "3 1 2 3 4\n"), f_text(40) + sLong,
-                                      f_with_line(f_with_line(f_text(40), 90, sLong + "\n"), 30, "1 2\n")}) {
+                                     f_with_line(f_with_line(f_text(40), 90, sLong + "\n"), 30, "1 2\n")}) {
         Scan want;
-        MatrixStreamScanner stream([&](const std::string& id, const Selection& sel) { want.rows.push_back({id, sel}); }, 24);
+        MatrixStreamScanner stream(
+            [&](const std::string& id, const Selection& sel) {
+                want.rows.push_back({id, sel});
+            },
+            24);
         stream.f_feed(sText);
         want.outcome = stream.f_finish();
         ASSERT_TRUE(want.outcome.bSyntaxError);

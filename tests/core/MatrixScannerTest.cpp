@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace varnexa {
 namespace {
@@ -19,8 +19,8 @@ struct Case
     const char* name;
     std::string text;
     std::vector<Row> rows;
-    int errorLine;       // 0: no error
-    int errorColumn = 0; // a negative value's column; 0: a syntax error
+    int errorLine;           // 0: no error
+    int errorColumn = 0;     // a negative value's column; 0: a syntax error
     bool outOfRange = false; // errorColumn holds a number too large for a double
 };
 
@@ -49,7 +49,9 @@ TEST_P(ScannerCases, DeliversRowsAndErrors)
     for (const size_t iChunk : {size_t{1}, size_t{3}, size_t{4096}}) {
         SCOPED_TRACE(iChunk);
         Scan streamed;
-        MatrixStreamScanner scanner([&](const std::string& id, const Selection& sel) { streamed.rows.push_back({id, sel}); });
+        MatrixStreamScanner scanner([&](const std::string& id, const Selection& sel) {
+            streamed.rows.push_back({id, sel});
+        });
         for (size_t at = 0; at < c.text.size(); at += iChunk) {
             scanner.f_feed(std::string_view(c.text).substr(at, iChunk));
         }
@@ -102,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MinusBelongsToItsNumber", "-1 5 20 30 40\n", {{"-1", {5, 20, 30, 40}}}, 0},
         Case{"NegativeHoldIsRefused", "1 10 20 30 40\n2 -5 20 30 40\n3 1 1 1 1\n", {kR1}, 2, 2},
         Case{"NegativeLimitsAreRefused", "1 10 20 30 40\n\n2 5 5 10 -1e-9\n", {kR1}, 3, 5},
-        Case{"NegativePassAfterTextId", "A1 1 -2 3 4\n", {}, 1, 3},
-        Case{"NegativeMaxHold", "1 1 2 -3 4\n", {}, 1, 4},
+        Case{"NegativePassAfterTextId", "A1 1 -2 3 4\n", {}, 1, 3}, Case{"NegativeMaxHold", "1 1 2 -3 4\n", {}, 1, 4},
         Case{"ZeroLimitsAndMinusZeroAreAccepted", "1 0 0 0 -0\n", {{"1", {0, 0, 0, 0}}}, 0},
         Case{"LoneSignsSeparate", "1 - 10 + 20 30 40\n", {kR1}, 0},
         Case{"ExponentIsPartOfTheNumber", "1 2e3 20 30 40\n", {{"1", {2000, 20, 30, 40}}}, 0},
@@ -112,18 +113,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LonePointIsZero", "1 . .5 30 40\n", {{"1", {0, 0.5, 30, 40}}}, 0},
         Case{"HexIsDecimal", "1 0x10 2 3\n", {{"1", {0, 10, 2, 3}}}, 0},
         Case{"LettersAndHighBytesSeparate", "1 h10 \xC3\xA9 20 x30 y40\n", {kR1}, 0},
-        Case{"TextIdsKeepTheirLetters", "A1 10 20 30 40\nB1\t5,5;10 10\ns-01 1 2 3 4\n  id1 h10 \xC3\xA9 20 x30 y40\r\n",
-             {{"A1", {10, 20, 30, 40}}, {"B1", {5, 5, 10, 10}}, {"s-01", {1, 2, 3, 4}}, {"id1", {10, 20, 30, 40}}}, 0},
+        Case{"TextIdsKeepTheirLetters",
+             "A1 10 20 30 40\nB1\t5,5;10 10\ns-01 1 2 3 4\n  id1 h10 \xC3\xA9 20 x30 y40\r\n",
+             {{"A1", {10, 20, 30, 40}}, {"B1", {5, 5, 10, 10}}, {"s-01", {1, 2, 3, 4}}, {"id1", {10, 20, 30, 40}}},
+             0},
         Case{"HexIdIsText", "0x10 1 2 3 4\n", {{"0x10", {1, 2, 3, 4}}}, 0},
-        Case{"NumberIdsKeepTheirRule", "001 1 2 3 4\n1 1 2 3 4\n1e1 1 2 3 4\n+2.50 1 2 3 4\n",
-             {{"1", {1, 2, 3, 4}}, {"1", {1, 2, 3, 4}}, {"10", {1, 2, 3, 4}}, {"2.5", {1, 2, 3, 4}}}, 0},
+        Case{"NumberIdsKeepTheirRule",
+             "001 1 2 3 4\n1 1 2 3 4\n1e1 1 2 3 4\n+2.50 1 2 3 4\n",
+             {{"1", {1, 2, 3, 4}}, {"1", {1, 2, 3, 4}}, {"10", {1, 2, 3, 4}}, {"2.5", {1, 2, 3, 4}}},
+             0},
         Case{"HeaderLinesAreSkipped", "user hold pass maxhold maxpass\r\nsubject;x\n1 10 20 30 40\n", {kR1}, 0},
         Case{"TextIdWithTooFewNumbers", "1 10 20 30 40\nA1 1 2 3\n", {kR1}, 2},
         Case{"TextIdWithSixNumbers", "A1 1 2 3 4 5\n", {{"A1", {1, 2, 3, 4}}}, 1},
-        Case{"UserIdsKeepTheirDigits", "1234567 1 2 3 4\n1234568 1 2 3 4\n1.50 1 2 3 4\n",
-             {{"1234567", {1, 2, 3, 4}}, {"1234568", {1, 2, 3, 4}}, {"1.5", {1, 2, 3, 4}}}, 0},
-        Case{"EmptyText", "", {}, 0},
-        Case{"NoNumbers", "hello, world\nfoo\n", {}, 0},
+        Case{"UserIdsKeepTheirDigits",
+             "1234567 1 2 3 4\n1234568 1 2 3 4\n1.50 1 2 3 4\n",
+             {{"1234567", {1, 2, 3, 4}}, {"1234568", {1, 2, 3, 4}}, {"1.5", {1, 2, 3, 4}}},
+             0},
+        Case{"EmptyText", "", {}, 0}, Case{"NoNumbers", "hello, world\nfoo\n", {}, 0},
         // A number beyond the largest double is refused with its place, as a workbook's cell is;
         // one below the smallest reads as 0.
         Case{"TooLargeForADouble", "1 1e999 2 3 4\n", {}, 1, 2, true},
@@ -137,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Scanner, UserIdTexts)
 {
     const std::vector<std::pair<double, std::string>> cases = {
-        {7, "7"},          {102, "102"},           {1.5, "1.5"},         {123456, "123456"},
-        {1234567, "1234567"}, {1000000, "1e+06"}, {-5, "-5"},           {0.1, "0.1"},
-        {12345678901234567890.0, "12345678901234567168"},
+        {7, "7"},           {102, "102"},         {1.5, "1.5"},
+        {123456, "123456"}, {1234567, "1234567"}, {1000000, "1e+06"},
+        {-5, "-5"},         {0.1, "0.1"},         {12345678901234567890.0, "12345678901234567168"},
     };
     for (const auto& [d, text] : cases) {
         EXPECT_EQ(f_user_id_text(d), text);
@@ -204,8 +210,9 @@ TEST(Scanner, DataRowTexts)
 // exponents, separators and letters, mostly of five numbers.
 TEST(Scanner, LinesReadAtOnceReadAsTheGeneralWay)
 {
-    static const char* const kTokens[] = {"1",   "76.3", "0",  "100", "5.", ".5",  "007", "123456789012345",
-                                          "1234567890123456", "1e3", "-2", "+4", "1.2.3", ".", "x", "A1"};
+    static const char* const kTokens[] = {
+        "1",   "76.3", "0",  "100",   "5.", ".5", "007", "123456789012345", "1234567890123456",
+        "1e3", "-2",   "+4", "1.2.3", ".",  "x",  "A1"};
     static const char* const kSeparators[] = {"\t", " ", ",", ";", "  ", "\t\t", "\r", "", ",\t"};
     std::uint64_t iSeed = 99;
     auto f_next = [&iSeed](size_t n) {

@@ -1,5 +1,5 @@
-#include "RefusedStarts.h"
 #include "core/OrderedQueue.h"
+#include "RefusedStarts.h"
 #include "core/WorkerGroup.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 namespace varnexa {
 namespace {
 
-using testing::RefusedStarts;
 using testing::f_refuse_from;
+using testing::RefusedStarts;
 
 struct Item
 {

@@ -1,8 +1,8 @@
 // The general form's scanner: every malformed row ends in its message with the rows before it
 // kept, headers of both forms, and the same table from pieces on threads.
+#include "core/PriceQuantityScanner.h"
 #include "Printers.h"
 #include "core/MatrixScanner.h"
-#include "core/PriceQuantityScanner.h"
 #include "core/UserTable.h"
 
 #include <gtest/gtest.h>
@@ -50,24 +50,23 @@ TEST_P(GoodsBadRowTest, EndsInItsMessageWithTheRowsBeforeKept)
     EXPECT_EQ(table.f_find_goods("C"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, GoodsBadRowTest,
-    ::testing::Values(BadRow{"D,0,1,1,1", 0, "Price not positive in line 4, column 2", 2},
-                      BadRow{"D,1,-2,1,1", 0, "Price not positive in line 4, column 3", 3},
-                      BadRow{"D,1,1,-1,1", 0, "Negative quantity in line 4, column 4", 4},
-                      BadRow{"D,1,1,1,-0.5", 0, "Negative quantity in line 4, column 5", 5},
-                      BadRow{"D,1,1,0,0", 0, "Bundle of zero cost in line 4", 0},
-                      BadRow{"D,1e300,1,1e300,0", 0, "Bundle cost out of range in line 4", 0},
-                      BadRow{"D,1,1,1", 0, "Too few fields in line 4: 4 of 5", 0},
-                      BadRow{"D", 0, "Too few fields in line 4: 1 of 5", 0},
-                      BadRow{"D,1,1,1,1,1,1", 0, "Too many fields in line 4: 7 of 5", 6},
-                      BadRow{"D,1,abc,1,1", 0, "Not a number in line 4, column 3", 3},
-                      BadRow{"D,1,1,1,1x", 0, "Not a number in line 4, column 5", 5},
-                      BadRow{"D,1,1E+400,1,1", 0, "Number out of range in line 4, column 3", 3},
-                      BadRow{"1E+400,1,1,1,1", 0, "Number out of range in line 4, column 1", 1},
-                      BadRow{"D 1 1 0 0", 2, "Bundle of zero cost in line 3", 0},
-                      BadRow{"D 1 1 1", 2, "Too few fields in line 3: 4 of 5", 0},
-                      BadRow{"D 1 1 1 1 1", 2, "Too many fields in line 3: 6 of 5", 6}));
+INSTANTIATE_TEST_SUITE_P(Rows, GoodsBadRowTest,
+                         ::testing::Values(BadRow{"D,0,1,1,1", 0, "Price not positive in line 4, column 2", 2},
+                                           BadRow{"D,1,-2,1,1", 0, "Price not positive in line 4, column 3", 3},
+                                           BadRow{"D,1,1,-1,1", 0, "Negative quantity in line 4, column 4", 4},
+                                           BadRow{"D,1,1,1,-0.5", 0, "Negative quantity in line 4, column 5", 5},
+                                           BadRow{"D,1,1,0,0", 0, "Bundle of zero cost in line 4", 0},
+                                           BadRow{"D,1e300,1,1e300,0", 0, "Bundle cost out of range in line 4", 0},
+                                           BadRow{"D,1,1,1", 0, "Too few fields in line 4: 4 of 5", 0},
+                                           BadRow{"D", 0, "Too few fields in line 4: 1 of 5", 0},
+                                           BadRow{"D,1,1,1,1,1,1", 0, "Too many fields in line 4: 7 of 5", 6},
+                                           BadRow{"D,1,abc,1,1", 0, "Not a number in line 4, column 3", 3},
+                                           BadRow{"D,1,1,1,1x", 0, "Not a number in line 4, column 5", 5},
+                                           BadRow{"D,1,1E+400,1,1", 0, "Number out of range in line 4, column 3", 3},
+                                           BadRow{"1E+400,1,1,1,1", 0, "Number out of range in line 4, column 1", 1},
+                                           BadRow{"D 1 1 0 0", 2, "Bundle of zero cost in line 3", 0},
+                                           BadRow{"D 1 1 1", 2, "Too few fields in line 3: 4 of 5", 0},
+                                           BadRow{"D 1 1 1 1 1", 2, "Too many fields in line 3: 6 of 5", 6}));
 
 struct HeaderCase
 {

@@ -8,7 +8,8 @@ namespace {
 TEST(ResultsText, HeaderRowsAndQuoting)
 {
     EXPECT_EQ(f_results_text({}), "User ID,E,E+V,Estimated V,Violations,Data size\r\n");
-    EXPECT_EQ(f_results_text({{"17", "0.93", "0.95", "<=2", "4", "12"}, {"a,b", "1", "1", "<=0", "0", "3"},
+    EXPECT_EQ(f_results_text({{"17", "0.93", "0.95", "<=2", "4", "12"},
+                              {"a,b", "1", "1", "<=0", "0", "3"},
                               {"say \"hi\"", "1", "1", "<=0", "0", "1"}}),
               "User ID,E,E+V,Estimated V,Violations,Data size\r\n"
               "17,0.93,0.95,<=2,4,12\r\n"
@@ -31,13 +32,14 @@ TEST(ResultsText, SourcesLeadTheirRows)
         return s;
     };
     EXPECT_EQ(f_results_text_by_source({}), "Source,User ID,E,E+V,Estimated V,Violations,Data size\r\n");
-    EXPECT_EQ(f_results_text_by_source({{"a.txt", {{"1", "1", "1", "<=0", "0", "1"}, {"2", "0.5", "1", "<=1", "2", "2"}}},
-                                        {"b,c.txt", {{"1", "1", "-1", "<=0", "0", "3"}}},
-                                        {"empty.txt", {}}}),
-              "Source,User ID,E,E+V,Estimated V,Violations,Data size\r\n"
-              "a.txt,1,1,1,<=0,0,1\r\n"
-              "a.txt,2,0.5,1,<=1,2,2\r\n"
-              "\"b,c.txt\",1,1,-1,<=0,0,3\r\n");
+    EXPECT_EQ(
+        f_results_text_by_source({{"a.txt", {{"1", "1", "1", "<=0", "0", "1"}, {"2", "0.5", "1", "<=1", "2", "2"}}},
+                                  {"b,c.txt", {{"1", "1", "-1", "<=0", "0", "3"}}},
+                                  {"empty.txt", {}}}),
+        "Source,User ID,E,E+V,Estimated V,Violations,Data size\r\n"
+        "a.txt,1,1,1,<=0,0,1\r\n"
+        "a.txt,2,0.5,1,<=1,2,2\r\n"
+        "\"b,c.txt\",1,1,-1,<=0,0,3\r\n");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "core/ResultsWorkbook.h"
 #include "Printers.h"
 #include "core/ResultsFile.h"
-#include "core/ResultsWorkbook.h"
 #include "workbook/WorkbookReader.h"
 
 #include <gtest/gtest.h>
@@ -36,15 +36,23 @@ TEST(TidyText, NumbersReadBackExactlyAndMissingValuesAreEmpty)
     const std::string kHeader = "user_id,mode,confidence,e,ev,estimated_v,violations,data_size\n";
     const std::vector<Case> cases = {
         {"Empty", {}, false, kHeader},
-        {"Shortest", {f_row("2", "sarp", dThird, 0.78, 1, 2, 2)}, false,
+        {"Shortest",
+         {f_row("2", "sarp", dThird, 0.78, 1, 2, 2)},
+         false,
          kHeader + "2,sarp,0,0.9666666666666667,0.78,1,2,2\n"},
         {"WarpHasNoEv", {f_row("10", "warp", 1, -1, 0, 0, 1, 0.25)}, false, kHeader + "10,warp,0.25,1,,0,0,1\n"},
-        {"SmallAndLarge", {f_row("x", "garp", 1e-7, 1e-300, 3, 4, 123456789012LL, 1e6)}, false,
+        {"SmallAndLarge",
+         {f_row("x", "garp", 1e-7, 1e-300, 3, 4, 123456789012LL, 1e6)},
+         false,
          kHeader + "x,garp,1e+06,1e-07,1e-300,3,4,123456789012\n"},
-        {"QuotedIds", {f_row("a,b", "sarp", 1, 1, 0, 0, 1), f_row("say \"hi\"\nthere", "sarp", 1, 1, 0, 0, 1)}, false,
+        {"QuotedIds",
+         {f_row("a,b", "sarp", 1, 1, 0, 0, 1), f_row("say \"hi\"\nthere", "sarp", 1, 1, 0, 0, 1)},
+         false,
          kHeader + "\"a,b\",sarp,0,1,1,0,0,1\n\"say \"\"hi\"\"\nthere\",sarp,0,1,1,0,0,1\n"},
-        {"Source", {f_row("1", "sarp", 1, 1, 0, 0, 1, 0, "in 1.txt"), f_row("1", "sarp", 0.5, 0.5, 1, 2, 3, 0, "b,c")},
-         true, "source," + kHeader + "in 1.txt,1,sarp,0,1,1,0,0,1\n\"b,c\",1,sarp,0,0.5,0.5,1,2,3\n"},
+        {"Source",
+         {f_row("1", "sarp", 1, 1, 0, 0, 1, 0, "in 1.txt"), f_row("1", "sarp", 0.5, 0.5, 1, 2, 3, 0, "b,c")},
+         true,
+         "source," + kHeader + "in 1.txt,1,sarp,0,1,1,0,0,1\n\"b,c\",1,sarp,0,0.5,0.5,1,2,3\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,9 +103,12 @@ std::vector<std::array<std::string, 5>> f_read_back(const std::string& sPath)
 TEST_F(ResultsWorkbook, WritesTheTidyTableWithNumbersAsNumbers)
 {
     const std::string sPath = (dir / "results.xlsx").string();
-    const std::vector<TidyRow> vRows = {f_row("10", "sarp", 1, 1, 0, 0, 1), f_row("2", "warp", 0.75, -1, 1, 2, 2, 0.5),
-                                        f_row("caf\xE9", "garp", 0.5, 0.25, 1, 2, 2), f_row("_x0041_", "sarp", 1, 1, 0, 0, 1),
-                                        f_row("A", "sarp", 1, 1, 0, 0, 1), f_row("a_x005F_b_x00zz_", "sarp", 1, 1, 0, 0, 1)};
+    const std::vector<TidyRow> vRows = {f_row("10", "sarp", 1, 1, 0, 0, 1),
+                                        f_row("2", "warp", 0.75, -1, 1, 2, 2, 0.5),
+                                        f_row("caf\xE9", "garp", 0.5, 0.25, 1, 2, 2),
+                                        f_row("_x0041_", "sarp", 1, 1, 0, 0, 1),
+                                        f_row("A", "sarp", 1, 1, 0, 0, 1),
+                                        f_row("a_x005F_b_x00zz_", "sarp", 1, 1, 0, 0, 1)};
     const SaveOutcome outcome = f_save_results_workbook(sPath, vRows, false);
     ASSERT_TRUE(outcome.bOk) << outcome.sMessage;
     const auto vRead = f_read_back(sPath);
@@ -123,7 +134,9 @@ TEST_F(ResultsWorkbook, SavingKeepsPermissionsFollowsLinksAndReportsFailures)
     const std::vector<TidyRow> vRows = {f_row("1", "sarp", 1, 1, 0, 0, 1)};
     ASSERT_TRUE(f_save_results_workbook((dir / "link.xlsx").string(), vRows, true).bOk);
     EXPECT_TRUE(fs::is_symlink(dir / "link.xlsx"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
     EXPECT_EQ(f_read_back(target.string()).at(0).at(0), "source");

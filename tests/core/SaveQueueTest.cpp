@@ -1,6 +1,6 @@
+#include "core/SaveQueue.h"
 #include "Printers.h"
 #include "RefusedStarts.h"
-#include "core/SaveQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,9 @@ class SaveQueueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("varnexa-save-queue-" + std::to_string(::getpid()) + "-"
-                                           + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path()
+            / ("varnexa-save-queue-" + std::to_string(::getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -97,7 +98,9 @@ TEST_F(SaveQueueTest, KeepSameLeavesFilesThatHoldTheirText)
 {
     std::ofstream(f_path(1)) << f_text(1);
     std::ofstream(f_path(2)) << "older text";
-    struct stat before1{}, before2{};
+    struct stat before1
+    {
+    }, before2{};
     ASSERT_EQ(::stat(f_path(1).c_str(), &before1), 0);
     ASSERT_EQ(::stat(f_path(2).c_str(), &before2), 0);
     {
@@ -106,7 +109,9 @@ TEST_F(SaveQueueTest, KeepSameLeavesFilesThatHoldTheirText)
         queue.f_save(f_path(2), f_text(2));
         EXPECT_TRUE(queue.f_finish().empty());
     }
-    struct stat after1{}, after2{};
+    struct stat after1
+    {
+    }, after2{};
     ASSERT_EQ(::stat(f_path(1).c_str(), &after1), 0);
     ASSERT_EQ(::stat(f_path(2).c_str(), &after2), 0);
     EXPECT_EQ(after1.st_ino, before1.st_ino);

@@ -1,8 +1,8 @@
 // What a scan delivered, for the scanner's tests: its rows in order and how it ended.
 #pragma once
 
-#include "core/MatrixScanner.h"
 #include "Printers.h"
+#include "core/MatrixScanner.h"
 
 #include <ostream>
 #include <string>
@@ -34,7 +34,9 @@ struct Scan
 inline Scan f_scan(std::string_view sText)
 {
     Scan scan;
-    scan.outcome = f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) { scan.rows.push_back({id, sel}); });
+    scan.outcome = f_scan_matrix(sText, [&](const std::string& id, const Selection& sel) {
+        scan.rows.push_back({id, sel});
+    });
     return scan;
 }
 

@@ -45,22 +45,24 @@ TEST(TextTable, NamesTheFaultyLine)
 
 // Two sources of three and two subjects under GARP, a bounded v and a money pump missing for the
 // consistent subjects.
-constexpr std::string_view kTidy = "source,user_id,mode,confidence,e,ev,estimated_v,violations,data_size,v,v_lower,ccei,"
-                                   "mpi_min\n"
-                                   "a,1,garp,0,1,1,0,0,5,0,0,1,\n"
-                                   "a,2,garp,0,0.8,0.7,1,4,5,1,1,0.85,0.02\n"
-                                   "a,3,garp,0,0.9,0.9,2,2,5,,1,0.95,0.04\n"
-                                   "b,4,garp,0,1,1,0,0,5,0,0,1,\n"
-                                   "b,5,garp,0,0.5,0.5,1,6,5,2,2,0.6,0.1\n";
+constexpr std::string_view kTidy =
+    "source,user_id,mode,confidence,e,ev,estimated_v,violations,data_size,v,v_lower,ccei,"
+    "mpi_min\n"
+    "a,1,garp,0,1,1,0,0,5,0,0,1,\n"
+    "a,2,garp,0,0.8,0.7,1,4,5,1,1,0.85,0.02\n"
+    "a,3,garp,0,0.9,0.9,2,2,5,,1,0.95,0.04\n"
+    "b,4,garp,0,1,1,0,0,5,0,0,1,\n"
+    "b,5,garp,0,0.5,0.5,1,6,5,2,2,0.6,0.1\n";
 
 TEST(StudySummary, SummarisesEachSourceAndMode)
 {
     const SummaryOutcome outcome = f_study_summary(f_table(kTidy), "source");
     ASSERT_EQ(outcome.sError, "");
     const CellTable& t = outcome.table;
-    const std::vector<std::string> vExpected {"source", "mode", "subjects", "pass_share", "e_mean", "e_median",
-                                              "ccei_mean", "ccei_median", "ccei_share_above_0_9", "v_mean",
-                                              "mpi_min_mean"};
+    const std::vector<std::string> vExpected{"source",     "mode",        "subjects",
+                                             "pass_share", "e_mean",      "e_median",
+                                             "ccei_mean",  "ccei_median", "ccei_share_above_0_9",
+                                             "v_mean",     "mpi_min_mean"};
     EXPECT_EQ(t.vColumns, vExpected);
     ASSERT_EQ(t.vRows.size(), 2u);
     EXPECT_EQ(t.vRows[0][0].sText, "a");
@@ -79,7 +81,7 @@ TEST(StudySummary, SummarisesEachSourceAndMode)
         {0, "ccei_mean", (1.0 + 0.85 + 0.95) / 3.0},
         {0, "ccei_median", 0.95},
         {0, "ccei_share_above_0_9", 2.0 / 3.0},
-        {0, "v_mean", std::nullopt}, // subject 3's v is only bounded
+        {0, "v_mean", std::nullopt},              // subject 3's v is only bounded
         {0, "mpi_min_mean", (0.02 + 0.04) / 2.0}, // none for a consistent subject
         {1, "subjects", 2.0},
         {1, "pass_share", 0.5},

@@ -1,5 +1,5 @@
-#include "core/ErrorReport.h"
 #include "core/TerminalText.h"
+#include "core/ErrorReport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,9 @@ TEST(TerminalText, EscapesControlBytes)
         {"red \x1b[31mid\x1b[0m", "red \\x1b[31mid\\x1b[0m"},
         {"title \x1b]0;owned\x07", "title \\x1b]0;owned\\x07"},
         {std::string("nul \0 cr \r bs \b del \x7f", 21), "nul \\x00 cr \\x0d bs \\x08 del \\x7f"},
-        {"csi \xc2\x9b" "31m and nel \xc2\x85", "csi \\xc2\\x9b31m and nel \\xc2\\x85"},
+        {"csi \xc2\x9b"
+         "31m and nel \xc2\x85",
+         "csi \\xc2\\x9b31m and nel \\xc2\\x85"},
         {"letters \xc3\xa9 \xc2\xa0 \xe2\x80\x94 stay", "letters \xc3\xa9 \xc2\xa0 \xe2\x80\x94 stay"},
         {"a lone lead at the end \xc2", "a lone lead at the end \xc2"},
         {"\xc2\xc2\x9b", "\xc2\\xc2\\x9b"},

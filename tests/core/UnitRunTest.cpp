@@ -1,5 +1,5 @@
-#include "RefusedStarts.h"
 #include "core/UnitRun.h"
+#include "RefusedStarts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 namespace varnexa {
 namespace {
 
-using testing::RefusedStarts;
 using testing::f_refuse_from;
+using testing::RefusedStarts;
 
 struct UnitsCase
 {

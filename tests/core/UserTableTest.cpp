@@ -1,5 +1,5 @@
-#include "core/MatrixScanner.h"
 #include "core/UserTable.h"
+#include "core/MatrixScanner.h"
 
 #include <gtest/gtest.h>
 

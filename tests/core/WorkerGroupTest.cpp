@@ -1,5 +1,5 @@
-#include "RefusedStarts.h"
 #include "core/WorkerGroup.h"
+#include "RefusedStarts.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,9 @@ std::vector<int> f_square_all(unsigned iThreads, int iItems)
         return true;
     };
     WorkerGroup group(iThreads, [&](const std::stop_token& stop) {
-        while (!stop.stop_requested() && f_take()) {
-        }
+        while (!stop.stop_requested() && f_take()) { }
     });
-    while (f_take()) {
-    }
+    while (f_take()) { }
     group.f_join();
     return vResults;
 }
@@ -78,13 +76,12 @@ TEST_P(WorkerGroupStarts, StartsWhatTheSystemAllowsAndFinishes)
     EXPECT_EQ(f_square_all(c.iThreads, 2000), vExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WorkerGroupStarts,
-    ::testing::Values(StartCase{"AllStart", 4, {}, 4}, StartCase{"NoneAsked", 0, {}, 0},
-                      StartCase{"SecondRefused", 4, [](unsigned k) { return k == 1; }, 1},
-                      StartCase{"LastTwoRefused", 4, [](unsigned k) { return k >= 2; }, 2},
-                      StartCase{"AllRefused", 4, [](unsigned) { return true; }, 0}),
-    [](const ::testing::TestParamInfo<StartCase>& param) { return param.param.sName; });
+INSTANTIATE_TEST_SUITE_P(Cases, WorkerGroupStarts,
+                         ::testing::Values(StartCase{"AllStart", 4, {}, 4}, StartCase{"NoneAsked", 0, {}, 0},
+                                           StartCase{"SecondRefused", 4, [](unsigned k) { return k == 1; }, 1},
+                                           StartCase{"LastTwoRefused", 4, [](unsigned k) { return k >= 2; }, 2},
+                                           StartCase{"AllRefused", 4, [](unsigned) { return true; }, 0}),
+                         [](const ::testing::TestParamInfo<StartCase>& param) { return param.param.sName; });
 
 // A stop while work is still queued: the workers leave after the item in hand, the rest stays
 // undone, and the destructor returns without waiting for the queue.

@@ -155,8 +155,9 @@ TEST(Pooling, GoodsByNameAndRefusalOfOtherGoods)
     EXPECT_EQ(pGoods->vQuantities, (std::vector<double>{3, 4, 3, 4}));
     const std::vector<LoadedFile> vOther = {vSame[0], f_loaded("c", "id,p1,p2,x1,x2\n1,1,2,3,4\n")};
     EXPECT_TRUE(f_pooled(vOther, sRefusal).f_users().empty());
-    EXPECT_EQ(sRefusal, "inputs a (goods bread, milk) and c (goods 1, 2) hold different goods and cannot be pooled "
-                        "(--by-file keeps them apart)");
+    EXPECT_EQ(sRefusal,
+              "inputs a (goods bread, milk) and c (goods 1, 2) hold different goods and cannot be pooled "
+              "(--by-file keeps them apart)");
 }
 
 } // namespace

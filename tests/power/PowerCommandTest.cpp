@@ -131,7 +131,7 @@ TEST_F(PowerCommand, ShardsMergeIntoTheWholeRun)
     for (const std::vector<std::string>& vRun : vRuns) {
         const Result whole = f_cli(vRun);
         ASSERT_EQ(whole.iStatus, 0) << whole.sErr;
-        std::vector<std::string> vMerge {"merge"};
+        std::vector<std::string> vMerge{"merge"};
         for (const char* sShard : {"3/3", "1/3", "2/3"}) {
             std::vector<std::string> v = vRun;
             v.insert(v.begin() + 1, {"--shard", sShard, "--jobs", sShard[0] == '1' ? "1" : "4"});
@@ -229,9 +229,13 @@ TEST_F(PowerCommand, WorkBeyondMaxMemoryIsRefusedAndWithinItTheSame)
     const std::string sSplit = "raise --max-memory or split the user";
     const Case cases[] = {
         {{"power", "--draws", "20", a}, "user 102", {Measure::E, Measure::Ccei}, sSplit},
-        {{"power", "--draws", "20", "--measures", "v", a}, "user 102", {Measure::E, Measure::Ccei, Measure::ExactV},
+        {{"power", "--draws", "20", "--measures", "v", a},
+         "user 102",
+         {Measure::E, Measure::Ccei, Measure::ExactV},
          sSplit},
-        {{"baseline", "--sets", "50", a, b}, "each set", {Measure::E, Measure::Ccei},
+        {{"baseline", "--sets", "50", a, b},
+         "each set",
+         {Measure::E, Measure::Ccei},
          "raise --max-memory or lower --budgets-per-set"},
         {{"compare", "--draws", "20", a, b}, "user 102", {Measure::Ccei}, sSplit},
     };
@@ -244,8 +248,9 @@ TEST_F(PowerCommand, WorkBeyondMaxMemoryIsRefusedAndWithinItTheSame)
         EXPECT_EQ(tight.iStatus, 1);
         EXPECT_EQ(tight.sOut, "");
         const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(50, 0, AnalyzerMode::Garp, c.measures));
-        EXPECT_EQ(tight.sErr, "varnexa-cli: " + c.sWho + ": 50 choices need about " + sNeed
-                                  + "; the limit is 0.0001 GB: " + c.sRemedy + "\n");
+        EXPECT_EQ(tight.sErr,
+                  "varnexa-cli: " + c.sWho + ": 50 choices need about " + sNeed
+                      + "; the limit is 0.0001 GB: " + c.sRemedy + "\n");
         const Result plain = f_cli(c.vArgs);
         const Result roomy = f_cli(vRoomy);
         ASSERT_EQ(plain.iStatus, 0) << plain.sErr;

@@ -42,8 +42,8 @@ TEST(ChoiceDraws, UniformOnTheirSegments)
     const Case vCases[] = {
         {{0, 0, 100, 50}, ChooserKind::Uniform, 0, 50},
         {{0, 0, 100, 50}, ChooserKind::Undominated, 0, 100.0 * 50 / 150}, // hold is cheaper: hold >= pass
-        {{0, 0, 30, 90}, ChooserKind::Undominated, 30.0 * 90 / 120, 90}, // pass is cheaper: pass >= hold
-        {{0, 0, 40, 40}, ChooserKind::Undominated, 0, 40}, // the same price: the whole line
+        {{0, 0, 30, 90}, ChooserKind::Undominated, 30.0 * 90 / 120, 90},  // pass is cheaper: pass >= hold
+        {{0, 0, 40, 40}, ChooserKind::Undominated, 0, 40},                // the same price: the whole line
         {{0, 0, 71.9, 28.4}, ChooserKind::Uniform, 0, 28.4},
     };
     constexpr size_t kBins = 20;
@@ -79,7 +79,7 @@ TEST(ChoiceDraws, MixReplacesTheShareMu)
 {
     for (const double dMu : {0.0, 0.25, 1.0}) {
         RandomGenerator generator(3);
-        const std::vector<Selection> vOwn(40000, Selection {20, 20, 30, 60});
+        const std::vector<Selection> vOwn(40000, Selection{20, 20, 30, 60});
         std::vector<Selection> vOut;
         f_draw_choices(generator, vOwn, ChooserKind::Mix, dMu, vOut);
         double dReplaced = 0;
@@ -132,8 +132,8 @@ TEST(PowerNumbers, CompareFormulaOnATinyF)
     };
     const Case vCases[] = {
         {2, 9, 0.64, 0.19, 0.38}, // F(min - eps) = 0.2, F(max - eps) = 0.9
-        {0, 0, 1.0, 1.0, 1.0}, // both at the top of F: capped at 1
-        {10, 10, 0.0, 0.0, 0.0}, // both below every mixed set
+        {0, 0, 1.0, 1.0, 1.0},    // both at the top of F: capped at 1
+        {10, 10, 0.0, 0.0, 0.0},  // both below every mixed set
         {5, 5, 0.25, 0.75, 0.5},
     };
     for (const Case& c : vCases) {
@@ -185,11 +185,11 @@ TEST(CompareRun, MatchesBudgetsByTheirLimitsInAnyOrder)
     const std::vector<ComparePair> v = f_match_subjects(a, b, unmatched);
     ASSERT_EQ(v.size(), 1U);
     ASSERT_EQ(v[0].vFirst.size(), 2U);
-    EXPECT_EQ(v[0].vFirst[0], (Selection {1, 2, 10, 20}));
-    EXPECT_EQ(v[0].vSecond[0], (Selection {2, 3, 10, 20}));
-    EXPECT_EQ(v[0].vSecond[1], (Selection {7, 8, 30, 40}));
-    EXPECT_EQ(unmatched.vOnlyFirst, std::vector<std::string> {"2"});
-    EXPECT_EQ(unmatched.vOnlySecond, std::vector<std::string> {"3"});
+    EXPECT_EQ(v[0].vFirst[0], (Selection{1, 2, 10, 20}));
+    EXPECT_EQ(v[0].vSecond[0], (Selection{2, 3, 10, 20}));
+    EXPECT_EQ(v[0].vSecond[1], (Selection{7, 8, 30, 40}));
+    EXPECT_EQ(unmatched.vOnlyFirst, std::vector<std::string>{"2"});
+    EXPECT_EQ(unmatched.vOnlySecond, std::vector<std::string>{"3"});
     ASSERT_EQ(unmatched.vBudgets.size(), 1U);
     EXPECT_EQ(unmatched.vBudgets[0].vFirst.size(), 1U);
     EXPECT_EQ(unmatched.vBudgets[0].vSecond.size(), 1U);

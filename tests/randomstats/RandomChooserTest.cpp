@@ -65,8 +65,8 @@ TEST(RandomGenerator, MapsOutputsOntoTheRange)
     const Case vCases[] = {
         {0, 100000, 0},
         {UINT64_MAX, 100000, 100000},
-        {1ULL << 63, 100000, 50000},  // 2^63 * 100001 / 2^64 = 50000.5
-        {1ULL << 63, 50000, 25000},   // 25000.5
+        {1ULL << 63, 100000, 50000}, // 2^63 * 100001 / 2^64 = 50000.5
+        {1ULL << 63, 50000, 25000},  // 25000.5
         {(1ULL << 63) - 1, 1, 0},
         {1ULL << 63, 1, 1},
         {12345, UINT64_MAX, 12345},
@@ -227,8 +227,9 @@ Selection f_two_pass_choice(const RandomChooser& chooser, const SelectionDraws& 
 {
     Selection sel;
     const double a = 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iFirstLimit, 100000));
-    const double b = a < 50.0 ? 50.0 + 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iSecondLimit, 50000))
-                              : 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iSecondLimit, 100000));
+    const double b = a < 50.0
+        ? 50.0 + 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iSecondLimit, 50000))
+        : 0.001 * static_cast<double>(RandomGenerator::f_map_range(draws.iSecondLimit, 100000));
     sel.maxHold = (draws.iExchange & 1) ? b : a;
     sel.maxPass = (draws.iExchange & 1) ? a : b;
     const double dZ = chooser.f_choice_weight_sum(sel.maxHold, sel.maxPass);
@@ -268,7 +269,8 @@ TEST(ChooserChoice, OnePassEqualsTwoPasses)
             const SelectionDraws draws = RandomChooser::f_draw_selection(generator);
             Selection sel;
             chooser.f_fill_selection(draws, sel);
-            ASSERT_EQ(sel, f_two_pass_choice(chooser, draws)) << p.dLambda << " " << p.dRho << " " << p.dAlpha << " #" << i;
+            ASSERT_EQ(sel, f_two_pass_choice(chooser, draws))
+                << p.dLambda << " " << p.dRho << " " << p.dAlpha << " #" << i;
         }
     }
 }

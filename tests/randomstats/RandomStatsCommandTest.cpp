@@ -59,7 +59,8 @@ TEST(RandomStatsCommandChecks, DialogReadChecks)
         const char* sMessage;
     };
     const Case vCases[] = {
-        {"NegativeSelections", &RandomStatsOptions::sSelections, "-5", "--selections: Please enter a positive integer."},
+        {"NegativeSelections", &RandomStatsOptions::sSelections, "-5",
+         "--selections: Please enter a positive integer."},
         {"ZeroSelections", &RandomStatsOptions::sSelections, "0",
          "--selections: Please enter an integer between 1 and 1000000."},
         {"LastRounds", &RandomStatsOptions::sLastRounds, "100000001",
@@ -108,7 +109,7 @@ TEST(RandomStatsCommandChecks, ReadsFieldsAsTheDialogDoes)
 {
     RandomStatsOptions options = f_fixed(1, 2);
     options.sSelections = "  1abc"; // digits after blanks, the rest ignored
-    options.sAlpha = "0.5xyz";     // as scanf "%lf"
+    options.sAlpha = "0.5xyz";      // as scanf "%lf"
     options.mode = AnalyzerMode::Warp;
     const Result r = f_run(options);
     EXPECT_EQ(r.iStatus, CLI_OK) << r.sErr;
@@ -125,18 +126,19 @@ TEST(RandomStatsCommandText, OneSelectionPerUser)
     const Result r = f_run(options);
     EXPECT_EQ(r.iStatus, CLI_OK);
     EXPECT_EQ(r.sErr, "");
-    EXPECT_EQ(f_mask_elapsed(r.sOut), "Seed: 7\n"
-                                      "Rounds: 3\n"
-                                      "Average E: 1\n"
-                                      "Average E+V: -1\n"
-                                      "Pass share: 1\n"
-                                      "Elapsed time: hh:mm:ss\n"
-                                      "E histogram:\n"
-                                      "[0..0.5):  \t0 / 3  (0%)\r\n"
-                                      "[0.5..1):  \t0 / 3  (0%)\r\n"
-                                      "E+V histogram:\n"
-                                      "[0..0.5):  \t0 / 3  (0%)\r\n"
-                                      "[0.5..1):  \t0 / 3  (0%)\r\n");
+    EXPECT_EQ(f_mask_elapsed(r.sOut),
+              "Seed: 7\n"
+              "Rounds: 3\n"
+              "Average E: 1\n"
+              "Average E+V: -1\n"
+              "Pass share: 1\n"
+              "Elapsed time: hh:mm:ss\n"
+              "E histogram:\n"
+              "[0..0.5):  \t0 / 3  (0%)\r\n"
+              "[0.5..1):  \t0 / 3  (0%)\r\n"
+              "E+V histogram:\n"
+              "[0..0.5):  \t0 / 3  (0%)\r\n"
+              "[0.5..1):  \t0 / 3  (0%)\r\n");
 }
 
 TEST(RandomStatsCommandText, DefaultSeedIsTheTimeAndIsPrinted)
@@ -215,8 +217,8 @@ TEST(RandomStatsCommandCsv, BinsWithBothCounts)
     const char* vBounds[] = {"0", "0.25", "0.5", "0.75", "1"};
     for (size_t i = 0; i < 4; ++i) {
         sExpected += std::string(vBounds[i]) + "," + vBounds[i + 1] + ","
-                     + std::to_string(j["histogramE"][i].get<uint64_t>()) + ","
-                     + std::to_string(j["histogramEV"][i].get<uint64_t>()) + "\n";
+            + std::to_string(j["histogramE"][i].get<uint64_t>()) + ","
+            + std::to_string(j["histogramEV"][i].get<uint64_t>()) + "\n";
     }
     EXPECT_EQ(sCsv, sExpected);
     std::filesystem::remove(path);
@@ -247,8 +249,9 @@ TEST(RandomStatsCommandOptions, ParsedOntoTheSubcommand)
     RandomStatsOptions options;
     CLI::App* command = app.add_subcommand("random-stats");
     f_add_random_stats_options(*command, options);
-    std::vector<std::string> vArgs = {"random-stats", "--mode", "WARP", "--seed", "9", "--rounds", "4", "--calc-ev",
-                                      "--selections", "1", "--json", "--jobs", "2", "--alpha", "0.25",
+    std::vector<std::string> vArgs = {"random-stats",    "--mode", "WARP",      "--seed",       "9",
+                                      "--rounds",        "4",      "--calc-ev", "--selections", "1",
+                                      "--json",          "--jobs", "2",         "--alpha",      "0.25",
                                       "--histogram-csv", "h.csv"};
     std::reverse(vArgs.begin(), vArgs.end()); // CLI11 takes them back to front
     app.parse(vArgs);

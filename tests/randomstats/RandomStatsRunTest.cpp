@@ -1,7 +1,7 @@
-#include "randomstats/RandomChooser.h"
 #include "randomstats/RandomStatsRun.h"
-#include "randomstats/ValueHistogram.h"
 #include "core/NumberText.h"
+#include "randomstats/RandomChooser.h"
+#include "randomstats/ValueHistogram.h"
 
 #include "Printers.h"
 #include "RandomStatsTestSupport.h"
@@ -150,9 +150,9 @@ TEST(RandomStatsRound, WarpGivesMinusOneForEV)
         EXPECT_EQ(texts.averageEV, "-1");
     }
     const std::string n = f_format_int(static_cast<long long>(run.outcome.iRounds));
-    EXPECT_EQ(run.report.f_copy().histogramEV, "[0..0.25):  \t0 / " + n + "  (0%)\r\n[0.25..0.5):  \t0 / " + n
-                                                   + "  (0%)\r\n[0.5..0.75):  \t0 / " + n + "  (0%)\r\n[0.75..1):  \t0 / "
-                                                   + n + "  (0%)\r\n");
+    EXPECT_EQ(run.report.f_copy().histogramEV,
+              "[0..0.25):  \t0 / " + n + "  (0%)\r\n[0.25..0.5):  \t0 / " + n + "  (0%)\r\n[0.5..0.75):  \t0 / " + n
+                  + "  (0%)\r\n[0.75..1):  \t0 / " + n + "  (0%)\r\n");
 }
 
 TEST(RandomStatsRound, WithoutEVTheEVTextsAreNotTouched)

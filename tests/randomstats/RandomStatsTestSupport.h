@@ -96,8 +96,8 @@ inline std::string f_mask_elapsed(const std::string& s)
         while (f_digit(h)) {
             ++h;
         }
-        if (h - i >= 2 && s[h] == ':' && f_digit(h + 1) && f_digit(h + 2) && s[h + 3] == ':'
-            && f_digit(h + 4) && f_digit(h + 5)) {
+        if (h - i >= 2 && s[h] == ':' && f_digit(h + 1) && f_digit(h + 2) && s[h + 3] == ':' && f_digit(h + 4)
+            && f_digit(h + 5)) {
             sOut += "hh:mm:ss";
             i = h + 6;
         } else if (h > i) {

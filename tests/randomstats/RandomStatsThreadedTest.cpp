@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnexa {
@@ -101,7 +101,8 @@ TEST(RandomStatsThreads, ErrorRoundIsTheSerialOne)
         f_run(parallel, params, 8);
         EXPECT_EQ(parallel.outcome.iRounds, serial.outcome.iRounds);
         EXPECT_EQ(parallel.sink.vEvents, serial.sink.vEvents);
-        EXPECT_EQ(testing::f_without_elapsed(parallel.report.f_copy()), testing::f_without_elapsed(serial.report.f_copy()));
+        EXPECT_EQ(testing::f_without_elapsed(parallel.report.f_copy()),
+                  testing::f_without_elapsed(serial.report.f_copy()));
         return;
     }
     FAIL() << "no seed with a later error";
@@ -121,8 +122,9 @@ TEST(RandomStatsThreads, RefusedOrHugeJobCountsGiveTheSerialRun)
     const RandomStatsParams params = f_params(20, 5, 0.01, 3);
     RunRecord serial;
     f_run(serial, params, 1);
-    for (const Case& c : {Case{"SecondRefused", 4, 1}, Case{"AllRefused", 4, 0}, Case{"HundredThousandJobs", 100000, UINT_MAX},
-                          Case{"LargestJobCount", 4294967295U, UINT_MAX}}) {
+    for (const Case& c :
+         {Case{"SecondRefused", 4, 1}, Case{"AllRefused", 4, 0}, Case{"HundredThousandJobs", 100000, UINT_MAX},
+          Case{"LargestJobCount", 4294967295U, UINT_MAX}}) {
         SCOPED_TRACE(c.sName);
         const testing::RefusedStarts refused(testing::f_refuse_from(c.iFirstRefused));
         RunRecord parallel;
@@ -158,9 +160,9 @@ TEST(RandomStatsThreads, ReportCopiedWhileTheRunWrites)
     class Sink : public RandomStatsSink
     {
     public:
-        void f_round_done() override {}
-        void f_run_ended() override {}
-        void f_math_error(const std::string&) override {}
+        void f_round_done() override { }
+        void f_run_ended() override { }
+        void f_math_error(const std::string&) override { }
     } sink;
     std::jthread runner([&] { RandomStatsRun(params, report, sink, std::stop_token(), 4); });
     // A reader on another thread sees whole texts of one round: the two averages' histograms have
@@ -170,7 +172,9 @@ TEST(RandomStatsThreads, ReportCopiedWhileTheRunWrites)
         if (texts.histogramE.empty()) {
             continue;
         }
-        const auto f_rounds = [](const std::string& s) { return s.substr(s.find(" / "), s.find("  (") - s.find(" / ")); };
+        const auto f_rounds = [](const std::string& s) {
+            return s.substr(s.find(" / "), s.find("  (") - s.find(" / "));
+        };
         ASSERT_EQ(f_rounds(texts.histogramE), f_rounds(texts.histogramEV));
     }
 }

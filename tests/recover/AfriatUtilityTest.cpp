@@ -4,12 +4,12 @@
 #include "recover/IndifferenceCurve.h"
 #include "recover/UtilityTable.h"
 
-#include "analyzer/Analyzer.h"
-#include "core/MatrixScanner.h"
-#include "core/NumberText.h"
 #include "LiteralAfriat.h"
 #include "Printers.h"
 #include "RandomUsers.h"
+#include "analyzer/Analyzer.h"
+#include "core/MatrixScanner.h"
+#include "core/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -118,15 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"StrictChain", "1\t50\t50\t100\t100\n1\t20\t20\t50\t50\n", AfriatStatus::Ok, {}},
         // Two bundles of one line, each exactly on the other's budget: tied, one U.
         FixtureCase{"TiedPair", "1\t64\t64\t128\t128\n1\t96\t32\t128\t128\n", AfriatStatus::Ok, {{1, 2}}},
-        FixtureCase{"ThreeOnOneLine", "1\t96\t16\t128\t128\n1\t16\t96\t128\t128\n1\t64\t48\t128\t128\n",
-                    AfriatStatus::Ok, {{1, 2, 3}}},
-        FixtureCase{"RepeatedBundle", "1\t40\t40\t80\t80\n1\t40\t40\t60\t120\n1\t40\t40\t120\t60\n1\t10\t10\t40\t40\n",
-                    AfriatStatus::Ok, {{1, 2, 3}}},
+        FixtureCase{"ThreeOnOneLine",
+                    "1\t96\t16\t128\t128\n1\t16\t96\t128\t128\n1\t64\t48\t128\t128\n",
+                    AfriatStatus::Ok,
+                    {{1, 2, 3}}},
+        FixtureCase{"RepeatedBundle",
+                    "1\t40\t40\t80\t80\n1\t40\t40\t60\t120\n1\t40\t40\t120\t60\n1\t10\t10\t40\t40\n",
+                    AfriatStatus::Ok,
+                    {{1, 2, 3}}},
         // A bundle on another line (weak step) and below a third (strict steps): three levels.
-        FixtureCase{"OnAnotherLine", "1\t60\t40\t100\t100\n1\t50\t50\t60\t140\n1\t20\t20\t45\t45\n", AfriatStatus::Ok,
+        FixtureCase{
+            "OnAnotherLine", "1\t60\t40\t100\t100\n1\t50\t50\t60\t140\n1\t20\t20\t45\t45\n", AfriatStatus::Ok, {}},
+        FixtureCase{"StrictCycle",
+                    "1\t80\t20\t100\t100\n1\t20\t80\t100\t100\n1\t50\t50\t60\t200\n",
+                    AfriatStatus::FailsGarp,
                     {}},
-        FixtureCase{"StrictCycle", "1\t80\t20\t100\t100\n1\t20\t80\t100\t100\n1\t50\t50\t60\t200\n",
-                    AfriatStatus::FailsGarp, {}},
         FixtureCase{"ZeroBundle", "1\t0\t0\t100\t100\n1\t50\t50\t100\t100\n", AfriatStatus::NoExpenditure, {}},
         FixtureCase{"ZeroLimit", "1\t10\t0\t0\t100\n", AfriatStatus::NoExpenditure, {}}),
     [](const ::testing::TestParamInfo<FixtureCase>& one) { return std::string(one.param.sName); });
@@ -336,9 +342,10 @@ TEST(UtilityTable, RowsOfPassingUsersAndTheRefused)
     request.vAt = {50, 50};
     const UtilityTableOutcome got = f_utility_table(users, request);
     ASSERT_TRUE(got.sError.empty()) << got.sError;
-    EXPECT_EQ(f_cell_table_text(got.table), "user_id,choice,u,lambda,u_at\n"
-                                            "1,1,0,1,0\n"
-                                            "1,2,-0.6,1.25,0\n");
+    EXPECT_EQ(f_cell_table_text(got.table),
+              "user_id,choice,u,lambda,u_at\n"
+              "1,1,0,1,0\n"
+              "1,2,-0.6,1.25,0\n");
     ASSERT_EQ(got.vRefused.size(), 1U);
     EXPECT_EQ(got.vRefused[0].first, "2");
     EXPECT_EQ(got.vRefused[0].second, AfriatStatus::FailsGarp);

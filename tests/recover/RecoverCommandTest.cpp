@@ -1,5 +1,5 @@
-#include "load/RecoverJson.h"
 #include "Printers.h"
+#include "load/RecoverJson.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,9 @@ TEST(RecoverJson, WritesNullForNoTestPointAndForValuesThatAreNotFinite)
     req.iMode = AnalyzerMode::Garp;
     req.dConfidence = 0.1;
     req.vAt = {{-1, 20}};
-    EXPECT_EQ(f_recover_json(vSel, req), "{\"user\": \"u\", \"mode\": \"garp\", \"confidence\": 0.1, "
-                                         "\"baselineViolations\": 0, \"test\": null, \"regions\": [], \"sets\": []}");
+    EXPECT_EQ(f_recover_json(vSel, req),
+              "{\"user\": \"u\", \"mode\": \"garp\", \"confidence\": 0.1, "
+              "\"baselineViolations\": 0, \"test\": null, \"regions\": [], \"sets\": []}");
 
     req.vSets = {{std::numeric_limits<double>::infinity(), 50}};
     const std::string s = f_recover_json(vSel, req);
@@ -60,8 +61,9 @@ TEST(RecoverJson, ReplacesBytesThatAreNotUtf8InTheUserId)
 {
     RecoverRequest req;
     req.sUser = "M\xfcller";
-    EXPECT_EQ(f_recover_json({}, req), "{\"user\": \"M\xef\xbf\xbdller\", \"mode\": \"sarp\", \"confidence\": 0, "
-                                       "\"baselineViolations\": 0, \"test\": null, \"regions\": [], \"sets\": []}");
+    EXPECT_EQ(f_recover_json({}, req),
+              "{\"user\": \"M\xef\xbf\xbdller\", \"mode\": \"sarp\", \"confidence\": 0, "
+              "\"baselineViolations\": 0, \"test\": null, \"regions\": [], \"sets\": []}");
 }
 
 } // namespace

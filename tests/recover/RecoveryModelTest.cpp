@@ -1,6 +1,6 @@
 #include "recover/RecoveryModel.h"
-#include "core/NumberText.h"
 #include "Printers.h"
+#include "core/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +78,16 @@ const std::vector<RecoverCase>& f_recover_cases()
         // choice 1 is revealed worse than it; choice 2 is neither.
         {"NothingPreferred",
          "1 10 10 20 20\n1 1 18 19 19\n1 5 65 70 70\n",
-         15, 60,
+         15,
+         60,
          {f_rect_pref(15, 60), f_rect_worse(15, 60), f_triangle(20, 20), f_triangle(19, 19)}},
         // A above-left and B below-right of (20, 20) are revealed preferred: the frontier runs
         // A, test, B; L1 through A meets the pass axis at 25, L2 through B the hold axis at 25.
         // C is dominated; D lies below both lines.
         {"FrontierAndLines",
          "1 60 10 80 40\n1 10 60 40 80\n1 5 5 10 10\n1 3 22 25 25\n",
-         20, 20,
+         20,
+         20,
          {{{{100, 100}, {10, 100}, {10, 60}, {20, 20}, {60, 10}, {100, 10}}, P},
           {{{20, 20}, {25, 0}, {0, 0}, {0, 25}}, W},
           f_triangle(10, 10),
@@ -94,20 +96,23 @@ const std::vector<RecoverCase>& f_recover_cases()
         // (0, y), and the choice at (22, 3), below L1 but with no L2 found, is no seed.
         {"AllPreferredLeft",
          "1 70 10 90 45\n1 50 10 70 35\n1 3 22 25 25\n",
-         20, 20,
+         20,
+         20,
          {{{{100, 100}, {10, 100}, {10, 70}, {10, 50}, {20, 20}, {100, 20}}, P},
           {{{20, 20}, {-80.0 / -3.0, 0}, {0, 0}, {0, 20}}, W}}},
         // Preferred choices straight above (same pass) and to the right at the same hold define
         // no line; the one above comes first in the frontier, the test bundle after it.
         {"SamePassOrHoldDefinesNoLine",
          "1 60 20 100 50\n1 20 60 50 100\n",
-         20, 20,
+         20,
+         20,
          {{{{100, 100}, {20, 100}, {20, 60}, {20, 20}, {100, 20}}, P}, f_rect_worse(20, 20)}},
         // A and C are revealed preferred to (50, 50), and the dominated C reaches A through the
         // revealed-worse relation, back through the test bundle: both areas hold both budgets.
         {"InconsistentOverlap",
          "1 65 10 120 120\n1 40 40 80 80\n",
-         50, 50,
+         50,
+         50,
          {{{{100, 100}, {10, 100}, {10, 65}, {40, 40}, {100, 40}}, P},
           {{{50, 50}, {-68.75 / -0.375, 0}, {0, 0}, {0, 50}}, W},
           f_triangle(120, 120),
@@ -144,14 +149,10 @@ TEST(RecoveryRegions, SeedsLieBelowBothLinesByMoreThanTheMargin)
     const double dOnL2 = 24.0 - 0.0001; // L2 at pass 4 is exactly 24
     const double dOnL1 = 12.0 - 0.0001; // L1 at pass 22 is exactly 12
     const std::vector<Probe> vProbes = {
-        {"OnL2Margin", 4, dOnL2, false},
-        {"JustBelowL2Margin", 4, std::nextafter(dOnL2, 0.0), true},
-        {"OnL1Margin", 22, dOnL1, false},
-        {"JustBelowL1Margin", 22, std::nextafter(dOnL1, 0.0), true},
-        {"BelowL1Only", 22, 15, false},
-        {"BelowL2Only", 4, 30, false},
-        {"SameHoldLeftBelowL2", 4, 20, true},
-        {"Dominated", 19, 19.5, true},
+        {"OnL2Margin", 4, dOnL2, false},      {"JustBelowL2Margin", 4, std::nextafter(dOnL2, 0.0), true},
+        {"OnL1Margin", 22, dOnL1, false},     {"JustBelowL1Margin", 22, std::nextafter(dOnL1, 0.0), true},
+        {"BelowL1Only", 22, 15, false},       {"BelowL2Only", 4, 30, false},
+        {"SameHoldLeftBelowL2", 4, 20, true}, {"Dominated", 19, 19.5, true},
     };
     for (const Probe& p : vProbes) {
         SCOPED_TRACE(p.name);
@@ -274,7 +275,10 @@ TEST(HypotheticalSets, CutTheLineAtCrossingsStrictlyInsideTheSquare)
         {"CrossingOnTheHoldAxis", "1 50 50 100 100\n", 100, 50, {{0, 100}, {50, 0}}},
         {"CrossingOnThePassAxis", "1 50 40 100 80\n", 50, 80, {{0, 50}, {80, 0}}},
         {"SortedByPass", "1 20 80 60 120\n1 80 20 90 180\n", 100, 100, {{0, 100}, {20, 80}, {80, 20}, {100, 0}}},
-        {"TwinBudgetsGiveTwinVertices", "1 80 20 90 180\n1 70 40 90 180\n", 100, 100,
+        {"TwinBudgetsGiveTwinVertices",
+         "1 80 20 90 180\n1 70 40 90 180\n",
+         100,
+         100,
          {{0, 100}, {20, 80}, {20, 80}, {100, 0}}},
         {"ZeroLimitsOfAChoiceNeverCross", "1 50 0 80 0\n1 0 50 0 50\n", 100, 80, {{0, 100}, {80, 0}}},
         {"NoChoices", "", 30, 40, {{0, 30}, {40, 0}}},
@@ -316,7 +320,8 @@ TEST(HypotheticalSets, RatePiecesAgainstTheBaselineCount)
         bool bMiddle;
     };
     const std::vector<Selection> vSel = f_user("1 60 10 70 70\n1 10 60 70 70\n");
-    for (const Case& c : {Case{AnalyzerMode::Sarp, 2, false}, Case{AnalyzerMode::Garp, 0, true}, Case{AnalyzerMode::Warp, 2, false}}) {
+    for (const Case& c :
+         {Case{AnalyzerMode::Sarp, 2, false}, Case{AnalyzerMode::Garp, 0, true}, Case{AnalyzerMode::Warp, 2, false}}) {
         SCOPED_TRACE(c.iMode);
         RecoveryModel model(vSel, c.iMode, 0.0);
         EXPECT_EQ(model.f_get_baseline_violations(), 0);
@@ -365,7 +370,9 @@ TEST(HypotheticalSets, DeleteMovesTheLastSetIntoTheGap)
         {"Middle", {{10, 10}, {20, 20}, {30, 30}}, {20, 20}, f_limits({{10, 10}, {30, 30}})},
         {"Last", {{10, 10}, {20, 20}, {30, 30}}, {30, 30}, f_limits({{10, 10}, {20, 20}})},
         {"Only", {{10, 10}}, {10, 10}, f_limits({})},
-        {"OnlyTheFirstOfEqualLimits", {{10, 10}, {20, 20}, {10, 10}, {40, 40}}, {10, 10},
+        {"OnlyTheFirstOfEqualLimits",
+         {{10, 10}, {20, 20}, {10, 10}, {40, 40}},
+         {10, 10},
          f_limits({{40, 40}, {20, 20}, {10, 10}})},
         {"LimitsMustBothMatch", {{10, 20}, {20, 10}}, {10, 10}, f_limits({{10, 20}, {20, 10}})},
         {"NoSets", {}, {10, 10}, f_limits({})},
@@ -483,7 +490,7 @@ TEST(PlotMapping, TruncatesTowardZeroAndClampsToInt)
     EXPECT_EQ(f_value_to_row(570, 20), 470);
     EXPECT_EQ(f_value_to_column(70, 10.3, -2.0), 119); // 70 + 51.5 - 2
     EXPECT_EQ(f_value_to_row(570, 10.3, -3.0), 515);   // 570 - 51.5 - 3
-    EXPECT_EQ(f_value_to_column(0, -0.3), -1);        // -1.5 truncates to -1
+    EXPECT_EQ(f_value_to_column(0, -0.3), -1);         // -1.5 truncates to -1
     EXPECT_EQ(f_value_to_column(70, 1e300), INT_MAX);
     EXPECT_EQ(f_value_to_row(570, 1e300), INT_MIN);
     EXPECT_EQ(f_value_to_column(70, std::nan("")), INT_MIN);
@@ -516,8 +523,9 @@ TEST(RecoveryMemory, AUserBeyondTheBudgetIsRefusedAndNothingIsComputed)
         const std::string sRefusal = model.f_refusal();
         EXPECT_EQ(sRefusal.empty(), bFits);
         if (!bFits) {
-            EXPECT_EQ(sRefusal, "100 choices need about " + f_format_gigabytes(iNeed) + "; the limit is "
-                                    + f_format_gigabytes(iBytes) + ": split the user");
+            EXPECT_EQ(sRefusal,
+                      "100 choices need about " + f_format_gigabytes(iNeed) + "; the limit is "
+                          + f_format_gigabytes(iBytes) + ": split the user");
         }
         EXPECT_EQ(sRefusal, f_recovery_refusal(vSel.size(), AnalyzerMode::Garp, budget));
         model.f_compute_baseline();

@@ -1,7 +1,7 @@
-#include "recover/RecoveryModel.h"
 #include "Printers.h"
 #include "RandomUsers.h"
 #include "RefusedStarts.h"
+#include "recover/RecoveryModel.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,8 @@ TEST(HypotheticalSetsThreaded, RateEveryPieceAsTheSerialLoopDoes)
         if (!vSel.empty()) {
             vLimits.emplace_back(vSel[0].maxHold, vSel[0].maxPass); // parallel to and on a user's line
         }
-        RecoveryModel serial(vSel, iMode, dConfidence), threaded(vSel, iMode, dConfidence), automatic(vSel, iMode,
-                                                                                                   dConfidence);
+        RecoveryModel serial(vSel, iMode, dConfidence), threaded(vSel, iMode, dConfidence),
+            automatic(vSel, iMode, dConfidence);
         serial.f_set_thread_count(1);
         threaded.f_set_thread_count(4);
         for (RecoveryModel* pModel : {&serial, &threaded, &automatic}) {
@@ -67,8 +67,8 @@ TEST(HypotheticalSetsThreaded, RateEveryPieceAsTheSerialLoopDoes)
                 pModel->f_add_set(a, b);
             }
         }
-        SCOPED_TRACE("round " + std::to_string(round) + ", mode " + std::string(f_mode_name(iMode)) + ", user:\n" +
-                     f_user_text(vSel));
+        SCOPED_TRACE("round " + std::to_string(round) + ", mode " + std::string(f_mode_name(iMode)) + ", user:\n"
+                     + f_user_text(vSel));
         ASSERT_EQ(threaded.f_get_sets(), serial.f_get_sets());
         ASSERT_EQ(automatic.f_get_sets(), serial.f_get_sets());
         for (const HypotheticalSet& set : serial.f_get_sets()) {

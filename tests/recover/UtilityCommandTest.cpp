@@ -46,37 +46,54 @@ TEST_P(UtilityCommandTest, PrintsTheTableAndNamesTheUsersLeftOut)
 INSTANTIATE_TEST_SUITE_P(
     Utility, UtilityCommandTest,
     ::testing::Values(
-        UtilityCase{"PassingUsersOnly", {}, 0,
+        UtilityCase{"PassingUsersOnly",
+                    {},
+                    0,
                     "user_id,choice,u,lambda\n"
                     "a,1,0,1\n"
                     "a,2,-0.6,1.25\n",
                     "varnexa-cli: note: no Afriat numbers for user b: the choices fail GARP in the expenditure "
                     "relation (--drop-v drops exact V's choices first)\n"},
-        UtilityCase{"DropV", {"--drop-v"}, 0,
+        UtilityCase{"DropV",
+                    {"--drop-v"},
+                    0,
                     "user_id,choice,u,lambda\n"
                     "a,1,0,1\n"
                     "a,2,-0.6,1.25\n"
                     "b,2,0,0.9230769230769229\n"
                     "b,3,-0.7999999999999999,2\n",
                     ""},
-        UtilityCase{"AtABundleOfOneUser", {"--user", "a", "--at", "40,30"}, 0,
+        UtilityCase{"AtABundleOfOneUser",
+                    {"--user", "a", "--at", "40,30"},
+                    0,
                     "user_id,choice,u,lambda,u_at\n"
                     "a,1,0,1,-0.30000000000000004\n"
                     "a,2,-0.6,1.25,-0.30000000000000004\n",
                     ""},
-        UtilityCase{"AtNamed", {"--user", "a", "--at", "pass=30,hold=40"}, 0,
+        UtilityCase{"AtNamed",
+                    {"--user", "a", "--at", "pass=30,hold=40"},
+                    0,
                     "user_id,choice,u,lambda,u_at\n"
                     "a,1,0,1,-0.30000000000000004\n"
                     "a,2,-0.6,1.25,-0.30000000000000004\n",
                     ""},
-        UtilityCase{"FailingUserAsked", {"--user", "b"}, 0, "user_id,choice,u,lambda\n",
+        UtilityCase{"FailingUserAsked",
+                    {"--user", "b"},
+                    0,
+                    "user_id,choice,u,lambda\n",
                     "varnexa-cli: note: no Afriat numbers for user b: the choices fail GARP in the expenditure "
                     "relation (--drop-v drops exact V's choices first)\n"},
         UtilityCase{"UnknownUser", {"--user", "c"}, 2, "", "varnexa-cli: --user: no user c in the input\n"},
-        UtilityCase{"BundleOfThree", {"--at", "1,2,3"}, 2, "",
+        UtilityCase{"BundleOfThree",
+                    {"--at", "1,2,3"},
+                    2,
+                    "",
                     "varnexa-cli: --at: must be HOLD,PASS or hold=H,pass=P (two numbers)\n"
                     "Run with --help for more information.\n"},
-        UtilityCase{"BundleNotANumber", {"--at", "40,x"}, 2, "",
+        UtilityCase{"BundleNotANumber",
+                    {"--at", "40,x"},
+                    2,
+                    "",
                     "varnexa-cli: --at: must be HOLD,PASS or hold=H,pass=P (two numbers)\n"
                     "Run with --help for more information.\n"}),
     [](const ::testing::TestParamInfo<UtilityCase>& one) { return std::string(one.param.sName); });
@@ -91,8 +108,9 @@ TEST(UtilityCommand, GoodsTakeTheirQuantities)
     EXPECT_EQ(std::count(run.sOut.begin(), run.sOut.end(), '\n'), 4);
     const testing::CliRun two = f_run({"utility", "--at", "1,2", "-"}, sGoods);
     EXPECT_EQ(two.iCode, 2);
-    EXPECT_EQ(two.sErr, "varnexa-cli: --at: must be the 3 quantities of the goods in their order, Q1,...,QK\n"
-                        "Run with --help for more information.\n");
+    EXPECT_EQ(two.sErr,
+              "varnexa-cli: --at: must be the 3 quantities of the goods in their order, Q1,...,QK\n"
+              "Run with --help for more information.\n");
 }
 
 // -o writes the same table to a file.

@@ -1,6 +1,6 @@
+#include "run/AnalyzeRun.h"
 #include "Printers.h"
 #include "RefusedStarts.h"
-#include "run/AnalyzeRun.h"
 #include "core/MatrixScanner.h"
 #include "core/ResultsFile.h"
 #include "core/UsableCores.h"
@@ -84,19 +84,22 @@ TEST(AnalyzeRun, ReportsUsersInKeyOrderWithStatusTexts)
     Analyzer analyzer;
     RecordingSink sink;
     AnalyzeRun(table, AnalyzerMode::Sarp, 0.0, analyzer, sink, {});
-    EXPECT_EQ(sink.vEvents, (std::vector<std::string>{"started", "Now Analyzing 10", "Analyzed 1 from 2",
-                                                      "Now Analyzing 2", "Analyzed 2 from 2", "Analysis done"}));
-    EXPECT_EQ(sink.vRows, (std::vector<ResultRow>{{"10", "1", "1", "<=0", "0", "1"},
-                                                  {"2", "0.966667", "0.78", "<=1", "2", "2"}}));
+    EXPECT_EQ(sink.vEvents,
+              (std::vector<std::string>{"started", "Now Analyzing 10", "Analyzed 1 from 2", "Now Analyzing 2",
+                                        "Analyzed 2 from 2", "Analysis done"}));
+    EXPECT_EQ(sink.vRows,
+              (std::vector<ResultRow>{{"10", "1", "1", "<=0", "0", "1"}, {"2", "0.966667", "0.78", "<=1", "2", "2"}}));
     Analyzer one;
-    EXPECT_EQ(sink.sLastDetails, f_examine_user(one, "2", *table.f_users().rbegin()->second.f_lines(), AnalyzerMode::Sarp, 0.0).sDetails);
+    EXPECT_EQ(sink.sLastDetails,
+              f_examine_user(one, "2", *table.f_users().rbegin()->second.f_lines(), AnalyzerMode::Sarp, 0.0).sDetails);
 }
 
 TEST(AnalyzeRun, LastDetailsAloneComeWithTheLastUserOnAnyThreadCount)
 {
     const UserTable table = f_table("2 30 70 100 100\n10 5 5 10 10\n2 48 30 60 150\n7 1 1 2 2\n7 2 0 2 2\n");
     Analyzer analyzer;
-    const UserResult last = f_examine_user(analyzer, "7", *table.f_users().rbegin()->second.f_lines(), AnalyzerMode::Sarp, 0.0);
+    const UserResult last =
+        f_examine_user(analyzer, "7", *table.f_users().rbegin()->second.f_lines(), AnalyzerMode::Sarp, 0.0);
     ASSERT_FALSE(last.sDetails.empty());
     for (unsigned iJobs : {1U, 3U}) {
         RecordingSink sink;
@@ -154,8 +157,8 @@ TEST(AnalyzeRun, StopRequestInsideAUserReportsNoResult)
     source.request_stop();
     Analyzer analyzer;
     const UserTable table = f_table("1 30 70 100 100\n1 48 30 60 150\n");
-    const UserResult result = f_examine_user(analyzer, "1", *table.f_users().begin()->second.f_lines(), AnalyzerMode::Sarp, 0.0,
-                                             true, source.get_token());
+    const UserResult result = f_examine_user(analyzer, "1", *table.f_users().begin()->second.f_lines(),
+                                             AnalyzerMode::Sarp, 0.0, true, source.get_token());
     EXPECT_TRUE(result.bStopped);
     EXPECT_EQ(result.row, ResultRow{});
 }
@@ -227,9 +230,9 @@ TEST(AnalyzeRunData, LargeDetailsAreWrittenWhereMadeWithinTheBound)
         size_t iDirect = 0;
         int iMostAtOnce = 0;
 
-        void f_run_started() override {}
-        void f_user_started(const std::string&) override {}
-        void f_run_done(const std::string&) override {}
+        void f_run_started() override { }
+        void f_user_started(const std::string&) override { }
+        void f_run_done(const std::string&) override { }
         void f_user_done(const UserResult& result, const std::string&) override
         {
             std::lock_guard lock(mutex); // the writer is called from the other threads meanwhile
@@ -260,8 +263,8 @@ TEST(AnalyzeRunData, LargeDetailsAreWrittenWhereMadeWithinTheBound)
         DetailsRecorder recorder;
         Analyzer analyzer;
         AnalyzeRun(table, AnalyzerMode::Sarp, 0.0, analyzer, recorder, {},
-                   AnalyzeOptions{.iJobs = iJobs, .bDetails = true, .pWriter = &recorder, .iDirectBytes = 1500,
-                                  .iHeldBytes = 1});
+                   AnalyzeOptions{
+                       .iJobs = iJobs, .bDetails = true, .pWriter = &recorder, .iDirectBytes = 1500, .iHeldBytes = 1});
         EXPECT_GT(recorder.iDirect, 0U);
         EXPECT_LT(recorder.iDirect, table.f_user_count()) << "small texts still come with their results";
         EXPECT_EQ(recorder.iMostAtOnce, 1);
@@ -269,7 +272,8 @@ TEST(AnalyzeRunData, LargeDetailsAreWrittenWhereMadeWithinTheBound)
         for (const auto& [userId, record] : table.f_users()) {
             const std::vector<Selection>& vSel = *record.f_lines();
             Analyzer one;
-            EXPECT_EQ(recorder.mapTexts[userId], f_examine_user(one, userId, vSel, AnalyzerMode::Sarp, 0.0).sDetails) << userId;
+            EXPECT_EQ(recorder.mapTexts[userId], f_examine_user(one, userId, vSel, AnalyzerMode::Sarp, 0.0).sDetails)
+                << userId;
         }
         if (recorder.mapFailures.count("1")) {
             EXPECT_EQ(recorder.mapFailures["1"], "no room for 1");
@@ -286,14 +290,9 @@ TEST(AnalyzeRun, UserOutOfMemoryIsReportedAndTheRunGoesOn)
         sText += "2 " + std::to_string(k % 50) + " 10 100 " + std::to_string(100 + k) + "\n";
     }
     const UserTable table = f_table(sText);
-    const std::vector<std::string> vExpected{"started",
-                                             "Now Analyzing 1",
-                                             "Analyzed 1 from 3",
-                                             "Now Analyzing 2",
-                                             "failed 2: Out of memory.",
-                                             "Now Analyzing 3",
-                                             "Analyzed 3 from 3",
-                                             "Analysis done"};
+    const std::vector<std::string> vExpected{
+        "started",         "Now Analyzing 1",   "Analyzed 1 from 3", "Now Analyzing 2", "failed 2: Out of memory.",
+        "Now Analyzing 3", "Analyzed 3 from 3", "Analysis done"};
     const ResultRow rowTangled{"1", "0.966667", "0.78", "<=1", "2", "2"};
     for (unsigned iJobs : {1U, 3U}) {
         for (bool bDetails : {true, false}) {
@@ -330,12 +329,11 @@ TEST(AnalyzeRun, UserBeyondTheMemoryBudgetIsRefusedAndTheOthersAnalysed)
             AnalyzeRun(table, AnalyzerMode::Garp, 0.0, analyzer, sink, {}, options);
             const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(101, AnalyzerMode::Garp, bDetails));
             const std::string sLimit = f_format_gigabytes(options.budget.iBytes);
-            EXPECT_EQ(sink.vEvents, (std::vector<std::string>{"started", "Now Analyzing a", "Analyzed 1 from 3",
-                                                              "Now Analyzing b",
-                                                              "failed b: 101 choices need about " + sNeed
-                                                                  + "; the limit is " + sLimit + ": split the user",
-                                                              "Now Analyzing c", "Analyzed 3 from 3",
-                                                              "Analysis done"}));
+            EXPECT_EQ(sink.vEvents,
+                      (std::vector<std::string>{"started", "Now Analyzing a", "Analyzed 1 from 3", "Now Analyzing b",
+                                                "failed b: 101 choices need about " + sNeed + "; the limit is " + sLimit
+                                                    + ": split the user",
+                                                "Now Analyzing c", "Analyzed 3 from 3", "Analysis done"}));
             ASSERT_EQ(sink.vRows.size(), 2U);
             EXPECT_EQ(sink.vRows[0][COL_USER], "a");
             EXPECT_EQ(sink.vRows[0][5], "100");
@@ -358,7 +356,8 @@ TEST(AnalyzeRun, UserBeyondTheBudgetWithTheExpenditureMeasuresIsRefused)
     extras.relation = RelationKind::Expenditure;
     const Measures plain = kResultsMeasures;
     const Measures asked = kResultsMeasures.f_with(extras.measures.f_needs());
-    ASSERT_GT(f_user_peak_bytes(300, 0, AnalyzerMode::Garp, asked), f_user_peak_bytes(300, 0, AnalyzerMode::Garp, plain));
+    ASSERT_GT(f_user_peak_bytes(300, 0, AnalyzerMode::Garp, asked),
+              f_user_peak_bytes(300, 0, AnalyzerMode::Garp, plain));
     for (unsigned iJobs : {1U, 3U}) {
         for (const bool bAsk : {false, true}) {
             SCOPED_TRACE(std::to_string(iJobs) + " jobs" + (bAsk ? ", with the measures" : ""));
@@ -373,12 +372,12 @@ TEST(AnalyzeRun, UserBeyondTheBudgetWithTheExpenditureMeasuresIsRefused)
             AnalyzeRun(table, AnalyzerMode::Garp, 0.0, analyzer, sink, {}, options);
             if (bAsk) {
                 const std::string sNeed = f_format_gigabytes(f_user_peak_bytes(300, 0, AnalyzerMode::Garp, asked));
-                EXPECT_EQ(sink.vEvents, (std::vector<std::string>{"started", "Now Analyzing u",
-                                                                  "failed u: 300 choices need about " + sNeed
-                                                                      + "; the limit is "
-                                                                      + f_format_gigabytes(options.budget.iBytes)
-                                                                      + ": split the user",
-                                                                  "Analysis done"}));
+                EXPECT_EQ(
+                    sink.vEvents,
+                    (std::vector<std::string>{"started", "Now Analyzing u",
+                                              "failed u: 300 choices need about " + sNeed + "; the limit is "
+                                                  + f_format_gigabytes(options.budget.iBytes) + ": split the user",
+                                              "Analysis done"}));
                 EXPECT_TRUE(sink.vRows.empty());
             } else {
                 EXPECT_EQ(sink.vRows.size(), 1U);
@@ -393,7 +392,8 @@ TEST(AnalyzeRun, ThreadsShareTheBudgetAndStillReportEveryUser)
     std::string sText;
     for (int u = 0; u < 6; ++u) {
         for (int k = 0; k < 80; ++k) {
-            sText += std::to_string(u) + " " + std::to_string((k * 7 + u) % 60) + " 20 100 " + std::to_string(90 + k) + "\n";
+            sText +=
+                std::to_string(u) + " " + std::to_string((k * 7 + u) % 60) + " 20 100 " + std::to_string(90 + k) + "\n";
         }
     }
     const UserTable table = f_table(sText);

@@ -28,8 +28,7 @@ TEST(MemoryLedgerTest, HoldsTheTakersWithinTheBudget)
                 ASSERT_TRUE(ledger.f_take(iBytes, {}));
                 const uint64_t iNow = iHeld += iBytes;
                 uint64_t iMax = iMaxHeld.load();
-                while (iNow > iMax && !iMaxHeld.compare_exchange_weak(iMax, iNow)) {
-                }
+                while (iNow > iMax && !iMaxHeld.compare_exchange_weak(iMax, iNow)) { }
                 if (k % 16 == 0) {
                     std::this_thread::yield();
                 }

@@ -13,8 +13,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <malloc.h>
 #include <new>
 
@@ -30,8 +30,7 @@ void* f_allocate(std::size_t iSize)
         throw std::bad_alloc();
     }
     const std::size_t iNow = g_iLive.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    for (std::size_t iPeak = g_iPeak.load(); iNow > iPeak && !g_iPeak.compare_exchange_weak(iPeak, iNow);) {
-    }
+    for (std::size_t iPeak = g_iPeak.load(); iNow > iPeak && !g_iPeak.compare_exchange_weak(iPeak, iNow);) { }
     return p;
 }
 
@@ -118,8 +117,10 @@ TEST(PeakMemory, TheExtraMeasuresStayWithinTheirEstimate)
                     extras.exactVBudget.dSeconds = 1e9;
                     extras.exactVBudget.iSearchNodes = 400; // deep enough for every level the search holds
                     Measures measures = kResultsMeasures;
-                    for (const auto& [sName, measure] : {std::pair{"v", Measure::ExactV}, {"mpi", Measure::MoneyPump},
-                                                         {"ccei", Measure::Ccei}, {"cycle", Measure::ECycle}}) {
+                    for (const auto& [sName, measure] : {std::pair{"v", Measure::ExactV},
+                                                         {"mpi", Measure::MoneyPump},
+                                                         {"ccei", Measure::Ccei},
+                                                         {"cycle", Measure::ECycle}}) {
                         if (extras.measures.f_has(sName)) {
                             measures = measures.f_with(measure);
                         }
@@ -148,7 +149,8 @@ TEST(PeakMemory, TheExpenditureMeasuresStayWithinTheirEstimate)
     for (const auto& [sKind, fnUser] : kinds) {
         for (const size_t n : {size_t{24}, size_t{70}}) {
             const std::vector<Selection> vSel = fnUser(n);
-            for (const char* sMeasures : {"varian", "nmci", "swaps", "harp", "cm", "varian,inverse_varian,nmci,swaps,harp,cm"}) {
+            for (const char* sMeasures :
+                 {"varian", "nmci", "swaps", "harp", "cm", "varian,inverse_varian,nmci,swaps,harp,cm"}) {
                 for (const bool bSymmetric : {false, true}) {
                     SCOPED_TRACE(std::string(sKind) + ", " + std::to_string(n) + " choices, " + sMeasures
                                  + (bSymmetric ? ", symmetric" : ""));

@@ -1,14 +1,14 @@
 // What the run says of each choice, checked by certificates on small users: exact V's set leaves no
 // violation and is as large as V, Varian's per-choice efficiencies attain the index (brute force)
 // and leave no violating cycle, and the choices of the cycle behind E are those of its text.
-#include "analyzer/CutMeasures.h"
-#include "analyzer/ECycle.h"
-#include "run/AnalyzeRun.h"
 #include "run/PerChoiceTable.h"
 #include "CutReferences.h"
 #include "EfficiencyReferences.h"
 #include "Printers.h"
 #include "RandomUsers.h"
+#include "analyzer/CutMeasures.h"
+#include "analyzer/ECycle.h"
+#include "run/AnalyzeRun.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,8 @@ TEST(PerChoiceTable, AnswersAreCertified)
                 }
             }
             Analyzer kept;
-            EXPECT_EQ(f_examine_user(kept, "u", vKept, AnalyzerMode::Garp, 0.0, false, {}, {.relation = RelationKind::Expenditure})
+            EXPECT_EQ(f_examine_user(kept, "u", vKept, AnalyzerMode::Garp, 0.0, false, {},
+                                     {.relation = RelationKind::Expenditure})
                           .measures.iViolations,
                       0);
             // Varian's efficiencies: in (0, 1], their cost the index, which brute force finds, and

@@ -63,15 +63,15 @@ inline std::vector<std::map<std::string, std::string>> f_table(const std::string
 
 // Runs vArgs (the input last) as iShards shards, shard K written to sDir/sK, every shard's run
 // succeeding; the shards' files in order, as merge takes them.
-inline std::vector<std::string> f_run_shards(const std::vector<std::string>& vArgs, int iShards, const std::string& sDir)
+inline std::vector<std::string> f_run_shards(const std::vector<std::string>& vArgs, int iShards,
+                                             const std::string& sDir)
 {
     std::vector<std::string> vFiles;
     for (int k = 1; k <= iShards; ++k) {
         const std::string sOut = sDir + "/s" + std::to_string(k);
         std::vector<std::string> args(vArgs.begin(), vArgs.end() - 1);
-        for (const std::string& s :
-             {std::string("--shard"), std::to_string(k) + "/" + std::to_string(iShards), std::string("-o"), sOut,
-              vArgs.back()}) {
+        for (const std::string& s : {std::string("--shard"), std::to_string(k) + "/" + std::to_string(iShards),
+                                     std::string("-o"), sOut, vArgs.back()}) {
             args.push_back(s);
         }
         if (f_run(args).iCode != 0) {

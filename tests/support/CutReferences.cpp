@@ -1,8 +1,8 @@
 #include "CutReferences.h"
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
 
 namespace varnexa::reference {
 
@@ -71,7 +71,9 @@ double f_brute_adjusted(size_t n, const std::vector<double>& vCost, Adjusted adj
     std::erase_if(vAll, [](const Relation& x) { return !x.bStrict; });
     // The owner of each relation's adjustment and its candidate levels: 1 (none) and its ratios.
     const size_t iOwners = adjusted == Adjusted::Relation ? vAll.size() : n;
-    auto f_owner = [&](size_t k) { return adjusted == Adjusted::Choice ? vAll[k].t : adjusted == Adjusted::Bundle ? vAll[k].s : k; };
+    auto f_owner = [&](size_t k) {
+        return adjusted == Adjusted::Choice ? vAll[k].t : adjusted == Adjusted::Bundle ? vAll[k].s : k;
+    };
     std::vector<std::vector<double>> vLevels(iOwners, std::vector<double>{1.0});
     for (size_t k = 0; k < vAll.size(); ++k) {
         vLevels[f_owner(k)].push_back(vAll[k].r);

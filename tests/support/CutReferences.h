@@ -11,10 +11,9 @@
 
 namespace varnexa::reference {
 
-enum class Adjusted
-{
-    Choice, // Varian: a_t on budget t, t R s strictly when p_t·x_s < (1 - a_t) p_t·x_t
-    Bundle, // inverse Varian: a_s on the bundle compared, p_t·x_s < (1 - a_s) p_t·x_t
+enum class Adjusted {
+    Choice,   // Varian: a_t on budget t, t R s strictly when p_t·x_s < (1 - a_t) p_t·x_t
+    Bundle,   // inverse Varian: a_s on the bundle compared, p_t·x_s < (1 - a_s) p_t·x_t
     Relation, // the minimum cost index: a_ts per relation
 };
 

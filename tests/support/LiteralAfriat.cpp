@@ -83,8 +83,8 @@ AfriatLiteral f_afriat_literal(const Expenditures& ex)
                 bShort = false;
                 for (size_t s = 0; s < n; ++s) {
                     bShort = bShort
-                             || (f_counts(s)
-                                 && f_afriat_bound(out.vU[t], dLambda, ex.f_cost(s, t) - ex.f_own(t)) < out.vU[s]);
+                        || (f_counts(s)
+                            && f_afriat_bound(out.vU[t], dLambda, ex.f_cost(s, t) - ex.f_own(t)) < out.vU[s]);
                 }
                 if (bShort) {
                     dLambda = std::nextafter(dLambda, std::numeric_limits<double>::infinity());

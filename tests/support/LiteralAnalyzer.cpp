@@ -465,7 +465,8 @@ Result f_analyze(const std::vector<Selection>& vSel, AnalyzerMode iMode, double 
             graph.vRows[i].push_back(cell);
         }
     }
-    std::stable_sort(vEdges.begin(), vEdges.end(), [](const Cell& a, const Cell& b) { return f_less(a.dValue, b.dValue); });
+    std::stable_sort(vEdges.begin(), vEdges.end(),
+                     [](const Cell& a, const Cell& b) { return f_less(a.dValue, b.dValue); });
 
     if (iAxiom == 2) {
         graph.f_test_warp();

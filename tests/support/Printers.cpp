@@ -45,7 +45,6 @@ std::string f_visible(const std::string& s)
     return out;
 }
 
-
 std::string f_read_file(const std::string& sPath)
 {
     std::ifstream in(sPath, std::ios::binary);

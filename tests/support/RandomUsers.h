@@ -10,14 +10,13 @@
 
 namespace varnexa::testing {
 
-enum class UserKind
-{
-    OnLine,    // random budgets, choices anywhere on the line: many violations
-    Corners,   // choices at the ends of their lines
-    Grid,      // budgets and choices on a coarse grid: exact ties, bundles on other lines, twins
-    Repeated,  // few distinct budgets, repeated
+enum class UserKind {
+    OnLine,     // random budgets, choices anywhere on the line: many violations
+    Corners,    // choices at the ends of their lines
+    Grid,       // budgets and choices on a coarse grid: exact ties, bundles on other lines, twins
+    Repeated,   // few distinct budgets, repeated
     ZeroLimits, // some limits 0 or negative (0/0 costs, empty columns, reversed lines)
-    Inside,    // choices strictly inside their budgets
+    Inside,     // choices strictly inside their budgets
 };
 inline constexpr int kUserKinds = 6;
 

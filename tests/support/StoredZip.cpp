@@ -39,8 +39,15 @@ void f_put(std::string& s, uint32_t i, int iBytes)
 // stored, no time, the crc, both sizes, the name's length and no extra field.
 void f_put_entry(std::string& s, uint32_t iCrc, uint32_t iSize, uint32_t iName)
 {
-    for (const auto& [i, iBytes] : {std::pair<uint32_t, int>{20, 2}, {0, 2}, {0, 2}, {0, 4}, {iCrc, 4}, {iSize, 4},
-                                    {iSize, 4}, {iName, 2}, {0, 2}}) {
+    for (const auto& [i, iBytes] : {std::pair<uint32_t, int>{20, 2},
+                                    {0, 2},
+                                    {0, 2},
+                                    {0, 4},
+                                    {iCrc, 4},
+                                    {iSize, 4},
+                                    {iSize, 4},
+                                    {iName, 2},
+                                    {0, 2}}) {
         f_put(s, i, iBytes);
     }
 }
@@ -88,8 +95,8 @@ std::string f_ods_bytes(const std::string& sRows)
         "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
-        "<office:body><office:spreadsheet><table:table table:name=\"Choices\">" +
-        sRows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+        "<office:body><office:spreadsheet><table:table table:name=\"Choices\">"
+        + sRows + "</table:table></office:spreadsheet></office:body></office:document-content>";
     const std::string sManifest =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 
-
 using namespace varnexa::ui;
 
 class TestFieldExchange : public QObject
@@ -27,12 +26,24 @@ private slots:
         QTest::addColumn<QString>("sCount");
         QTest::addColumn<QString>("sMessage"); // empty: the reading succeeds
         QTest::addColumn<int>("iFocus");       // 0 the number edit, 1 the count edit
-        QTest::newRow("good") << "0.5" << "10" << "" << -1;
-        QTest::newRow("no number") << "abc" << "10" << "Please enter a number." << 0;
-        QTest::newRow("number above range") << "1.5" << "10" << "Please enter a number between 0 and 1." << 0;
-        QTest::newRow("no digits") << "0.5" << "" << "Please enter a positive integer." << 1;
-        QTest::newRow("count out of range") << "0.5" << "0" << "Please enter an integer between 1 and 1000000." << 1;
-        QTest::newRow("both bad: the first stops") << "abc" << "" << "Please enter a number." << 0;
+        QTest::newRow("good") << "0.5"
+                              << "10"
+                              << "" << -1;
+        QTest::newRow("no number") << "abc"
+                                   << "10"
+                                   << "Please enter a number." << 0;
+        QTest::newRow("number above range") << "1.5"
+                                            << "10"
+                                            << "Please enter a number between 0 and 1." << 0;
+        QTest::newRow("no digits") << "0.5"
+                                   << ""
+                                   << "Please enter a positive integer." << 1;
+        QTest::newRow("count out of range") << "0.5"
+                                            << "0"
+                                            << "Please enter an integer between 1 and 1000000." << 1;
+        QTest::newRow("both bad: the first stops") << "abc"
+                                                   << ""
+                                                   << "Please enter a number." << 0;
     }
 
     void readsAndStopsAtTheFirstBadField()

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,11 +30,16 @@ private slots:
         const QString sPlot = QStringLiteral("PNG Image (*.png)|*.png|SVG Image (*.svg)|*.svg||");
         const QString sResults = QStringLiteral("Comma Separated Values (*.csv)|*.csv|Excel Workbook (*.xlsx)|*.xlsx|"
                                                 "All Files (*.*)|*.*||");
-        QTest::newRow("first type") << sPlot << 0 << "plot" << "plot.png";
-        QTest::newRow("second type") << sPlot << 1 << "plot" << "plot.svg";
-        QTest::newRow("typed extension stands") << sPlot << 1 << "plot.png" << "plot.png";
-        QTest::newRow("workbook chosen") << sResults << 1 << "results" << "results.xlsx";
-        QTest::newRow("all files: the default") << sResults << 2 << "results" << "results.csv";
+        QTest::newRow("first type") << sPlot << 0 << "plot"
+                                    << "plot.png";
+        QTest::newRow("second type") << sPlot << 1 << "plot"
+                                     << "plot.svg";
+        QTest::newRow("typed extension stands") << sPlot << 1 << "plot.png"
+                                                << "plot.png";
+        QTest::newRow("workbook chosen") << sResults << 1 << "results"
+                                         << "results.xlsx";
+        QTest::newRow("all files: the default") << sResults << 2 << "results"
+                                                << "results.csv";
     }
 
     void typedNameTakesTheChosenTypesExtension()
@@ -73,7 +78,6 @@ private slots:
         QCOMPARE(QFileInfo(sPath).fileName(), sExpected);
         QCOMPARE(QFileInfo(sPath).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     }
-
 };
 
 QTEST_MAIN(TestFileDialog)

@@ -1,20 +1,20 @@
 // The main window driven through its real widgets under the offscreen platform.
 #include "CliRun.h"
+#include "WindowTestSupport.h"
 #include "core/ProgramPlace.h"
 #include "core/ResultsFile.h"
 #include "core/UsableCores.h"
-#include "run/AnalyzeRun.h"
 #include "core/Version.h"
-#include "workbook/IsolatedReader.h"
+#include "run/AnalyzeRun.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDetailsDlg.h"
 #include "ui/CMainApp.h"
 #include "ui/CMainDlg.h"
+#include "ui/CPlatform.h"
 #include "ui/RandomStatsIds.h"
 #include "ui/RecoverIds.h"
 #include "ui/ResourceIds.h"
-#include "ui/CPlatform.h"
-#include "WindowTestSupport.h"
+#include "workbook/IsolatedReader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,27 +22,26 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSignalSpy>
-#include <QTableView>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QUrl>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <clocale>
 #include <filesystem>
@@ -55,8 +54,6 @@ using namespace varnexa::ui;
 using namespace varnexa::ui::testing;
 
 namespace {
-
-
 
 QString f_cell(QTableView* pView, int row, int col)
 {
@@ -79,7 +76,12 @@ QString f_slow_users(int iUsers, int iChoices)
     for (int id = 1; id <= iUsers; ++id) {
         for (int k = 0; k < iChoices; ++k) {
             const double h = 20 + 80 * u(rng), p = 20 + 80 * u(rng), t = u(rng);
-            s += QStringLiteral("%1 %2 %3 %4 %5\n").arg(id).arg(h * (1 - t), 0, 'g', 17).arg(p * t, 0, 'g', 17).arg(h, 0, 'g', 17).arg(p, 0, 'g', 17);
+            s += QStringLiteral("%1 %2 %3 %4 %5\n")
+                     .arg(id)
+                     .arg(h * (1 - t), 0, 'g', 17)
+                     .arg(p * t, 0, 'g', 17)
+                     .arg(h, 0, 'g', 17)
+                     .arg(p, 0, 'g', 17);
         }
     }
     return s;
@@ -95,11 +97,7 @@ private:
     CFakePlatform platform;
     std::unique_ptr<CMainDlg> pDlg;
 
-    template <class T>
-    T* f_find(const QString& sName)
-    {
-        return f_find_control<T>(pDlg.get(), sName);
-    }
+    template <class T> T* f_find(const QString& sName) { return f_find_control<T>(pDlg.get(), sName); }
 
     void f_click(const QString& sName)
     {
@@ -135,12 +133,13 @@ private:
         return QString();
 #endif
         QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import sys, openpyxl\n"
-                                     "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
-                                     "    print(','.join('%.15g' % v if isinstance(v, float) else str(v) for v in row))\n"),
-                      sPath});
+        python.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, openpyxl\n"
+                            "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+                            "    print(','.join('%.15g' % v if isinstance(v, float) else str(v) for v in row))\n"),
+             sPath});
         if (!python.waitForFinished(60000) || python.exitCode() != 0) {
             return QStringLiteral("openpyxl could not read ") + sPath;
         }
@@ -293,8 +292,9 @@ private slots:
         connect(pAnalyzed, &QLineEdit::textChanged, this, [&](const QString& s) { vStatus << "1015:" + s; });
         connect(pNow, &QLineEdit::textChanged, this, [&](const QString& s) { vStatus << "1016:" + s; });
         f_analyze_and_wait();
-        QCOMPARE(vStatus, (QStringList{"1016:Now Analyzing 10", "1015:Analyzed 1 from 2", "1016:Now Analyzing 2",
-                                       "1015:Analyzed 2 from 2", "1015:Analysis done", "1016:"}));
+        QCOMPARE(vStatus,
+                 (QStringList{"1016:Now Analyzing 10", "1015:Analyzed 1 from 2", "1016:Now Analyzing 2",
+                              "1015:Analyzed 2 from 2", "1015:Analysis done", "1016:"}));
         auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         QCOMPARE(pResults->model()->rowCount(), 2);
         const QStringList vRow{f_cell(pResults, 1, 0), f_cell(pResults, 1, 1), f_cell(pResults, 1, 2),
@@ -327,8 +327,8 @@ private slots:
         // "All V combinations" (checked) adds exact V and its lower bound after today's columns.
         if (const QString sRows = f_workbook_rows(platform.sNextName); !sRows.isNull())
             QCOMPARE(sRows,
-                 QStringLiteral("user_id,mode,confidence,e,ev,estimated_v,violations,data_size,v,v_lower\n"
-                                "10,sarp,0,1,1,0,0,1,0,0\n2,sarp,0,0.966666666666667,0.78,1,2,2,1,1\n"));
+                     QStringLiteral("user_id,mode,confidence,e,ev,estimated_v,violations,data_size,v,v_lower\n"
+                                    "10,sarp,0,1,1,0,0,1,0,0\n2,sarp,0,0.966666666666667,0.78,1,2,2,1,1\n"));
 
         // A new paste clears the results of the old data (saved: without a question) and the details.
         f_paste(QStringLiteral("7 1 1 2 2\n"));
@@ -341,12 +341,12 @@ private slots:
         CModalAnswer answer;
         f_paste(QStringLiteral("1 10 20 30 40\n2 5 5 10\n3 1 1 1 1\n"));
         QTRY_COMPARE(answer.vTexts.size(), 1);
-        QCOMPARE(answer.vTexts.first(), QString::fromStdString(
-                                            "Syntax error in line 2\nCopy to the clipboard a matrix of numeric values "
-                                            "(space or tab delimited).\n5 Columns and any number of rows\nEach row "
-                                            "represents a valid selection in a given set\nColumn 1 - user id\nColumn 2 - "
-                                            "hold (selection)\nColumn 3 - pass (selection)\nColumn 4 - max hold (set "
-                                            "limit)\nColumn 5 - max pass (set limit)"));
+        QCOMPARE(answer.vTexts.first(),
+                 QString::fromStdString("Syntax error in line 2\nCopy to the clipboard a matrix of numeric values "
+                                        "(space or tab delimited).\n5 Columns and any number of rows\nEach row "
+                                        "represents a valid selection in a given set\nColumn 1 - user id\nColumn 2 - "
+                                        "hold (selection)\nColumn 3 - pass (selection)\nColumn 4 - max hold (set "
+                                        "limit)\nColumn 5 - max pass (set limit)"));
         QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST))->model()->rowCount(), 1);
         QCOMPARE(pDlg->f_table().f_user_count(), size_t{1});
     }
@@ -362,7 +362,8 @@ private slots:
         QVERIFY(pDlg->f_running());
         QCOMPARE(pAnalyze->text(), QStringLiteral("Cancel"));
         QVERIFY2(!pDlg->f_data_menu()->actions().first()->isEnabled(), "no paste into the table being read");
-        QVERIFY2(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL))->isEnabled(), "no import into the table being read");
+        QVERIFY2(!f_find<QPushButton>(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL))->isEnabled(),
+                 "no import into the table being read");
         QTRY_VERIFY(!f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED))->text().isEmpty());
         QTest::mouseClick(pAnalyze, Qt::LeftButton);
         QVERIFY(done.count() == 1 || done.wait(30000));
@@ -413,12 +414,24 @@ private slots:
         QTest::addColumn<QString>("sTyped");
         QTest::addColumn<QString>("sMessage"); // empty: read
         QTest::addColumn<QString>("sShown");   // after the run
-        QTest::newRow("a comma") << "0,5" << "Please enter a number." << "0";
-        QTest::newRow("negative") << "-1" << "Please enter a number of at least 0." << "0";
-        QTest::newRow("a rest after the number") << "0.5abc" << "Please enter a number." << "0";
-        QTest::newRow("beyond a double") << "1e400" << "Please enter a number." << "0";
-        QTest::newRow("blanks around") << " 0.5 " << "" << "0.5";
-        QTest::newRow("minus zero") << "-0" << "" << "0";
+        QTest::newRow("a comma") << "0,5"
+                                 << "Please enter a number."
+                                 << "0";
+        QTest::newRow("negative") << "-1"
+                                  << "Please enter a number of at least 0."
+                                  << "0";
+        QTest::newRow("a rest after the number") << "0.5abc"
+                                                 << "Please enter a number."
+                                                 << "0";
+        QTest::newRow("beyond a double") << "1e400"
+                                         << "Please enter a number."
+                                         << "0";
+        QTest::newRow("blanks around") << " 0.5 "
+                                       << ""
+                                       << "0.5";
+        QTest::newRow("minus zero") << "-0"
+                                    << ""
+                                    << "0";
     }
 
     void confidenceFieldKeepsTheToolsRule()
@@ -552,8 +565,8 @@ private slots:
         f_analyze_and_wait();
         auto* pResults = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST));
         QCOMPARE(f_cell(pResults, 0, 1), QStringLiteral("0.966667"));
-        const QString sQuestion =
-            QStringLiteral("The results of the last run have not been saved. Loading new data clears them. Load anyway?");
+        const QString sQuestion = QStringLiteral(
+            "The results of the last run have not been saved. Loading new data clears them. Load anyway?");
         {
             CDiscardAnswer keep(false);
             f_paste(QStringLiteral("117 5 5 10 10\n"));
@@ -611,7 +624,9 @@ private slots:
                      ->text()
                      .startsWith(QStringLiteral("Loaded: 600 choices of ")),
                  qPrintable(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text()));
-        QVERIFY(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text().endsWith(QStringLiteral(" users from dictator.txt")));
+        QVERIFY(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))
+                    ->text()
+                    .endsWith(QStringLiteral(" users from dictator.txt")));
         QMenu* pMenu = pDlg->f_measures_menu();
         QStringList vOffered;
         for (QAction* pAction : pMenu->actions()) {
@@ -625,15 +640,16 @@ private slots:
         for (int c = 0; c < pResults->model()->columnCount(); ++c) {
             vHeadings << pResults->model()->headerData(c, Qt::Horizontal).toString();
         }
-        QCOMPARE(vHeadings.mid(0, 13), (QStringList{"User", "E", "E+V", "Est V", "Violations", "Data size", "v",
-                                                    "v_lower", "ccei", "mpi_min", "mpi_min_upper", "mpi_max", "e_cycle"}));
+        QCOMPARE(vHeadings.mid(0, 13),
+                 (QStringList{"User", "E", "E+V", "Est V", "Violations", "Data size", "v", "v_lower", "ccei", "mpi_min",
+                              "mpi_min_upper", "mpi_max", "e_cycle"}));
 
         platform.sNextName = dir.filePath(QStringLiteral("tidy.csv"));
         platform.sNextFilter = QStringLiteral("Tidy CSV (*.csv)");
         f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
         platform.sNextFilter.clear();
-        const varnexa::testing::CliRun cli = varnexa::testing::f_run(
-            {"analyze", "--format", "tidy", "--measures", "all", sInput.toStdString()});
+        const varnexa::testing::CliRun cli =
+            varnexa::testing::f_run({"analyze", "--format", "tidy", "--measures", "all", sInput.toStdString()});
         QCOMPARE(cli.iCode, 0);
         QCOMPARE(f_read(platform.sNextName), cli.sOut);
 
@@ -686,12 +702,12 @@ private slots:
         QTest::addColumn<QString>("sRefusal");
         QTest::newRow("degree 0.5") << "varian" << false << "0.5"
                                     << QStringList{"--measures", "varian", "--degree", "0.5"} << QString();
-        QTest::newRow("symmetric") << "varian" << true << "1"
-                                   << QStringList{"--measures", "varian", "--symmetric"} << QString();
+        QTest::newRow("symmetric") << "varian" << true << "1" << QStringList{"--measures", "varian", "--symmetric"}
+                                   << QString();
         QTest::newRow("degree 0") << "varian" << false << "0" << QStringList{}
                                   << QStringLiteral("Degree: must be a number above 0");
-        QTest::newRow("a degree with a comma") << "varian" << false << "0,5" << QStringList{}
-                                               << QStringLiteral("Degree: must be a number above 0");
+        QTest::newRow("a degree with a comma")
+            << "varian" << false << "0,5" << QStringList{} << QStringLiteral("Degree: must be a number above 0");
         QTest::newRow("symmetric without one") << "mpi" << true << "1" << QStringList{} << QString();
     }
 
@@ -730,7 +746,8 @@ private slots:
             if (!sRefusal.isEmpty()) {
                 QCOMPARE(answer.vTexts.first(), sRefusal);
             } else {
-                QVERIFY2(answer.vTexts.first().startsWith(QStringLiteral("Symmetric versions: mpi has no symmetric version")),
+                QVERIFY2(answer.vTexts.first().startsWith(
+                             QStringLiteral("Symmetric versions: mpi has no symmetric version")),
                          qPrintable(answer.vTexts.first()));
             }
             QCOMPARE(f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_RESULTS_LIST))->model()->rowCount(), 0);
@@ -778,10 +795,12 @@ private slots:
         for (QAction* pAction : pRecent->actions()) {
             vRecent << pAction->text();
         }
-        QCOMPARE(vRecent.mid(0, 2), (QStringList{dir.filePath(QStringLiteral("b.txt")), dir.filePath(QStringLiteral("a.txt"))}));
+        QCOMPARE(vRecent.mid(0, 2),
+                 (QStringList{dir.filePath(QStringLiteral("b.txt")), dir.filePath(QStringLiteral("a.txt"))}));
         QFile::remove(dir.filePath(QStringLiteral("a.txt")));
         pRecent->actions().first()->trigger();
-        QCOMPARE(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text(), QStringLiteral("Loaded: 1 choices of 1 users from b.txt"));
+        QCOMPARE(f_find<QLabel>(VARNEXA_OBJECT_NAME(IDC_LOADED))->text(),
+                 QStringLiteral("Loaded: 1 choices of 1 users from b.txt"));
 
         // The test program has no site installed beside it: the message names where it looked, and
         // nothing is opened.
@@ -821,11 +840,13 @@ private slots:
         QVERIFY(pDetails && pDetails->isVisible());
         QVERIFY(pDetails->f_shortened());
         const QString sShown = pDetails->f_shown_text();
-        QVERIFY2(sShown.startsWith(QStringLiteral("Shortened for the screen: Save Full Details... writes the whole account (")),
+        QVERIFY2(sShown.startsWith(
+                     QStringLiteral("Shortened for the screen: Save Full Details... writes the whole account (")),
                  qPrintable(sShown.left(200)));
         QVERIFY2(sShown.contains(QStringLiteral("\nIt holds ")) && sShown.contains(QStringLiteral(" components with ")),
                  qPrintable(sShown.left(300)));
-        QVERIFY(sShown.contains(QStringLiteral(" more pairs of this component left out (Save Full Details... writes them)")));
+        QVERIFY(sShown.contains(
+            QStringLiteral(" more pairs of this component left out (Save Full Details... writes them)")));
         int iLongest = 0;
         for (const QString& sLine : sShown.split(QLatin1Char('\n'))) {
             iLongest = std::max(iLongest, static_cast<int>(sLine.size()));
@@ -833,8 +854,8 @@ private slots:
         QVERIFY2(iLongest <= 100, qPrintable(QString::number(iLongest)));
 
         Analyzer analyzer;
-        const std::string sFull = f_examine_record(analyzer, "1", *pDlg->f_table().f_find("1"), AnalyzerMode::Sarp,
-                                                   0.0, true, {}, ExtraRequest{*ExtraMeasures{}.f_with("v")})
+        const std::string sFull = f_examine_record(analyzer, "1", *pDlg->f_table().f_find("1"), AnalyzerMode::Sarp, 0.0,
+                                                   true, {}, ExtraRequest{*ExtraMeasures{}.f_with("v")})
                                       .sDetails;
         QVERIFY(sFull.size() > 100000);
         QTemporaryDir dir;
@@ -891,7 +912,7 @@ private slots:
         f_click(VARNEXA_OBJECT_NAME(IDC_SAVE_RESULTS));
         if (const QString sRows = f_workbook_rows(platform.sNextName); !sRows.isNull())
             QCOMPARE(sRows.section('\n', 0, 0),
-                 QStringLiteral("user_id,mode,confidence,e,ev,estimated_v,violations,data_size"));
+                     QStringLiteral("user_id,mode,confidence,e,ev,estimated_v,violations,data_size"));
         // Checked again, the next run weighs every set of dropped choices.
         QTest::mouseClick(pAllV, Qt::LeftButton);
         f_analyze_and_wait();
@@ -905,8 +926,9 @@ private slots:
         {
             CModalAnswer answer;
             f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
-            QTRY_COMPARE(answer.vTexts, (QStringList{"Recover is supported only for a single user.  Select one usr "
-                                                     "from the results list"}));
+            QTRY_COMPARE(answer.vTexts,
+                         (QStringList{"Recover is supported only for a single user.  Select one usr "
+                                      "from the results list"}));
         }
         QVERIFY(vOpened.isEmpty());
         f_paste(QStringLiteral("1 5 5 10 10\n2 30 70 100 100\n2 48 30 60 150\n"));
@@ -964,15 +986,23 @@ private slots:
         const QString sExamples = QStringLiteral(VARNEXA_DATA_DIR "/../../../examples/");
         CDiscardAnswer load; // each example replaces the results of the one before
         const Example vExamples[] = {
-            {QStringLiteral("three-goods.csv"), 3, 18, {"A2", "0.785714", "0.681818", "<=1", "4", "6"},
-             {"1", "A1", "1.5", "2.5", "4", "2.67", "1.6", "1"}},
-            // The same rows as a workbook (made by scripts/make-workbooks.py), imported only.
-            {QStringLiteral(VARNEXA_WORKBOOKS "/three-goods.xlsx"), 3, 18,
+            {QStringLiteral("three-goods.csv"),
+             3,
+             18,
              {"A2", "0.785714", "0.681818", "<=1", "4", "6"},
              {"1", "A1", "1.5", "2.5", "4", "2.67", "1.6", "1"}},
-            {QStringLiteral("ten-goods.txt"), 10, 32, {"h02", "0.823013", "0.734268", "<=3", "11", "8"},
-             {"1", "h01", "0.51", "0.82", "3.2", "2.85", "3.07", "1.93", "4.91", "1.01", "3.51", "3.32",
-              "7.84", "4.88", "1.25", "1.4", "1.3", "2.07", "0.81", "3.96", "1.14", "1.2"}},
+            // The same rows as a workbook (made by scripts/make-workbooks.py), imported only.
+            {QStringLiteral(VARNEXA_WORKBOOKS "/three-goods.xlsx"),
+             3,
+             18,
+             {"A2", "0.785714", "0.681818", "<=1", "4", "6"},
+             {"1", "A1", "1.5", "2.5", "4", "2.67", "1.6", "1"}},
+            {QStringLiteral("ten-goods.txt"),
+             10,
+             32,
+             {"h02", "0.823013", "0.734268", "<=3", "11", "8"},
+             {"1",    "h01",  "0.51", "0.82", "3.2", "2.85", "3.07", "1.93", "4.91", "1.01", "3.51",
+              "3.32", "7.84", "4.88", "1.25", "1.4", "1.3",  "2.07", "0.81", "3.96", "1.14", "1.2"}},
         };
         for (const Example& example : vExamples) {
             const bool bWorkbook = example.sFile.endsWith(QStringLiteral(".xlsx"));
@@ -1017,8 +1047,9 @@ private slots:
                 pResults->setCurrentIndex(pResults->model()->index(1, 0));
                 CModalAnswer answer;
                 f_click(VARNEXA_OBJECT_NAME(IDC_RECOVER));
-                QTRY_COMPARE(answer.vTexts,
-                             QStringList{QStringLiteral("Recover needs two goods; this data has %1").arg(example.iGoods)});
+                QTRY_COMPARE(
+                    answer.vTexts,
+                    QStringList{QStringLiteral("Recover needs two goods; this data has %1").arg(example.iGoods)});
             }
         }
         // Back to five columns: the list's columns are the line form's again.
@@ -1026,7 +1057,8 @@ private slots:
         auto* pData = f_find<QTableView>(VARNEXA_OBJECT_NAME(IDC_DATA_LIST));
         QCOMPARE(pData->model()->columnCount(), 6);
         QCOMPARE(pData->model()->rowCount(), 1);
-        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED))->text(), QStringLiteral("Line 1 skipped as a header"));
+        QCOMPARE(f_find<QLineEdit>(VARNEXA_OBJECT_NAME(IDC_ANALYZED))->text(),
+                 QStringLiteral("Line 1 skipped as a header"));
     }
 
     void textFilesOpenAndDropLikeAPaste()
@@ -1118,9 +1150,10 @@ private slots:
         CDetailsDlg* pDetails = pDlg->f_details_dialog();
         QVERIFY(pDetails && pDetails->isVisible());
         QCOMPARE(pDetails->windowTitle(), QStringLiteral("Details of user 2"));
-        QCOMPARE(pDetails->f_shown_text(),
-                 QStringLiteral("Strongly  connected component 1:\n(1,2) (2,1) \nSelection \tE+V Index\n1       \t0.78\n2 "
-                                "      \t0.966667\nExact V: 1 (drop choices 2)\n"));
+        QCOMPARE(
+            pDetails->f_shown_text(),
+            QStringLiteral("Strongly  connected component 1:\n(1,2) (2,1) \nSelection \tE+V Index\n1       \t0.78\n2 "
+                           "      \t0.966667\nExact V: 1 (drop choices 2)\n"));
         pDetails->resize(500, 300);
         auto* pText = pDetails->findChild<QWidget*>(VARNEXA_OBJECT_NAME(IDC_DETAILS_TEXT));
         // The text takes the window's width and all its height above the save button.
@@ -1149,15 +1182,16 @@ private slots:
             sLicense = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_LICENSE))->text();
             auto* pCitation = pAbout->findChild<QLabel*>(VARNEXA_OBJECT_NAME(IDC_CITATION));
             sCitation = pCitation->text();
-            bCitationFits = pCitation->heightForWidth(pCitation->width()) <= pCitation->height() &&
-                            pAbout->rect().contains(pCitation->geometry());
+            bCitationFits = pCitation->heightForWidth(pCitation->width()) <= pCitation->height()
+                && pAbout->rect().contains(pCitation->geometry());
             pAbout->findChild<QPushButton*>(VARNEXA_OBJECT_NAME(IDOK))->click();
         });
         QTest::keyClick(pDlg.get(), Qt::Key_F1);
         QCOMPARE(sVersion, QStringLiteral("Varnexa Version " VARNEXA_VERSION));
         QCOMPARE(sLicense, QStringLiteral("Released under the MIT licence."));
-        QCOMPARE(sCitation, QStringLiteral("To cite: The Varnexa developers (2027). Varnexa: revealed-preference tests "
-                                           "of budget-experiment choices, version " VARNEXA_VERSION " [software]."));
+        QCOMPARE(sCitation,
+                 QStringLiteral("To cite: The Varnexa developers (2027). Varnexa: revealed-preference tests "
+                                "of budget-experiment choices, version " VARNEXA_VERSION " [software]."));
         QVERIFY2(bCitationFits, "the citation is shown whole");
     }
 
@@ -1185,10 +1219,11 @@ private slots:
             const QString sBook = sDir + QStringLiteral("/dictator.") + QLatin1String(sFormat);
             platform.sNextName = sBook;
             f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
-            QCOMPARE(platform.lastRequest.sFilter,
-                     QStringLiteral("All Readable Files (*.xlsx;*.xlsm;*.ods;*.xls;*.csv;*.tsv;*.txt)|*.xlsx; *.xlsm; "
-                                    "*.ods; *.xls; *.csv; *.tsv; *.txt|Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data "
-                                    "Files (*.xlc;*.xls;*.xlsx)|*.xlc; *.xls; *.xlsx|All Files (*.*)|*.*||"));
+            QCOMPARE(
+                platform.lastRequest.sFilter,
+                QStringLiteral("All Readable Files (*.xlsx;*.xlsm;*.ods;*.xls;*.csv;*.tsv;*.txt)|*.xlsx; *.xlsm; "
+                               "*.ods; *.xls; *.csv; *.tsv; *.txt|Worksheet Files (*.xls;*.xlsx)|*.xls; *.xlsx|Data "
+                               "Files (*.xlc;*.xls;*.xlsx)|*.xlc; *.xls; *.xlsx|All Files (*.*)|*.*||"));
             QCOMPARE(platform.lastRequest.sDefaultExt, QStringLiteral("xls"));
             QVERIFY(!platform.lastRequest.bSave);
             QCOMPARE(platform.lastRequest.sInitialName, sPrevious); // the last workbook's path
@@ -1237,7 +1272,8 @@ private slots:
             int iRows;
         } cases[] = {
             {QStringLiteral(VARNEXA_DATA_DIR "/../workbooks/freexl-iconv-underflow.xls"), QString(), 0},
-            {sDir + QStringLiteral("/formulas.ods"), QStringLiteral("\nCell E2 holds a formula with no stored value"), 1},
+            {sDir + QStringLiteral("/formulas.ods"), QStringLiteral("\nCell E2 holds a formula with no stored value"),
+             1},
             {sDir + QStringLiteral("/negative.xlsx"), QStringLiteral("\nNegative value in row 2, column 4"), 1},
         };
         for (const auto& c : cases) {
@@ -1259,8 +1295,9 @@ private slots:
         platform.sNextName = sDir + QStringLiteral("/gap.xlsx");
         f_click(VARNEXA_OBJECT_NAME(IDC_IMPORT_EXCEL));
         QCOMPARE(pData->model()->rowCount(), 1);
-        QCOMPARE(pAnalyzed->text(),
-                 QStringLiteral("Read 1 rows; reading stopped at the empty cell C2 though the sheet holds more data below"));
+        QCOMPARE(
+            pAnalyzed->text(),
+            QStringLiteral("Read 1 rows; reading stopped at the empty cell C2 though the sheet holds more data below"));
     }
 
     void resizingGivesTheListsTheRoomAndKeepsTheButtonsAtTheirEdges()

@@ -1,8 +1,8 @@
 // The Power dialog, opened from the results list's menu on a loaded user, driven through its
 // widgets under the offscreen platform.
 #include "CliRun.h"
-#include "WorkerAllocationFailure.h"
 #include "WindowTestSupport.h"
+#include "WorkerAllocationFailure.h"
 #include "ui/CMainApp.h"
 #include "ui/CMainDlg.h"
 #include "ui/CPowerDlg.h"
@@ -10,31 +10,31 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <QChart>
 #include <QLineSeries>
 #include <QValueAxis>
-#include <QChart>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <new>
-#include <thread>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace varnexa;
 using namespace varnexa::ui;
@@ -289,9 +289,9 @@ private slots:
             QVERIFY(pPower->f_result());
             QVERIFY2(pPower->f_result_text().contains(QStringLiteral("relation: ") + pRelation->itemText(iRelation)),
                      qPrintable(pPower->f_result_text()));
-            const varnexa::testing::CliRun cli = varnexa::testing::f_run(
-                {"power", "--mode", "sarp", "--draws", "300", "--seed", "1", "--relation",
-                 iRelation == 0 ? "line" : "expenditure", sInput.toStdString()});
+            const varnexa::testing::CliRun cli =
+                varnexa::testing::f_run({"power", "--mode", "sarp", "--draws", "300", "--seed", "1", "--relation",
+                                         iRelation == 0 ? "line" : "expenditure", sInput.toStdString()});
             QCOMPARE(cli.iCode, 0);
             vTables[iRelation] = pPower->f_table_text();
             QCOMPARE(vTables[iRelation], cli.sOut);
@@ -337,7 +337,8 @@ private slots:
             const QString sText = power.f_result_text();
             QVERIFY2(sText.startsWith(QStringLiteral("User 7: 600 choices need about ")), qPrintable(sText));
             QVERIFY2(sText.endsWith(QStringLiteral(": split the user")), qPrintable(sText));
-            QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(), QStringLiteral("Close"));
+            QCOMPARE(f_find_control<QPushButton>(&power, QStringLiteral("PowerCancel"))->text(),
+                     QStringLiteral("Close"));
         }
         g_iFailWorkerAllocationsFrom = size_t{16} << 10; // a relation of 600 choices, not a notification
         CPowerDlg power(pDlg.get(), "7", vSel, AnalyzerMode::Garp, 0.0);

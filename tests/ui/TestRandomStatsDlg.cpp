@@ -1,16 +1,16 @@
 // The Random Statistics dialog and its chart windows driven through their real widgets under the
 // offscreen platform.
 #include "CliRun.h"
+#include "WindowTestSupport.h"
 #include "WorkerAllocationFailure.h"
 #include "ui/CHistogramChartWnd.h"
 #include "ui/CPlatform.h"
-#include "WindowTestSupport.h"
 #include "ui/CRandomStatsDlg.h"
 #include "ui/RandomStatsIds.h"
 
 #include <QApplication>
-#include <QCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -28,10 +28,10 @@
 #include <QTimer>
 
 #include <atomic>
-#include <numeric>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <thread>
 
 using namespace varnexa;
@@ -66,7 +66,8 @@ private:
 QList<qreal> f_counts(const QString& sText)
 {
     QList<qreal> vCounts;
-    static const QRegularExpression line(QStringLiteral("^\\[[^.]+(?:\\.[0-9e+-]+)?\\.\\.[^)]+\\):  \\t(\\d+) / \\d+  \\("));
+    static const QRegularExpression line(
+        QStringLiteral("^\\[[^.]+(?:\\.[0-9e+-]+)?\\.\\.[^)]+\\):  \\t(\\d+) / \\d+  \\("));
     for (const QString& s : sText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = line.match(s);
         if (m.hasMatch()) {
@@ -86,8 +87,7 @@ private:
     CFakePlatform platform;
     std::unique_ptr<CRandomStatsDlg> pDlg;
 
-    template <class T>
-    T* f_find(const QString& sName, QObject* pIn = nullptr)
+    template <class T> T* f_find(const QString& sName, QObject* pIn = nullptr)
     {
         return f_find_control<T>(pIn ? pIn : pDlg.get(), sName);
     }
@@ -238,10 +238,18 @@ private slots:
         QTest::addColumn<QString>("sRho");
         QTest::addColumn<QString>("sAlpha");
         QTest::addColumn<QString>("sMessage");
-        QTest::newRow("alpha 0") << "0.5" << "0" << "Alpha range must be (0,1)";
-        QTest::newRow("alpha 1") << "0.5" << "1" << "Alpha range must be (0,1)";
-        QTest::newRow("alpha before rho") << "0" << "1" << "Alpha range must be (0,1)";
-        QTest::newRow("rho 0") << "0" << "0.5" << "Rho must be greater than 0";
+        QTest::newRow("alpha 0") << "0.5"
+                                 << "0"
+                                 << "Alpha range must be (0,1)";
+        QTest::newRow("alpha 1") << "0.5"
+                                 << "1"
+                                 << "Alpha range must be (0,1)";
+        QTest::newRow("alpha before rho") << "0"
+                                          << "1"
+                                          << "Alpha range must be (0,1)";
+        QTest::newRow("rho 0") << "0"
+                               << "0.5"
+                               << "Rho must be greater than 0";
     }
 
     void dialogChecksAfterTheRead()
@@ -347,7 +355,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rounds.count(), 0);
         QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_AVERAGE_E))->text(), sAverage);
-        QCOMPARE(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText().count(QLatin1Char('\n')), 20);
+        QCOMPARE(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_E))->toPlainText().count(QLatin1Char('\n')),
+                 20);
     }
 
     // A new run shows nothing of the one before: no averages, histograms or "Done" beside it.
@@ -379,10 +388,9 @@ private slots:
         f_set(VARNEXA_OBJECT_NAME(IDC_SEED), QStringLiteral("42"));
         f_run_to_end();
         QCOMPARE(f_edit(VARNEXA_OBJECT_NAME(IDC_SEED_USED))->text(), QStringLiteral("42"));
-        const varnexa::testing::CliRun cli =
-            varnexa::testing::f_run({"random-stats", "--mode", "garp", "--confidence", "0.9", "--selections", "20",
-                                     "--last-rounds", "30", "--e-delta", "1", "--resolution", "5", "--calc-ev", "--seed",
-                                     "42"});
+        const varnexa::testing::CliRun cli = varnexa::testing::f_run(
+            {"random-stats", "--mode", "garp", "--confidence", "0.9", "--selections", "20", "--last-rounds", "30",
+             "--e-delta", "1", "--resolution", "5", "--calc-ev", "--seed", "42"});
         QCOMPARE(cli.iCode, 0);
         const QString sOut = QString::fromStdString(cli.sOut).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QVERIFY2(!sOut.contains(QStringLiteral("Pass share: 1\n")), "some rounds fail");
@@ -570,7 +578,8 @@ private slots:
         for (qsizetype k = 0; k < pChartEV->f_bar_set()->count(); ++k) {
             vBars << pChartEV->f_bar_set()->at(k);
         }
-        QCOMPARE(vBars.mid(0, 5), f_counts(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV))->toPlainText()));
+        QCOMPARE(vBars.mid(0, 5),
+                 f_counts(f_find<QPlainTextEdit>(VARNEXA_OBJECT_NAME(IDC_HISTOGRAM_EV))->toPlainText()));
 
         // Closing the dialog takes its chart windows with it.
         CCloseAnswer answer;
@@ -620,7 +629,8 @@ private slots:
         const HistogramBins bins = f_parse_histogram_text(
             QStringLiteral("[0..0.333333):  \t2 / 3  (66.6667%)\r\n[0.333333..0.666667):  \t0 / 3  (0%)\r\n"
                            "[0.666667..1):  \t1 / 3  (33.3333%)\r\n"));
-        QCOMPARE(bins.vLowerBounds, (QStringList{QStringLiteral("0"), QStringLiteral("0.333333"), QStringLiteral("0.666667")}));
+        QCOMPARE(bins.vLowerBounds,
+                 (QStringList{QStringLiteral("0"), QStringLiteral("0.333333"), QStringLiteral("0.666667")}));
         QCOMPARE(bins.vCounts, (std::vector<uint64_t>{2, 0, 1}));
         QVERIFY(f_parse_histogram_text(QString()).vCounts.empty());
     }
@@ -641,8 +651,8 @@ private slots:
         QCOMPARE(platform.lastRequest.sDefaultExt, QStringLiteral("png"));
         const QImage image(dir.filePath(QStringLiteral("chart.png")));
         QVERIFY(!image.isNull());
-        QCOMPARE(image.size(), pChart->findChild<QWidget*>(VARNEXA_OBJECT_NAME(IDC_CHART_VIEW))->size()
-                                   * pChart->devicePixelRatio());
+        QCOMPARE(image.size(),
+                 pChart->findChild<QWidget*>(VARNEXA_OBJECT_NAME(IDC_CHART_VIEW))->size() * pChart->devicePixelRatio());
         // Drawn from the chart's items, not grabbed from the window: the same drawing at twice the
         // size is sharper than the window's pixels enlarged, and the title travels in the file.
         QCOMPARE(image.convertToFormat(QImage::Format_RGB32),

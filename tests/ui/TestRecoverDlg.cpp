@@ -1,6 +1,7 @@
 // The Recover dialog and its plot driven through their real widgets under the offscreen platform:
 // the pixels of the off-screen image, clicks and keys on the plot, the field exchange, the sets
 // list and saving the plot.
+#include "WindowTestSupport.h"
 #include "core/NumberText.h"
 #include "recover/IndifferenceCurve.h"
 #include "recover/RecoveryModel.h"
@@ -10,7 +11,6 @@
 #include "ui/CRecoverFigure.h"
 #include "ui/CRecoverPlotWnd.h"
 #include "ui/RecoverIds.h"
-#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +35,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <random>
 #include <random>
 
 using namespace varnexa;
@@ -104,8 +103,7 @@ bool f_inside_even_odd(const std::vector<QPointF>& vPoly, QPointF p)
     for (size_t i = 0, j = vPoly.size() - 1; i < vPoly.size(); j = i++) {
         const QPointF& a = vPoly[i];
         const QPointF& b = vPoly[j];
-        if ((a.y() > p.y()) != (b.y() > p.y())
-            && p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x()) {
+        if ((a.y() > p.y()) != (b.y() > p.y()) && p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x()) {
             bIn = !bIn;
         }
     }
@@ -181,11 +179,7 @@ private:
     std::vector<Selection> vOne{{30, 70, 100, 100}};
     std::unique_ptr<CRecoverDlg> pDlg;
 
-    template <class T>
-    T* f_find(const QString& sName)
-    {
-        return f_find_control<T>(pDlg.get(), sName);
-    }
+    template <class T> T* f_find(const QString& sName) { return f_find_control<T>(pDlg.get(), sName); }
 
     void f_open(const std::vector<Selection>& vSel)
     {
@@ -224,7 +218,7 @@ private:
         QStringList v;
         for (int row = 0; row < pList->model()->rowCount(); ++row) {
             v << pList->model()->index(row, 0).data().toString() + QLatin1Char('|')
-                     + pList->model()->index(row, 1).data().toString();
+                    + pList->model()->index(row, 1).data().toString();
         }
         return v;
     }
@@ -543,15 +537,39 @@ private slots:
         const QString sMaxHold = VARNEXA_OBJECT_NAME(IDC_MAX_HOLD);
         const QString sBetween = QStringLiteral("Please enter a number between 0 and 100.");
         const QString sNumber = QStringLiteral("Please enter a number.");
-        QTest::newRow("hold 30 pass 70") << "30" << "70" << "0" << "" << "" << 70.0 << 30.0;
-        QTest::newRow("12abc reads as 12") << "12abc" << "70" << "0" << "" << "" << 70.0 << 12.0;
-        QTest::newRow("both bounds taken") << " 1e2" << "0" << "0" << "" << "" << 0.0 << 100.0;
-        QTest::newRow("hold not a number") << "abc" << "70" << "0" << sNumber << sHold << -1.0 << -1.0;
-        QTest::newRow("hold empty") << "" << "70" << "0" << sNumber << sHold << -1.0 << -1.0;
-        QTest::newRow("hold above 100") << "100.5" << "70" << "0" << sBetween << sHold << -1.0 << -1.0;
-        QTest::newRow("pass below 0") << "30" << "-0.5" << "0" << sBetween << sPass << -1.0 << -1.0;
-        QTest::newRow("max hold not a number") << "30" << "70" << "x1" << sNumber << sMaxHold << -1.0 << -1.0;
-        QTest::newRow("the first failure stops") << "abc" << "-5" << "" << sNumber << sHold << -1.0 << -1.0;
+        QTest::newRow("hold 30 pass 70") << "30"
+                                         << "70"
+                                         << "0"
+                                         << ""
+                                         << "" << 70.0 << 30.0;
+        QTest::newRow("12abc reads as 12") << "12abc"
+                                           << "70"
+                                           << "0"
+                                           << ""
+                                           << "" << 70.0 << 12.0;
+        QTest::newRow("both bounds taken") << " 1e2"
+                                           << "0"
+                                           << "0"
+                                           << ""
+                                           << "" << 0.0 << 100.0;
+        QTest::newRow("hold not a number") << "abc"
+                                           << "70"
+                                           << "0" << sNumber << sHold << -1.0 << -1.0;
+        QTest::newRow("hold empty") << ""
+                                    << "70"
+                                    << "0" << sNumber << sHold << -1.0 << -1.0;
+        QTest::newRow("hold above 100") << "100.5"
+                                        << "70"
+                                        << "0" << sBetween << sHold << -1.0 << -1.0;
+        QTest::newRow("pass below 0") << "30"
+                                      << "-0.5"
+                                      << "0" << sBetween << sPass << -1.0 << -1.0;
+        QTest::newRow("max hold not a number") << "30"
+                                               << "70"
+                                               << "x1" << sNumber << sMaxHold << -1.0 << -1.0;
+        QTest::newRow("the first failure stops") << "abc"
+                                                 << "-5"
+                                                 << "" << sNumber << sHold << -1.0 << -1.0;
     }
 
     void fieldsReadAsTheFrameworkReadsThem()
@@ -663,9 +681,9 @@ private slots:
         QTest::keyClick(pPlot, Qt::Key_Space);
         const Selection& sel = vCycle[0];
         QCOMPARE(pPlot->f_highlight(),
-                 std::optional<PlotHighlight>(PlotHighlight{
-                     f_value_to_column(plot.left, sel.maxPass), f_value_to_row(plot.bottom, sel.maxHold),
-                     f_value_to_column(plot.left, sel.pass), f_value_to_row(plot.bottom, sel.hold)}));
+                 std::optional<PlotHighlight>(
+                     PlotHighlight{f_value_to_column(plot.left, sel.maxPass), f_value_to_row(plot.bottom, sel.maxHold),
+                                   f_value_to_column(plot.left, sel.pass), f_value_to_row(plot.bottom, sel.hold)}));
 
         // Moving the mouse hands the keys back to the pointer.
         QTest::mouseMove(pPlot, QPoint(plot.left + 10, plot.bottom - 10));
@@ -698,8 +716,9 @@ private slots:
         const Selection& sel = vCycle[1]; // hold 48, pass 30
         const QPoint near(f_value_to_column(plot.left, 34.0), f_value_to_row(plot.bottom, 50.0));
         QTest::mouseClick(pPlot, Qt::RightButton, {}, near);
-        const PlotHighlight expected{f_value_to_column(plot.left, sel.maxPass), f_value_to_row(plot.bottom, sel.maxHold),
-                                     f_value_to_column(plot.left, sel.pass), f_value_to_row(plot.bottom, sel.hold)};
+        const PlotHighlight expected{f_value_to_column(plot.left, sel.maxPass),
+                                     f_value_to_row(plot.bottom, sel.maxHold), f_value_to_column(plot.left, sel.pass),
+                                     f_value_to_row(plot.bottom, sel.hold)};
         QCOMPARE(pPlot->f_highlight(), std::optional<PlotHighlight>(expected));
         // Drawn on screen only: the guide from the hold axis to the choice.
         const QImage shown = pPlot->grab().toImage();
@@ -856,8 +875,7 @@ private slots:
         f_open(vOne);
         f_add_set(QStringLiteral("33.3333333"), QStringLiteral("50"));
         QCOMPARE(f_list_rows(), QStringList{"  33.3333  |  50  "});
-        QCOMPARE(f_plot()->f_model().f_get_set_limits(),
-                 (std::vector<std::pair<double, double>>{{33.3333333, 50}}));
+        QCOMPARE(f_plot()->f_model().f_get_set_limits(), (std::vector<std::pair<double, double>>{{33.3333333, 50}}));
         f_select_rows({0});
         f_click(VARNEXA_OBJECT_NAME(IDC_DELETE_SET));
         QCOMPARE(f_list_rows(), QStringList());
@@ -978,8 +996,7 @@ private slots:
         QTest::newRow("TestBundle") << true << true << 0.0 << 0.0
                                     << QStringList{"Revealed preferred", "Revealed worse", "Choices", "Test bundle"}
                                     << 640;
-        QTest::newRow("InsideTheBudget") << false << true << 20.0 << 20.0 << QStringList{"Choices", sConsistent}
-                                         << 640;
+        QTest::newRow("InsideTheBudget") << false << true << 20.0 << 20.0 << QStringList{"Choices", sConsistent} << 640;
         QTest::newRow("CrossingTheBudget") << true << false << 60.0 << 150.0 << vAll << 640;
         // The smallest plot: the figure widens to its longest entry.
         QTest::newRow("SmallestPlot") << true << false << 60.0 << 150.0 << vAll << CRecoverPlotWnd::kMinimumSide;

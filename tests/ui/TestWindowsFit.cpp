@@ -2,6 +2,7 @@
 // inch (the offscreen platform's screen file sets the resolution): the window opens inside the
 // screen's available area, no two controls overlap, each lies inside the window and none is
 // narrower or lower than it needs to show itself whole.
+#include "WindowTestSupport.h"
 #include "ui/CDetailsDlg.h"
 #include "ui/CHistogramChartWnd.h"
 #include "ui/CMainDlg.h"
@@ -9,7 +10,6 @@
 #include "ui/CRandomStatsDlg.h"
 #include "ui/CRecoverDlg.h"
 #include "ui/RandomStatsIds.h"
-#include "WindowTestSupport.h"
 
 #include <QAbstractScrollArea>
 #include <QGroupBox>
@@ -37,9 +37,8 @@ void f_collect_controls(QWidget* pParent, std::vector<QWidget*>& vControls)
         if (p->isWindow() || !p->isVisibleTo(pParent->window()) || qobject_cast<QSizeGrip*>(p)) {
             continue;
         }
-        const bool bContainer = qobject_cast<QGroupBox*>(p)
-                                || (p->metaObject() == &QFrame::staticMetaObject)
-                                || (p->metaObject() == &QWidget::staticMetaObject);
+        const bool bContainer = qobject_cast<QGroupBox*>(p) || (p->metaObject() == &QFrame::staticMetaObject)
+            || (p->metaObject() == &QWidget::staticMetaObject);
         if (bContainer) {
             f_collect_controls(p, vControls);
         } else {
@@ -108,11 +107,12 @@ class TestWindowsFit : public QObject
             const QSize need = p->minimumSizeHint().expandedTo(p->minimumSize());
             if (!qobject_cast<QAbstractScrollArea*>(p) && !qobject_cast<QMenuBar*>(p)) {
                 QVERIFY2(r.width() >= need.width() && r.height() >= need.height(),
-                         qPrintable(f_name(p) + QStringLiteral(" is cut: %1x%2 of %3x%4")
-                                                    .arg(r.width())
-                                                    .arg(r.height())
-                                                    .arg(need.width())
-                                                    .arg(need.height())));
+                         qPrintable(f_name(p)
+                                    + QStringLiteral(" is cut: %1x%2 of %3x%4")
+                                          .arg(r.width())
+                                          .arg(r.height())
+                                          .arg(need.width())
+                                          .arg(need.height())));
             }
         }
         for (size_t i = 0; i < vRects.size(); ++i) {
@@ -130,7 +130,8 @@ private slots:
     void initTestCase()
     {
         qInfo("screen %dx%d at %g dpi", QGuiApplication::primaryScreen()->size().width(),
-              QGuiApplication::primaryScreen()->size().height(), QGuiApplication::primaryScreen()->logicalDotsPerInch());
+              QGuiApplication::primaryScreen()->size().height(),
+              QGuiApplication::primaryScreen()->logicalDotsPerInch());
     }
 
     void mainWindowFits()

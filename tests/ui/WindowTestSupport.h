@@ -15,8 +15,7 @@ namespace varnexa::ui::testing {
 
 // The control named sName inside pRoot; a missing control ends the test program, since every
 // later step would only fail less clearly.
-template <class T>
-T* f_find_control(const QObject* pRoot, const QString& sName)
+template <class T> T* f_find_control(const QObject* pRoot, const QString& sName)
 {
     T* p = pRoot->findChild<T*>(sName);
     if (!p) {

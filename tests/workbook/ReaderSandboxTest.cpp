@@ -86,8 +86,7 @@ TEST_F(ReaderSandbox, ForbiddenCallsEndTheReader)
          true},
         {"open another file", [&] { return ::open(sOther.c_str(), O_RDONLY) >= 0 ? 0 : 1; }, false},
         {"open the workbook for writing", [&] { return ::open(sWorkbook.c_str(), O_WRONLY) >= 0 ? 0 : 1; }, false},
-        {"create a file",
-         [&] { return ::open((dir / "new").c_str(), O_RDONLY | O_CREAT, 0600) >= 0 ? 0 : 1; }, false},
+        {"create a file", [&] { return ::open((dir / "new").c_str(), O_RDONLY | O_CREAT, 0600) >= 0 ? 0 : 1; }, false},
         {"open by the legacy call", [&] { return ::syscall(SYS_open, sOther.c_str(), O_RDONLY) >= 0 ? 0 : 1; }, false},
         {"own limits by 0",
          [] {
@@ -108,37 +107,58 @@ TEST_F(ReaderSandbox, ForbiddenCallsEndTheReader)
          },
          false},
         {"signal to itself", [] { return ::syscall(SYS_tgkill, ::getpid(), ::gettid(), 0) == 0 ? 0 : 1; }, true},
-        {"signal to another process",
-         [parent] { return ::syscall(SYS_tgkill, parent, parent, 0) == 0 ? 0 : 1; }, false},
+        {"signal to another process", [parent] { return ::syscall(SYS_tgkill, parent, parent, 0) == 0 ? 0 : 1; },
+         false},
         {"kill", [parent] { return ::kill(parent, 0) == 0 ? 0 : 1; }, false},
         // A descriptor's own state: what the readers and the open above need.
         {"open the workbook close-on-exec",
-         [&] { return ::fcntl(::open(sWorkbook.c_str(), O_RDONLY | O_CLOEXEC), F_GETFD) == FD_CLOEXEC ? 0 : 1; },
-         true},
+         [&] { return ::fcntl(::open(sWorkbook.c_str(), O_RDONLY | O_CLOEXEC), F_GETFD) == FD_CLOEXEC ? 0 : 1; }, true},
         {"fstat an open descriptor",
          [&] {
-             struct stat st{};
+             struct stat st
+             {
+             };
              return ::fstat(::open(sWorkbook.c_str(), O_RDONLY), &st) == 0 && st.st_size == 11 ? 0 : 1;
          },
          true},
-        {"fstat by the plain call", [] {
-             struct stat st{};
+        {"fstat by the plain call",
+         [] {
+             struct stat st
+             {
+             };
              return ::syscall(SYS_fstat, 1, &st) == 0 ? 0 : 1;
          },
          true},
         // Names looked up: any file's size and times, and where /proc's links point.
-        {"stat another file", [&] { struct stat st{}; return ::stat(sOther.c_str(), &st) == 0 ? 0 : 1; }, false},
-        {"stat the workbook by name", [&] { struct stat st{}; return ::stat(sWorkbook.c_str(), &st) == 0 ? 0 : 1; },
+        {"stat another file",
+         [&] {
+             struct stat st
+             {
+             };
+             return ::stat(sOther.c_str(), &st) == 0 ? 0 : 1;
+         },
+         false},
+        {"stat the workbook by name",
+         [&] {
+             struct stat st
+             {
+             };
+             return ::stat(sWorkbook.c_str(), &st) == 0 ? 0 : 1;
+         },
          false},
         {"fstatat a name with AT_EMPTY_PATH",
          [&] {
-             struct stat st{};
+             struct stat st
+             {
+             };
              return ::fstatat(AT_FDCWD, sOther.c_str(), &st, AT_EMPTY_PATH) == 0 ? 0 : 1;
          },
          false},
         {"statx",
          [&] {
-             struct statx st{};
+             struct statx st
+             {
+             };
              return ::syscall(SYS_statx, AT_FDCWD, sOther.c_str(), 0, STATX_SIZE, &st) == 0 ? 0 : 1;
          },
          false},
@@ -175,8 +195,13 @@ TEST_F(ReaderSandbox, FcntlOnlyWithTheDescriptorsOwnCommands)
         GTEST_SKIP() << "no filter on this platform or build";
     }
     const long iParent = ::getpid();
-    struct f_owner_ex owner{F_OWNER_PID, static_cast<pid_t>(iParent)};
-    struct flock lock{};
+    struct f_owner_ex owner
+    {
+        F_OWNER_PID, static_cast<pid_t>(iParent)
+    };
+    struct flock lock
+    {
+    };
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     const struct

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <iterator>
 
 namespace varnexa {
@@ -32,16 +32,16 @@ class Sink : public ImportSink
 {
 public:
     std::vector<std::string> vMessages;
-    void f_row(long long, const std::string&, const Selection&) override {}
-    void f_status(const std::string&) override {}
+    void f_row(long long, const std::string&, const Selection&) override { }
+    void f_status(const std::string&) override { }
     void f_message(const std::string& s) override { vMessages.push_back(s); }
 };
 
 TEST(StataFile, FixturesAnalyseAsTheirText)
 {
     // Stata 14 files whose first row is a header in either form (scripts/make-dta.py made them).
-    for (const auto& [sDta, sText] : {std::pair {"three-users.dta", "examples/three-users.txt"},
-                                      std::pair {"three-goods.dta", "examples/three-goods.csv"}}) {
+    for (const auto& [sDta, sText] : {std::pair{"three-users.dta", "examples/three-users.txt"},
+                                      std::pair{"three-goods.dta", "examples/three-goods.csv"}}) {
         const auto fromText = f_run({"analyze", "--mode", "all", "--format", "tidy", kRoot + sText});
         const auto fromDta = f_run({"analyze", "--mode", "all", "--format", "tidy", kDta + sDta});
         ASSERT_EQ(fromDta.iCode, 0) << sDta << ": " << fromDta.sErr;
@@ -82,10 +82,15 @@ TEST(StataFile, ColumnsThroughTheTool)
     };
     const Case vCases[] = {
         {{"analyze", sColumns, kDta + "three-users-114.dta"}, 0, text.sOut, ""},
-        {{"analyze", "--columns=user_id=id,hold=y,pass=x,max_hold=maxy,max_pass=m", kDta + "three-users-114.dta"}, 1, "",
+        {{"analyze", "--columns=user_id=id,hold=y,pass=x,max_hold=maxy,max_pass=m", kDta + "three-users-114.dta"},
+         1,
+         "",
          "--columns: the first row has no column m (it names x, y, maxx, maxy, id)"},
         {{"analyze", "--columns=user_id=id", kDta + "three-users-114.dta"}, 2, "", "no column is given for hold"},
-        {{"analyze", sColumns, kRoot + "examples/three-users.txt"}, 1, "", "--columns chooses the columns of a workbook"},
+        {{"analyze", sColumns, kRoot + "examples/three-users.txt"},
+         1,
+         "",
+         "--columns chooses the columns of a workbook"},
     };
     for (const Case& c : vCases) {
         const auto run = f_run(c.vArgs);
@@ -115,15 +120,16 @@ TEST(StataFile, AMissingNameAndABadCellAreNamedByTheFilesOwnColumns)
     FileCellSource file;
     Sink sink;
     UserTable table;
-    ColumnNames wrong {"id", "y", "x", "maxy", "nothing"};
+    ColumnNames wrong{"id", "y", "x", "maxy", "nothing"};
     ChosenColumns missing(file, wrong);
     EXPECT_FALSE(WorkbookImport(missing, kDta + "three-users-114.dta", table, sink));
     ASSERT_FALSE(sink.vMessages.empty());
-    EXPECT_NE(sink.vMessages.back().find("--columns: the first row has no column nothing (it names x, y, maxx, maxy, id)"),
-              std::string::npos)
+    EXPECT_NE(
+        sink.vMessages.back().find("--columns: the first row has no column nothing (it names x, y, maxx, maxy, id)"),
+        std::string::npos)
         << sink.vMessages.back();
     // A chosen column's cells are named where the file has them: maxx is its column C.
-    ColumnNames names {"id", "y", "x", "maxy", "maxx"};
+    ColumnNames names{"id", "y", "x", "maxy", "maxx"};
     ChosenColumns chosen(file, names);
     chosen.f_open_workbook(kDta + "three-users-114.dta");
     EXPECT_EQ(chosen.f_column_name(0), "E");
@@ -134,7 +140,8 @@ TEST(StataFile, AMissingNameAndABadCellAreNamedByTheFilesOwnColumns)
 
 TEST(StataFile, DamagedFilesAreNamedNotRead)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("varnexa-dta-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("varnexa-dta-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string sWhole = f_read(kDta + "three-users.dta");
     for (const size_t iKeep : {sWhole.size() / 2, size_t{40}, size_t{12}}) {
@@ -155,7 +162,8 @@ namespace {
 
 TEST(StataFile, TheTidyTableWrittenAsStataReadsBackCellForCell)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("varnexa-dta-w-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("varnexa-dta-w-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string sData = std::string(VARNEXA_DATA_DIR) + "/moral.txt";
     const std::string sDta = (dir / "results.dta").string();
@@ -197,7 +205,8 @@ TEST(StataFile, WhatStataCannotHoldIsRefused)
         std::string sMessage;
     };
     const Case vCases[] = {
-        {{{"user_id"}, {{f_text_cell(std::string(2046, 'x'))}}}, "cannot hold a text longer than 2045 bytes (column user_id)"},
+        {{{"user_id"}, {{f_text_cell(std::string(2046, 'x'))}}},
+         "cannot hold a text longer than 2045 bytes (column user_id)"},
         {{{"2nd"}, {{f_number_cell(1.0)}}}, "cannot name a column 2nd"},
         {{{"a-b"}, {{f_number_cell(1.0)}}}, "cannot name a column a-b"},
         {{{"x"}, {{f_number_cell(1e308)}}}, "cannot hold the number"},

@@ -35,7 +35,8 @@ TEST(WorkbookCli, ExitStatusAndMessageOfEachFile)
         {"formulas.ods", 1,
          "varnexa-cli: Could not read @\nCell E2 holds a formula with no stored value; open and save the file in a "
          "spreadsheet program first\n"},
-        {"truncated.xlsx", 1, "varnexa-cli: cannot read @: the file is damaged (a zip archive without its directory)\n"},
+        {"truncated.xlsx", 1,
+         "varnexa-cli: cannot read @: the file is damaged (a zip archive without its directory)\n"},
         {"bomb.xlsx", 1,
          "varnexa-cli: cannot read @: a part of the workbook (xl/worksheets/sheet1.xml) is packed too densely to be "
          "data\n"},
@@ -95,8 +96,7 @@ TEST(WorkbookCli, AHugeUserOfRepeatedRowsIsRefusedAndTheOthersAnalysed)
     const std::string sErr = err.str();
     EXPECT_EQ(sErr.rfind("varnexa-cli: user 1: 150000 choices need about ", 0), 0U) << sErr;
     const std::string sEnd = " GB; the limit is 4 GB: raise --max-memory or split the user\n";
-    EXPECT_TRUE(sErr.size() > sEnd.size() && sErr.compare(sErr.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
-        << sErr;
+    EXPECT_TRUE(sErr.size() > sEnd.size() && sErr.compare(sErr.size() - sEnd.size(), sEnd.size(), sEnd) == 0) << sErr;
     EXPECT_EQ(out.str(), "User ID,E,E+V,Estimated V,Violations,Data size\r\n2,1,1,<=0,0,1\r\n");
 }
 

@@ -1,9 +1,9 @@
 // Workbooks of the general form: a header row of prices and quantities read by the text form's
 // rules, the rows into the same goods records, the refused cells named, and the example file as
 // each kind of workbook analysed as its text is.
-#include "cli/Cli.h"
 #include "CliRun.h"
 #include "StoredZip.h"
+#include "cli/Cli.h"
 #include "core/PriceQuantityScanner.h"
 #include "workbook/IsolatedReader.h"
 #include "workbook/WorkbookImport.h"
@@ -31,15 +31,15 @@ public:
     {
     }
     bool f_start() override { return true; }
-    void f_open_workbook(const std::string&) override {}
+    void f_open_workbook(const std::string&) override { }
     std::string f_cell_text_at(int iColumn, int iRow) override
     {
         const auto r = static_cast<size_t>(iRow - 1);
         const auto c = static_cast<size_t>(iColumn);
         return r < vRows.size() && c < vRows[r].size() ? vRows[r][c] : std::string();
     }
-    void f_close_workbook() override {}
-    void f_end() override {}
+    void f_close_workbook() override { }
+    void f_end() override { }
 
 private:
     std::vector<std::vector<std::string>> vRows;
@@ -76,34 +76,54 @@ TEST(WorkbookGoods, RowsAndRefusedCells)
     {
         const char* name;
         std::vector<std::vector<std::string>> grid;
-        size_t iGoods;      // the table's goods once read
-        long long iRows;    // rows imported before the end or the refusal
+        size_t iGoods;        // the table's goods once read
+        long long iRows;      // rows imported before the end or the refusal
         std::string sMessage; // the refusal after "Could not read b.xlsx\n"; empty: none
         std::string sWarning;
     };
     const std::vector<Case> cases = {
         {"TwoGoods",
          {vHeader, {"7", "1", "2", "3", "4"}, {"7", "2", "1", "0", "5"}, {"u", "1", "1", "1", "1"}},
-         2, 3, "", ""},
+         2,
+         3,
+         "",
+         ""},
         // The header names the goods: their columns in any order, read into price and quantity.
         {"NamedGoodsAnyOrder",
          {{"user", "quantity_tea", "price_tea", "price_jam", "quantity_jam"}, {"1", "3", "1", "2", "4"}},
-         2, 1, "", ""},
+         2,
+         1,
+         "",
+         ""},
         {"ThreeGoodsInterleaved",
          {{"id", "p1", "x1", "p2", "x2", "p3", "x3"}, {"1", "1", "2", "1", "2", "1", "2"}},
-         3, 1, "", ""},
+         3,
+         1,
+         "",
+         ""},
         {"ZeroPrice",
          {vHeader, {"1", "1", "2", "3", "4"}, {"1", "1", "0", "3", "4"}},
-         2, 1, "Price not positive in cell C3", ""},
+         2,
+         1,
+         "Price not positive in cell C3",
+         ""},
         {"NegativeQuantity", {vHeader, {"1", "1", "2", "3", "-4"}}, 0, 0, "Negative quantity in cell E2", ""},
         {"NotANumber", {vHeader, {"1", "1", "2", "3x", "4"}}, 0, 0, "Not a number in cell D2", ""},
         {"OutOfRange", {vHeader, {"1", "1E+400", "2", "3", "4"}}, 0, 0, "Number out of range in cell B2", ""},
         {"ZeroCost", {vHeader, {"1", "1", "2", "0", "0"}}, 0, 0, "Bundle of zero cost in row 2", ""},
         {"TooFewCells", {vHeader, {"1", "1", "2", "3"}}, 0, 0, "Too few fields in row 2: cell E2 is empty", ""},
-        {"AmbiguousHeader", {{"id", "p1", "p2", "x1", "q2"}}, 0, 0,
+        {"AmbiguousHeader",
+         {{"id", "p1", "p2", "x1", "q2"}},
+         0,
+         0,
          "Header not read: column 5 (q2) is neither a price nor a quantity (p1..pK and x1..xK, or price_<good> and "
-         "quantity_<good>) in row 1", ""},
-        {"EmptyIdWithDataBelow", {vHeader, {"1", "1", "2", "3", "4"}, {}, {"2", "1", "1", "1", "1"}}, 2, 1, "",
+         "quantity_<good>) in row 1",
+         ""},
+        {"EmptyIdWithDataBelow",
+         {vHeader, {"1", "1", "2", "3", "4"}, {}, {"2", "1", "1", "1", "1"}},
+         2,
+         1,
+         "",
          "Read 1 rows; reading stopped at the empty cell A3 though the sheet holds more data below"},
     };
     for (const Case& c : cases) {
@@ -179,13 +199,17 @@ TEST(WorkbookGoods, WideHeaderIsJudgedAsTheTextIs)
         std::string sMessage; // after "Could not read FILE\n"; empty: read
     } cases[] = {
         {"MostGoods", {f_header(kMaxGoods, {}), vRow}, ""},
-        {"OneGoodTooMany", {f_header(kMaxGoods + 1, {}), vRow}, "Header not read: Too many goods: 1001 (at most 1000) in row 1"},
-        {"NoteBesideMostGoods", {f_header(kMaxGoods, {"note"}), vRow},
+        {"OneGoodTooMany",
+         {f_header(kMaxGoods + 1, {}), vRow},
+         "Header not read: Too many goods: 1001 (at most 1000) in row 1"},
+        {"NoteBesideMostGoods",
+         {f_header(kMaxGoods, {"note"}), vRow},
          "Header not read: column 2002 (note) is neither a price nor a quantity (p1..pK and x1..xK, or price_<good> "
          "and quantity_<good>) in row 1"},
     };
     const std::string sPath =
-        (std::filesystem::temp_directory_path() / ("varnexa-wide-header-" + std::to_string(::getpid()) + ".ods")).string();
+        (std::filesystem::temp_directory_path() / ("varnexa-wide-header-" + std::to_string(::getpid()) + ".ods"))
+            .string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GoodsScanOutcome text;
@@ -204,8 +228,9 @@ TEST(WorkbookGoods, WideHeaderIsJudgedAsTheTextIs)
             UserTable table;
             CountingSink sink;
             EXPECT_EQ(WorkbookImport(*pSource, sPath, table, sink), c.sMessage.empty());
-            EXPECT_EQ(sink.vMessages, c.sMessage.empty() ? std::vector<std::string>{}
-                                                          : std::vector<std::string>{"Could not read " + sPath + "\n" + c.sMessage});
+            EXPECT_EQ(sink.vMessages,
+                      c.sMessage.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"Could not read " + sPath + "\n" + c.sMessage});
             EXPECT_EQ(sink.iRows, c.sMessage.empty() ? 1 : 0);
         }
     }
@@ -220,8 +245,8 @@ TEST(WorkbookGoods, ThousandGoodsSheetsAreReadOrRefusedWithTheirSize)
     std::string sHeader = "<table:table-row>";
     for (const char* sSide : {"id", "p", "x"}) {
         for (size_t g = 1; g <= (sSide[1] == 'd' ? 1 : kMaxGoods); ++g) {
-            sHeader += "<table:table-cell office:value-type=\"string\"><text:p>" +
-                       (sSide[1] == 'd' ? std::string(sSide) : sSide + std::to_string(g)) + "</text:p></table:table-cell>";
+            sHeader += "<table:table-cell office:value-type=\"string\"><text:p>"
+                + (sSide[1] == 'd' ? std::string(sSide) : sSide + std::to_string(g)) + "</text:p></table:table-cell>";
         }
     }
     sHeader += "</table:table-row>";
@@ -234,10 +259,12 @@ TEST(WorkbookGoods, ThousandGoodsSheetsAreReadOrRefusedWithTheirSize)
         std::string sMessage; // after "Could not read FILE\n"; empty: read
     } cases[] = {
         {4000, ""},
-        {4999, "the sheet is too large: its 10005000 cells would take 306 MB, more than the 256 MB a workbook may take"},
+        {4999,
+         "the sheet is too large: its 10005000 cells would take 306 MB, more than the 256 MB a workbook may take"},
     };
     const std::string sPath =
-        (std::filesystem::temp_directory_path() / ("varnexa-goods-rows-" + std::to_string(::getpid()) + ".ods")).string();
+        (std::filesystem::temp_directory_path() / ("varnexa-goods-rows-" + std::to_string(::getpid()) + ".ods"))
+            .string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.iRepeat);
         const std::string sRows =
@@ -247,8 +274,9 @@ TEST(WorkbookGoods, ThousandGoodsSheetsAreReadOrRefusedWithTheirSize)
         UserTable table;
         CountingSink sink;
         EXPECT_EQ(WorkbookImport(source, sPath, table, sink), c.sMessage.empty());
-        EXPECT_EQ(sink.vMessages, c.sMessage.empty() ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{"Could not read " + sPath + "\n" + c.sMessage});
+        EXPECT_EQ(sink.vMessages,
+                  c.sMessage.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"Could not read " + sPath + "\n" + c.sMessage});
         EXPECT_EQ(sink.iRows, c.sMessage.empty() ? c.iRepeat : 0);
     }
     std::filesystem::remove(sPath);
@@ -256,8 +284,8 @@ TEST(WorkbookGoods, ThousandGoodsSheetsAreReadOrRefusedWithTheirSize)
 
 TEST(WorkbookGoods, ColumnLetters)
 {
-    const std::pair<int, const char*> cases[] = {{0, "A"}, {4, "E"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"},
-                                                 {kMaxWorkbookColumns - 1, "BXY"}};
+    const std::pair<int, const char*> cases[] = {
+        {0, "A"}, {4, "E"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"}, {kMaxWorkbookColumns - 1, "BXY"}};
     for (const auto& [iColumn, sLetters] : cases) {
         EXPECT_EQ(f_column_letters(iColumn), sLetters) << iColumn;
     }

@@ -1,7 +1,7 @@
+#include "workbook/WorkbookImport.h"
 #include "core/MatrixScanner.h"
 #include "workbook/IsolatedReader.h"
 #include "workbook/ReaderProtocol.h"
-#include "workbook/WorkbookImport.h"
 #include "workbook/WorkbookReader.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,12 @@ TEST(WorkbookImport, RowRules)
          {"Inport done; row 1 skipped as a header"},
          {},
          {}},
-        {"OnlyAHeader", {{"User", "Hold", "Pass", "Hold Max", "Pass Max"}}, {}, {"Inport done; row 1 skipped as a header"}, {sNoRows}, {}},
+        {"OnlyAHeader",
+         {{"User", "Hold", "Pass", "Hold Max", "Pass Max"}},
+         {},
+         {"Inport done; row 1 skipped as a header"},
+         {sNoRows},
+         {}},
         // A text id with one number is data; a text row further down is data too.
         {"TextIdIsNoHeader",
          {{"u", "x", "y", "z", "1"}, {"v", "a", "b", "c", "d"}},
@@ -114,7 +119,9 @@ TEST(WorkbookImport, RowRules)
          {}},
         {"CellTexts",
          {{"u", "12.5", "3x", "2E-05", "1.2.3"}, {"v", " 5", "abc", "12abc", "."}, {"=A1", "=B1*2", "+4", "1e3", "x"}},
-         {{"1", "u", "12.5", "3", "2e-05", "1.2"}, {"2", "v", "5", "0", "12", "0"}, {"3", "=A1", "0", "4", "1000", "0"}},
+         {{"1", "u", "12.5", "3", "2e-05", "1.2"},
+          {"2", "v", "5", "0", "12", "0"},
+          {"3", "=A1", "0", "4", "1000", "0"}},
          {"Inport done"},
          {},
          {}},
@@ -151,16 +158,17 @@ TEST(WorkbookImport, WarningsDefaultToTheStatus)
     struct StatusSink : ImportSink
     {
         std::vector<std::string> vStatus;
-        void f_row(long long, const std::string&, const Selection&) override {}
+        void f_row(long long, const std::string&, const Selection&) override { }
         void f_status(const std::string& s) override { vStatus.push_back(s); }
-        void f_message(const std::string&) override {}
+        void f_message(const std::string&) override { }
     } sink;
     GridSource source({{"1", "1", "1", "1", "1"}, {"2", "", "1", "1", "1"}});
     UserTable table;
     EXPECT_TRUE(WorkbookImport(source, "b.xlsx", table, sink));
     EXPECT_EQ(sink.vStatus,
-              (std::vector<std::string>{"Inport done", "Read 1 rows; reading stopped at the empty cell B2 though the sheet "
-                                                       "holds more data below"}));
+              (std::vector<std::string>{"Inport done",
+                                        "Read 1 rows; reading stopped at the empty cell B2 though the sheet "
+                                        "holds more data below"}));
 }
 
 TEST(WorkbookImport, ScatteredUserKeepsSheetOrder)
@@ -197,7 +205,8 @@ TEST(WorkbookImport, FailuresSayWhatHappenedAndKeepTheRowsRead)
         UserTable table;
         RecordingSink sink;
         EXPECT_FALSE(WorkbookImport(source, "b.xls", table, sink));
-        EXPECT_EQ(sink.vMessages, std::vector<std::string>{"Failed to invoke Excel\nPlease use the copy paste method instead"});
+        EXPECT_EQ(sink.vMessages,
+                  std::vector<std::string>{"Failed to invoke Excel\nPlease use the copy paste method instead"});
         EXPECT_EQ(table.f_user_count(), 0U);
     }
     {
@@ -226,8 +235,14 @@ TEST(WorkbookImport, FailuresSayWhatHappenedAndKeepTheRowsRead)
 TEST(WorkbookCellText, GeneralNumbers)
 {
     const std::vector<std::pair<double, std::string>> cases = {
-        {7, "7"}, {12.5, "12.5"}, {0.001, "0.001"}, {1e-05, "1E-05"}, {1e20, "1E+20"}, {71.9, "71.9"},
-        {123456789012345.0, "123456789012345"}, {0.1 + 0.2, "0.3"},
+        {7, "7"},
+        {12.5, "12.5"},
+        {0.001, "0.001"},
+        {1e-05, "1E-05"},
+        {1e20, "1E+20"},
+        {71.9, "71.9"},
+        {123456789012345.0, "123456789012345"},
+        {0.1 + 0.2, "0.3"},
     };
     for (const auto& [d, text] : cases) {
         EXPECT_EQ(f_general_number_text(d), text);
@@ -318,10 +333,15 @@ TEST_F(WorkbookFiles, CellTextsOfEachFormat)
     const std::string sStopped = "reading stopped at the empty cell ";
     const std::vector<Case> cases = {
         {"header.xlsx", {{"1", "7", "30", "70", "100", "100"}}},
-        {"a1-empty.xlsx", {}, "", {"Read 0 rows; " + sStopped + "A1 though the sheet holds more data below",
-                                   "No rows were read from " + dir + "/a1-empty.xlsx"}},
+        {"a1-empty.xlsx",
+         {},
+         "",
+         {"Read 0 rows; " + sStopped + "A1 though the sheet holds more data below",
+          "No rows were read from " + dir + "/a1-empty.xlsx"}},
         {"header-only.xlsx", {}, "", {"No rows were read from " + dir + "/header-only.xlsx"}},
-        {"gap.xlsx", {{"1", "1", "10", "20", "30", "40"}}, "",
+        {"gap.xlsx",
+         {{"1", "1", "10", "20", "30", "40"}},
+         "",
          {"Read 1 rows; " + sStopped + "C2 though the sheet holds more data below"}},
         {"active.xlsx", {{"1", "2", "2", "2", "2", "2"}, {"2", "3", "3", "3", "3", "3"}}},
         {"wide.xlsx", {{"1", "1", "2", "3", "4", "5"}}},
@@ -346,7 +366,9 @@ TEST_F(WorkbookFiles, CellTextsOfEachFormat)
         {"texts.xls", {{"1", "u", "12.5", "3", "2e-05", "1.5"}, {"2", "=x", "1", "2", "3", "4"}}},
         {"formulas.xls", {{"1", "7", "2", "8", "10", "10"}}, "\nCell E2 holds a formula with no stored value"},
         {"active.xls", {{"1", "2", "2", "2", "2", "2"}, {"2", "3", "3", "3", "3", "3"}}},
-        {"no-window.xls", {{"1", "1", "1", "1", "1", "1"}}, "",
+        {"no-window.xls",
+         {{"1", "1", "1", "1", "1", "1"}},
+         "",
          {"The workbook does not say which sheet it opens on; its first sheet was read"}},
     };
     for (const Case& c : cases) {
@@ -428,11 +450,12 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
         Import import = f_import_isolated(sName, quick);
         f_expect_refused(import, sName, sReason);
     }
-    for (const char* sName : {"dictator.xlsx", "dictator.xls", "dictator.ods", "texts.xlsx", "texts.xls", "texts.ods",
-                              "active.xlsx", "gap.xlsx", "header.xlsx", "a1-empty.xlsx", "negative.xlsx",
-                              "formulas.xlsx", "formulas.ods", "paragraphs.ods", "active.ods", "repeat-rows.ods",
-                              "repeat-columns.ods", "header-only.xlsx", "formulas.xls", "active.xls", "no-window.xls",
-                              "phonetic.xlsx", "too-large.xlsx", "too-large.ods"}) {
+    for (const char* sName :
+         {"dictator.xlsx",   "dictator.xls",       "dictator.ods",     "texts.xlsx",     "texts.xls",
+          "texts.ods",       "active.xlsx",        "gap.xlsx",         "header.xlsx",    "a1-empty.xlsx",
+          "negative.xlsx",   "formulas.xlsx",      "formulas.ods",     "paragraphs.ods", "active.ods",
+          "repeat-rows.ods", "repeat-columns.ods", "header-only.xlsx", "formulas.xls",   "active.xls",
+          "no-window.xls",   "phonetic.xlsx",      "too-large.xlsx",   "too-large.ods"}) {
         SCOPED_TRACE(sName);
         Import in = f_import(sName);
         Import out = f_import_isolated(sName);
@@ -447,8 +470,8 @@ TEST_F(WorkbookFiles, ReaderProcessTurnsCrashesAndHangsIntoMessages)
 // A reader that says its end and then hangs is ended at the deadline, not waited for.
 TEST_F(WorkbookFiles, ReaderThatHangsAfterItsEndIsEnded)
 {
-    const std::filesystem::path fake = std::filesystem::temp_directory_path() /
-                                       ("varnexa-hanging-reader-" + std::to_string(::getpid()));
+    const std::filesystem::path fake =
+        std::filesystem::temp_directory_path() / ("varnexa-hanging-reader-" + std::to_string(::getpid()));
     {
         std::ofstream out(fake);
         out << "#!/bin/sh\nprintf D\nexec /bin/sleep 30\n";
