@@ -277,12 +277,6 @@ std::vector<AnalyzerMode> f_run_modes(ModeChoice mode)
     return {static_cast<AnalyzerMode>(mode)};
 }
 
-// The columns the tidy table and the workbook add: the measures asked, and symmetric when given.
-ExtraMeasures f_tidy_extras(const ExtraRequest& extras)
-{
-    return extras.bSymmetric ? extras.measures.f_with_symmetric() : extras.measures;
-}
-
 int f_analyze(const CLI::App& command, Options options, Format format, CliStreams& streams)
 {
     std::vector<LoadedFile> vLoaded;

@@ -216,6 +216,11 @@ std::string f_symmetric_problem(const ExtraMeasures& measures, std::string_view 
     return {};
 }
 
+ExtraMeasures f_tidy_extras(const ExtraRequest& extras)
+{
+    return extras.bSymmetric ? extras.measures.f_with_symmetric() : extras.measures;
+}
+
 std::string f_symmetric_goods_problem(size_t iGoods)
 {
     if (iGoods <= kMaxSymmetricGoods) {

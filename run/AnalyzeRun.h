@@ -67,6 +67,10 @@ ExtrasRefusal f_extras_refusal(const ExtraRequest& extras);
 // sMeasures + " (...)", sMeasures the front end's name of its measures option); empty when none.
 std::string f_symmetric_problem(const ExtraMeasures& measures, std::string_view sMeasures);
 
+// The columns the tidy table and the workbook add for a request: its measures, and symmetric
+// when the symmetric versions were asked.
+ExtraMeasures f_tidy_extras(const ExtraRequest& extras);
+
 // Why data of iGoods goods has no symmetric extension, after its name ("has 5 goods, at most 4
 // can be permuted ..."); empty when it has one.
 std::string f_symmetric_goods_problem(size_t iGoods);

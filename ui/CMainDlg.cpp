@@ -935,8 +935,8 @@ void CMainDlg::f_on_analyze()
     }
     if (asked.bSymmetric) {
         std::string sProblem = f_symmetric_problem(asked.measures, "Measures...");
-        if (sProblem.empty()) {
-            sProblem = f_symmetric_goods_problem(table.f_goods() > 0 ? table.f_goods() : 2);
+        if (const std::string sGoods = f_symmetric_goods_problem(table.f_goods()); sProblem.empty() && !sGoods.empty()) {
+            sProblem = "the data " + sGoods;
         }
         if (!sProblem.empty()) {
             f_message_box(this, QString::fromStdString("Symmetric versions: " + sProblem));
@@ -1143,11 +1143,6 @@ ExtraRequest CMainDlg::f_run_request() const
     return request;
 }
 
-ExtraMeasures CMainDlg::f_tidy_extras() const
-{
-    return bRunSymmetric ? runExtras.f_with_symmetric() : runExtras;
-}
-
 std::vector<TidyRow> CMainDlg::f_tidy_rows() const
 {
     std::vector<TidyRow> vRows;
@@ -1181,9 +1176,9 @@ void CMainDlg::f_on_save_results()
         // A name ending in .xlsx gets the tidy table as a workbook, numbers as numbers; the tidy
         // type the same table as text, byte for byte the tool's.
         const SaveOutcome outcome = sPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-            ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, f_tidy_extras(), sRunRelationColumn)
+            ? f_save_results_workbook(sPath.toStdString(), f_tidy_rows(), false, f_tidy_extras(f_run_request()), sRunRelationColumn)
             : sChosen == QLatin1String(kTidyFilter) ? f_save_text_file(
-                  sPath.toStdString(), f_tidy_text(f_tidy_rows(), false, f_tidy_extras(), sRunRelationColumn))
+                  sPath.toStdString(), f_tidy_text(f_tidy_rows(), false, f_tidy_extras(f_run_request()), sRunRelationColumn))
                                                     : f_save_text_file(sPath.toStdString(), f_results_csv());
         if (!outcome.bOk) {
             sMessage = QString::fromStdString(outcome.sMessage);

@@ -110,7 +110,6 @@ private:
     bool f_may_clear_results();
     void f_cancel_analyze();
     std::vector<TidyRow> f_tidy_rows() const;
-    ExtraMeasures f_tidy_extras() const;          // the tidy table's measures, symmetric marked as the run took them
     ExtraRequest f_run_request() const;           // what the run asked of each user beyond the results row
     std::string f_results_csv() const;            // the results list as the comma-separated save writes it
     void f_load_text(const std::string& sText);   // clears, then scans as a paste does
